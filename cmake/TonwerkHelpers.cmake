@@ -1,0 +1,73 @@
+# Helpers shared by every folder's CMakeLists.txt. Sources are found by glob so a
+# new unit needs no edit of a CMake file; re-run happens by CONFIGURE_DEPENDS.
+
+# tw_folder_library(<target> [SHARED|STATIC] [DEPS <targets...>] [SUBDIRS_EXCLUDED <dirs...>])
+# Builds every *.cpp directly in the current folder into <target>. A folder whose
+# units have not been written yet gets an empty translation unit from the build
+# tree, so its dependents can already link it.
+function(tw_folder_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// ${target} has no units yet.\n")
+    endif()
+    set(srcs ${empty})
+  endif()
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${srcs})
+  else()
+    add_library(${target} STATIC ${srcs})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tw_test_suite(<folder> DEPS <targets...> [TSAN])
+# One test executable per top folder: tests/<folder>/**/*.cpp -> <folder>_tests.
+# Suites whose name ends in "Threads" also carry the label "tsan"; the
+# ThreadSanitizer build runs only those (ctest -L tsan).
+set(TW_TEST_TARGETS "" CACHE INTERNAL "")
+set(TW_TSAN_TARGETS "" CACHE INTERNAL "")
+function(tw_test_suite folder)
+  cmake_parse_arguments(ARG "TSAN;GUI" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target ${folder}_tests)
+  string(REPLACE "/" "_" target ${target})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE tw_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  if(ARG_TSAN)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Threads.*:*Threads/*"
+      TEST_PREFIX "tsan:" PROPERTIES ENVIRONMENT "${env}" LABELS tsan TIMEOUT 600)
+    set(TW_TSAN_TARGETS ${TW_TSAN_TARGETS} ${target} CACHE INTERNAL "")
+  endif()
+  set(TW_TEST_TARGETS ${TW_TEST_TARGETS} ${target} CACHE INTERNAL "")
+endfunction()
+
+# tw_fuzz_target(<name> DEPS <targets...>): fuzz/<name>.cpp with its seed corpus
+# in fuzz/corpus/<name>/.
+set(TW_FUZZ_TARGETS "" CACHE INTERNAL "")
+function(tw_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set(TW_FUZZ_TARGETS ${TW_FUZZ_TARGETS} fuzz_${name} CACHE INTERNAL "")
+endfunction()
+
+# tw_benchmark(<name> DEPS <targets...>): bench/<name>.cpp -> bench_<name>.
+function(tw_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

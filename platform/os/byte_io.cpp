@@ -1,0 +1,119 @@
+#include "platform/os/byte_io.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace tw {
+
+static_assert(std::endian::native == std::endian::little,
+              "the file readers assume a little-endian host");
+
+bool ByteReader::Take(void* dst, size_t n) {
+  if (!ok_ || n > size_ - pos_) {
+    ok_ = false;
+    if (n != 0) std::memset(dst, 0, n);
+    return false;
+  }
+  if (n != 0) std::memcpy(dst, data_ + pos_, n);
+  pos_ += n;
+  return true;
+}
+
+bool ByteReader::U8(uint8_t& v) { return Take(&v, 1); }
+bool ByteReader::I8(int8_t& v) { return Take(&v, 1); }
+bool ByteReader::U16(uint16_t& v) { return Take(&v, 2); }
+bool ByteReader::I16(int16_t& v) { return Take(&v, 2); }
+bool ByteReader::U32(uint32_t& v) { return Take(&v, 4); }
+bool ByteReader::I32(int32_t& v) { return Take(&v, 4); }
+bool ByteReader::U64(uint64_t& v) { return Take(&v, 8); }
+bool ByteReader::I64(int64_t& v) { return Take(&v, 8); }
+bool ByteReader::F32(float& v) { return Take(&v, 4); }
+bool ByteReader::F64(double& v) { return Take(&v, 8); }
+bool ByteReader::Bytes(void* dst, size_t n) { return Take(dst, n); }
+
+bool ByteReader::Bytes(std::vector<uint8_t>& dst, size_t n) {
+  if (!ok_ || n > size_ - pos_) {
+    ok_ = false;
+    dst.clear();
+    return false;
+  }
+  dst.assign(data_ + pos_, data_ + pos_ + n);
+  pos_ += n;
+  return true;
+}
+
+bool ByteReader::Skip(size_t n) {
+  if (!ok_ || n > size_ - pos_) {
+    ok_ = false;
+    return false;
+  }
+  pos_ += n;
+  return true;
+}
+
+bool ByteReader::Seek(size_t pos) {
+  if (!ok_ || pos > size_) {
+    ok_ = false;
+    return false;
+  }
+  pos_ = pos;
+  return true;
+}
+
+bool ByteReader::ShortString(std::string& s, size_t fieldSize) {
+  uint8_t len = 0;
+  s.clear();
+  if (!U8(len)) return false;
+  if (!ok_ || fieldSize > size_ - pos_) {
+    ok_ = false;
+    return false;
+  }
+  size_t used = std::min<size_t>(len, fieldSize);
+  s.assign(reinterpret_cast<const char*>(data_ + pos_), used);
+  pos_ += fieldSize;
+  return true;
+}
+
+void ByteWriter::U16(uint16_t v) { Bytes(&v, 2); }
+void ByteWriter::U32(uint32_t v) { Bytes(&v, 4); }
+void ByteWriter::U64(uint64_t v) { Bytes(&v, 8); }
+void ByteWriter::F32(float v) { Bytes(&v, 4); }
+void ByteWriter::F64(double v) { Bytes(&v, 8); }
+
+void ByteWriter::Bytes(const void* src, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(src);
+  bytes_.insert(bytes_.end(), p, p + n);
+}
+
+void ByteWriter::ShortString(std::string_view s, size_t fieldSize) {
+  size_t used = std::min({s.size(), fieldSize, size_t{255}});
+  U8(static_cast<uint8_t>(used));
+  Bytes(s.data(), used);
+  Zeros(fieldSize - used);
+}
+
+void ByteWriter::PatchU32(size_t pos, uint32_t v) {
+  if (pos + 4 <= bytes_.size()) std::memcpy(bytes_.data() + pos, &v, 4);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  uint8_t buf[65536];
+  for (;;) {
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    out.insert(out.end(), buf, buf + n);
+    if (n < sizeof buf) {
+      ok = std::ferror(f) == 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace tw

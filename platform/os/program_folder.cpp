@@ -1,0 +1,59 @@
+#include "platform/os/program_folder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace tw {
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string ExecutableFolder() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  std::string exe(buf.data(), static_cast<size_t>(n));
+  return ExtractFilePath(exe);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  const char* home = std::getenv("TONWERK_HOME");
+  if (home != nullptr && home[0] != '\0') return WithSlash(home);
+  static const std::string exeFolder = WithSlash(ExecutableFolder());
+  return exeFolder;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  std::string rel = relative;
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  if (folder.empty()) return rel;
+  if (!rel.empty() && rel.front() == '/') return rel;
+  return WithSlash(folder) + rel;
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  size_t pos = path.find_last_of('/');
+  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  size_t pos = path.find_last_of('/');
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  std::string name = ExtractFileName(path);
+  size_t pos = name.find_last_of('.');
+  return pos == std::string::npos ? std::string() : name.substr(pos);
+}
+
+}  // namespace tw

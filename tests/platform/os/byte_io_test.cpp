@@ -1,0 +1,86 @@
+#include "platform/os/byte_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(ByteIo, RoundTripsEveryFieldLittleEndian) {
+  ByteWriter w;
+  w.U8(0xAB);
+  w.I16(-2);
+  w.U32(0x01020304);
+  w.I64(-5);
+  w.F32(1.5f);
+  w.F64(-0.25);
+  w.ShortString("Piano", 18);
+  ASSERT_EQ(w.Size(), 1u + 2 + 4 + 8 + 4 + 8 + 19);
+  EXPECT_EQ(w.Data()[3], 0x04);  // low byte first
+  EXPECT_EQ(w.Data()[6], 0x01);
+
+  ByteReader r(w.Data());
+  EXPECT_EQ(r.ReadU8(), 0xAB);
+  EXPECT_EQ(r.ReadI16(), -2);
+  EXPECT_EQ(r.ReadU32(), 0x01020304u);
+  EXPECT_EQ(r.ReadI64(), -5);
+  EXPECT_EQ(r.ReadF32(), 1.5f);
+  EXPECT_EQ(r.ReadF64(), -0.25);
+  std::string s;
+  EXPECT_TRUE(r.ShortString(s, 18));
+  EXPECT_EQ(s, "Piano");
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(r.Ok());
+}
+
+TEST(ByteIo, ShortReadZeroesTargetAndSticks) {
+  const uint8_t bytes[] = {1, 2, 3};
+  ByteReader r(bytes, sizeof bytes);
+  uint32_t v = 0xFFFFFFFF;
+  EXPECT_FALSE(r.U32(v));
+  EXPECT_EQ(v, 0u);
+  EXPECT_FALSE(r.Ok());
+  uint8_t b = 9;
+  EXPECT_FALSE(r.U8(b)) << "a failed reader stays failed";
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST(ByteIo, ShortStringLengthIsClampedToItsField) {
+  ByteWriter w;
+  w.U8(200);  // a damaged length byte
+  w.Bytes("abcdefghij", 10);
+  ByteReader r(w.Data());
+  std::string s;
+  ASSERT_TRUE(r.ShortString(s, 10));
+  EXPECT_EQ(s, "abcdefghij");
+}
+
+TEST(ByteIo, ShortStringWriteCutsAndPads) {
+  ByteWriter w;
+  w.ShortString("a name longer than eighteen bytes", 18);
+  ASSERT_EQ(w.Size(), 19u);
+  EXPECT_EQ(w.Data()[0], 18);
+  ByteWriter e;
+  e.ShortString("", 4);
+  EXPECT_EQ(e.Data(), (std::vector<uint8_t>{0, 0, 0, 0, 0}));
+}
+
+TEST(ByteIo, SkipSeekAndPatch) {
+  ByteWriter w;
+  w.U32(0);
+  w.U32(7);
+  w.PatchU32(0, 42);
+  w.PatchU32(6, 1);  // would run past the end: ignored
+  ByteReader r(w.Data());
+  EXPECT_TRUE(r.Skip(4));
+  EXPECT_EQ(r.ReadU32(), 7u);
+  EXPECT_TRUE(r.Seek(0));
+  EXPECT_EQ(r.ReadU32(), 42u);
+  EXPECT_FALSE(r.Seek(9));
+  EXPECT_FALSE(r.Ok());
+}
+
+}  // namespace
+}  // namespace tw

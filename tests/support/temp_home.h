@@ -1,0 +1,33 @@
+#pragma once
+// Every test that touches files runs in a fresh program folder: TempHome makes
+// a temporary folder, points TONWERK_HOME at it, and removes both on exit.
+
+#include <string>
+
+namespace tw::test {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  // The folder, ending with "/".
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Writes bytes to a file, creating it; false on failure.
+bool WriteFile(const std::string& path, const std::string& bytes);
+// The whole file as bytes ("" when missing).
+std::string ReadFile(const std::string& path);
+// The folder of fixtures kept in tests/data/, ending with "/".
+std::string DataDir();
+
+}  // namespace tw::test
