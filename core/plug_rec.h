@@ -1,0 +1,57 @@
+#pragma once
+// One loaded plug-in instance. A plain value: it is copied whole between an
+// effect slot, the run-time state of an insert effect, the audio clipboard and
+// undo layers and the host's list of private copies; whoever holds a copy may
+// call the instance through it, only UnloadPlugin ends it. In memory the
+// entry fields hold real pointers; the project file keeps the original record's
+// 4-byte handle field (written as 0, ignored on reading).
+
+#include <cstdint>
+
+#include "platform/os/plugin_abi.h"
+#include "platform/os/short_string.h"
+
+namespace tw {
+
+struct TPlugRec {
+  void* Handle = nullptr;          // the loaded library; null when loading failed
+  TShortString<255> Name;          // GetPlugName: short name, "|", long name
+  TShortString<255> LoadedPath;    // the file actually loaded (the private copy)
+  TShortString<255> LibraryPath;   // the chosen library (Plexhost's path for a VST library)
+  int32_t IsSSynth = 0;            // GetIsSSynth result; above 0 marks a soft synth
+  int32_t IsVST = 0;               // 1 when Plexhost hosts a VST library
+
+  // The twenty entry points, in their fixed order; null where not exported.
+  TPlugVoidProc Show = nullptr;
+  TPlugVoidProc Hide = nullptr;
+  TPlugVoidProc Start = nullptr;
+  TPlugVoidProc Stop = nullptr;
+  TPlugVoidProc Clear = nullptr;
+  TPlugVoidProc Destroy = nullptr;
+  TPlugSetDataProc SetData = nullptr;
+  TPlugGetDataProc GetData = nullptr;
+  TPlugSetTextProc SetText = nullptr;
+  TPlugSetPlugPathProc SetPlugPath = nullptr;
+  TPlugPostWaveProc PostWave = nullptr;
+  TPlugPostWaveDataProc PostWaveData = nullptr;
+  TPlugGetPlugNameProc GetPlugName = nullptr;
+  TPlugGetIntProc GetPlugVersion = nullptr;
+  TPlugGetActivePlugProc GetActivePlug = nullptr;
+  TPlugGetIntProc GetActiveChanged = nullptr;
+  TPlugGetIntProc GetIsSSynth = nullptr;
+  TPlugPostMIDIMessageProc PostMIDIMessage = nullptr;
+  TPlugPostMIDIMessage2Proc PostMIDIMessage2 = nullptr;
+  TPlugSetCBPostMIDIMessageProc SetCBPostMIDIMessage = nullptr;
+
+  uint8_t Loaded = 0;  // 1 while the instance is loaded and bound
+};
+
+// The twenty entry names in record order, for binding by name.
+inline constexpr const char* kPlugEntryNames[20] = {
+    "Show",         "Hide",           "Start",          "Stop",          "Clear",
+    "Destroy",      "SetData",        "GetData",        "SetText",       "SetPlugPath",
+    "PostWave",     "PostWaveData",   "GetPlugName",    "GetPlugVersion", "GetActivePlug",
+    "GetActiveChanged", "GetIsSSynth", "PostMIDIMessage", "PostMIDIMessage2",
+    "SetCBPostMIDIMessage"};
+
+}  // namespace tw
