@@ -1,6 +1,6 @@
 # Shared by scripts/run and scripts/test.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${TW_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # configure <build dir> [cmake args...]: configures once, then only builds.
 configure() {
