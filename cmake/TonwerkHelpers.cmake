@@ -71,3 +71,43 @@ function(tw_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# tw_add_plugin(<Name> SOURCES <files...> [DEPS <targets...>] [OUTPUT_DIR <dir>]
+#               [OUTPUT_NAME <file name without extension>])
+# One plug-in library: a MODULE "<Name>.tfx" (no "lib" prefix) that the program
+# loads at run time by file name and binds by entry-point name. Everything is
+# built with hidden visibility and linked with -Bsymbolic, and symbols of the
+# static libraries it links stay inside, so the library exports its
+# TW_PLUGIN_EXPORT entry points only and two private copies of it (or a copy
+# and the program) never share a symbol. It lands in build/bin/plugin/, except
+# Plexhost, which lives in the program folder itself.
+function(tw_add_plugin name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR;OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "tw_add_plugin(${name}): no SOURCES")
+  endif()
+  if(NOT ARG_OUTPUT_DIR)
+    if(name STREQUAL "Plexhost")
+      set(ARG_OUTPUT_DIR ${TW_BIN_DIR})
+    else()
+      set(ARG_OUTPUT_DIR ${TW_BIN_DIR}/plugin)
+    endif()
+  endif()
+  if(NOT ARG_OUTPUT_NAME)
+    set(ARG_OUTPUT_NAME ${name})
+  endif()
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".tfx"
+    OUTPUT_NAME ${ARG_OUTPUT_NAME}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+endfunction()
