@@ -29,7 +29,10 @@ void CloseLibrary(void* library) {
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
-  std::string temp = to + ".part";
+  // The temporary name keeps the target's extension, so a clean-up that
+  // deletes the target's kind of file also takes one a crash left behind.
+  fs::path target(to);
+  std::string temp = (target.parent_path() / ("~" + target.filename().string())).string();
   std::error_code ec;
   if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || ec) {
     fs::remove(temp, ec);
