@@ -55,11 +55,4 @@ bool EnsureFolder(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return exe.parent_path().string() + "/";
-}
-
 }  // namespace tw

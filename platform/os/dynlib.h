@@ -25,8 +25,4 @@ bool DeleteFilePath(const std::string& path);
 // Creates a folder (and its parents) when it is missing; false on failure.
 bool EnsureFolder(const std::string& path);
 
-// The folder of the running executable, ending with "/" (helper programs are
-// installed beside it).
-std::string ExecutableFolder();
-
 }  // namespace tw

@@ -15,21 +15,22 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-std::string ExecutableFolder() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return "./";
-  std::string exe(buf.data(), static_cast<size_t>(n));
-  return ExtractFilePath(exe);
-}
-
 }  // namespace
+
+std::string ExecutableFolder() {
+  static const std::string folder = [] {
+    std::vector<char> buf(4096);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string("./");
+    return WithSlash(ExtractFilePath(std::string(buf.data(), static_cast<size_t>(n))));
+  }();
+  return folder;
+}
 
 std::string ProgramFolder() {
   const char* home = std::getenv("TONWERK_HOME");
   if (home != nullptr && home[0] != '\0') return WithSlash(home);
-  static const std::string exeFolder = WithSlash(ExecutableFolder());
-  return exeFolder;
+  return ExecutableFolder();
 }
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {

@@ -9,6 +9,10 @@ namespace tw {
 // (ProgramFolder() + "tonwerk.ini").
 std::string ProgramFolder();
 
+// The folder of the running executable, ending with "/", whatever
+// $TONWERK_HOME says (helper programs are installed beside it).
+std::string ExecutableFolder();
+
 // Appends a relative path to a folder, inserting "/" when needed. A stored
 // "folder\file" means the same relative path: backslashes become slashes.
 std::string JoinPath(const std::string& folder, const std::string& relative);
