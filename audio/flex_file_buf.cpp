@@ -1,0 +1,241 @@
+#include "audio/flex_file_buf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "audio/take_file.h"
+#include "audio/wav_file.h"
+
+namespace tw {
+
+namespace {
+
+bool IsWaveName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return ext == ".WAV";
+}
+
+}  // namespace
+
+TFlexFileBuf::~TFlexFileBuf() {
+  Close(kReadSide);
+  Close(kWriteSide);
+}
+
+void TFlexFileBuf::ResetSide(Side& s) {
+  for (TSampleFile& h : s.handles) h.Close();
+  for (std::string& n : s.names) n.clear();
+  s.kind = kKindClosed;
+  s.open = false;
+  s.channels = 0;
+  s.files = 0;
+  s.format = 0;
+  s.rate = 0;
+  s.dataOffset = 0;
+  s.frameCount = 0;
+  s.position = 0;
+}
+
+bool TFlexFileBuf::Open(int side, const std::vector<std::string>& names, int32_t rate, int32_t format,
+                        int32_t files, int32_t channels) {
+  if (!Valid(side)) return true;
+  Close(side);
+  Side& s = sides_[side];
+  if (names.empty()) return true;
+  s.kind = IsWaveName(names[0]) ? kKindWave : kKindTake;
+  const bool ok = side == kReadSide ? OpenRead(s, names, files, channels)
+                                    : OpenWrite(s, names, rate, format, files, channels);
+  if (!ok) {
+    ResetSide(s);
+    return true;
+  }
+  s.open = true;
+  s.position = 0;
+  return false;
+}
+
+bool TFlexFileBuf::OpenRead(Side& s, const std::vector<std::string>& names, int32_t files, int32_t channels) {
+  if (s.kind == kKindWave) {
+    if (files == 0) files = 1;
+  } else {
+    if (files == 0) files = channels;
+    channels = files;
+  }
+  if (files < 1 || files > kMaxSampleChannels || static_cast<size_t>(files) > names.size()) return false;
+  s.files = files;
+  for (int32_t f = 0; f < files; ++f) {
+    s.names[f] = names[f];
+    if (!s.handles[f].OpenRead(names[f])) return false;
+    int32_t rate;
+    int32_t format;
+    int64_t frames;
+    int64_t offset;
+    int32_t fileChannels = 1;
+    if (s.kind == kKindWave) {
+      TWaveHeader h;
+      if (!ReadWaveHeader(s.handles[f], h) || CheckWaveHeader(h) != TWaveCheck::kOk) return false;
+      rate = static_cast<int32_t>(h.SampleRate);
+      format = WaveSampleFormat(h);
+      frames = WaveDataFrames(h);
+      offset = h.DataOffset;
+      fileChannels = h.Channels;
+      if (files > 1 && fileChannels != 1) return false;
+    } else {
+      TTakeHeader h;
+      if (!ReadTakeHeader(s.handles[f], h)) return false;
+      rate = h.Rate;
+      format = h.Format;
+      frames = h.Samples;
+      offset = kTakeHeaderSize;
+    }
+    if (f == 0) {
+      s.rate = rate;
+      s.format = format;
+      s.frameCount = frames;
+      s.dataOffset = offset;
+      s.channels = files == 1 ? fileChannels : files;
+    } else if (rate != s.rate || format != s.format || frames != s.frameCount || offset != s.dataOffset) {
+      // Files of one side are read at one offset; WAV files whose data starts
+      // elsewhere would be split wrongly, so they are refused like a mismatch.
+      return false;
+    }
+  }
+  if (s.kind == kKindTake && channels != s.channels) return false;
+  return true;
+}
+
+bool TFlexFileBuf::OpenWrite(Side& s, const std::vector<std::string>& names, int32_t rate, int32_t format,
+                             int32_t files, int32_t channels) {
+  const Side& r = sides_[kReadSide];
+  if (channels == 0) channels = r.channels;
+  if (files == 0) files = r.files;
+  if (format == 0) format = r.format;
+  if (rate == 0) rate = r.rate;
+  if (s.kind == kKindTake) files = channels;
+  if (files == 0) files = 1;
+  if (channels < 1 || channels > kMaxSampleChannels || !IsSampleFormat(format)) return false;
+  // Channel c goes to file c unless all channels share one file.
+  if (files != 1 && files != channels) return false;
+  if (static_cast<size_t>(files) > names.size()) return false;
+  s.channels = channels;
+  s.files = files;
+  s.format = format;
+  s.rate = rate;
+  s.dataOffset = s.kind == kKindWave ? kWaveHeaderSize : kTakeHeaderSize;
+  for (int32_t f = 0; f < files; ++f) {
+    s.names[f] = names[f];
+    if (!s.handles[f].Create(names[f])) return false;
+    const bool written = s.kind == kKindWave
+                             ? WriteWaveHeader(s.handles[f], 0, rate, format, channels / files)
+                             : WriteTakeHeader(s.handles[f], rate, format);
+    if (!written) return false;
+  }
+  return true;
+}
+
+bool TFlexFileBuf::Close(int side) {
+  if (!Valid(side)) return false;
+  Side& s = sides_[side];
+  bool ok = true;
+  if (s.open && side == kWriteSide && s.kind == kKindWave) {
+    const int64_t perFile = s.files == 1 ? s.channels : 1;
+    const int64_t dataBytes = s.frameCount * perFile * FormatBytes(s.format);
+    for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveFile(s.handles[f], dataBytes) && ok;
+  }
+  for (TSampleFile& h : s.handles) ok = h.Close() && ok;
+  ResetSide(s);
+  return ok;
+}
+
+int32_t TFlexFileBuf::Read(int32_t count) {
+  Side& s = sides_[kReadSide];
+  if (!s.open) return 0;
+  count = std::max(count, 0);
+  if (!Allocate(nullptr, s.channels, count, s.format)) return 0;
+  const int64_t bps = FormatBytes(s.format);
+  const int32_t want = static_cast<int32_t>(std::clamp<int64_t>(s.frameCount - s.position, 0, count));
+  int32_t got = 0;
+  if (want > 0) {
+    if (s.files > 1 || s.channels == 1) {
+      got = want;
+      for (int32_t c = 0; c < s.files; ++c) {
+        const int64_t n = s.handles[c].ReadAt(s.dataOffset + s.position * bps, Channel(c),
+                                              static_cast<size_t>(want * bps));
+        got = std::min<int32_t>(got, static_cast<int32_t>(std::max<int64_t>(n, 0) / bps));
+      }
+    } else {
+      const int64_t frameBytes = bps * s.channels;
+      scratch_.resize(static_cast<size_t>(want * frameBytes));
+      const int64_t n = s.handles[0].ReadAt(s.dataOffset + s.position * frameBytes, scratch_.data(),
+                                            scratch_.size());
+      got = static_cast<int32_t>(std::max<int64_t>(n, 0) / frameBytes);
+      DeinterleaveBytes(scratch_.data(), Buffers(), static_cast<int32_t>(bps), s.channels, got);
+    }
+  }
+  // The frames not read are silence rather than whatever the memory held.
+  if (got < count) {
+    const int fill = s.format == kSampleFormat8 ? 128 : 0;
+    for (int32_t c = 0; c < s.channels; ++c) {
+      std::memset(Channel(c) + got * bps, fill, static_cast<size_t>((count - got) * bps));
+    }
+  }
+  s.position += got;
+  if (AutoConvertFormat != 0) SetFormat(AutoConvertFormat);
+  return got;
+}
+
+int32_t TFlexFileBuf::Write(int32_t start, int32_t count) {
+  Side& s = sides_[kWriteSide];
+  if (!s.open || start < 0 || count <= 0 || static_cast<int64_t>(start) + count > Frames() ||
+      Channels() < s.channels) {
+    return 0;
+  }
+  SetFormat(s.format);
+  if (Format() != s.format) return 0;
+  const int64_t bps = FormatBytes(s.format);
+  int32_t written = 0;
+  if (s.files > 1 || s.channels == 1) {
+    written = count;
+    for (int32_t c = 0; c < s.files; ++c) {
+      const int64_t n = s.handles[c].WriteAt(s.dataOffset + s.position * bps, Channel(c) + start * bps,
+                                             static_cast<size_t>(count * bps));
+      written = std::min<int32_t>(written, static_cast<int32_t>(n / bps));
+    }
+  } else {
+    const int64_t frameBytes = bps * s.channels;
+    const uint8_t* blocks[kMaxSampleChannels];
+    for (int32_t c = 0; c < s.channels; ++c) blocks[c] = Channel(c) + start * bps;
+    scratch_.resize(static_cast<size_t>(count * frameBytes));
+    InterleaveBytes(blocks, scratch_.data(), static_cast<int32_t>(bps), s.channels, count);
+    const int64_t n = s.handles[0].WriteAt(s.dataOffset + s.position * frameBytes, scratch_.data(),
+                                           scratch_.size());
+    written = static_cast<int32_t>(n / frameBytes);
+  }
+  s.position += written;
+  s.frameCount = std::max(s.frameCount, s.position);
+  return written;
+}
+
+int64_t TFlexFileBuf::Seek(int side, int64_t frame) {
+  if (!IsOpen(side)) return 0;
+  Side& s = sides_[side];
+  s.position = std::max<int64_t>(frame, 0);
+  return s.position;
+}
+
+int32_t TFlexFileBuf::Transfer(int64_t& remaining) {
+  const int32_t want = static_cast<int32_t>(std::clamp<int64_t>(remaining, 0, kTransferFrames));
+  const int32_t read = want > 0 ? Read(want) : 0;
+  const int32_t written = read > 0 ? Write(0, read) : 0;
+  if (written == 0) {
+    remaining = 0;
+  } else {
+    remaining -= written;
+  }
+  return written;
+}
+
+}  // namespace tw

@@ -1,0 +1,84 @@
+#pragma once
+// WAV files: the header the program writes, and the reader that finds the
+// format and the sample data of any plain or extensible PCM or float WAV.
+//
+// Written: a 44-byte header ("RIFF", "WAVE", a 16-byte "fmt " chunk, "data"),
+// format tag 1 for integer samples and 3 for float samples (32 or 64 bits),
+// then the interleaved samples. Read: the RIFF chunks are walked (odd chunks
+// carry a pad byte), the "fmt " chunk may be 16, 18 or 40 bytes, the
+// extensible form is taken like the plain tag of its sub-format, and float
+// files that older releases wrote (tag 1 with the sample-format code 33 or 65
+// in the bits field) still read as float.
+//
+// This unit uses only the standard library and POSIX, so the sample player
+// plug-in can link it without the audio engine.
+
+#include <cstdint>
+
+#include "audio/sample_file_io.h"
+
+namespace tw {
+
+inline constexpr uint16_t kWaveTagPcm = 1;
+inline constexpr uint16_t kWaveTagFloat = 3;
+inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
+inline constexpr int kWaveHeaderSize = 44;
+
+struct TWaveHeader {
+  char RiffId[5] = {};
+  int32_t RiffSize = 0;
+  char WaveId[5] = {};
+  char FmtId[5] = {};
+  int32_t FmtSize = 0;
+  uint16_t FormatTag = 0;
+  uint16_t Channels = 0;
+  uint32_t SampleRate = 0;
+  uint32_t BytesPerSec = 0;
+  uint16_t BlockAlign = 0;
+  uint16_t BitsPerSample = 0;
+  char DataId[5] = {};
+  // Bytes of sample data: the chunk's size, or the rest of the file when the
+  // chunk says 0 or 0xFFFFFFFF or runs past the end (an unfinished file).
+  uint32_t DataSize = 0;
+
+  // Filled besides: the tag that says how samples are stored (an extensible
+  // header's sub-format tag, 0 when its sub-format is unknown; else the format
+  // tag), the file offset of the first sample, and the data size in full.
+  uint16_t SubFormatTag = 0;
+  int64_t DataOffset = 0;
+  int64_t DataBytes = 0;
+};
+
+// Why a header cannot be read as samples.
+enum class TWaveCheck {
+  kOk,
+  kNoFmt,           // no usable "fmt " chunk
+  kNotPcm,          // compressed or unknown sample encoding
+  kBadBits,         // a bits field that is no known sample format
+  kBadChannels,     // 0 or more than 16 channels
+  kBadBlockAlign,   // block align 0, or not channels x bytes per sample
+};
+
+// Writes the 44-byte header for frames frames at offset 0; false when any
+// byte was not written or the format or channel count is unknown.
+bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels);
+
+// Walks the chunks from offset 0. True when a "data" chunk was found; the
+// fmt fields are filled when a "fmt " chunk was found (before or after the
+// data). A file that is no RIFF WAVE, or whose chunks cannot be walked to a
+// data chunk, gives false.
+bool ReadWaveHeader(const TSampleFile& file, TWaveHeader& header);
+
+// The sample-format code of a header (8, 16, 24, 32, 33, 65), 0 when its
+// samples cannot be read.
+int32_t WaveSampleFormat(const TWaveHeader& header);
+TWaveCheck CheckWaveHeader(const TWaveHeader& header);
+// Whole frames in the data chunk (0 for an unusable header).
+int64_t WaveDataFrames(const TWaveHeader& header);
+
+// Completes a written WAV whose 44-byte header is at offset 0: stores the
+// data size at byte 40 and the RIFF size at byte 4, and adds the pad byte an
+// odd-sized data chunk needs. False when a write failed.
+bool FinishWaveFile(const TSampleFile& file, int64_t dataBytes);
+
+}  // namespace tw
