@@ -124,7 +124,7 @@ bool TFlexFileBuf::OpenWrite(Side& s, const std::vector<std::string>& names, int
   s.files = files;
   s.format = format;
   s.rate = rate;
-  s.dataOffset = s.kind == kKindWave ? kWaveHeaderSize : kTakeHeaderSize;
+  s.dataOffset = s.kind == kKindWave ? WaveHeaderSize(format) : kTakeHeaderSize;
   for (int32_t f = 0; f < files; ++f) {
     s.names[f] = names[f];
     if (!s.handles[f].Create(names[f])) return false;
@@ -141,9 +141,8 @@ bool TFlexFileBuf::Close(int side) {
   Side& s = sides_[side];
   bool ok = true;
   if (s.open && side == kWriteSide && s.kind == kKindWave) {
-    const int64_t perFile = s.files == 1 ? s.channels : 1;
-    const int64_t dataBytes = s.frameCount * perFile * FormatBytes(s.format);
-    for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveFile(s.handles[f], dataBytes) && ok;
+    const int32_t perFile = s.files == 1 ? s.channels : 1;
+    for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveFile(s.handles[f], s.format, perFile, s.frameCount) && ok;
   }
   for (TSampleFile& h : s.handles) ok = h.Close() && ok;
   ResetSide(s);

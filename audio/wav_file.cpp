@@ -48,23 +48,33 @@ void ParseFmt(const uint8_t* body, uint32_t size, TWaveHeader& h) {
 
 }  // namespace
 
+int WaveHeaderSize(int32_t format) { return IsFloatFormat(format) ? kFloatWaveHeaderSize : kWaveHeaderSize; }
+
 bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels) {
   if (!IsSampleFormat(format) || channels < 1 || channels > kMaxSampleChannels) return false;
+  const bool isFloat = IsFloatFormat(format);
+  const int headerSize = WaveHeaderSize(format);
   const int64_t bps = FormatBytes(format);
   const int64_t dataBytes = std::max<int64_t>(frames, 0) * channels * bps;
-  const uint32_t dataSize = static_cast<uint32_t>(std::min<int64_t>(dataBytes, 0xFFFFFFFFLL - 36));
+  const uint32_t dataSize = static_cast<uint32_t>(std::min<int64_t>(dataBytes, 0xFFFFFFFFLL - headerSize));
   ByteWriter w;
   w.Bytes("RIFF", 4);
-  w.U32(dataSize + 36);
+  w.U32(dataSize + static_cast<uint32_t>(headerSize - 8));
   w.Bytes("WAVE", 4);
   w.Bytes("fmt ", 4);
-  w.U32(16);
-  w.U16(IsFloatFormat(format) ? kWaveTagFloat : kWaveTagPcm);
+  w.U32(isFloat ? 18 : 16);
+  w.U16(isFloat ? kWaveTagFloat : kWaveTagPcm);
   w.U16(static_cast<uint16_t>(channels));
   w.U32(static_cast<uint32_t>(rate));
   w.U32(static_cast<uint32_t>(channels * bps * rate));
   w.U16(static_cast<uint16_t>(channels * bps));
   w.U16(static_cast<uint16_t>(bps * 8));
+  if (isFloat) {
+    w.U16(0);  // no extension
+    w.Bytes("fact", 4);
+    w.U32(4);
+    w.U32(static_cast<uint32_t>(std::max(frames, 0)));
+  }
   w.Bytes("data", 4);
   w.U32(dataSize);
   return file.WriteExactAt(0, w.Data().data(), w.Size());
@@ -144,20 +154,25 @@ int64_t WaveDataFrames(const TWaveHeader& h) {
   return h.DataBytes / h.BlockAlign;
 }
 
-bool FinishWaveFile(const TSampleFile& file, int64_t dataBytes) {
+bool FinishWaveFile(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames) {
+  const int headerSize = WaveHeaderSize(format);
+  const int64_t dataBytes = frames * channels * FormatBytes(format);
   bool ok = true;
   const int64_t pad = dataBytes & 1;
   if (pad != 0) {
     const uint8_t zero = 0;
-    ok = file.WriteExactAt(kWaveHeaderSize + dataBytes, &zero, 1);
+    ok = file.WriteExactAt(headerSize + dataBytes, &zero, 1);
   }
-  const uint32_t dataSize = static_cast<uint32_t>(std::min<int64_t>(dataBytes, 0xFFFFFFFFLL - 37));
-  const uint32_t riffSize = static_cast<uint32_t>(dataSize + 36 + pad);
-  uint8_t b[4];
-  std::memcpy(b, &dataSize, 4);
-  ok = file.WriteExactAt(40, b, 4) && ok;
-  std::memcpy(b, &riffSize, 4);
-  ok = file.WriteExactAt(4, b, 4) && ok;
+  const uint32_t dataSize = static_cast<uint32_t>(std::min<int64_t>(dataBytes, 0xFFFFFFFFLL - headerSize));
+  const uint32_t riffSize = static_cast<uint32_t>(dataSize + (headerSize - 8) + pad);
+  auto put = [&](int64_t offset, uint32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    ok = file.WriteExactAt(offset, b, 4) && ok;
+  };
+  put(headerSize - 4, dataSize);
+  if (IsFloatFormat(format)) put(46, static_cast<uint32_t>(std::min<int64_t>(frames, 0xFFFFFFFFLL)));
+  put(4, riffSize);
   return ok;
 }
 

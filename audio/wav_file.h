@@ -2,9 +2,11 @@
 // WAV files: the header the program writes, and the reader that finds the
 // format and the sample data of any plain or extensible PCM or float WAV.
 //
-// Written: a 44-byte header ("RIFF", "WAVE", a 16-byte "fmt " chunk, "data"),
-// format tag 1 for integer samples and 3 for float samples (32 or 64 bits),
-// then the interleaved samples. Read: the RIFF chunks are walked (odd chunks
+// Written: integer samples get a 44-byte header ("RIFF", "WAVE", a 16-byte
+// "fmt " chunk with format tag 1, "data"); float samples (32 or 64 bits) the
+// standard form of a non-PCM tag, 58 bytes: an 18-byte "fmt " chunk with tag 3
+// and an empty extension, a "fact" chunk with the frame count, then "data".
+// The interleaved samples follow the header. Read: the RIFF chunks are walked (odd chunks
 // carry a pad byte), the "fmt " chunk may be 16, 18 or 40 bytes, the
 // extensible form is taken like the plain tag of its sub-format, and float
 // files that older releases wrote (tag 1 with the sample-format code 33 or 65
@@ -23,6 +25,10 @@ inline constexpr uint16_t kWaveTagPcm = 1;
 inline constexpr uint16_t kWaveTagFloat = 3;
 inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 inline constexpr int kWaveHeaderSize = 44;
+inline constexpr int kFloatWaveHeaderSize = 58;
+
+// Bytes of the header WriteWaveHeader writes for a format.
+int WaveHeaderSize(int32_t format);
 
 struct TWaveHeader {
   char RiffId[5] = {};
@@ -59,8 +65,8 @@ enum class TWaveCheck {
   kBadBlockAlign,   // block align 0, or not channels x bytes per sample
 };
 
-// Writes the 44-byte header for frames frames at offset 0; false when any
-// byte was not written or the format or channel count is unknown.
+// Writes the header for frames frames at offset 0; false when any byte was
+// not written or the format or channel count is unknown.
 bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels);
 
 // Walks the chunks from offset 0. True when a "data" chunk was found; the
@@ -76,9 +82,10 @@ TWaveCheck CheckWaveHeader(const TWaveHeader& header);
 // Whole frames in the data chunk (0 for an unusable header).
 int64_t WaveDataFrames(const TWaveHeader& header);
 
-// Completes a written WAV whose 44-byte header is at offset 0: stores the
-// data size at byte 40 and the RIFF size at byte 4, and adds the pad byte an
-// odd-sized data chunk needs. False when a write failed.
-bool FinishWaveFile(const TSampleFile& file, int64_t dataBytes);
+// Completes a WAV whose header WriteWaveHeader wrote: stores the data size
+// (at byte 40 of an integer file), the frame count of a float file's "fact"
+// chunk and the RIFF size at byte 4, and adds the pad byte an odd-sized data
+// chunk needs. False when a write failed.
+bool FinishWaveFile(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames);
 
 }  // namespace tw

@@ -77,15 +77,23 @@ TEST_F(WaveFileTest, WritesTheStandardHeader) {
     ASSERT_TRUE(f.Create(path));
     ASSERT_TRUE(WriteWaveHeader(f, 1000, 44100, c.format, 3));
     f.Close();
-    const std::string b = test::ReadFile(path);
-    ASSERT_EQ(b.size(), 44u);
     const uint32_t bytes = c.format / 8;
-    const std::string want = Riff(Chunk("fmt ", Le16(c.tag) + Le16(3) + Le32(44100) + Le32(3 * bytes * 44100) +
-                                                   Le16(static_cast<uint16_t>(3 * bytes)) + Le16(c.bits)) +
-                                  "data" + Le32(1000 * 3 * bytes));
-    EXPECT_EQ(b.substr(8, 32), want.substr(8, 32)) << c.format;
-    EXPECT_EQ(b.substr(4, 4), Le32(1000 * 3 * bytes + 36));
-    EXPECT_EQ(b.substr(40, 4), Le32(1000 * 3 * bytes));
+    const uint32_t data = 1000 * 3 * bytes;
+    const bool isFloat = c.tag == 3;
+    // Float samples: an 18-byte fmt chunk with an empty extension and a fact
+    // chunk with the frame count, as a non-PCM tag asks.
+    std::string fmt = Le16(c.tag) + Le16(3) + Le32(44100) + Le32(3 * bytes * 44100) +
+                      Le16(static_cast<uint16_t>(3 * bytes)) + Le16(c.bits);
+    if (isFloat) fmt += Le16(0);
+    const std::string chunks = Chunk("fmt ", fmt) + (isFloat ? Chunk("fact", Le32(1000)) : "") + "data" + Le32(data);
+    const std::string want = "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size()) + data) + "WAVE" + chunks;
+    EXPECT_EQ(test::ReadFile(path), want) << c.format;
+    EXPECT_EQ(want.size(), static_cast<size_t>(WaveHeaderSize(c.format)));
+    TWaveHeader h;
+    ASSERT_TRUE(f.OpenRead(path));
+    ASSERT_TRUE(ReadWaveHeader(f, h));
+    EXPECT_EQ(WaveSampleFormat(h), c.format);
+    EXPECT_EQ(h.DataOffset, WaveHeaderSize(c.format));
   }
   TSampleFile f;
   ASSERT_TRUE(f.Create(home_.File("bad.wav")));
@@ -198,6 +206,21 @@ TEST_F(FlexFileBufTest, ClosingAWrittenWavePatchesItsSizes) {
   ASSERT_EQ(bytes.size(), 4044u);
   EXPECT_EQ(bytes.substr(4, 4), Le32(4036));
   EXPECT_EQ(bytes.substr(40, 4), Le32(4000));
+}
+
+TEST_F(FlexFileBufTest, ClosingAFloatWavePatchesItsFactChunk) {
+  TFlexFileBuf b;
+  const std::string path = home_.File("float.wav");
+  ASSERT_FALSE(b.Open(TFlexFileBuf::kWriteSide, {path}, 48000, 33, 1, 2));
+  ASSERT_TRUE(b.Allocate(nullptr, 2, 10, 33));
+  b.Silence();
+  EXPECT_EQ(b.Write(0, 10), 10);
+  EXPECT_TRUE(b.Close(TFlexFileBuf::kWriteSide));
+  const std::string bytes = test::ReadFile(path);
+  ASSERT_EQ(bytes.size(), 58u + 80);
+  EXPECT_EQ(bytes.substr(4, 4), Le32(80 + 50));
+  EXPECT_EQ(bytes.substr(38, 12), "fact" + Le32(4) + Le32(10));
+  EXPECT_EQ(bytes.substr(50, 8), "data" + Le32(80));
 }
 
 TEST_F(FlexFileBufTest, OddDataGetsItsPadByte) {
