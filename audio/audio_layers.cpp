@@ -1,0 +1,370 @@
+// Audio undo and redo over the layer snapshots, the entry list of the live
+// project (adding and deleting takes), and the primitives that insert,
+// delete and place events on the live audio event list.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "audio/audio_project.h"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+// ------------------------------------------------------------ layers
+
+void TAudioProject::CopyLayer(const TAudioLayer& from, TAudioLayer& to) {
+  to.TrackGen = from.TrackGen;
+  to.EventGen = from.EventGen;
+  to.BusGen = from.BusGen;
+  for (int t = 0; t < kAudioTrackCount; ++t) {
+    const auto& src = from.Tracks[static_cast<size_t>(t)];
+    to.Tracks[static_cast<size_t>(t)] = src ? std::make_unique<TATrackData>(*src) : nullptr;
+  }
+  to.BusesExist = from.BusesExist;
+  for (size_t b = 0; b < from.Buses.size(); ++b)
+    to.Buses[b] = from.BusesExist && from.Buses[b] ? std::make_unique<TABusData>(*from.Buses[b]) : nullptr;
+  to.Events = from.Events;
+  to.Entries = from.Entries;
+}
+
+// ------------------------------------------------------------ undo
+
+void TAudioProject::SaveAudioUndo(int32_t code) {
+  const int p = undoPos_;
+  FreeAudioLayer(UndoSlotLayerIndex(p));
+  CopyLayer(Live(), UndoSlotLayer(p));
+  if (code == kAUndoRedoAnchor || code == kAUndoUndoAnchor) return;
+  undoCodes_[static_cast<size_t>(p)] = code;
+  undoCount_ = std::min(undoCount_ + 1, kAudioUndoSteps);
+  redoCount_ = 0;
+  undoPos_ = (p + 1) % kAudioUndoSlots;
+  undoneLast_ = false;
+}
+
+void TAudioProject::AudioUndoRedo(bool redo) {
+  if (redo ? redoCount_ < 1 : undoCount_ < 1) return;
+  engineSeam_->SuspendPlaying(true);
+  if (redo) {
+    SaveAudioUndo(kAUndoRedoAnchor);
+    undoneLast_ = true;
+    ++undoCount_;
+    --redoCount_;
+    undoPos_ = (undoPos_ + 1) % kAudioUndoSlots;
+  } else {
+    SaveAudioUndo(kAUndoUndoAnchor);
+    undoneLast_ = true;
+    undoPos_ = (undoPos_ + kAudioUndoSlots - 1) % kAudioUndoSlots;
+    ++redoCount_;
+    --undoCount_;
+  }
+
+  const TAudioLayer& from = UndoSlotLayer(undoPos_);
+  TAudioLayer& live = Live();
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at AudioUndoRedo()");
+    FreeAudioLayer(kLiveLayer);
+    live.EventGen = from.EventGen;
+    for (int t = 0; t < kAudioTrackCount; ++t) {
+      const auto& src = from.Tracks[static_cast<size_t>(t)];
+      if (!src) continue;
+      live.Tracks[static_cast<size_t>(t)] = std::make_unique<TATrackData>(*src);
+      MarkATrackChanged(t);
+    }
+    live.BusesExist = from.BusesExist;
+    if (from.BusesExist) {
+      for (int b = -kMasterCount; b < kBusCount; ++b) {
+        live.Buses[static_cast<size_t>(b + kMasterCount)] = std::make_unique<TABusData>(*from.Bus(b));
+        MarkBusChanged(b);
+      }
+    }
+    live.Events = from.Events;
+    live.Entries = from.Entries;
+  }
+  if (EngineLayerIndex() == kLiveLayer) PublishAllMix();
+  RecountSolo();
+  RecountArmed();
+  PublishATrackChanges();
+  PublishAudioEventChanges();
+  engineSeam_->ResumePlaying();
+}
+
+int32_t TAudioProject::GetAudioUndoOpCode() const {
+  return undoCount_ > 0 ? undoCodes_[static_cast<size_t>((undoPos_ + kAudioUndoSlots - 1) % kAudioUndoSlots)] : 0;
+}
+
+int32_t TAudioProject::GetAudioRedoOpCode() const {
+  return redoCount_ > 0 ? undoCodes_[static_cast<size_t>(undoPos_)] : 0;
+}
+
+void TAudioProject::ClearAudioUndo() {
+  undoCount_ = 0;
+  redoCount_ = 0;
+}
+
+// ------------------------------------------------------------ audio folder and takes
+
+void TAudioProject::SetAudioFolder(std::string_view folder) {
+  engineSeam_->SuspendPlaying(true);
+  std::string f(folder);
+  std::replace(f.begin(), f.end(), '\\', '/');
+  if (!f.empty() && f.back() != '/') f += '/';
+  audioFolder_ = f;
+  engineSeam_->ResumePlaying();
+}
+
+std::string TAudioProject::TakePath(std::string_view fileName) const {
+  std::string name(fileName);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.find('/') != std::string::npos) return name;
+  return audioFolder_ + name;
+}
+
+std::string TAudioProject::GetWvdFileName(std::string_view fileName) const {
+  std::string path = TakePath(fileName);
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  return path + ".wvd";
+}
+
+bool TAudioProject::AddAudioEntry(std::string_view fileName) {
+  TAudioEntryList& entries = Live().Entries;
+  if (entries.Full() || fileName.empty() || fileName.size() > 255) return false;
+  if (entries.FindFile(fileName) >= 0) return false;
+
+  std::ifstream in(TakePath(fileName), std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  unsigned char head[8] = {};
+  if (size < 8 || !in.read(reinterpret_cast<char*>(head), 8)) return false;
+  auto le32 = [&](int at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+                                static_cast<uint32_t>(head[at + 2]) << 16 |
+                                static_cast<uint32_t>(head[at + 3]) << 24);
+  };
+  const int32_t rate = le32(0);
+  if (rate <= 0) return false;
+  if (rate != GetSampleRate()) {
+    if (entries.Count() > 0) return false;
+    engine_.ASampleRate.store(rate);
+  }
+  TAudioEntry e;
+  e.FileName = fileName;
+  e.DataBytes = static_cast<int32_t>(std::min<std::streamoff>(size - 8, std::numeric_limits<int32_t>::max()));
+  e.Bits = le32(4) == 24 ? 24 : 16;
+  e.Selected = 1;
+  entries.Add(e);
+  PublishAudioEventChanges();
+  return true;
+}
+
+// Whether a take path lies in the audio folder (or below it). The folder and
+// the take's own folder are resolved, so ".." and links between folders
+// cannot lead outside; the file itself is taken as named (deleting a link
+// deletes the link).
+bool TAudioProject::TakeInsideAudioFolder(const std::string& path) const {
+  if (audioFolder_.empty()) return false;
+  std::error_code ec;
+  const fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
+  if (ec || !p.has_filename()) return false;
+  const fs::path name = p.filename();
+  if (name == "." || name == "..") return false;
+  const fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+  if (ec) return false;
+  const fs::path folder = fs::weakly_canonical(fs::path(audioFolder_), ec);
+  if (ec) return false;
+  auto f = folder.begin(), q = parent.begin();
+  for (; f != folder.end(); ++f, ++q) {
+    if (f->empty()) continue;  // the trailing separator of the folder
+    if (q == parent.end() || *f != *q) return false;
+  }
+  return true;
+}
+
+bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
+  TAudioLayer& live = Live();
+  if (!live.Entries.InRange(index)) return false;
+  engine_.ProjectBusy.fetch_add(1);
+
+  if (deleteFiles) {
+    const std::string take = TakePath(live.Entries.Get(index).FileName.View());
+    if (TakeInsideAudioFolder(take)) {
+      std::error_code ec;
+      fs::remove(fs::path(GetWvdFileName(live.Entries.Get(index).FileName.View())), ec);
+      if (!fs::remove(fs::path(take), ec)) {
+        engine_.ProjectBusy.fetch_sub(1);
+        return false;
+      }
+    }
+  }
+
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at DeleteAudioEntry()");
+    std::array<bool, kAudioTrackCount> prevRegion{};   // the lane's previous event was a region
+    std::array<bool, kAudioTrackCount> prevDeleted{};  // ... a region of the deleted entry
+    for (int i = 0; i < live.Events.Count(); ++i) {
+      TAEvent* e = live.Events.GetItem(i);
+      if (IsAutomationEvent(*e) || !IsValidTrack(e->Track)) continue;
+      const size_t t = static_cast<size_t>(e->Track);
+      if (IsRegion(*e) && e->Word == index) {
+        if (prevRegion[t]) {
+          e->Word = kStopMarker;  // the region before now ends here
+          e->Offset = 0;
+          MarkATrackChanged(e->Track);
+        } else {
+          DeleteEventIn(kLiveLayer, i--);
+        }
+        prevRegion[t] = false;
+        prevDeleted[t] = true;
+      } else if (prevDeleted[t]) {
+        if (IsStopMarker(*e)) {
+          DeleteEventIn(kLiveLayer, i--);
+          prevRegion[t] = false;
+        } else {
+          if (e->Word > index) --e->Word;
+          MarkATrackChanged(e->Track);
+          prevRegion[t] = true;
+        }
+        prevDeleted[t] = false;
+      } else {
+        if (IsRegion(*e) && e->Word > index) {
+          --e->Word;
+          MarkATrackChanged(e->Track);
+        }
+        prevRegion[t] = IsRegion(*e);
+      }
+    }
+    live.Entries.Delete(index);
+  }
+
+  if (deleteFiles) {
+    // Snapshots and the clipboard may refer to the deleted take.
+    ClearAudioUndo();
+    for (int target = 0; target <= 5; ++target) {
+      SetAudioCanPaste(target, false);
+      SetAudioCanInsert(target, false);
+    }
+  }
+  PublishATrackChanges();
+  PublishAudioEventChanges();
+  engine_.ProjectBusy.fetch_sub(1);
+  return true;
+}
+
+// ------------------------------------------------------------ events
+
+void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected,
+                                  int32_t word) {
+  TAudioLayer& L = Layer(layer);
+  engineSeam_->LockSequencer(true);
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at InsertAudioEvent()");
+    TAEvent e;
+    e.Track = static_cast<int16_t>(t);
+    e.Start = std::max(start, 0);
+    e.Offset = offset;
+    e.Word = word;
+    e.NextOffset = offset;
+    e.NextWord = word;
+    e.Selected = selected;
+    const int at = L.Events.Insert(e);
+    ++L.Track(t)->EventCount;
+    if (layer == EngineLayerIndex() && at < engine_.AudioEventCursor.load()) engine_.AudioEventCursor.fetch_add(1);
+  }
+  engineSeam_->LockSequencer(false);
+  if (layer == kLiveLayer) {
+    MarkATrackChanged(t);
+    MarkATrackEventsChanged(t);
+  }
+}
+
+void TAudioProject::InsertAudioEvent(int t, int32_t start, int32_t offset, uint8_t selected, int32_t word) {
+  if (!EnsureLiveTrack(t)) return;
+  InsertEventIn(kLiveLayer, t, start, offset, selected, word);
+}
+
+void TAudioProject::DeleteEventIn(int layer, int index) {
+  TAudioLayer& L = Layer(layer);
+  if (index < 0 || index >= L.Events.Count()) return;
+  engineSeam_->LockSequencer(true);
+  int t = 0;
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at DeleteAudioEvent()");
+    t = L.Events.GetItem(index)->Track;
+    if (TATrackData* rec = L.Track(t)) --rec->EventCount;
+    L.Events.Delete(index);
+    if (layer == EngineLayerIndex() && index < engine_.AudioEventCursor.load()) engine_.AudioEventCursor.fetch_sub(1);
+  }
+  engineSeam_->LockSequencer(false);
+  if (layer == kLiveLayer) {
+    MarkATrackChanged(t);
+    MarkATrackEventsChanged(t);
+  }
+}
+
+void TAudioProject::DeleteAudioEvent(int index) { DeleteEventIn(kLiveLayer, index); }
+
+void TAudioProject::RemoveTrackEventsInRange(int t, int32_t from, int32_t to) {
+  TAEventList& events = Live().Events;
+  for (int i = 0; i < events.Count();) {
+    const TAEvent& e = *events.GetItem(i);
+    const bool hit = e.Track == t && !IsAutomationEvent(e) &&
+                     ((e.Start >= from && e.Start < to) || (e.Start == to && IsStopMarker(e)));
+    if (hit)
+      DeleteEventIn(kLiveLayer, i);
+    else
+      ++i;
+  }
+}
+
+void TAudioProject::PlaceAudioRegion(int t, int32_t start, int32_t offset, int32_t entry, int32_t length) {
+  if (!IsValidTrack(t)) return;
+  const int32_t end = start + length;
+  const bool stop = entry == kStopMarker;
+  TAEventList& events = Live().Events;
+  bool soundingAtStart = false, soundingAtEnd = false, beginsAtEnd = false;
+  TAEvent endRegion;
+
+  if (events.Count() > 0) {
+    if (stop) {
+      for (int i = events.Count() - 1; i >= 0; --i) {
+        const TAEvent& e = *events.GetItem(i);
+        if (e.Track != t || IsAutomationEvent(e) || e.Start >= start) continue;
+        soundingAtStart = IsRegion(e);
+        break;
+      }
+    }
+    for (int i = events.Count() - 1; i >= 0; --i) {
+      const TAEvent& e = *events.GetItem(i);
+      if (e.Track != t || IsAutomationEvent(e) || e.Start > end) continue;
+      if (e.Start < end) {
+        soundingAtEnd = IsRegion(e);
+        endRegion = e;
+      } else {
+        beginsAtEnd = true;
+      }
+      break;
+    }
+    RemoveTrackEventsInRange(t, start, end);
+  }
+
+  if (!beginsAtEnd) {
+    if (soundingAtEnd)
+      InsertAudioEvent(t, end, endRegion.Offset + (end - endRegion.Start), 1, endRegion.Word);
+    else if (!stop)
+      InsertAudioEvent(t, end, 0, 1, kStopMarker);
+  }
+  if (!stop)
+    InsertAudioEvent(t, start, offset, 1, entry);
+  else if (soundingAtStart)
+    InsertAudioEvent(t, start, 0, 1, kStopMarker);
+}
+
+}  // namespace tw

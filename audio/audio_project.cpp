@@ -1,0 +1,563 @@
+#include "audio/audio_project.h"
+
+#include <algorithm>
+
+#include "core/level_table.h"
+
+namespace tw {
+
+namespace {
+
+float TrackMainTarget(const TATrackData& rec, int r) {
+  if (r == kMainRamp) return static_cast<float>(rec.Phase) * GetLevelTableValue(rec.Volume);
+  return static_cast<float>(rec.SendPhases[r]) * GetLevelTableValue(rec.Sends[r]);
+}
+
+float BusMainTarget(const TABusData& rec, int r) {
+  if (r == kMainRamp) return static_cast<float>(rec.Phase) * GetLevelTableValue(rec.Volume);
+  return static_cast<float>(rec.SendPhases[r]) * GetLevelTableValue(rec.Sends[r]);
+}
+
+// At most maxChars characters of UTF-8 text, never cutting inside one.
+std::string CutUtf8(const std::string& s, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (chars == maxChars) return s.substr(0, i);
+      ++chars;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TAudioProject::TAudioProject(TEngineShared& engine)
+    : engine_(engine),
+      mix_(std::make_unique<TMixShared>(engine)),
+      engineSeam_(&defaultEngineSeam_),
+      hostSeam_(&defaultHostSeam_),
+      effectSeam_(&defaultEffectSeam_) {
+  LevelTable();  // filled here, never first on an audio thread
+  for (auto& layer : layers_) layer = std::make_unique<TAudioLayer>();
+  waveInSlot_.fill(-1);
+  waveInBits_.fill(16);
+  waveOutSlot_.fill(-1);
+  waveOutBits_.fill(16);
+  mix_->PublishLayout(surroundMode_, frontAngle_, rearAngle_);
+}
+
+TAudioProject::~TAudioProject() = default;
+
+void TAudioProject::SetEngineSeam(TAudioEngineSeam* seam) { engineSeam_ = seam ? seam : &defaultEngineSeam_; }
+void TAudioProject::SetPluginHostSeam(TPluginHostSeam* seam) { hostSeam_ = seam ? seam : &defaultHostSeam_; }
+void TAudioProject::SetEffectStateSeam(TEffectStateSeam* seam) {
+  effectSeam_ = seam ? seam : &defaultEffectSeam_;
+}
+
+int TAudioProject::EngineLayerIndex() const {
+  return engine_.AudioLayer.load() == kPreviewLayer ? kPreviewLayer : kLiveLayer;
+}
+
+void TAudioProject::SetDefaultAudioOut(int output) {
+  if (output >= 0 && output < kMasterCount) defaultOut_ = output;
+}
+
+void TAudioProject::SetDefaultAudioIn(int pair) {
+  if (pair >= 0 && pair < 8) defaultIn_ = pair;
+}
+
+int TAudioProject::RampLength(int ramp) const {
+  return ramp > 0 ? ramp : std::max(1, DefaultRampSamples(GetSampleRate()));
+}
+
+bool TAudioProject::SuspendIfOpen() {
+  if (!engine_.EngineOpen()) return false;
+  engineSeam_->SuspendPlaying(true);
+  return true;
+}
+
+void TAudioProject::Resume(bool suspended) {
+  if (suspended) engineSeam_->ResumePlaying();
+}
+
+// ------------------------------------------------------------ records
+
+TATrackData* TAudioProject::AllocTrack(int layer, int t) {
+  auto& slot = Layer(layer).Tracks[static_cast<size_t>(t)];
+  slot = std::make_unique<TATrackData>();
+  InitATrackData(*slot, t, defaultOut_, defaultIn_);
+  if (layer == EngineLayerIndex()) mix_->PublishTrack(t, slot.get());
+  return slot.get();
+}
+
+bool TAudioProject::CreateATrack(int t) {
+  if (!IsValidTrack(t)) return false;
+  const int layer = EngineLayerIndex();
+  if (Layer(layer).Used(t)) return false;
+  bool suspended = SuspendIfOpen();
+  AllocTrack(layer, t);
+  if (layer == kLiveLayer) {
+    MarkATrackChanged(t);
+    PublishATrackChanges();
+  }
+  Resume(suspended);
+  return true;
+}
+
+// The creation step of a plain setter, which writes the live record: the
+// engine layer gets its track as before, and the live layer gets one too
+// when the engine plays the preview layer.
+bool TAudioProject::EnsureLiveTrack(int t) {
+  if (!IsValidTrack(t)) return false;
+  if (Live().Used(t)) return true;
+  CreateATrack(t);
+  if (!Live().Used(t)) {
+    AllocTrack(kLiveLayer, t);
+    MarkATrackChanged(t);
+  }
+  return true;
+}
+
+void TAudioProject::CreateABuses() {
+  const int layer = EngineLayerIndex();
+  TAudioLayer& L = Layer(layer);
+  if (L.BusesExist) return;
+  for (int b = -kMasterCount; b < kBusCount; ++b) {
+    auto& rec = L.Buses[static_cast<size_t>(b + kMasterCount)];
+    rec = std::make_unique<TABusData>();
+    InitABusData(*rec, b, defaultOut_);
+  }
+  L.BusesExist = true;
+  for (int b = -kMasterCount; b < kBusCount; ++b) {
+    mix_->PublishBus(b, L.Bus(b));
+    if (layer == kLiveLayer) MarkBusChanged(b);
+  }
+  if (layer == kLiveLayer) PublishATrackChanges();
+}
+
+void TAudioProject::ClearMixRuntime() {
+  TAudioLayer& L = EngineLayer();
+  const float zeros[kMaxOutChannels] = {};
+  for (int t = 0; t < kAudioTrackCount; ++t) {
+    if (!L.Used(t)) continue;
+    TMixTrackShared& s = mix_->Track(t);
+    for (auto& req : s.Ramps) {
+      mix_->PostMain(req, 0.0f, 0);
+      mix_->PostChan(req, zeros, kMaxOutChannels, 0);
+    }
+    mix_->Touch(s.Gen);
+  }
+  if (!L.BusesExist) return;
+  for (int b = -kMasterCount; b < kBusCount; ++b) {
+    TMixBusShared& s = mix_->Bus(b);
+    for (auto& req : s.Ramps) {
+      mix_->PostMain(req, 0.0f, 0);
+      mix_->PostChan(req, zeros, kMaxOutChannels, 0);
+    }
+    mix_->Touch(s.Gen);
+  }
+}
+
+void TAudioProject::FreeAudioLayer(int layer) {
+  TAudioLayer& L = Layer(layer);
+  const bool engineLayer = layer == EngineLayerIndex();
+  for (int t = 0; t < kAudioTrackCount; ++t) {
+    if (!L.Used(t)) continue;
+    L.Tracks[static_cast<size_t>(t)].reset();
+    if (layer == kLiveLayer) {
+      MarkATrackChanged(t);
+      MarkATrackEventsChanged(t);
+    }
+    if (engineLayer) mix_->PublishTrack(t, nullptr);
+  }
+  for (auto& b : L.Buses) b.reset();
+  if (L.BusesExist && engineLayer)
+    for (int b = -kMasterCount; b < kBusCount; ++b) mix_->PublishBus(b, nullptr);
+  L.BusesExist = false;
+  L.Events = TAEventList();
+  L.Entries.Clear();
+}
+
+void TAudioProject::PublishAllMix() {
+  TAudioLayer& L = EngineLayer();
+  for (int t = 0; t < kAudioTrackCount; ++t) mix_->PublishTrack(t, L.Track(t));
+  for (int b = -kMasterCount; b < kBusCount; ++b) mix_->PublishBus(b, L.Bus(b));
+  RecountSolo();
+  mix_->PublishLayout(surroundMode_, frontAngle_, rearAngle_);
+}
+
+// ------------------------------------------------------------ gains
+
+// Channel targets of a track's ramps from its pan (stereo) or surround
+// position; returns the channel count.
+static int TrackChanTargets(TATrackData& rec, int mode, int front, int rear, float* gains) {
+  if (mode == 0) {
+    StereoPanGains(rec.Pan, gains[0], gains[1]);
+    return 2;
+  }
+  rec.Params[kParamFrontAngle] = front;
+  rec.Params[kParamRearAngle] = rear;
+  TSurroundLayout layout{mode, ChannelsOfSurroundMode(mode), front, rear};
+  SurroundTrackGains(rec.Params, layout, gains);
+  return layout.Channels;
+}
+
+static int BusChanTargets(const TABusData& rec, int mode, float* gains) {
+  if (mode == 0) {
+    StereoPanGains(rec.Pan, gains[0], gains[1]);
+    return 2;
+  }
+  const int n = ChannelsOfSurroundMode(mode);
+  for (int c = 0; c < n; ++c) gains[c] = 1.0f;
+  return n;
+}
+
+void TAudioProject::UpdateATrackGain(int t, int ramp, int r) {
+  if (!engine_.EngineOpen() || r < 0 || r >= kRampCount) return;
+  TATrackData* rec = EngineLayer().Track(t);
+  if (!rec) return;
+  TMixTrackShared& s = mix_->Track(t);
+  mix_->PostMain(s.Ramps[r], TrackMainTarget(*rec, r), RampLength(ramp));
+  mix_->Touch(s.Gen);
+}
+
+void TAudioProject::PostTrackPanGains(int t, int only, int length) {
+  TATrackData* rec = EngineLayer().Track(t);
+  if (!rec) return;
+  float gains[kMaxOutChannels] = {};
+  const int n = TrackChanTargets(*rec, surroundMode_, frontAngle_, rearAngle_, gains);
+  TMixTrackShared& s = mix_->Track(t);
+  for (int r = 0; r < kRampCount; ++r)
+    if (only < 0 || only == r) mix_->PostChan(s.Ramps[r], gains, n, length);
+  mix_->Touch(s.Gen);
+}
+
+// Track pan changes take effect within one sample.
+void TAudioProject::UpdateATrackPanGains(int t, int only) {
+  if (!engine_.EngineOpen()) return;
+  PostTrackPanGains(t, only, 1);
+}
+
+void TAudioProject::UpdateBusGain(int bus, int ramp, int r) {
+  if (!engine_.EngineOpen() || r < 0 || r >= kRampCount) return;
+  TABusData* rec = EngineLayer().Bus(bus);
+  if (!rec) return;
+  TMixBusShared& s = mix_->Bus(bus);
+  mix_->PostMain(s.Ramps[r], BusMainTarget(*rec, r), RampLength(ramp));
+  mix_->Touch(s.Gen);
+}
+
+// A bus pan glides over the ramp in stereo; in the surround modes every bus
+// channel gain is 1 at once.
+void TAudioProject::UpdateBusPanGains(int bus, int ramp) {
+  if (!engine_.EngineOpen()) return;
+  TABusData* rec = EngineLayer().Bus(bus);
+  if (!rec) return;
+  float gains[kMaxOutChannels] = {};
+  const int n = BusChanTargets(*rec, surroundMode_, gains);
+  const int length = surroundMode_ == 0 ? RampLength(ramp) : 0;
+  TMixBusShared& s = mix_->Bus(bus);
+  for (auto& req : s.Ramps) mix_->PostChan(req, gains, n, length);
+  mix_->Touch(s.Gen);
+}
+
+void TAudioProject::SnapAllGainRamps() {
+  TAudioLayer& L = EngineLayer();
+  for (int t = 0; t < kAudioTrackCount; ++t) {
+    TATrackData* rec = L.Track(t);
+    if (!rec) continue;
+    TMixTrackShared& s = mix_->Track(t);
+    float gains[kMaxOutChannels] = {};
+    const int n = TrackChanTargets(*rec, surroundMode_, frontAngle_, rearAngle_, gains);
+    for (int r = 0; r < kRampCount; ++r) {
+      mix_->PostMain(s.Ramps[r], TrackMainTarget(*rec, r), 0);
+      mix_->PostChan(s.Ramps[r], gains, n, 0);
+    }
+    mix_->Touch(s.Gen);
+  }
+  for (int b = -kMasterCount; b < kBusCount; ++b) {
+    TABusData* rec = L.Bus(b);
+    if (!rec) continue;
+    TMixBusShared& s = mix_->Bus(b);
+    float gains[kMaxOutChannels] = {};
+    const int n = BusChanTargets(*rec, surroundMode_, gains);
+    for (int r = 0; r < kRampCount; ++r) {
+      mix_->PostMain(s.Ramps[r], BusMainTarget(*rec, r), 0);
+      mix_->PostChan(s.Ramps[r], gains, n, 0);
+    }
+    mix_->Touch(s.Gen);
+  }
+}
+
+// ------------------------------------------------------------ counters
+
+void TAudioProject::MarkATrackChanged(int t) {
+  if (!IsValidTrack(t)) return;
+  ++Live().TrackGen[static_cast<size_t>(t)];
+  modified_ = true;
+}
+
+void TAudioProject::MarkBusChanged(int bus) {
+  if (!IsValidBus(bus)) return;
+  ++Live().BusGen[static_cast<size_t>(bus + kMasterCount)];
+  modified_ = true;
+}
+
+void TAudioProject::MarkATrackEventsChanged(int t) {
+  if (!IsValidTrack(t)) return;
+  ++Live().EventGen[static_cast<size_t>(t)];
+  modified_ = true;
+}
+
+void TAudioProject::PublishATrackChanges() {
+  ++settingsCount_;
+  publishedTrackGen_ = Live().TrackGen;
+  publishedBusGen_ = Live().BusGen;
+  CheckPlugIn(false, true);
+}
+
+void TAudioProject::PublishAudioEventChanges() {
+  ++eventCount_;
+  publishedEventGen_ = Live().EventGen;
+}
+
+int32_t TAudioProject::GetATrackChangeGen(int t) const {
+  return IsValidTrack(t) ? publishedTrackGen_[static_cast<size_t>(t)] : 0;
+}
+
+int32_t TAudioProject::GetBusChangeGen(int bus) const {
+  return IsValidBus(bus) ? publishedBusGen_[static_cast<size_t>(bus + kMasterCount)] : 0;
+}
+
+int32_t TAudioProject::GetATrackEventGen(int t) const {
+  return IsValidTrack(t) ? publishedEventGen_[static_cast<size_t>(t)] : 0;
+}
+
+void TAudioProject::TrackChanged(int t) {
+  mix_->PublishTrack(t, EngineLayer().Track(t));
+  MarkATrackChanged(t);
+  PublishATrackChanges();
+}
+
+void TAudioProject::BusChanged(int bus) {
+  mix_->PublishBus(bus, EngineLayer().Bus(bus));
+  MarkBusChanged(bus);
+  PublishATrackChanges();
+}
+
+void TAudioProject::RecountSolo() {
+  TAudioLayer& L = EngineLayer();
+  trackSolo_ = busSolo_ = masterSolo_ = 0;
+  for (int t = 0; t < kAudioTrackCount; ++t)
+    if (L.Used(t) && L.Track(t)->Solo) ++trackSolo_;
+  for (int b = -kMasterCount; b < kBusCount; ++b)
+    if (TABusData* rec = L.Bus(b); rec && rec->Solo) ++(b < 0 ? masterSolo_ : busSolo_);
+  mix_->PublishCounts(trackSolo_, busSolo_, masterSolo_);
+}
+
+void TAudioProject::RecountArmed() {
+  armedCount_ = 0;
+  for (int t = 0; t < kAudioTrackCount; ++t)
+    if (TATrackData* rec = LiveTrack(t); rec && rec->RecArm) ++armedCount_;
+}
+
+// ------------------------------------------------------------ mixer values
+
+void TAudioProject::StoreMixerValues() {
+  const uint32_t gen = engine_.MixRuntimeGeneration.load();
+  if (gen == seenRuntimeGen_) return;
+  seenRuntimeGen_ = gen;
+  const bool live = EngineLayerIndex() == kLiveLayer;
+  TAudioLayer& L = EngineLayer();
+  bool any = false;
+  for (int t = 0; t < kAudioTrackCount; ++t) {
+    TMixTrackShared& s = mix_->Track(t);
+    const uint32_t bits = s.RtDirty.exchange(0);
+    TATrackData* rec = L.Track(t);
+    if (!bits || !rec) continue;
+    if (bits & kRtVolume) {
+      rec->Volume = s.RtVolume.load();
+      rec->Phase = s.RtPhase.load();
+    }
+    if (bits & kRtPan) rec->Pan = s.RtPan.load();
+    for (int i = 0; i < kSendCount; ++i) {
+      if (!(bits & (kRtSend0 << i))) continue;
+      rec->Sends[i] = s.RtSends[i].load();
+      rec->SendPhases[i] = s.RtSendPhases[i].load();
+    }
+    if (bits & kRtAngle) rec->Params[kParamAngle] = s.RtAngle.load();
+    if (bits & kRtRadius) rec->Params[kParamRadius] = s.RtRadius.load();
+    if (live) MarkATrackChanged(t);
+    any = true;
+  }
+  if (any && live) PublishATrackChanges();
+}
+
+int TAudioProject::GetAutomationValue(int t, int param) const {
+  const TATrackData* rec = LiveTrack(t);
+  if (!rec) return 0;
+  if (param == 0) return rec->Volume;
+  if (param == 1) return rec->Pan;
+  if (param >= 5 && param <= 12) return rec->Sends[param - 5];
+  if (param == 16) return rec->Params[kParamAngle];
+  if (param == 17) return rec->Params[kParamRadius];
+  return 0;
+}
+
+// ------------------------------------------------------------ selection
+
+void TAudioProject::UpdateEditFlagsFromSelection() {
+  if (selectedCount_ == 0) {
+    hasSelection_[0] = hasSelection_[1] = false;
+  } else {
+    hasSelection_[0] = true;
+    hasSelection_[1] = selStart_ < selEnd_;
+  }
+}
+
+void TAudioProject::SetATrackSelected(int t, bool on) {
+  if (!IsValidTrack(t)) return;
+  bool& sel = selected_[static_cast<size_t>(t)];
+  if (sel != on) selectedCount_ += on ? 1 : -1;
+  sel = on;
+  UpdateEditFlagsFromSelection();
+}
+
+bool TAudioProject::IsATrackSelected(int t) const {
+  return IsValidTrack(t) && selected_[static_cast<size_t>(t)];
+}
+
+bool TAudioProject::SetAudioSelection(int32_t t1, int32_t t2) {
+  selStart_ = std::min(t1, t2);
+  selEnd_ = std::max(t1, t2);
+  hasSelection_[1] = selStart_ < selEnd_ && selectedCount_ > 0;
+  return hasSelection_[1];
+}
+
+void TAudioProject::GetAudioSelection(int32_t& start, int32_t& end) const {
+  start = selStart_;
+  end = selEnd_;
+}
+
+static bool ValidTarget(int target) { return target >= 0 && target < kAudioEditTargets; }
+
+bool TAudioProject::AudioHasSelection(int target) const {
+  return ValidTarget(target) && hasSelection_[static_cast<size_t>(target)];
+}
+void TAudioProject::SetAudioHasSelection(int target, bool on) {
+  if (ValidTarget(target)) hasSelection_[static_cast<size_t>(target)] = on;
+}
+bool TAudioProject::AudioCanPaste(int target) const {
+  return ValidTarget(target) && canPaste_[static_cast<size_t>(target)];
+}
+void TAudioProject::SetAudioCanPaste(int target, bool on) {
+  if (ValidTarget(target)) canPaste_[static_cast<size_t>(target)] = on;
+}
+bool TAudioProject::AudioCanInsert(int target) const {
+  return ValidTarget(target) && canInsert_[static_cast<size_t>(target)];
+}
+void TAudioProject::SetAudioCanInsert(int target, bool on) {
+  if (ValidTarget(target)) canInsert_[static_cast<size_t>(target)] = on;
+}
+bool TAudioProject::AudioCanEditTime(int target) const {
+  return ValidTarget(target) && canEditTime_[static_cast<size_t>(target)];
+}
+void TAudioProject::SetAudioCanEditTime(int target, bool on) {
+  if (ValidTarget(target)) canEditTime_[static_cast<size_t>(target)] = on;
+}
+
+// ------------------------------------------------------------ devices, modes
+
+std::string TAudioProject::GetWaveInDeviceName(int device) const {
+  if (device < 0 || device >= engineSeam_->WaveInDeviceCount()) return "----";
+  return CutUtf8(engineSeam_->WaveInDeviceName(device), 32);
+}
+
+std::string TAudioProject::GetWaveOutDeviceName(int device) const {
+  if (device < 0 || device >= engineSeam_->WaveOutDeviceCount()) return "----";
+  return CutUtf8(engineSeam_->WaveOutDeviceName(device), 32);
+}
+
+bool TAudioProject::IsWaveInDeviceOpen(int slot) const { return engineSeam_->IsWaveInDeviceOpen(slot); }
+bool TAudioProject::IsWaveOutDeviceOpen(int slot) const { return engineSeam_->IsWaveOutDeviceOpen(slot); }
+
+std::string TAudioProject::GetAudioInputName(int channel) const {
+  if (engine_.UseAsio.load()) {
+    std::string name = engineSeam_->AsioInputName(channel);
+    return name.empty() ? "----" : name;
+  }
+  const int slot = channel / 2;
+  if (channel >= 0 && slot < static_cast<int>(waveInSlot_.size()) && IsWaveInDeviceOpen(slot))
+    return GetWaveInDeviceName(waveInSlot_[static_cast<size_t>(slot)]);
+  return "----";
+}
+
+std::string TAudioProject::GetAudioOutputName(int channel) const {
+  if (engine_.UseAsio.load()) {
+    std::string name = engineSeam_->AsioOutputName(channel);
+    return name.empty() ? "----" : name;
+  }
+  const int slot = channel / 2;
+  if (channel >= 0 && slot < static_cast<int>(waveOutSlot_.size()) && IsWaveOutDeviceOpen(slot))
+    return GetWaveOutDeviceName(waveOutSlot_[static_cast<size_t>(slot)]);
+  return "----";
+}
+
+void TAudioProject::SetWaveInSlot(int slot, int device) {
+  if (Playing() || slot < 0 || slot >= static_cast<int>(waveInSlot_.size())) return;
+  if (device < 0 || device >= engineSeam_->WaveInDeviceCount()) device = -1;  // 0xFFFF too
+  waveInSlot_[static_cast<size_t>(slot)] = device;
+  for (int t = 0; t < kAudioTrackCount; ++t)
+    if (Live().Used(t)) MarkATrackChanged(t);
+  PublishATrackChanges();
+}
+
+void TAudioProject::SetWaveOutSlot(int slot, int device) {
+  if (Playing() || slot < 0 || slot >= static_cast<int>(waveOutSlot_.size())) return;
+  if (device < 0 || device >= engineSeam_->WaveOutDeviceCount()) device = -1;
+  waveOutSlot_[static_cast<size_t>(slot)] = device;
+}
+
+int TAudioProject::GetWaveInSlot(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(waveInSlot_.size()) ? waveInSlot_[static_cast<size_t>(slot)] : -1;
+}
+
+int TAudioProject::GetWaveOutSlot(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(waveOutSlot_.size()) ? waveOutSlot_[static_cast<size_t>(slot)] : -1;
+}
+
+void TAudioProject::SetWaveInSlotBits(int slot, int bits) {
+  if (Playing() || slot < 0 || slot >= static_cast<int>(waveInBits_.size())) return;
+  if (bits == 16 || bits == 24) waveInBits_[static_cast<size_t>(slot)] = bits;
+}
+
+void TAudioProject::SetWaveOutSlotBits(int slot, int bits) {
+  if (Playing() || slot < 0 || slot >= static_cast<int>(waveOutBits_.size())) return;
+  if (bits == 16 || bits == 24) waveOutBits_[static_cast<size_t>(slot)] = bits;
+}
+
+int TAudioProject::GetWaveInSlotBits(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(waveInBits_.size()) ? waveInBits_[static_cast<size_t>(slot)] : 16;
+}
+
+int TAudioProject::GetWaveOutSlotBits(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(waveOutBits_.size()) ? waveOutBits_[static_cast<size_t>(slot)] : 16;
+}
+
+void TAudioProject::SetPlayMode(int mode) {
+  if (mode < 0 || mode > 2) return;
+  engineSeam_->SuspendPlaying(true);
+  engine_.PlayModeValue.store(mode);
+  engineSeam_->ResumePlaying();
+}
+
+void TAudioProject::SetSurroundMode(int mode) {
+  if (mode < 0 || mode > 3) return;
+  bool suspended = SuspendIfOpen();
+  surroundMode_ = mode;
+  mix_->PublishLayout(surroundMode_, frontAngle_, rearAngle_);
+  Resume(suspended);
+}
+
+}  // namespace tw

@@ -1,0 +1,212 @@
+// Storing effect slots of tracks, buses and masters (binding plug-in
+// instances), rebuilding a slot's running effect, and reconciling the loaded
+// plug-in instances with the slots that still refer to them.
+//
+// A slot record and its plug-in instance are read by the mix pass, so they
+// change only while the pass is held off by the slot busy counter; every call
+// into an instance from here (SetText, Hide) is made under that hold-off too.
+
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+
+namespace tw {
+
+int TAudioProject::FindRegisteredPlugin(std::string_view longName) const {
+  const int n = hostSeam_->PluginCount();
+  for (int i = 0; i < n; ++i)
+    if (hostSeam_->GetPluginLongName(i) == longName) return i;
+  return -1;
+}
+
+namespace {
+
+// Binds the registered plug-in into slot.Plug and names its place; false
+// when nothing could be loaded (the slot keeps its record, silent).
+bool BindPlugin(TPluginHostSeam& host, TEffectSlot& slot, int regIndex, const std::string& text) {
+  if (!host.LoadPlugin(slot.Plug, host.GetPluginPath(regIndex), true)) return false;
+  if (slot.Plug.Loaded && slot.Plug.SetText) slot.Plug.SetText(text.c_str());
+  return true;
+}
+
+}  // namespace
+
+void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
+  if (!IsValidTrack(t) || slot < 0 || slot >= kEffectSlotCount) return;
+  const int layer = EngineLayerIndex();
+  TAudioLayer& L = Layer(layer);
+  bool suspended = false;
+  const bool created = !L.Used(t);
+  if (created) {
+    suspended = SuspendIfOpen();
+    AllocTrack(layer, t);
+  }
+  TATrackData* rec = L.Track(t);
+  int regIndex = -1;
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at SetATrackEffect()");
+    rec->Slots[slot] = s;
+    if (engine_.EngineOpen()) mix_->Track(t).SlotPending[slot].store(1);
+    if (s.EffectType == EFX_PLUGIN) {
+      regIndex = FindRegisteredPlugin(s.Plug.Name.View());
+      if (regIndex >= 0)
+        BindPlugin(*hostSeam_, rec->Slots[slot], regIndex,
+                   "Track " + std::to_string(t + 1) + "-" + std::to_string(slot + 1));
+    }
+    if (engine_.EngineOpen()) SetupATrackSlotEffect(t, slot);
+  }
+  if (layer == kLiveLayer && IsATrackLinked(t + 1) && s.EffectType != EFX_PLUGIN &&
+      s.EffectType != EFX_NONE)
+    SetATrackEffect(t + 1, slot, s);
+
+  if (created && regIndex >= 0) {
+    const int synth = hostSeam_->PluginIsSynth(regIndex);
+    if (synth == 1) {
+      rec->Pan = 0;
+    } else if (synth == 2 && t + 1 < kAudioTrackCount && !L.Used(t + 1)) {
+      AllocTrack(layer, t + 1)->Flags |= ATF_LINKED;  // a stereo synth takes two tracks
+      mix_->PublishTrack(t + 1, L.Track(t + 1));
+      if (layer == kLiveLayer) MarkATrackChanged(t + 1);
+    }
+  }
+  mix_->PublishTrack(t, rec);
+  if (layer == kLiveLayer) {
+    MarkATrackChanged(t);
+    PublishATrackChanges();
+  }
+  Resume(suspended);
+  if (slot == 0) engineSeam_->MarkMidiTracksOnPort(64 + t);
+}
+
+bool TAudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
+  const TATrackData* rec = Layer(EngineLayerIndex()).Track(t);
+  if (!rec || slot < 0 || slot >= kEffectSlotCount) return false;
+  out = rec->Slots[slot];
+  return true;
+}
+
+void TAudioProject::SetupATrackSlotEffect(int t, int slot) {
+  TATrackData* rec = EngineLayer().Track(t);
+  if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
+  effectSeam_->FreeIE(t, slot);
+  if (rec->Slots[slot].On) {
+    effectSeam_->SetupIE(t, slot, rec->Slots[slot]);
+    mix_->Track(t).SlotPending[slot].store(0);
+  }
+}
+
+void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
+  const int layer = EngineLayerIndex();
+  TABusData* rec = Layer(layer).Bus(bus);
+  if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
+  {
+    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at SetBusEffect()");
+    rec->Slots[slot] = s;
+    if (engine_.EngineOpen()) mix_->Bus(bus).SlotPending[slot].store(1);
+    if (s.EffectType == EFX_PLUGIN) {
+      const int regIndex = FindRegisteredPlugin(s.Plug.Name.View());
+      const std::string text = bus >= 0 ? "Bus " + std::to_string(bus + 1) + "-" + std::to_string(slot + 1)
+                                        : "Master " + std::to_string(bus + 9) + "-" + std::to_string(slot + 1);
+      if (regIndex >= 0) BindPlugin(*hostSeam_, rec->Slots[slot], regIndex, text);
+    }
+    if (engine_.EngineOpen()) SetupBusSlotEffect(bus, slot);
+  }
+  mix_->PublishBus(bus, rec);
+  if (layer == kLiveLayer) {
+    MarkBusChanged(bus);
+    PublishATrackChanges();
+  }
+}
+
+bool TAudioProject::GetBusEffect(int bus, int slot, TEffectSlot& out) const {
+  const TABusData* rec = Layer(EngineLayerIndex()).Bus(bus);
+  if (!rec || slot < 0 || slot >= kEffectSlotCount) return false;
+  out = rec->Slots[slot];
+  return true;
+}
+
+void TAudioProject::SetupBusSlotEffect(int bus, int slot) {
+  TABusData* rec = EngineLayer().Bus(bus);
+  if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
+  const int pairs = (ChannelsOfSurroundMode(surroundMode_) + 1) / 2;
+  for (int p = 0; p < pairs; ++p) effectSeam_->FreeSE(bus, slot, p);
+  const TEffectSlot& s = rec->Slots[slot];
+  if (!s.On) return;
+  if (s.EffectType == EFX_PLUGIN) {
+    effectSeam_->SetupSE(bus, slot, s, 0);  // a plug-in handles every channel at once
+  } else {
+    for (int p = 0; p < pairs; ++p) effectSeam_->SetupSE(bus, slot, s, p);
+  }
+  mix_->Bus(bus).SlotPending[slot].store(0);
+}
+
+// ------------------------------------------------------------ reconciliation
+
+void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
+  if (recs.empty()) return;
+  // Calls into an instance never overlap the mix pass's PostWave.
+  if (!waited)
+    BoundedWait([this] { return engine_.AEngineInPass[kBusySlot].load() == 0; },
+                "Timeout at CheckPlugIn()");
+  for (const TPlugRec& rec : recs)
+    if (rec.Hide) rec.Hide();
+}
+
+void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
+  if (noWait)
+    engine_.AEngineBusy[kBusySlot].fetch_add(1);
+  else
+    engine_.HoldOff(kBusySlot, "Timeout at CheckPlugIn()");
+
+  const int count = hostSeam_->PlugCopyCount();
+  std::vector<TPlugRec> copies;
+  copies.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) copies.push_back(hostSeam_->PlugCopy(i));
+  std::vector<bool> referenced(copies.size(), false);
+  std::vector<TPlugRec> hides;
+
+  auto visit = [&](int layer, const TEffectSlot& slot) {
+    if (slot.EffectType != EFX_PLUGIN || slot.Plug.LoadedPath.empty()) return;
+    for (size_t i = 0; i < copies.size(); ++i) {
+      if (!(copies[i].LoadedPath == slot.Plug.LoadedPath)) continue;
+      if (layer != kLiveLayer && !referenced[i]) hides.push_back(copies[i]);
+      referenced[i] = true;
+    }
+  };
+  auto walk = [&](int layer) {
+    const TAudioLayer& L = *layers_[static_cast<size_t>(layer)];
+    for (int t = 0; t < kAudioTrackCount; ++t)
+      if (const TATrackData* rec = L.Track(t))
+        for (const TEffectSlot& s : rec->Slots) visit(layer, s);
+    if (!L.BusesExist) return;
+    for (int b = -kMasterCount; b < kBusCount; ++b)
+      for (const TEffectSlot& s : L.Bus(b)->Slots) visit(layer, s);
+  };
+
+  if (!skipScan && count > 0) {
+    walk(kLiveLayer);
+    walk(kClipboardLayer);
+    // The undo places that hold a step, in layer order.
+    std::array<bool, kAudioUndoSlots> holds{};
+    for (int k = 1; k <= undoCount_; ++k) holds[static_cast<size_t>((undoPos_ - k + kAudioUndoSlots) % kAudioUndoSlots)] = true;
+    for (int k = 1; k <= redoCount_; ++k) holds[static_cast<size_t>((undoPos_ + k) % kAudioUndoSlots)] = true;
+    if (undoneLast_) holds[static_cast<size_t>(undoPos_)] = true;
+    for (int slot = 0; slot < kAudioUndoSlots; ++slot)
+      if (holds[static_cast<size_t>(slot)]) walk(UndoSlotLayerIndex(slot));
+  }
+
+  std::vector<size_t> unused;
+  for (size_t i = copies.size(); i-- > 0;)
+    if (!referenced[i]) unused.push_back(i);
+  const bool unload = !engine_.EngineOpen() && !noWait;
+  for (size_t i : unused)
+    if (!unload) hides.push_back(copies[i]);
+  CallHides(hides, !noWait);
+  if (unload)
+    for (size_t i : unused) hostSeam_->UnloadPlugin(copies[i], true);
+
+  engine_.Release(kBusySlot);
+}
+
+}  // namespace tw

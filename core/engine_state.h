@@ -1,0 +1,159 @@
+#pragma once
+// The audio engine's shared control block: every flag, counter and clock value
+// that the user-interface thread, the MIDI clock, the audio service threads,
+// the mix pass and the device callbacks share. Each field is an atomic; no
+// field is guarded by a lock.
+//
+// Busy counters. A counter that makes one side skip is also waited on by the
+// other: the audio side marks itself "in pass" for that counter and skips (never
+// waits) while the counter is up; the user-interface side raises the counter,
+// then waits (1 ms sleeps, at most 5000 ms) until no pass is in flight. Both
+// steps use sequentially consistent operations, so either the pass sees the
+// raised counter or the waiting side sees the pass.
+//
+// Parameters that the user-interface thread writes for the mixer are atomics
+// too; after writing them it bumps MixParamGeneration, which the mixer reads at
+// the start of its next pass. Values the mix pass itself produces for the
+// user-interface thread (automation playback) bump MixRuntimeGeneration.
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "core/status_messages.h"
+
+namespace tw {
+
+// AEngineState values.
+enum : int32_t {
+  kEngineClosed = 0,
+  kEngineOpen = 1,          // open and idle (monitoring, live soft synths, tails)
+  kEngineStarting = 2,
+  kEngineRunning = 3,
+  kEngineStopRequested = 4,
+};
+
+// Indexes of AEngineBusy.
+enum : int {
+  kBusyStandby = 0,      // raised while playback is being started
+  kBusySlot = 1,         // mix pass / effect-slot rebuilds / plug-in reconciliation
+  kBusyStreaming = 2,    // the file service reads take files
+  kBusyFileStandby = 3,  // the streams are being re-positioned
+  kBusyCounterCount = 4,
+};
+
+struct TEngineShared {
+  // --- engine state and guards
+  std::atomic<int32_t> AEngineState{kEngineClosed};
+  std::atomic<int32_t> AEngineBusy[kBusyCounterCount]{};
+  // Passes in flight per counter (the audio side's "in pass" marks).
+  std::atomic<int32_t> AEngineInPass[kBusyCounterCount]{};
+  std::atomic<bool> AEngineClosing{false};
+  // Raised while an audio project is reset, loaded or loses an entry; the
+  // audio services skip while it is above 0.
+  std::atomic<int32_t> ProjectBusy{0};
+
+  // --- requests between threads
+  std::atomic<bool> AStopRequest{false};
+  std::atomic<bool> ARepositionRequest{false};
+  std::atomic<bool> AFileRepositionRequest{false};
+  std::atomic<bool> AStartPending{false};   // the MIDI clock holds while set
+  std::atomic<bool> AStreamPreroll{false};
+
+  // --- transport and modes
+  std::atomic<bool> Playing{false};          // the transport runs (the clock owns it)
+  std::atomic<int32_t> PlayModeValue{1};     // 0 MIDI only, 1 MIDI and audio, 2 audio only
+  std::atomic<bool> UseAsio{false};
+  std::atomic<int32_t> AudioLayer{0};        // 0, or 12 during the wave-editor preview
+  std::atomic<int32_t> OfflineMix{0};        // end time of an offline mix-down, 0 = none
+  std::atomic<int32_t> ARecState{0};         // 0 closed, 1 open, 2 writing takes, 3 takes closed
+  std::atomic<bool> AudioPunchOut{false};
+  std::atomic<int32_t> AudioPunchOutPos{0};  // tick
+
+  // --- format and layout
+  std::atomic<int32_t> ASampleRate{44100};
+  std::atomic<int32_t> EngineBufSamples{0};  // samples of a stereo pair (2 x frames)
+  std::atomic<int32_t> EngineBufCount{0};
+  std::atomic<int32_t> AsioDriverBufSamples{1024};  // 2 x the driver's frames, as last seen
+  std::atomic<int32_t> OutChannelCount{2};   // channels per output path: 2, 6, 7, 8
+  std::atomic<int32_t> OutPortCount{8};
+
+  // --- audio clock
+  std::atomic<int64_t> AClockBuffers{0};     // buffers played since the engine opened
+  std::atomic<double> AClockBaseMs{0.0};     // instant at which buffer 0 would have started
+  std::atomic<double> AStartTimeMs{0.0};     // instant the MIDI clock starts moving
+  std::atomic<double> APlayPos{0.0};         // song time (0.1 ms) of the buffer being mixed
+  std::atomic<double> APlayedPos{0.0};       // song time of the buffer last submitted
+  std::atomic<double> AStartSongTime{0.0};   // start latch: song time at the first playing buffer
+  std::atomic<int64_t> AStartBuffers{0};     // start latch: AClockBuffers at that buffer
+  std::atomic<int32_t> ASyncCountdown{0};    // ms of start re-latching left
+  std::atomic<int32_t> ADropoutCount{0};
+  std::atomic<int32_t> ABufferFill{0};       // percent of the output ring ahead of real time
+  std::atomic<int32_t> ClockCorrection{0};   // -1, 0, +1 ms for the next clock step
+  std::atomic<int64_t> AClockMsCounter{0};   // the clock's millisecond counter for sync
+  std::atomic<bool> AClockMsRunning{false};
+  std::atomic<int32_t> SyncMode{1};          // 0 none, 1 follow the output, 2 fixed correction
+  std::atomic<int32_t> SyncCorrect{0};       // rate correction of sync mode 2
+  std::atomic<int32_t> SyncRefPlayDevice{0};
+  std::atomic<int32_t> SyncRefIdleDevice{0};
+
+  // --- the audio event list's play cursor (first event after the song time)
+  std::atomic<int32_t> AudioEventCursor{0};
+
+  // --- generations between the user-interface thread and the mixer
+  std::atomic<uint32_t> MixParamGeneration{0};
+  std::atomic<uint32_t> MixRuntimeGeneration{0};
+
+  bool EngineOpen() const { return AEngineState.load() >= kEngineOpen; }
+
+  // Audio side: enter a pass guarded by counter k. False (skip this pass) while
+  // the counter is raised; on true, call LeavePass(k) when the pass ends.
+  bool TryEnterPass(int k) {
+    AEngineInPass[k].fetch_add(1);
+    if (AEngineBusy[k].load() > 0) {
+      AEngineInPass[k].fetch_sub(1);
+      return false;
+    }
+    return true;
+  }
+  void LeavePass(int k) { AEngineInPass[k].fetch_sub(1); }
+
+  // User-interface side: raise counter k and wait until no pass guarded by it
+  // is in flight (1 ms sleeps, at most 5000 ms, then timeoutText goes to the
+  // status messages and the caller goes on). Always pair with Release(k).
+  bool HoldOff(int k, std::string_view timeoutText) {
+    AEngineBusy[k].fetch_add(1);
+    return BoundedWait([this, k] { return AEngineInPass[k].load() == 0; }, timeoutText);
+  }
+  void Release(int k) { AEngineBusy[k].fetch_sub(1); }
+
+  bool AnyBusy() const {
+    for (const auto& c : AEngineBusy)
+      if (c.load() > 0) return true;
+    return false;
+  }
+};
+
+// The one live block of the program.
+inline TEngineShared& EngineShared() {
+  static TEngineShared shared;
+  return shared;
+}
+
+// Holds the passes of the given counters off for a scope.
+class TEngineHoldOff {
+ public:
+  TEngineHoldOff(TEngineShared& shared, int k, std::string_view timeoutText)
+      : shared_(shared), k_(k) {
+    shared_.HoldOff(k_, timeoutText);
+  }
+  ~TEngineHoldOff() { shared_.Release(k_); }
+  TEngineHoldOff(const TEngineHoldOff&) = delete;
+  TEngineHoldOff& operator=(const TEngineHoldOff&) = delete;
+
+ private:
+  TEngineShared& shared_;
+  int k_;
+};
+
+}  // namespace tw
