@@ -519,30 +519,29 @@ void TAudioProject::SetWaveOutSlot(int slot, int device) {
   waveOutSlot_[static_cast<size_t>(slot)] = device;
 }
 
-int TAudioProject::GetWaveInSlot(int slot) const {
-  return slot >= 0 && slot < static_cast<int>(waveInSlot_.size()) ? waveInSlot_[static_cast<size_t>(slot)] : -1;
+namespace {
+template <size_t N>
+int SlotValue(const std::array<int, N>& values, int slot, int fallback) {
+  return slot >= 0 && slot < static_cast<int>(N) ? values[static_cast<size_t>(slot)] : fallback;
 }
+// Stores 16 or 24 into a slot; other widths and slots are ignored.
+template <size_t N>
+void SetSlotBits(std::array<int, N>& values, int slot, int bits) {
+  if (slot >= 0 && slot < static_cast<int>(N) && (bits == 16 || bits == 24)) values[static_cast<size_t>(slot)] = bits;
+}
+}  // namespace
 
-int TAudioProject::GetWaveOutSlot(int slot) const {
-  return slot >= 0 && slot < static_cast<int>(waveOutSlot_.size()) ? waveOutSlot_[static_cast<size_t>(slot)] : -1;
-}
+int TAudioProject::GetWaveInSlot(int slot) const { return SlotValue(waveInSlot_, slot, -1); }
+int TAudioProject::GetWaveOutSlot(int slot) const { return SlotValue(waveOutSlot_, slot, -1); }
+int TAudioProject::GetWaveInSlotBits(int slot) const { return SlotValue(waveInBits_, slot, 16); }
+int TAudioProject::GetWaveOutSlotBits(int slot) const { return SlotValue(waveOutBits_, slot, 16); }
 
 void TAudioProject::SetWaveInSlotBits(int slot, int bits) {
-  if (Playing() || slot < 0 || slot >= static_cast<int>(waveInBits_.size())) return;
-  if (bits == 16 || bits == 24) waveInBits_[static_cast<size_t>(slot)] = bits;
+  if (!Playing()) SetSlotBits(waveInBits_, slot, bits);
 }
 
 void TAudioProject::SetWaveOutSlotBits(int slot, int bits) {
-  if (Playing() || slot < 0 || slot >= static_cast<int>(waveOutBits_.size())) return;
-  if (bits == 16 || bits == 24) waveOutBits_[static_cast<size_t>(slot)] = bits;
-}
-
-int TAudioProject::GetWaveInSlotBits(int slot) const {
-  return slot >= 0 && slot < static_cast<int>(waveInBits_.size()) ? waveInBits_[static_cast<size_t>(slot)] : 16;
-}
-
-int TAudioProject::GetWaveOutSlotBits(int slot) const {
-  return slot >= 0 && slot < static_cast<int>(waveOutBits_.size()) ? waveOutBits_[static_cast<size_t>(slot)] : 16;
+  if (!Playing()) SetSlotBits(waveOutBits_, slot, bits);
 }
 
 void TAudioProject::SetPlayMode(int mode) {

@@ -79,11 +79,17 @@ void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
   if (slot == 0) engineSeam_->MarkMidiTracksOnPort(64 + t);
 }
 
-bool TAudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
-  const TATrackData* rec = Layer(EngineLayerIndex()).Track(t);
+namespace {
+template <class TRec>
+bool CopySlot(const TRec* rec, int slot, TEffectSlot& out) {
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return false;
   out = rec->Slots[slot];
   return true;
+}
+}  // namespace
+
+bool TAudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
+  return CopySlot(Layer(EngineLayerIndex()).Track(t), slot, out);
 }
 
 void TAudioProject::SetupATrackSlotEffect(int t, int slot) {
@@ -120,10 +126,7 @@ void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
 }
 
 bool TAudioProject::GetBusEffect(int bus, int slot, TEffectSlot& out) const {
-  const TABusData* rec = Layer(EngineLayerIndex()).Bus(bus);
-  if (!rec || slot < 0 || slot >= kEffectSlotCount) return false;
-  out = rec->Slots[slot];
-  return true;
+  return CopySlot(Layer(EngineLayerIndex()).Bus(bus), slot, out);
 }
 
 void TAudioProject::SetupBusSlotEffect(int bus, int slot) {

@@ -14,7 +14,7 @@ TFaderGroup::TFaderGroup() {
 }
 
 void TFaderGroup::Clear() {
-  name_.clear();
+  name_ = TShortString<255>();
   std::fill(std::begin(groups_), std::end(groups_), uint8_t{0});
   ++changeCount_;
 }

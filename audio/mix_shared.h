@@ -157,21 +157,17 @@ struct TMixBusView {
   int32_t Sends[kSendCount] = {};
 };
 
-struct TMixTrackRuntime {
-  TMixTrackView View;
+// The mixer's view of one track or bus and the ramps it steps.
+template <class TView>
+struct TMixEntryRuntime {
+  TView View;
   TGainRamp Ramps[kRampCount];
   uint32_t SeenGen = 0;
   uint32_t SeenMain[kRampCount] = {};
   uint32_t SeenChan[kRampCount] = {};
 };
-
-struct TMixBusRuntime {
-  TMixBusView View;
-  TGainRamp Ramps[kRampCount];
-  uint32_t SeenGen = 0;
-  uint32_t SeenMain[kRampCount] = {};
-  uint32_t SeenChan[kRampCount] = {};
-};
+using TMixTrackRuntime = TMixEntryRuntime<TMixTrackView>;
+using TMixBusRuntime = TMixEntryRuntime<TMixBusView>;
 
 // Run-time state of the mix pass; used by the mixing thread only.
 class TMixRuntime {

@@ -1,0 +1,132 @@
+#pragma once
+// Recording stand-ins for the parts the audio mix model calls elsewhere: the
+// engine (suspend, resume, devices), the plug-in host and the effect states.
+
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine_seams.h"
+
+namespace tw::test {
+
+class FakeEngineSeam : public TAudioEngineSeam {
+ public:
+  explicit FakeEngineSeam(TEngineShared& engine) : engine_(engine) {}
+
+  void SuspendPlaying(bool wait) override {
+    calls.push_back(wait ? "Suspend(true)" : "Suspend(false)");
+    reopen_ = engine_.EngineOpen();
+    if (closeOnSuspend && reopen_) engine_.AEngineState.store(kEngineClosed);
+  }
+  void ResumePlaying() override {
+    calls.push_back("Resume");
+    if (closeOnSuspend && reopen_) engine_.AEngineState.store(kEngineOpen);
+  }
+  void FlushSoftSynthQueues() override { calls.push_back("Flush"); }
+  void LockSequencer(bool lock) override { sequencerBusy += lock ? 1 : -1; }
+  void MarkMidiTracksOnPort(int port) override { calls.push_back("MarkPort " + std::to_string(port)); }
+  bool IsOutputUsable(int output) override { return output == usableOutput; }
+  int WaveInDeviceCount() override { return 3; }
+  int WaveOutDeviceCount() override { return 2; }
+  std::string WaveInDeviceName(int device) override { return "In " + std::to_string(device); }
+  std::string WaveOutDeviceName(int device) override { return "Out " + std::to_string(device); }
+  bool IsWaveInDeviceOpen(int slot) override { return slot == 0; }
+
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : calls) n += c == call;
+    return n;
+  }
+
+  std::vector<std::string> calls;
+  bool closeOnSuspend = true;
+  int usableOutput = -1;
+  int sequencerBusy = 0;
+
+ private:
+  TEngineShared& engine_;
+  bool reopen_ = false;
+};
+
+// Plug-in instances are told apart by their Hide entry, one function per
+// instance number.
+inline int gHides[8];
+template <int N>
+void TW_STDCALL FakeHide() {
+  ++gHides[N];
+}
+inline std::string gLastText;
+inline void TW_STDCALL FakeSetText(const char* text) { gLastText = text; }
+
+class FakePluginHost : public TPluginHostSeam {
+ public:
+  struct Entry {
+    std::string path, longName;
+    int synth;
+  };
+  std::vector<Entry> registry;
+  std::vector<TPlugRec> copies;
+  std::vector<std::string> loads;    // "path copy"
+  std::vector<std::string> unloads;  // LoadedPath
+  int nextCopy = 0;
+
+  int PluginCount() override { return static_cast<int>(registry.size()); }
+  std::string GetPluginPath(int i) override { return registry[static_cast<size_t>(i)].path; }
+  std::string GetPluginLongName(int i) override { return registry[static_cast<size_t>(i)].longName; }
+  int PluginIsSynth(int i) override { return registry[static_cast<size_t>(i)].synth; }
+  bool LoadPlugin(TPlugRec& rec, const std::string& path, bool makeCopy) override {
+    loads.push_back(path + (makeCopy ? " copy" : ""));
+    rec.LibraryPath = path;
+    rec.LoadedPath = "plugtemp/plug" + std::to_string(nextCopy) + ".dll";
+    rec.Hide = kHides[nextCopy % 8];
+    rec.SetText = FakeSetText;
+    rec.Loaded = 1;
+    ++nextCopy;
+    copies.push_back(rec);
+    return true;
+  }
+  bool UnloadPlugin(TPlugRec& rec, bool deleteCopy) override {
+    unloads.push_back(rec.LoadedPath.Str() + (deleteCopy ? " delete" : ""));
+    std::erase_if(copies, [&](const TPlugRec& c) { return c.LoadedPath == rec.LoadedPath; });
+    return true;
+  }
+  int PlugCopyCount() override { return static_cast<int>(copies.size()); }
+  TPlugRec PlugCopy(int i) override { return copies[static_cast<size_t>(i)]; }
+
+  static constexpr TPlugVoidProc kHides[8] = {FakeHide<0>, FakeHide<1>, FakeHide<2>, FakeHide<3>,
+                                              FakeHide<4>, FakeHide<5>, FakeHide<6>, FakeHide<7>};
+};
+
+class FakeEffectStates : public TEffectStateSeam {
+ public:
+  std::vector<std::string> calls;
+  void FreeIE(int t, int s) override { calls.push_back("FreeIE " + std::to_string(t) + " " + std::to_string(s)); }
+  void SetupIE(int t, int s, const TEffectSlot&) override {
+    calls.push_back("SetupIE " + std::to_string(t) + " " + std::to_string(s));
+  }
+  void FreeSE(int b, int s, int p) override {
+    calls.push_back("FreeSE " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(p));
+  }
+  void SetupSE(int b, int s, const TEffectSlot&, int p) override {
+    calls.push_back("SetupSE " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(p));
+  }
+};
+
+// A project with its own control block and the fakes installed.
+struct MixFixture {
+  TEngineShared engine;
+  TAudioProject project{engine};
+  FakeEngineSeam seam{engine};
+  FakePluginHost host;
+  FakeEffectStates effects;
+
+  MixFixture() {
+    project.SetEngineSeam(&seam);
+    project.SetPluginHostSeam(&host);
+    project.SetEffectStateSeam(&effects);
+  }
+  void Open() { engine.AEngineState.store(kEngineOpen); }
+};
+
+}  // namespace tw::test
