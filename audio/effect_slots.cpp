@@ -151,7 +151,7 @@ void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
   // Calls into an instance never overlap the mix pass's PostWave.
   if (!waited)
     BoundedWait([this] { return engine_.AEngineInPass[kBusySlot].load() == 0; },
-                "Timeout at CheckPlugIn()");
+                "Timeout at CheckPlugIn()", engine_.WaitBoundMs.load());
   for (const TPlugRec& rec : recs)
     if (rec.Hide) rec.Hide();
 }

@@ -104,6 +104,9 @@ struct TEngineShared {
   std::atomic<uint32_t> MixParamGeneration{0};
   std::atomic<uint32_t> MixRuntimeGeneration{0};
 
+  // Bound of every cross-thread wait on this block, in ms.
+  std::atomic<int32_t> WaitBoundMs{kWaitBoundMs};
+
   bool EngineOpen() const { return AEngineState.load() >= kEngineOpen; }
 
   // Audio side: enter a pass guarded by counter k. False (skip this pass) while
@@ -123,7 +126,7 @@ struct TEngineShared {
   // status messages and the caller goes on). Always pair with Release(k).
   bool HoldOff(int k, std::string_view timeoutText) {
     AEngineBusy[k].fetch_add(1);
-    return BoundedWait([this, k] { return AEngineInPass[k].load() == 0; }, timeoutText);
+    return BoundedWait([this, k] { return AEngineInPass[k].load() == 0; }, timeoutText, WaitBoundMs.load());
   }
   void Release(int k) { AEngineBusy[k].fetch_sub(1); }
 

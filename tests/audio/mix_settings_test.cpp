@@ -5,6 +5,7 @@
 
 #include "audio/audio_project.h"
 #include "core/level_table.h"
+#include "core/status_messages.h"
 #include "tests/audio/mix_fakes.h"
 
 namespace tw {
@@ -514,6 +515,29 @@ TEST(MixSettings, BuiltInEffectsFollowTheGroupAndRebuildWhileOpen) {
   p.SetBusEffect(0, 0, eq);
   EXPECT_EQ(f.effects.calls.size(), 6u);
   EXPECT_EQ(f.effects.calls.back(), "SetupSE 0 0 2");
+}
+
+TEST(MixSettings, SlotChangesWaitForAStuckPassOnlyUpToTheBound) {
+  MixFixture f;
+  TAudioProject& p = f.project;
+  f.host.registry = {{"/lib/Verb.tfx", "Verb", 0}};
+  p.CreateATrack(0);
+  p.CreateABuses();
+  f.Open();
+  f.engine.WaitBoundMs.store(5);
+  f.engine.AEngineInPass[kBusySlot].store(1);  // a pass that never ends
+  ClearStatusMessages();
+  p.SetATrackEffect(0, 0, PluginSlot("Verb"));
+  EXPECT_EQ(LastStatusMessage(), "Timeout at SetATrackEffect()");
+  TEffectSlot got;
+  p.GetATrackEffect(0, 0, got);
+  EXPECT_EQ(got.Plug.Loaded, 1) << "the setter goes on after the bound";
+  p.SetBusEffect(-1, 4, TEffectSlot{});
+  EXPECT_EQ(LastStatusMessage(), "Timeout at SetBusEffect()");
+  p.CheckPlugIn(true, false);
+  EXPECT_EQ(LastStatusMessage(), "Timeout at CheckPlugIn()");
+  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].load(), 0);
+  f.engine.AEngineInPass[kBusySlot].store(0);
 }
 
 TEST(MixSettings, ReconciliationHidesAndUnloadsInstancesNoSlotUses) {
