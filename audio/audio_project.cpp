@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/plugin_host.h"
 #include "core/level_table.h"
 
 namespace tw {
@@ -35,6 +36,7 @@ std::string CutUtf8(const std::string& s, size_t maxChars) {
 TAudioProject::TAudioProject(TEngineShared& engine)
     : engine_(engine),
       mix_(std::make_unique<TMixShared>(engine)),
+      defaultHostSeam_(LivePluginHost()),
       engineSeam_(&defaultEngineSeam_),
       hostSeam_(&defaultHostSeam_),
       effectSeam_(&defaultEffectSeam_) {

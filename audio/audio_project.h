@@ -335,7 +335,7 @@ class TAudioProject {
   std::array<std::unique_ptr<TAudioLayer>, kAudioLayerCount + 1> layers_;
 
   TAudioEngineSeam defaultEngineSeam_;
-  TPluginHostSeam defaultHostSeam_;
+  TPluginHostAdapter defaultHostSeam_;
   TEffectStateSeam defaultEffectSeam_;
   TAudioEngineSeam* engineSeam_;
   TPluginHostSeam* hostSeam_;

@@ -162,10 +162,10 @@ void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
   else
     engine_.HoldOff(kBusySlot, "Timeout at CheckPlugIn()");
 
-  const int count = hostSeam_->PlugCopyCount();
+  const int count = hostSeam_->PluginCopyCount();
   std::vector<TPlugRec> copies;
   copies.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) copies.push_back(hostSeam_->PlugCopy(i));
+  for (int i = 0; i < count; ++i) copies.push_back(hostSeam_->PluginCopy(i));
   std::vector<bool> referenced(copies.size(), false);
   std::vector<TPlugRec> hides;
 

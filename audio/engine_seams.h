@@ -5,7 +5,8 @@
 // that play a soft synth), the plug-in host (registry, loading, the private
 // copies) and the effect processors (the running state of one slot). Each is an
 // interface with neutral defaults; the owners install the real ones at
-// start-up and tests install recording fakes.
+// start-up and tests install recording fakes. The plug-in host's seam is
+// filled: a project uses the program's host unless told otherwise.
 
 #include <string>
 
@@ -62,8 +63,28 @@ class TPluginHostSeam {
   // it from the list of copies.
   virtual bool UnloadPlugin(TPlugRec& /*rec*/, bool /*deleteCopy*/) { return false; }
   // The instances that run from private copies.
-  virtual int PlugCopyCount() { return 0; }
-  virtual TPlugRec PlugCopy(int /*index*/) { return {}; }
+  virtual int PluginCopyCount() { return 0; }
+  virtual TPlugRec PluginCopy(int /*index*/) { return {}; }
+};
+
+class PluginHost;
+
+// A plug-in host (the program's LivePluginHost unless told otherwise) behind
+// the seam.
+class TPluginHostAdapter : public TPluginHostSeam {
+ public:
+  explicit TPluginHostAdapter(PluginHost& host) : host_(host) {}
+  int PluginCount() override;
+  std::string GetPluginPath(int index) override;
+  std::string GetPluginLongName(int index) override;
+  int PluginIsSynth(int index) override;
+  bool LoadPlugin(TPlugRec& rec, const std::string& path, bool makeCopy) override;
+  bool UnloadPlugin(TPlugRec& rec, bool deleteCopy) override;
+  int PluginCopyCount() override;
+  TPlugRec PluginCopy(int index) override;
+
+ private:
+  PluginHost& host_;
 };
 
 class TEffectStateSeam {

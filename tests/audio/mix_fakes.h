@@ -91,8 +91,8 @@ class FakePluginHost : public TPluginHostSeam {
     std::erase_if(copies, [&](const TPlugRec& c) { return c.LoadedPath == rec.LoadedPath; });
     return true;
   }
-  int PlugCopyCount() override { return static_cast<int>(copies.size()); }
-  TPlugRec PlugCopy(int i) override { return copies[static_cast<size_t>(i)]; }
+  int PluginCopyCount() override { return static_cast<int>(copies.size()); }
+  TPlugRec PluginCopy(int i) override { return copies[static_cast<size_t>(i)]; }
 
   static constexpr TPlugVoidProc kHides[8] = {FakeHide<0>, FakeHide<1>, FakeHide<2>, FakeHide<3>,
                                               FakeHide<4>, FakeHide<5>, FakeHide<6>, FakeHide<7>};
