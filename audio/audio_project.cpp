@@ -89,6 +89,8 @@ TATrackData* TAudioProject::AllocTrack(int layer, int t) {
   auto& slot = Layer(layer).Tracks[static_cast<size_t>(t)];
   slot = std::make_unique<TATrackData>();
   InitATrackData(*slot, t, defaultOut_, defaultIn_);
+  slot->Params[kParamFrontAngle] = frontAngle_;
+  slot->Params[kParamRearAngle] = rearAngle_;
   if (layer == EngineLayerIndex()) mix_->PublishTrack(t, slot.get());
   return slot.get();
 }

@@ -342,6 +342,8 @@ TEST(MixSettings, ProjectWideSpeakerAnglesReachEveryTrack) {
   EXPECT_EQ(p.GetSPanFrontAngle(), 45);
   EXPECT_EQ(p.Layer(0).Track(9)->Params[kParamFrontAngle], 45);
   EXPECT_GT(p.GetATrackChangeGen(9), before) << "every track is marked";
+  p.CreateATrack(10);
+  EXPECT_EQ(p.Layer(0).Track(10)->Params[kParamFrontAngle], 45) << "a new track mirrors the project";
 }
 
 // ------------------------------------------------------------ automation
