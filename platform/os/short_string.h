@@ -31,7 +31,7 @@ struct TShortString {
   // person's text must not be split inside a character).
   void Assign(std::string_view s) {
     len = static_cast<uint8_t>(std::min(s.size(), N));
-    std::memcpy(chars, s.data(), len);
+    if (len != 0) std::memcpy(chars, s.data(), len);
     std::memset(chars + len, 0, N - len);
   }
   TShortString& operator=(std::string_view s) {

@@ -84,3 +84,30 @@ TEST(ByteIo, SkipSeekAndPatch) {
 
 }  // namespace
 }  // namespace tw
+
+#include "platform/os/short_string.h"
+
+namespace tw {
+namespace {
+
+TEST(ShortString, AssignsCutsClearsAndRoundTrips) {
+  TShortString<18> name("Piano");
+  EXPECT_EQ(name, "Piano");
+  name.clear();  // an empty view has no data pointer: must not reach memcpy
+  EXPECT_TRUE(name.empty());
+  name = std::string(30, 'x');
+  EXPECT_EQ(name.size(), 18u);
+  ByteWriter w;
+  name.Write(w);
+  EXPECT_EQ(w.Size(), 19u);
+  ByteReader r(w.Data());
+  TShortString<18> back;
+  EXPECT_TRUE(back.Read(r));
+  EXPECT_EQ(back, name);
+  char buf[4];
+  back.CopyTo(buf, sizeof buf);
+  EXPECT_STREQ(buf, "xxx");
+}
+
+}  // namespace
+}  // namespace tw
