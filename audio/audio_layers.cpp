@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/peak_cache.h"
+#include "audio/sample_file_io.h"
+#include "audio/take_file.h"
+#include "platform/os/cp932.h"
 
 namespace tw {
 
@@ -118,18 +121,13 @@ void TAudioProject::SetAudioFolder(std::string_view folder) {
 }
 
 std::string TAudioProject::TakePath(std::string_view fileName) const {
-  std::string name(fileName);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name.find('/') != std::string::npos) return name;
-  return audioFolder_ + name;
+  // Entry names are the stored code page 932 bytes; the folder is a
+  // file-system path already.
+  return TakePathIn(audioFolder_, Cp932ToUtf8(fileName));
 }
 
 std::string TAudioProject::GetWvdFileName(std::string_view fileName) const {
-  std::string path = TakePath(fileName);
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-  return path + ".wvd";
+  return OverviewPathFor(TakePath(fileName));
 }
 
 bool TAudioProject::AddAudioEntry(std::string_view fileName) {
@@ -137,19 +135,11 @@ bool TAudioProject::AddAudioEntry(std::string_view fileName) {
   if (entries.Full() || fileName.empty() || fileName.size() > 255) return false;
   if (entries.FindFile(fileName) >= 0) return false;
 
-  std::ifstream in(TakePath(fileName), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  unsigned char head[8] = {};
-  if (size < 8 || !in.read(reinterpret_cast<char*>(head), 8)) return false;
-  auto le32 = [&](int at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
-                                static_cast<uint32_t>(head[at + 2]) << 16 |
-                                static_cast<uint32_t>(head[at + 3]) << 24);
-  };
-  const int32_t rate = le32(0);
+  TSampleFile take;
+  TTakeHeader header;
+  if (!take.OpenRead(TakePath(fileName)) || !ReadTakeHeader(take, header)) return false;
+  const int64_t size = take.Size();
+  const int32_t rate = header.Rate;
   if (rate <= 0) return false;
   if (rate != GetSampleRate()) {
     if (entries.Count() > 0) return false;
@@ -157,8 +147,8 @@ bool TAudioProject::AddAudioEntry(std::string_view fileName) {
   }
   TAudioEntry e;
   e.FileName = fileName;
-  e.DataBytes = static_cast<int32_t>(std::min<std::streamoff>(size - 8, std::numeric_limits<int32_t>::max()));
-  e.Bits = le32(4) == 24 ? 24 : 16;
+  e.DataBytes = static_cast<int32_t>(std::min<int64_t>(size - kTakeHeaderSize, std::numeric_limits<int32_t>::max()));
+  e.Bits = header.Format == 24 ? 24 : 16;
   e.Selected = 1;
   entries.Add(e);
   PublishAudioEventChanges();

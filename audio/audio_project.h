@@ -269,8 +269,8 @@ class TAudioProject {
   // ================= audio folder and entries
   void SetAudioFolder(std::string_view folder);
   std::string GetAudioFolder() const { return audioFolder_; }
-  // The full path of a take: a name without a folder gets the audio folder
-  // in front ("\" in a stored name counts as "/").
+  // The file-system path of a take from its stored name (code page 932): a
+  // name without a folder gets the audio folder in front ("\" counts as "/").
   std::string TakePath(std::string_view fileName) const;
   // The peak-cache path of a take: its path with the extension ".wvd".
   std::string GetWvdFileName(std::string_view fileName) const;

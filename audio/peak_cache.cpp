@@ -62,19 +62,26 @@ class TPeakBuilder {
 
 void SetPeakCacheProject(IPeakCacheProject* project) { gProject = project; }
 
-std::string TakePathOf(std::string& path) {
-  if (!HasFolder(path) && gProject != nullptr) path = gProject->AudioFolder() + path;
+std::string TakePathIn(const std::string& audioFolder, std::string_view fileName) {
+  std::string path(fileName);
+  if (!HasFolder(path)) path = audioFolder + path;
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
-std::string OverviewPathOf(std::string& path) {
-  const std::string full = TakePathOf(path);
-  const size_t slash = full.find_last_of('/');
-  const size_t dot = full.find_last_of('.');
+std::string OverviewPathFor(const std::string& takePath) {
+  const size_t slash = takePath.find_last_of('/');
+  const size_t dot = takePath.find_last_of('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExt ? full.substr(0, dot) : full) + ".wvd";
+  return (hasExt ? takePath.substr(0, dot) : takePath) + ".wvd";
 }
+
+std::string TakePathOf(std::string& path) {
+  path = TakePathIn(gProject != nullptr ? gProject->AudioFolder() : std::string(), path);
+  return path;
+}
+
+std::string OverviewPathOf(std::string& path) { return OverviewPathFor(TakePathOf(path)); }
 
 bool TakeExists(std::string path) { return FileExists(TakePathOf(path)); }
 

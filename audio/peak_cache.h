@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -39,8 +40,15 @@ class IPeakCacheProject {
 // Installs the project (nullptr removes it). Not owned.
 void SetPeakCacheProject(IPeakCacheProject* project);
 
-// A take name without a folder ("/" or "\") gets the audio folder in front;
-// path becomes the full path (stored "\" read as "/"), which is also returned.
+// A take as the project stores it: a bare name lives in the audio folder
+// (which ends with "/"); a stored "\" counts as "/".
+std::string TakePathIn(const std::string& audioFolder, std::string_view fileName);
+// The peak-file path of a take's full path: its extension replaced by ".wvd".
+std::string OverviewPathFor(const std::string& takePath);
+
+// A take name without a folder ("/" or "\") gets the installed project's
+// audio folder in front; path becomes the full path (stored "\" read as "/"),
+// which is also returned.
 std::string TakePathOf(std::string& path);
 // As TakePathOf, and returns the peak-file path: the take's path with its
 // extension replaced by ".wvd".
