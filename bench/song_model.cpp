@@ -1,0 +1,103 @@
+// Building and editing large songs, and the timebase conversions over a long
+// tempo map.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/song_model.h"
+
+namespace tw {
+namespace {
+
+constexpr uint32_t kNoteOn = 0x00643C90;
+constexpr int kSongLength = 2000 * 3840;  // 2000 measures
+
+std::vector<EventPack> RandomEvents(int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> tick(0, kSongLength), track(3, 66);
+  std::vector<EventPack> events(count);
+  for (EventPack& e : events) {
+    e.Tick = tick(rng);
+    e.Track = static_cast<int16_t>(track(rng));
+    e.Gate = 240;
+    e.Message = kNoteOn;
+  }
+  return events;
+}
+
+// A song of a million events in random tick order, built through the bulk path.
+void BM_BulkBuildMillionEvents(benchmark::State& state) {
+  const std::vector<EventPack> events = RandomEvents(static_cast<int>(state.range(0)), 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto song = std::make_unique<Song>();
+    state.ResumeTiming();
+    song->InsertEvents(events, false);
+    benchmark::DoNotOptimize(song->GetEventCount());
+    state.PauseTiming();
+    song.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BulkBuildMillionEvents)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Single inserts at random ticks into a song of a million events.
+void BM_InsertEventIntoMillionEvents(benchmark::State& state) {
+  Song song;
+  song.InsertEvents(RandomEvents(1000000, 2), false);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> tick(0, kSongLength);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(song.InsertEvent(5, tick(rng), 240, 0, kNoteOn, 0, false));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InsertEventIntoMillionEvents)->Unit(benchmark::kMicrosecond);
+
+// A song with a tempo change every 96 ticks: 10,000 entries in the map.
+Song& LongTempoMapSong() {
+  static Song* song = [] {
+    auto* s = new Song;
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> bpm(40, 240);
+    std::vector<EventPack> tempos(10000);
+    for (int i = 0; i < 10000; ++i) {
+      tempos[i].Track = kTempoTrack;
+      tempos[i].Tick = i * 96;
+      tempos[i].Gate = bpm(rng);
+      tempos[i].Message = kTempoMessage;
+    }
+    s->InsertEvents(tempos, false);
+    s->SetTrackMute(kTempoTrack, false);  // builds the maps
+    return s;
+  }();
+  return *song;
+}
+
+void BM_TickToTimeTenThousandTempos(benchmark::State& state) {
+  const Song& song = LongTempoMapSong();
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> tick(0, 10000 * 96);
+  for (auto _ : state) benchmark::DoNotOptimize(song.TickToTime(tick(rng)));
+  state.counters["map entries"] = song.GetTempoMap().Count();
+}
+BENCHMARK(BM_TickToTimeTenThousandTempos);
+
+void BM_TimeToTickTenThousandTempos(benchmark::State& state) {
+  const Song& song = LongTempoMapSong();
+  const double end = static_cast<double>(song.TickToTime(10000 * 96));
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<double> time(0, end);
+  for (auto _ : state) benchmark::DoNotOptimize(song.TimeToTick(time(rng)));
+  state.counters["map entries"] = song.GetTempoMap().Count();
+}
+BENCHMARK(BM_TimeToTickTenThousandTempos);
+
+}  // namespace
+}  // namespace tw
+
+BENCHMARK_MAIN();
