@@ -494,8 +494,8 @@ int Song::InsertEvents(std::span<const EventPack> events, bool beforeEqual) {
 }
 
 bool Song::DeleteEvent(int index) {
-  if (index < 0 || index >= GetEventCount()) return false;
   EditGuard guard(SequencerBusy);
+  if (index < 0 || index >= GetEventCount()) return false;
   TEventList& list = Live().Events;
   const int track = list[index].Track;
   if (Used(track)) Live().TrackHeaders[track].EventCount--;
@@ -550,8 +550,8 @@ void Song::GetEventData(int index, int& track, int& tick, int& gate, int& gate2,
 
 bool Song::SetEventData(int index, int track, int tick, int gate, int gate2, uint32_t message,
                         int selected, bool beforeEqual) {
-  if (!ValidTrack(track) || index >= GetEventCount()) return false;
   EditGuard guard(SequencerBusy);
+  if (!ValidTrack(track) || index >= GetEventCount()) return false;
   const SongHooks& hooks = GetSongHooks();
   const int newest = hooks.GetLastUndoCode ? hooks.GetLastUndoCode(*this) : 0;
   if (newest != kEventEditUndoCode && hooks.SaveUndo) hooks.SaveUndo(*this, kEventEditUndoCode);
@@ -589,8 +589,8 @@ int Song::GetEventTrack(int index) const {
 }
 
 void Song::SetEventSelected(int index, int value) {
-  if (index < 0 || index >= GetEventCount()) return;
   EditGuard guard(SequencerBusy);
+  if (index < 0 || index >= GetEventCount()) return;
   Live().Events[index].Selected = static_cast<uint8_t>(value);
   MidiEditFlags[FlagIndex(MidiEditFlag::Selection)][kEventTarget] = 1;
   CommitSongChanges();

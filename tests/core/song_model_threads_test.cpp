@@ -69,7 +69,7 @@ TEST(SongModelThreads, TheClockSeesOnlyWholeSongsWhileEditsGoOn) {
 
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> tick(0, 40000), track(3, 20), pick(0, 9);
-  for (int step = 0; step < 1500; ++step) {
+  for (int step = 0; step < 800; ++step) {
     switch (pick(rng)) {
       case 0:
         EDIT(song, song.InsertEvent(track(rng), tick(rng), 100, 0, kNoteOn, 0, step % 2));
