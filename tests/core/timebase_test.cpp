@@ -89,7 +89,7 @@ TEST(Timebase, TicksAndTimesAtOneTempo) {
     Song song;
     song.SetTempo(c.tempo);
     EXPECT_EQ(song.TickToTime(c.tick), c.time) << c.tick << " at " << c.tempo;
-    if (c.tick >= 0 && 625 % c.tempo == 0) EXPECT_EQ(song.TimeToTick(c.time), c.tick);
+    EXPECT_EQ(song.TimeToTick(static_cast<double>(c.time)), c.tick) << c.time << " at " << c.tempo;
   }
 }
 
