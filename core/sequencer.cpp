@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/engine_state.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -56,7 +57,10 @@ class StepLists {
       LiveSong().SetStartUpDefaults();
     });
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
-    Add(done_, done_step::kSongInert, "song: inert", [] { LiveSong().BeginShutdown(); });
+    Add(done_, done_step::kSongInert, "song: inert", [] {
+      LiveSong().BeginShutdown();
+      EngineShared().ProjectBusy.store(0x40000000);
+    });
     Add(done_, done_step::kSysExBank, "song: bank", [] { LiveSong().ClearSysExBank(); });
     Add(done_, done_step::kSongSlots, "song: slots", [] { LiveSong().FreeContent(); });
   }

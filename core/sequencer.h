@@ -36,7 +36,7 @@ constexpr int kEnable = 1300;           // shutting-down flag cleared
 // Positions of the shutdown steps (ascending).
 namespace done_step {
 constexpr int kAudioPlayback = 100;   // the audio engine stops playing
-constexpr int kSongInert = 150;       // busy counters 0x40000000, shutting down
+constexpr int kSongInert = 150;       // SequencerBusy, ProjectBusy 0x40000000, shutting down
 constexpr int kNotesAndInput = 200;   // release notes, clear recorded events, input quantize
 constexpr int kSysExBank = 250;
 constexpr int kSongSlots = 300;

@@ -1,8 +1,7 @@
 #pragma once
 // Services the song model calls that live in other units: the release of
 // sounding notes (MIDI output), the undo ring, the MIDI recorder's "arm one
-// track" switch, and the audio side's modified flag, time selection and sample
-// rate. Each unit installs its entries at start-up (before any thread starts);
+// track" switch, and the audio side's modified flag and time selection. Each unit installs its entries at start-up (before any thread starts);
 // an entry left empty does nothing (the getters answer their defaults).
 
 #include <cstdint>
@@ -28,10 +27,9 @@ struct SongHooks {
   bool (*GetRecOne)() = nullptr;
 
   // Audio side: the audio project's modified flag; its time selection
-  // [from, to) in 0.1 ms; the project sample rate (44100 when not installed).
+  // [from, to) in 0.1 ms.
   bool (*IsAudioModified)() = nullptr;
   void (*SetAudioSelection)(int64_t fromTime, int64_t toTime) = nullptr;
-  int (*GetSampleRate)() = nullptr;
 };
 
 const SongHooks& GetSongHooks();

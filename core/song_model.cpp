@@ -139,7 +139,6 @@ void Song::SetStartUpDefaults() {
 
 void Song::BeginShutdown() {
   SequencerBusy.Set(0x40000000);
-  ProjectBusy.Set(0x40000000);
   ShuttingDown.store(true);
 }
 

@@ -63,8 +63,6 @@ class Song {
   // Raised around every edit, undo, merge and transport operation; the clock
   // step and the soft-synth scheduler skip while it is up.
   BusyGate SequencerBusy{"LockSequencer"};
-  // Raised while an audio project is reset or loaded; the audio services skip.
-  BusyGate ProjectBusy{"LockProject"};
   void LockSequencer(bool lock);
   bool IsSequencerBusy() { return SequencerBusy.IsBusy(); }
   // While set, conversions answer 0 (and output and input do nothing).
@@ -80,7 +78,7 @@ class Song {
   // Length 4 measures, tempo 120, key C major, cursor cleared, selection and
   // edit state reset, SongModified 0.
   void SetStartUpDefaults();
-  // Both busy counters 0x40000000 and shutting down: nothing runs from here on.
+  // SequencerBusy 0x40000000 and shutting down: nothing runs from here on.
   void BeginShutdown();
   // ClearSysExBank, then every slot cleared.
   void FreeContent();
@@ -237,7 +235,7 @@ class Song {
   // the tempo track is muted; 0 while shutting down.
   int64_t TickToTime(int64_t tick) const;
   int32_t TimeToTick(double time) const;
-  // rint(project sample rate × time / 10000).
+  // rint(ASampleRate × time / 10000) at the engine's sample rate.
   int64_t TimeToSamples(double time) const;
   int32_t MBTToTick(int64_t measure, int64_t beat, int64_t tick) const;
   void TickToMBT(int64_t tick, int& measure, int& beat, int& tickInBeat) const;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/song_hooks.h"
+#include "core/engine_state.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -187,8 +187,7 @@ int32_t Song::TimeToTick(double time) const {
 }
 
 int64_t Song::TimeToSamples(double time) const {
-  auto rate = GetSongHooks().GetSampleRate;
-  return tw::TimeToSamples(time, rate ? rate() : 44100);
+  return tw::TimeToSamples(time, EngineShared().ASampleRate.load());
 }
 
 int32_t Song::MBTToTick(int64_t measure, int64_t beat, int64_t tick) const {

@@ -20,7 +20,6 @@ RecordingHooks::RecordingHooks() : previous_(GetSongHooks()) {
   h.SetAudioSelection = [](int64_t from, int64_t to) {
     current->calls.push_back("SetAudioSelection " + std::to_string(from) + " " + std::to_string(to));
   };
-  h.GetSampleRate = [] { return current->sampleRate; };
   SetSongHooks(h);
 }
 

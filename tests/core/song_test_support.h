@@ -33,7 +33,6 @@ class RecordingHooks {
   int lastUndoCode = 0;     // what GetLastUndoCode answers
   bool recOne = false;      // what GetRecOne answers
   bool audioModified = false;
-  int sampleRate = 48000;
 
   static RecordingHooks* current;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/engine_state.h"
 #include "core/song_model.h"
 #include "tests/core/song_test_support.h"
 
@@ -326,10 +327,10 @@ TEST(Timebase, SamplesRoundHalfToEven) {
   EXPECT_EQ(TimeToSamples(4999, 44100), 22046) << "rint(22045.59)";
   EXPECT_EQ(TimeToSamples(5000, 1), 0) << "0.5 goes to the even 0";
   EXPECT_EQ(TimeToSamples(15000, 1), 2) << "1.5 goes to the even 2";
-  test::RecordingHooks hooks;
-  hooks.sampleRate = 48000;
+  const int rate = EngineShared().ASampleRate.exchange(48000);
   Song song;
-  EXPECT_EQ(song.TimeToSamples(10000), 48000) << "the project rate";
+  EXPECT_EQ(song.TimeToSamples(10000), 48000) << "the engine's rate";
+  EngineShared().ASampleRate.store(rate);
 }
 
 TEST(Timebase, ShuttingDownConvertsNothing) {
