@@ -1,0 +1,423 @@
+// The test kit: events fed through the application's event dispatch as the
+// window system feeds them, scripted answers for dialogs, and grabs.
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMimeData>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtGui/QEnterEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/vcl/impl/qt_common.h"
+#include "platform/vcl/testkit.h"
+
+// Qt lets this class mark hand-made events as coming from the window system
+// (its name is a friend of QEvent), so that focus follows a click as it does
+// for a real one.
+QT_BEGIN_NAMESPACE
+class QSpontaneKeyEvent {
+ public:
+  static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+QT_END_NAMESPACE
+
+namespace tw::vcl {
+namespace {
+
+struct Kit {
+  bool active = false;
+  std::deque<int> messageAnswers;
+  std::vector<testkit::MessageBoxRecord> boxes;
+  std::deque<detail::FileAnswer> fileAnswers;
+  testkit::FileDialogRecord lastFile;
+  std::deque<TColor> colorAnswers;
+  std::deque<std::string> folderAnswers;
+  std::deque<TMenuItem*> popupAnswers;
+  TPoint lastPopup;
+  std::deque<std::function<void(TForm*)>> modalActions;
+  Qt::MouseButtons held;
+  QPointer<QWidget> grabbed;  // the widget a press went to, until the release
+  ulong timestamp = 1000;
+};
+
+Kit& K() {
+  static auto* kit = new Kit;
+  return *kit;
+}
+
+// The widget whose coordinates are the control's client coordinates and
+// which receives its mouse events.
+QWidget* MouseWidget(TControl* c) {
+  detail::ControlImpl* impl = c->Impl();
+  for (auto it = impl->eventWidgets.rbegin(); it != impl->eventWidgets.rend(); ++it) {
+    if (*it) return *it;
+  }
+  return impl->widget;
+}
+
+Qt::MouseButton QtButton(TMouseButton b) {
+  return b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+Qt::KeyboardModifiers QtMods(TShiftState s) {
+  Qt::KeyboardModifiers m;
+  if (s & ssShift) m |= Qt::ShiftModifier;
+  if (s & ssCtrl) m |= Qt::ControlModifier;
+  if (s & ssAlt) m |= Qt::AltModifier;
+  return m;
+}
+
+// Delivers a mouse event as the window system does: a press goes to the
+// deepest widget under the pointer, which then gets every event until the
+// release.
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, TShiftState shift) {
+  if (!w) return;
+  const QPoint global = w->mapToGlobal(pos);
+  Kit& k = K();
+  QWidget* target = w;
+  if (k.grabbed && (type == QEvent::MouseButtonRelease || (type == QEvent::MouseMove && k.held != Qt::NoButton))) {
+    target = k.grabbed;
+  } else if (QWidget* child = w->childAt(pos)) {
+    target = child;
+  }
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) k.grabbed = target;
+  if (type == QEvent::MouseButtonRelease && k.held == Qt::NoButton) k.grabbed = nullptr;
+  w = target;
+  pos = w->mapFromGlobal(global);
+  QMouseEvent me(type, QPointF(pos), QPointF(global), button, K().held, QtMods(shift));
+  me.setTimestamp(K().timestamp += 10);
+  QSpontaneKeyEvent::setSpontaneous(&me);
+  QApplication::instance()->notify(w, &me);
+}
+
+QWidget* KeyWidget(TWinControl* target) {
+  QWidget* w = target->Impl()->widget;
+  QWidget* f = QApplication::focusWidget();
+  if (dynamic_cast<TForm*>(target)) return f && f->window() == w->window() ? f : w;
+  if (f && (f == w || w->isAncestorOf(f))) return f;  // an in-place editor of the control
+  if (QWidget* proxy = w->focusProxy()) return proxy;
+  return w;
+}
+
+void SendKey(TWinControl* target, WORD key, TShiftState shift, bool press) {
+  const detail::KeyChord k = detail::QtKeyOf(key, shift);
+  QKeyEvent ke(press ? QEvent::KeyPress : QEvent::KeyRelease, k.qtKey, k.mods, k.scanCode, 0, 0,
+               press ? k.text : QString());
+  QSpontaneKeyEvent::setSpontaneous(&ke);
+  QApplication::instance()->notify(KeyWidget(target), &ke);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool TakeFileAnswer(FileAnswer& answer) {
+  Kit& k = K();
+  if (k.fileAnswers.empty()) {
+    if (!k.active) return false;
+    answer = FileAnswer{true, {}, 1};  // nobody to answer: cancelled
+    return true;
+  }
+  answer = k.fileAnswers.front();
+  k.fileAnswers.pop_front();
+  return true;
+}
+
+void RecordFileDialog(bool save, const std::string& title, const std::string& filter, int filterIndex,
+                      const std::string& initialDir, const std::string& fileName, const std::string& defaultExt) {
+  K().lastFile = testkit::FileDialogRecord{save, title, filter, filterIndex, initialDir, fileName, defaultExt};
+}
+
+bool TakeColorAnswer(TColor& color) {
+  Kit& k = K();
+  if (k.colorAnswers.empty()) {
+    if (!k.active) return false;
+    color = clNone;
+    return true;
+  }
+  color = k.colorAnswers.front();
+  k.colorAnswers.pop_front();
+  return true;
+}
+
+bool TakeDirectoryAnswer(std::string& folder) {
+  Kit& k = K();
+  if (k.folderAnswers.empty()) {
+    if (!k.active) return false;
+    folder.clear();
+    return true;
+  }
+  folder = k.folderAnswers.front();
+  k.folderAnswers.pop_front();
+  return true;
+}
+
+bool TakePopupAnswer(TMenuItem*& item) {
+  Kit& k = K();
+  if (k.popupAnswers.empty()) {
+    if (!k.active) return false;
+    item = nullptr;
+    return true;
+  }
+  item = k.popupAnswers.front();
+  k.popupAnswers.pop_front();
+  return true;
+}
+
+void RecordPopupPoint(TPoint p) { K().lastPopup = p; }
+
+void PrepareMessageBox(QWidget* box, const std::string& text, const std::string& caption, int flags) {
+  Kit& k = K();
+  k.boxes.push_back(testkit::MessageBoxRecord{text, caption, flags, 0});
+  if (!k.active && k.messageAnswers.empty()) return;
+  int answer = IDCANCEL;
+  bool scripted = false;
+  if (!k.messageAnswers.empty()) {
+    answer = k.messageAnswers.front();
+    k.messageAnswers.pop_front();
+    scripted = true;
+  }
+  auto* mb = static_cast<QMessageBox*>(box);
+  QTimer::singleShot(0, mb, [mb, answer, scripted] {
+    QMessageBox::StandardButton b = QMessageBox::NoButton;
+    switch (answer) {
+      case IDOK: b = QMessageBox::Ok; break;
+      case IDCANCEL: b = QMessageBox::Cancel; break;
+      case IDABORT: b = QMessageBox::Abort; break;
+      case IDRETRY: b = QMessageBox::Retry; break;
+      case IDIGNORE: b = QMessageBox::Ignore; break;
+      case IDYES: b = QMessageBox::Yes; break;
+      case IDNO: b = QMessageBox::No; break;
+      default: break;
+    }
+    if (QAbstractButton* button = mb->button(b)) {
+      button->click();
+    } else if (!scripted && mb->escapeButton()) {
+      mb->escapeButton()->click();
+    } else {
+      mb->reject();
+    }
+  });
+}
+
+void RecordMessageBoxResult(int result) {
+  if (!K().boxes.empty()) K().boxes.back().result = result;
+}
+
+void NotifyModalShown(TForm* form) {
+  Kit& k = K();
+  if (k.modalActions.empty()) return;
+  std::function<void(TForm*)> action = std::move(k.modalActions.front());
+  k.modalActions.pop_front();
+  const HWND h = form->Handle();
+  QTimer::singleShot(0, [action, h] {
+    if (auto* f = dynamic_cast<TForm*>(FindControl(h))) action(f);
+  });
+}
+
+}  // namespace detail
+
+namespace testkit {
+
+void EnsureApplication() {
+  detail::EnsureQtApplication();
+  K().active = true;
+}
+
+void MouseDown(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+  K().held |= QtButton(button);
+  SendMouse(MouseWidget(control), QEvent::MouseButtonPress, QPoint(x, y), QtButton(button), shift);
+}
+
+void MouseMove(TControl* control, int x, int y, TShiftState shift) {
+  SendMouse(MouseWidget(control), QEvent::MouseMove, QPoint(x, y), Qt::NoButton, shift);
+}
+
+void MouseUp(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+  K().held &= ~QtButton(button);
+  SendMouse(MouseWidget(control), QEvent::MouseButtonRelease, QPoint(x, y), QtButton(button), shift);
+}
+
+void Click(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+  MouseDown(control, x, y, button, shift);
+  MouseUp(control, x, y, button, shift);
+}
+
+void Click(TControl* control) {
+  QWidget* w = MouseWidget(control);
+  Click(control, w->width() / 2, w->height() / 2);
+}
+
+void DoubleClick(TControl* control, int x, int y, TShiftState shift) {
+  // The window system reports a double click as press, release, double
+  // click (in place of the second press), release.
+  QWidget* w = MouseWidget(control);
+  K().held |= Qt::LeftButton;
+  SendMouse(w, QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton, shift);
+  K().held &= ~Qt::LeftButton;
+  SendMouse(w, QEvent::MouseButtonRelease, QPoint(x, y), Qt::LeftButton, shift);
+  K().held |= Qt::LeftButton;
+  SendMouse(w, QEvent::MouseButtonDblClick, QPoint(x, y), Qt::LeftButton, shift);
+  K().held &= ~Qt::LeftButton;
+  SendMouse(w, QEvent::MouseButtonRelease, QPoint(x, y), Qt::LeftButton, shift);
+}
+
+void Drag(TControl* control, TPoint from, TPoint to, TShiftState shift, int steps, TMouseButton button) {
+  MouseDown(control, from.X, from.Y, button, shift);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) {
+    MouseMove(control, from.X + (to.X - from.X) * i / steps, from.Y + (to.Y - from.Y) * i / steps, shift);
+  }
+  MouseUp(control, to.X, to.Y, button, shift);
+}
+
+void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+  QWidget* w = MouseWidget(control);
+  QWheelEvent we(QPointF(x, y), QPointF(w->mapToGlobal(QPoint(x, y))), QPoint(), QPoint(0, delta), K().held,
+                 QtMods(shift), Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&we);
+  QApplication::instance()->notify(w, &we);
+}
+
+void Hover(TControl* control) {
+  QWidget* w = MouseWidget(control);
+  QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(w->mapToGlobal(QPoint(1, 1))));
+  QApplication::instance()->notify(w, &e);
+}
+
+void Unhover(TControl* control) {
+  QEvent e(QEvent::Leave);
+  QApplication::instance()->notify(MouseWidget(control), &e);
+}
+
+void KeyDown(TWinControl* target, WORD key, TShiftState shift) { SendKey(target, key, shift, true); }
+void KeyUp(TWinControl* target, WORD key, TShiftState shift) { SendKey(target, key, shift, false); }
+
+void PressKey(TWinControl* target, WORD key, TShiftState shift) {
+  KeyDown(target, key, shift);
+  KeyUp(target, key, shift);
+}
+
+void TypeText(TWinControl* target, const std::string& text) {
+  for (char c : text) {
+    WORD vk = 0;
+    TShiftState shift = 0;
+    if (detail::VirtualKeyOfChar(c, vk, shift)) PressKey(target, vk, shift);
+  }
+}
+
+void ChooseMenuItem(TMenuItem* item) { detail::ChooseItem(item); }
+void ChooseInNextPopup(TMenuItem* item) { K().popupAnswers.push_back(item); }
+TPoint LastPopupPoint() { return K().lastPopup; }
+
+void ChooseComboItem(TComboBox* combo, int index) {
+  auto* c = static_cast<QComboBox*>(combo->Impl()->widget.data());
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+}
+
+void ClickTab(TPageControl* pages, int index) {
+  auto* tabs = static_cast<QTabWidget*>(pages->Impl()->widget.data());
+  QTabBar* bar = tabs->tabBar();
+  const QPoint p = bar->tabRect(index).center();
+  K().held |= Qt::LeftButton;
+  SendMouse(bar, QEvent::MouseButtonPress, p, Qt::LeftButton, 0);
+  K().held &= ~Qt::LeftButton;
+  SendMouse(bar, QEvent::MouseButtonRelease, p, Qt::LeftButton, 0);
+}
+
+void DropFiles(TForm* form, const std::vector<std::string>& files, TPoint at) {
+  QWidget* frame = form->Impl()->widget;
+  QWidget* client = form->Impl()->ClientWidget();
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const std::string& f : files) urls << QUrl::fromLocalFile(detail::ToQ(f));
+  mime->setUrls(urls);
+  const QPoint p = client->mapTo(frame, QPoint(at.X, at.Y));
+  QDragEnterEvent enter(p, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::instance()->notify(frame, &enter);
+  if (enter.isAccepted()) {
+    QDropEvent drop(QPointF(p), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::instance()->notify(frame, &drop);
+  }
+  delete mime;
+}
+
+void AnswerNextMessageBox(int result) { K().messageAnswers.push_back(result); }
+
+std::vector<MessageBoxRecord> TakeMessageBoxes() {
+  std::vector<MessageBoxRecord> out;
+  out.swap(K().boxes);
+  return out;
+}
+
+void AnswerNextFileDialog(const std::vector<std::string>& files, int filterIndex) {
+  K().fileAnswers.push_back(detail::FileAnswer{files.empty(), files, filterIndex});
+}
+
+FileDialogRecord LastFileDialog() { return K().lastFile; }
+void AnswerNextColorDialog(TColor color) { K().colorAnswers.push_back(color); }
+void AnswerNextSelectDirectory(const std::string& folder) { K().folderAnswers.push_back(folder); }
+void WhenModal(std::function<void(TForm*)> action) { K().modalActions.push_back(std::move(action)); }
+
+void RunLater(std::function<void()> action) {
+  EnsureApplication();
+  QTimer::singleShot(0, [action = std::move(action)] { action(); });
+}
+
+bool RunUntil(const std::function<bool()>& condition, int boundMs) {
+  EnsureApplication();
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    detail::DrainMessages();
+    if (condition()) return true;
+    if (clock.elapsed() >= boundMs) return condition();
+    QThread::msleep(1);
+  }
+}
+
+void ProcessEvents() {
+  EnsureApplication();
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    detail::DrainMessages();
+  }
+}
+
+bool Grab(TControl* control, TBitmap& picture) {
+  ProcessEvents();
+  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
+  if (!w) return false;
+  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  picture.SetSize(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    std::memcpy(picture.ScanLine(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
+  }
+  return true;
+}
+
+bool GrabToPng(TControl* control, const std::string& path) {
+  TBitmap picture;
+  return Grab(control, picture) && picture.SaveToFile(path);
+}
+
+}  // namespace testkit
+}  // namespace tw::vcl

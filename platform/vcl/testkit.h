@@ -1,0 +1,107 @@
+#pragma once
+// Driving the window layer from headless tests (QT_QPA_PLATFORM=offscreen):
+// mouse and keys at client coordinates, menus, scripted answers for message
+// boxes and common dialogs, running the message loop until a condition, and
+// grabbing a window's picture.
+//
+// The mouse and key functions feed the same events a user's hand would
+// (through the window system's event dispatch), so the events arrive at the
+// controls in the platform's order.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/vcl.h"
+
+namespace tw::vcl::testkit {
+
+// Starts the window system for the test process (the offscreen platform
+// unless QT_QPA_PLATFORM names another). Safe to call many times.
+void EnsureApplication();
+
+// Mouse, at client coordinates of the control.
+void MouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = 0);
+void MouseMove(TControl* control, int x, int y, TShiftState shift = 0);
+void MouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = 0);
+void Click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = 0);
+// A left click in the middle of the control.
+void Click(TControl* control);
+void DoubleClick(TControl* control, int x, int y, TShiftState shift = 0);
+// Press at from, moves in steps, release at to; the shift keys are held throughout.
+void Drag(TControl* control, TPoint from, TPoint to, TShiftState shift = 0, int steps = 4,
+          TMouseButton button = mbLeft);
+// One wheel step of delta (120 a notch) over the control.
+void Wheel(TControl* control, int x, int y, int delta, TShiftState shift = 0);
+// The pointer enters or leaves the control.
+void Hover(TControl* control);
+void Unhover(TControl* control);
+
+// Keys go to the focused control of the target's window (the target itself
+// when it has the focus or nothing has).
+void KeyDown(TWinControl* target, WORD key, TShiftState shift = 0);
+void KeyUp(TWinControl* target, WORD key, TShiftState shift = 0);
+void PressKey(TWinControl* target, WORD key, TShiftState shift = 0);
+// Types every character of ASCII text.
+void TypeText(TWinControl* target, const std::string& text);
+
+// Chooses an item of a combo box's list as the user does (OnClick, OnChange).
+void ChooseComboItem(TComboBox* combo, int index);
+// Clicks the tab of a page (OnChanging may refuse, then OnChange).
+void ClickTab(TPageControl* pages, int index);
+// Drops files on the form at a client point (OnDropFiles when it accepts files).
+void DropFiles(TForm* form, const std::vector<std::string>& files, TPoint at);
+
+// Opens the item's parent menus (firing their OnClick) and chooses it.
+void ChooseMenuItem(TMenuItem* item);
+// The next TPopupMenu::Popup chooses this item (nullptr: closes without a choice).
+void ChooseInNextPopup(TMenuItem* item);
+// Where the last pop-up menu opened (screen coordinates).
+TPoint LastPopupPoint();
+
+// Message boxes are really shown; the next one is answered with the button of
+// this result (IDYES, IDNO, IDOK ...).
+void AnswerNextMessageBox(int result);
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+  int flags = 0;
+  int result = 0;
+};
+// The message boxes shown since the last call, oldest first.
+std::vector<MessageBoxRecord> TakeMessageBoxes();
+
+// The next open or save dialog returns these files as if the user chose them
+// (with the filter index); an empty list cancels it.
+void AnswerNextFileDialog(const std::vector<std::string>& files, int filterIndex = 1);
+struct FileDialogRecord {
+  bool save = false;
+  std::string title;
+  std::string filter;
+  int filterIndex = 0;
+  std::string initialDir;
+  std::string fileName;
+  std::string defaultExt;
+};
+FileDialogRecord LastFileDialog();
+// The next colour dialog chooses this colour (clNone: cancels).
+void AnswerNextColorDialog(TColor color);
+// The next folder browser chooses this folder ("": cancels).
+void AnswerNextSelectDirectory(const std::string& folder);
+
+// Runs once the next modal form is up (inside its ShowModal).
+void WhenModal(std::function<void(TForm*)> action);
+// Runs on the message loop once the current handlers have returned.
+void RunLater(std::function<void()> action);
+
+// Runs the message loop until the condition holds or boundMs have passed;
+// returns the condition's last value.
+bool RunUntil(const std::function<bool()>& condition, int boundMs = 5000);
+// Handles every pending event and repaint.
+void ProcessEvents();
+
+// The control's picture as the window shows it (children included).
+bool Grab(TControl* control, TBitmap& picture);
+bool GrabToPng(TControl* control, const std::string& path);
+
+}  // namespace tw::vcl::testkit

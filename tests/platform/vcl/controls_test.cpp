@@ -1,0 +1,372 @@
+// Each kind of control driven through the test kit: the events that arrive,
+// in order, with their arguments.
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/vcl/vcl_fixture.h"
+
+namespace tw::vcl::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class VclControls : public VclTest {};
+
+TEST_F(VclControls, ButtonsClickByMouseAndKeyAndHandTheirResultToTheForm) {
+  TForm* f = NewForm();
+  auto* b = new TButton(f);
+  b->SetCaption("&Play");
+  LogMouse(b);
+  testkit::Click(b);
+  EXPECT_EQ(log, (Strings{"down L 37,12 L", "click", "up L 37,12 -"}));
+  log.clear();
+  b->SetFocus();
+  testkit::ProcessEvents();
+  testkit::PressKey(b, VK_SPACE);
+  EXPECT_EQ(log, (Strings{"click"}));
+  b->SetModalResult(mrOk);
+  TModalResult seen = mrNone;
+  b->OnClick = [&](TObject*) { seen = f->ModalResult(); };
+  testkit::Click(b);
+  EXPECT_EQ(seen, mrOk) << "the form has the result before OnClick runs";
+}
+
+TEST_F(VclControls, CheckBoxClickFiresOnEveryChangeOfState) {
+  TForm* f = NewForm();
+  auto* c = new TCheckBox(f);
+  int clicks = 0;
+  c->OnClick = [&](TObject*) { ++clicks; };
+  testkit::Click(c, 5, 8);
+  EXPECT_TRUE(c->Checked());
+  EXPECT_EQ(clicks, 1);
+  c->SetChecked(false);  // in code too, as the original platform does
+  EXPECT_EQ(clicks, 2);
+  c->SetChecked(false);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(VclControls, RadioButtonsOfOneParentExcludeEachOther) {
+  TForm* f = NewForm();
+  auto* a = new TRadioButton(f);
+  auto* b = new TRadioButton(f);
+  a->SetBounds(0, 0, 100, 17);
+  b->SetBounds(0, 20, 100, 17);
+  Strings clicks;
+  a->OnClick = [&](TObject*) { clicks.push_back("a"); };
+  b->OnClick = [&](TObject*) { clicks.push_back("b"); };
+  a->SetChecked(true);
+  testkit::Click(b, 5, 8);
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+  b->SetChecked(false);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks, (Strings{"a", "b"}));
+}
+
+TEST_F(VclControls, RadioGroupReportsItsChoice) {
+  TForm* f = NewForm();
+  auto* g = new TRadioGroup(f);
+  g->SetBounds(0, 0, 200, 100);
+  for (const char* s : {"Name", "File Name", "NO.", "none"}) g->Items()->Add(s);
+  Strings clicks;
+  g->OnClick = [&](TObject*) { clicks.push_back(std::to_string(g->ItemIndex())); };
+  g->SetItemIndex(2);
+  g->SetItemIndex(2);
+  g->SetItemIndex(-1);
+  EXPECT_EQ(clicks, (Strings{"2"}));
+  EXPECT_EQ(g->ItemIndex(), -1);
+}
+
+TEST_F(VclControls, ComboBoxTellsTheUsersChoiceNotTheProgramsOne) {
+  TForm* f = NewForm();
+  auto* c = new TComboBox(f);
+  c->SetStyle(csDropDownList);
+  for (const char* s : {"1", "2", "4", "8"}) c->Items()->Add(s);
+  EXPECT_EQ(c->ItemIndex(), -1) << "adding items chooses none";
+  Strings events;
+  c->OnClick = [&](TObject*) { events.push_back("click " + c->Text()); };
+  c->OnChange = [&](TObject*) { events.push_back("change " + std::to_string(c->ItemIndex())); };
+  c->SetItemIndex(1);
+  EXPECT_TRUE(events.empty());
+  testkit::ChooseComboItem(c, 3);
+  EXPECT_EQ(events, (Strings{"click 8", "change 3"}));
+  c->Items()->Insert(0, "0.5");
+  EXPECT_EQ(c->ItemIndex(), 4) << "the chosen item keeps its place";
+  c->SetText("2");
+  EXPECT_EQ(c->ItemIndex(), 2);
+}
+
+TEST_F(VclControls, ListBoxClicksBeforeItsMouseDownAndSelectsMany) {
+  TForm* f = NewForm();
+  auto* l = new TListBox(f);
+  l->SetBounds(0, 0, 120, 200);
+  l->SetItemHeight(16);
+  for (int i = 0; i < 10; ++i) l->Items()->Add("row " + std::to_string(i));
+  Strings events;
+  l->OnClick = [&](TObject*) { events.push_back("click " + std::to_string(l->ItemIndex())); };
+  l->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("down"); };
+  const TRect r = l->ItemRect(3);
+  testkit::Click(l, r.Left + 5, r.Top + 5);
+  EXPECT_EQ(events, (Strings{"click 3", "down"}));
+  EXPECT_EQ(l->ItemAtPos(Point(r.Left + 5, r.Top + 5)), 3);
+  l->SetMultiSelect(true);
+  l->SetSelected(5, true);
+  l->SetSelected(7, true);
+  EXPECT_EQ(l->SelCount(), 3);
+  EXPECT_TRUE(l->Selected(7));
+  events.clear();
+  l->SetItemIndex(2);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(VclControls, EditAndMemoTellEveryChange) {
+  TForm* f = NewForm();
+  auto* e = new TEdit(f);
+  int changes = 0;
+  e->OnChange = [&](TObject*) { ++changes; };
+  e->SetText("120");
+  EXPECT_EQ(changes, 1);
+  e->SetFocus();
+  testkit::ProcessEvents();
+  e->SelectAll();
+  testkit::TypeText(e, "96");
+  EXPECT_EQ(e->Text(), "96");
+  EXPECT_EQ(changes, 3);
+  auto* m = new TMemo(f);
+  m->Lines()->Add("first");
+  m->Lines()->Add("第二");
+  m->Lines()->Insert(1, "middle");
+  EXPECT_EQ(m->Lines()->Count(), 3);
+  EXPECT_EQ(m->Lines()->Get(2), "第二");
+  EXPECT_EQ(m->Text(), "first\nmiddle\n第二");
+  m->Lines()->Delete(0);
+  EXPECT_EQ(m->Lines()->Text(), "middle\n第二\n");
+}
+
+TEST_F(VclControls, ScrollBarReportsScrollCodesThenTheChange) {
+  TForm* f = NewForm();
+  auto* s = new TScrollBar(f);
+  s->SetBounds(0, 0, 200, 17);
+  s->SetParams(0, -80, 80);
+  s->SetLargeChange(10);
+  Strings events;
+  s->OnScroll = [&](TObject*, TScrollCode code, int& pos) {
+    events.push_back("scroll " + std::to_string(code) + " " + std::to_string(pos));
+  };
+  s->OnChange = [&](TObject*) { events.push_back("change " + std::to_string(s->Position())); };
+  testkit::Click(s, 195, 8);  // the right arrow
+  EXPECT_EQ(events, (Strings{"scroll 1 1", "change 1", "scroll 8 1"}));  // scLineDown, scEndScroll
+  events.clear();
+  testkit::Click(s, 150, 8);  // the track right of the thumb: a page
+  EXPECT_EQ(events, (Strings{"scroll 3 11", "change 11", "scroll 8 11"}));  // scPageDown
+  events.clear();
+  s->OnScroll = [&](TObject*, TScrollCode code, int& pos) {
+    events.push_back("scroll " + std::to_string(code) + " " + std::to_string(pos));
+    pos = 40;  // the handler may move the position elsewhere
+  };
+  testkit::Click(s, 5, 8);  // the left arrow
+  EXPECT_EQ(s->Position(), 40);
+  events.clear();
+  s->SetPosition(-5);
+  EXPECT_EQ(events, (Strings{"change -5"}));
+  s->SetPageSize(20);
+  s->SetPosition(80);
+  EXPECT_EQ(s->Position(), 61) << "a full page fits before Max";
+}
+
+TEST_F(VclControls, UpDownStepsFromTheNumberInItsEdit) {
+  TForm* f = NewForm();
+  auto* e = new TEdit(f);
+  e->SetBounds(10, 10, 60, 21);
+  auto* u = new TUpDown(f);
+  u->SetMin(1);
+  u->SetMax(16);
+  u->SetAssociate(e);
+  u->SetPosition(15);
+  EXPECT_EQ(e->Text(), "15");
+  EXPECT_EQ(u->Left(), e->Left() + e->Width());
+  Strings clicks;
+  u->OnClick = [&](TObject*, TUDBtnType b) { clicks.push_back(b == btNext ? "next" : "prev"); };
+  u->Step(btNext);
+  u->Step(btNext);
+  EXPECT_EQ(u->Position(), 16) << "held at Max";
+  e->SetText("3");
+  u->Step(btPrev);
+  EXPECT_EQ(u->Position(), 2);
+  EXPECT_EQ(e->Text(), "2");
+  u->OnChanging = [](TObject*, bool& allow) { allow = false; };
+  u->Step(btNext);
+  EXPECT_EQ(u->Position(), 2);
+  EXPECT_EQ(clicks, (Strings{"next", "next", "prev", "next"}));
+}
+
+TEST_F(VclControls, SpeedButtonsOfAGroupStayDownOneAtATime) {
+  TForm* f = NewForm();
+  auto* a = new TSpeedButton(f);
+  auto* b = new TSpeedButton(f);
+  a->SetBounds(0, 0, 23, 22);
+  b->SetBounds(30, 0, 23, 22);
+  a->SetGroupIndex(1);
+  b->SetGroupIndex(1);
+  LogMouse(a, "a");
+  testkit::Click(a, 5, 5);
+  // A speed button reports its release before its click.
+  EXPECT_EQ(log, (Strings{"a down L 5,5 L", "a up L 5,5 -", "a click"}));
+  EXPECT_TRUE(a->Down());
+  b->SetDown(true);
+  EXPECT_FALSE(a->Down());
+  b->SetDown(false);
+  EXPECT_TRUE(b->Down()) << "without AllowAllUp the group keeps one down";
+  b->SetAllowAllUp(true);
+  testkit::Click(b, 5, 5);
+  EXPECT_FALSE(b->Down());
+  auto* plain = new TSpeedButton(f);
+  plain->SetDown(true);
+  EXPECT_FALSE(plain->Down()) << "without a group a button springs back";
+}
+
+TEST_F(VclControls, PageControlAsksBeforeTheUsersChange) {
+  TForm* f = NewForm(400, 300);
+  auto* pc = new TPageControl(f);
+  pc->SetBounds(0, 0, 300, 200);
+  for (const char* cap : {"one", "two", "three"}) {
+    auto* s = new TTabSheet(f);
+    s->SetPageControl(pc);
+    s->SetCaption(cap);
+  }
+  Strings events;
+  bool allow = true;
+  pc->OnChanging = [&](TObject*, bool& a) {
+    events.push_back("changing");
+    a = allow;
+  };
+  pc->OnChange = [&](TObject*) { events.push_back("change " + std::to_string(pc->ActivePageIndex())); };
+  pc->SetActivePageIndex(1);
+  EXPECT_TRUE(events.empty());
+  testkit::ClickTab(pc, 2);
+  EXPECT_EQ(events, (Strings{"changing", "change 2"}));
+  allow = false;
+  testkit::ClickTab(pc, 0);
+  EXPECT_EQ(pc->ActivePageIndex(), 2);
+  EXPECT_GT(pc->Pages(0)->Width(), 0);
+  auto* onPage = new TButton(pc->Pages(2));
+  EXPECT_TRUE(onPage->Showing());
+}
+
+TEST_F(VclControls, StringGridSelectsCellsAndTakesTypedText) {
+  TForm* f = NewForm(400, 300);
+  auto* g = new TStringGrid(f);
+  g->SetBounds(0, 0, 300, 200);
+  g->SetColCount(4);
+  g->SetRowCount(30);
+  g->SetColWidths(0, 25);
+  g->SetDefaultRowHeight(18);
+  Strings events;
+  g->OnSelectCell = [&](TObject*, int c, int r, bool& can) {
+    events.push_back("select " + std::to_string(c) + "," + std::to_string(r));
+    can = r != 5;
+  };
+  g->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    int c = 0;
+    int r = 0;
+    g->MouseToCell(x, y, c, r);
+    events.push_back("down " + std::to_string(c) + "," + std::to_string(r));
+  };
+  TRect cell = g->CellRect(2, 3);
+  testkit::Click(g, cell.Left + 3, cell.Top + 3);
+  EXPECT_EQ(events, (Strings{"select 2,3", "down 2,3"}));
+  EXPECT_EQ(g->Col(), 2);
+  EXPECT_EQ(g->Row(), 3);
+  cell = g->CellRect(2, 5);
+  testkit::Click(g, cell.Left + 3, cell.Top + 3);
+  EXPECT_EQ(g->Row(), 3) << "refused by OnSelectCell";
+  // Keys move the current cell and scroll it into view.
+  testkit::PressKey(g, VK_NEXT);
+  testkit::PressKey(g, VK_NEXT);
+  EXPECT_GT(g->TopRow(), 1);
+  EXPECT_FALSE(g->CellRect(g->Col(), g->Row()).IsEmpty());
+  // Typing into an editing grid edits the current cell.
+  g->SetOptions(g->Options() | goEditing);
+  std::string edited;
+  g->OnSetEditText = [&](TObject*, int, int, const std::string& v) { edited = v; };
+  g->SetFocus();
+  testkit::ProcessEvents();
+  testkit::TypeText(g, "Yes");
+  testkit::PressKey(g, VK_RETURN);
+  EXPECT_EQ(g->Cells(g->Col(), g->Row()), "Yes");
+  EXPECT_EQ(edited, "Yes");
+  EXPECT_FALSE(g->EditorMode());
+}
+
+TEST_F(VclControls, TimerTicksOnTheMessageLoop) {
+  TForm* f = NewForm();
+  auto* t = new TTimer(f);
+  int ticks = 0;
+  t->OnTimer = [&](TObject*) {
+    ++ticks;
+    if (ticks == 3) t->SetEnabled(false);
+  };
+  t->SetInterval(5);
+  EXPECT_TRUE(testkit::RunUntil([&] { return ticks >= 3; }));
+  testkit::RunUntil([] { return false; }, 30);
+  EXPECT_EQ(ticks, 3) << "a disabled timer stays quiet";
+}
+
+TEST_F(VclControls, AlignedPanelsShareTheClientAreaAndAnchorsFollowIt) {
+  TForm* f = NewForm(400, 300);
+  auto* top = new TPanel(f);
+  top->SetHeight(31);
+  top->SetAlign(alTop);
+  auto* status = new TStatusBar(f);
+  auto* client = new TPanel(f);
+  client->SetAlign(alClient);
+  auto* anchored = new TButton(f);
+  anchored->SetBounds(300, 200, 80, 25);
+  anchored->SetAnchors(akRight | akBottom);
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 400, 31));
+  EXPECT_EQ(status->BoundsRect(), Rect(0, 300 - status->Height(), 400, 300));
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 31, 400, 300 - status->Height()));
+  f->SetClientSize(500, 350);
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 31, 500, 350 - status->Height()));
+  EXPECT_EQ(anchored->Left(), 400);
+  EXPECT_EQ(anchored->Top(), 250);
+  top->Hide();
+  EXPECT_EQ(client->Top(), 0);
+}
+
+TEST_F(VclControls, TheFontFollowsTheParentUntilSetItself) {
+  TForm* f = NewForm();
+  auto* panel = new TPanel(f);
+  auto* label = new TLabel(panel);
+  f->Font()->SetHeight(-13);
+  f->Font()->SetName("ＭＳ ゴシック");
+  EXPECT_EQ(label->Font()->Height(), -13);
+  EXPECT_EQ(label->Font()->Name(), "ＭＳ ゴシック");
+  label->Font()->SetStyle(fsBold);
+  EXPECT_FALSE(label->ParentFont());
+  f->Font()->SetHeight(-20);
+  EXPECT_EQ(label->Font()->Height(), -13);
+  EXPECT_EQ(panel->Font()->Height(), -20);
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+TEST_F(VclControls, UpDownArrowsStepUnderTheMouse) {
+  TForm* f = NewForm();
+  auto* u = new TUpDown(f);
+  u->SetBounds(10, 10, 16, 24);
+  std::vector<std::string> clicks;
+  u->OnClick = [&](TObject*, TUDBtnType b) { clicks.push_back(b == btNext ? "next" : "prev"); };
+  testkit::Click(u, 8, 4);
+  testkit::Click(u, 8, 20);
+  testkit::Click(u, 8, 20);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"next", "prev", "prev"}));
+  EXPECT_EQ(u->Position(), 0) << "held at Min";
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
