@@ -16,8 +16,24 @@
 #include "platform/vcl/impl/qt_common.h"
 #include "platform/vcl/impl/text_engine.h"
 
+// Present only in sanitizer builds.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace tw::vcl {
 namespace {
+
+// Qt's fontconfig font database keeps a few allocations of every font it
+// loads or adds for the rest of the process without a pointer to them; the
+// leak checker of the sanitizer builds is told to look away while it does.
+struct FontDatabaseCall {
+  FontDatabaseCall() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~FontDatabaseCall() {
+    if (__lsan_enable) __lsan_enable();
+  }
+};
 
 struct Pin {
   std::string regular;
@@ -103,30 +119,32 @@ class FontRegistry {
     if (it != raw_.end()) return it->second;
     const FaceFiles& f = Data(file, faceIndex);
     QRawFont raw;
-    if (f.ok) raw.loadFromData(f.data, pixelSize, QFont::PreferFullHinting);
+    if (f.ok) {
+      FontDatabaseCall call;
+      raw.loadFromData(f.data, pixelSize, QFont::PreferFullHinting);
+    }
     return raw_[key] = raw;
   }
 
-  // The family name under which the widget font database knows a file.
+  // The family name under which the widget font database knows a file: the
+  // face's own name when the system has it (the pinned files are the ones
+  // the system fonts come from), else the file is added to the database.
   QString Family(const std::string& file, int faceIndex) {
     const std::string key = file + "#" + std::to_string(faceIndex);
     auto it = families_.find(key);
     if (it != families_.end()) return it->second;
     QString family;
-    const int id = QFontDatabase::addApplicationFont(detail::ToQ(file));
-    if (id >= 0) {
-      const QStringList fams = QFontDatabase::applicationFontFamilies(id);
-      if (!fams.isEmpty()) {
-        family = fams.value(std::min<int>(faceIndex, static_cast<int>(fams.size()) - 1));
-        // A collection lists its families in an order of its own: prefer the
-        // one named like the face's own name.
-        const FaceFiles& data = Data(file, faceIndex);
-        if (data.ok) {
-          QRawFont raw;
-          raw.loadFromData(data.data, 12, QFont::PreferDefaultHinting);
-          if (raw.isValid() && fams.contains(raw.familyName())) family = raw.familyName();
-        }
-      }
+    const FaceFiles& data = Data(file, faceIndex);
+    FontDatabaseCall call;
+    if (data.ok) {
+      QRawFont raw;
+      raw.loadFromData(data.data, 12, QFont::PreferDefaultHinting);
+      if (raw.isValid()) family = raw.familyName();
+    }
+    if (!family.isEmpty() && !QFontDatabase::families().contains(family)) {
+      const int id = QFontDatabase::addApplicationFont(detail::ToQ(file));
+      const QStringList fams = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+      if (!fams.contains(family)) family = fams.value(0);
     }
     return families_[key] = family;
   }

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,25 @@ namespace fs = std::filesystem;
 
 fs::path SourceRoot() { return fs::path(TW_TEST_DATA_DIR).parent_path().parent_path(); }
 
+// "#include <QtWidgets/QWidget>", "#include <QWidget>" and the like.
+bool IncludesQt(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return false;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return false;
+  i = line.find_first_of("<\"", i + 7);
+  if (i == std::string::npos || i + 2 >= line.size()) return false;
+  const std::string name = line.substr(i + 1);
+  if (name.rfind("Qt", 0) == 0) return true;
+  return name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z';
+}
+
 std::vector<std::string> QtIncludes(const fs::path& file) {
-  static const std::regex qt(R"(^\s*#\s*include\s*[<"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*(\.h)?[>"]))");
   std::vector<std::string> found;
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
-    if (std::regex_search(line, qt)) found.push_back(file.string() + ": " + line);
+    if (IncludesQt(line)) found.push_back(file.string() + ": " + line);
   }
   return found;
 }
@@ -29,6 +40,15 @@ std::vector<std::string> QtIncludes(const fs::path& file) {
 bool IsSource(const fs::path& p) {
   const std::string e = p.extension().string();
   return e == ".h" || e == ".hpp" || e == ".cpp" || e == ".cc" || e == ".c";
+}
+
+TEST(VclHeaders, TheCheckSeesQtIncludes) {
+  EXPECT_TRUE(IncludesQt("#include <QtWidgets/QWidget>"));
+  EXPECT_TRUE(IncludesQt("  #  include \"QApplication\""));
+  EXPECT_TRUE(IncludesQt("#include <QtCore>"));
+  EXPECT_FALSE(IncludesQt("#include <queue>"));
+  EXPECT_FALSE(IncludesQt("#include \"platform/vcl/vcl.h\""));
+  EXPECT_FALSE(IncludesQt("// #include <QWidget>"));
 }
 
 TEST(VclHeaders, NothingOutsideTheWindowLayerIncludesQt) {
