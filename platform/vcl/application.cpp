@@ -690,6 +690,23 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result.get();
 }
 
+short GetKeyState(int virtualKey) {
+  detail::EnsureQtApplication();
+  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+  bool down = false;
+  switch (virtualKey) {
+    case VK_SHIFT: down = mods & Qt::ShiftModifier; break;
+    case VK_CONTROL: down = mods & Qt::ControlModifier; break;
+    case VK_MENU: down = mods & Qt::AltModifier; break;
+    case VK_LBUTTON: down = buttons & Qt::LeftButton; break;
+    case VK_RBUTTON: down = buttons & Qt::RightButton; break;
+    case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;
+    default: break;
+  }
+  return down ? static_cast<short>(-32768) : 0;
+}
+
 bool IsWindow(HWND window) { return detail::Queue().Find(reinterpret_cast<std::uintptr_t>(window)) != nullptr; }
 
 TWinControl* FindControl(HWND window) { return detail::Queue().Find(reinterpret_cast<std::uintptr_t>(window)); }

@@ -237,5 +237,8 @@ TWinControl* FindControl(HWND window);
 UINT RegisterWindowMessage(const std::string& name);
 // Whether the calling thread runs the windows.
 bool IsUserInterfaceThread();
+// The state of a modifier key or mouse button now (VK_SHIFT, VK_CONTROL,
+// VK_MENU, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON): negative while it is held.
+short GetKeyState(int virtualKey);
 
 }  // namespace tw::vcl

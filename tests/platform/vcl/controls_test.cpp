@@ -10,7 +10,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class VclControls : public VclTest {};
+class VclControls : public VclTest {
+ protected:
+  TStringGrid* NewGrid(TForm* f, int left, int cols, int rows) {
+    auto* g = new TStringGrid(f);
+    g->SetBounds(left, left, 300, 200);
+    g->SetColCount(cols);
+    g->SetRowCount(rows);
+    return g;
+  }
+};
 
 TEST_F(VclControls, ButtonsClickByMouseAndKeyAndHandTheirResultToTheForm) {
   TForm* f = NewForm();
@@ -255,10 +264,7 @@ TEST_F(VclControls, PageControlAsksBeforeTheUsersChange) {
 
 TEST_F(VclControls, StringGridSelectsCellsAndTakesTypedText) {
   TForm* f = NewForm(400, 300);
-  auto* g = new TStringGrid(f);
-  g->SetBounds(0, 0, 300, 200);
-  g->SetColCount(4);
-  g->SetRowCount(30);
+  TStringGrid* g = NewGrid(f, 0, 4, 30);
   g->SetColWidths(0, 25);
   g->SetDefaultRowHeight(18);
   Strings events;
@@ -366,6 +372,116 @@ TEST_F(VclControls, UpDownArrowsStepUnderTheMouse) {
   testkit::Click(u, 8, 20);
   EXPECT_EQ(clicks, (std::vector<std::string>{"next", "prev", "prev"}));
   EXPECT_EQ(u->Position(), 0) << "held at Min";
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+TEST_F(VclControls, FocusMovesFireExitThenEnter) {
+  TForm* f = NewForm();
+  auto* a = new TEdit(f);
+  auto* b = new TEdit(f);
+  b->SetTop(30);
+  std::vector<std::string> events;
+  for (auto* e : {a, b}) {
+    const std::string n = e == a ? "a" : "b";
+    e->OnEnter = [&events, n](TObject*) { events.push_back("enter " + n); };
+    e->OnExit = [&events, n](TObject*) { events.push_back("exit " + n); };
+  }
+  a->SetFocus();
+  testkit::ProcessEvents();
+  testkit::Click(b, 5, 5);  // focus follows the click
+  testkit::ProcessEvents();
+  EXPECT_EQ(events, (std::vector<std::string>{"enter a", "exit a", "enter b"}));
+  EXPECT_EQ(f->ActiveControl(), b);
+  EXPECT_TRUE(b->Focused());
+}
+
+TEST_F(VclControls, BarsAndPicturesShowWhatTheyAreGiven) {
+  TForm* f = NewForm(400, 300);
+  auto* progress = new TProgressBar(f);
+  progress->SetMax(200);
+  progress->SetPosition(250);
+  EXPECT_EQ(progress->Position(), 200) << "held within the range";
+  auto* track = new TTrackBar(f);
+  int changes = 0;
+  track->OnChange = [&](TObject*) { ++changes; };
+  track->SetPosition(7);
+  EXPECT_EQ(track->Position(), 7);
+  EXPECT_EQ(changes, 1);
+  // A tool bar lines its buttons up; a cool bar keeps the places given.
+  auto* tools = new TToolBar(f);
+  auto* sep = new TToolButton(tools);
+  auto* check = new TToolButton(tools);
+  auto* combo = new TComboBox(tools);
+  sep->SetStyle(tbsSeparator);
+  check->SetStyle(tbsCheck);
+  EXPECT_EQ(tools->Top(), 0);
+  EXPECT_EQ(check->Left(), 8);
+  EXPECT_EQ(combo->Left(), 8 + tools->ButtonWidth());
+  testkit::Click(check, 5, 5);
+  EXPECT_TRUE(check->Down());
+  testkit::Click(check, 5, 5);
+  EXPECT_FALSE(check->Down());
+  auto* cool = new TCoolBar(f);
+  auto* onCool = new TEdit(cool);
+  onCool->SetBounds(120, 4, 40, 21);
+  EXPECT_EQ(cool->Top(), tools->Height());
+  EXPECT_EQ(onCool->Left(), 120);
+  // The picture of an image; drawing on its canvas draws on the picture.
+  auto* image = new TImage(f);
+  image->SetBounds(200, 100, 30, 20);
+  image->Canvas()->Brush()->SetColor(clRed);
+  image->Canvas()->FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(image->Picture()->Width(), 30);
+  TBitmap grab;
+  ASSERT_TRUE(testkit::Grab(image, grab));
+  EXPECT_EQ(grab.Canvas()->Pixels(5, 5), clRed);
+  EXPECT_EQ(grab.Canvas()->Pixels(15, 5), clWhite);
+  // A status bar shows its panels; a shape repaints when its brush changes.
+  auto* status = new TStatusBar(f);
+  status->AddPanel()->SetWidth(100);
+  status->AddPanel()->SetText("Rec");
+  EXPECT_EQ(status->PanelCount(), 2);
+  auto* shape = new TShape(f);
+  shape->SetBounds(300, 100, 20, 20);
+  shape->Brush()->SetColor(clBlue);
+  ASSERT_TRUE(testkit::Grab(shape, grab));
+  EXPECT_EQ(grab.Canvas()->Pixels(10, 10), clBlue);
+  EXPECT_EQ(grab.Canvas()->Pixels(0, 0), clBlack);
+}
+
+TEST_F(VclControls, AComboPlacedOverAGridCellTakesTheChoice) {
+  TForm* f = NewForm(400, 300);
+  TStringGrid* grid = NewGrid(f, 10, 3, 10);
+  auto* combo = new TComboBox(f);
+  combo->SetStyle(csDropDownList);
+  combo->Hide();
+  for (const char* s : {"(none)", "Synth A", "Synth B"}) combo->Items()->Add(s);
+  int row = -1;
+  grid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    int c = 0;
+    grid->MouseToCell(x, y, c, row);
+    const TRect r = grid->CellRect(c, row);
+    combo->SetBounds(grid->Left() + r.Left, grid->Top() + r.Top - 1, r.Width() + 2, combo->Height());
+    combo->SetItemIndex(0);
+    combo->Show();
+    grid->SetMouseCapture(false);
+  };
+  combo->OnClick = [&](TObject*) {
+    grid->SetCells(1, row, combo->Text());
+    combo->Hide();
+  };
+  const TRect cell = grid->CellRect(1, 4);
+  testkit::Click(grid, cell.Left + 2, cell.Top + 2);
+  EXPECT_TRUE(combo->Visible());
+  EXPECT_EQ(combo->Left(), 10 + cell.Left);
+  testkit::ChooseComboItem(combo, 2);
+  EXPECT_EQ(grid->Cells(1, 4), "Synth B");
+  EXPECT_FALSE(combo->Visible());
 }
 
 }  // namespace

@@ -336,3 +336,75 @@ TEST_F(VclDialogs, MenuItemsChangeAtRunTimeAndOpeningASubmenuClicksItsItem) {
 
 }  // namespace
 }  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+TEST_F(VclForms, WindowsActivateAndToolWindowsStayOnTop) {
+  TForm* a = NewForm();
+  std::vector<std::string> events;
+  a->OnActivate = [&](TObject*) { events.push_back("a on"); };
+  a->OnDeactivate = [&](TObject*) { events.push_back("a off"); };
+  a->BringToFront();
+  testkit::RunUntil([&] { return a->Active(); });
+  TForm* tool = NewForm(100, 100, false);
+  tool->SetFormStyle(fsStayOnTop);
+  tool->SetBorderStyle(bsToolWindow);
+  tool->Show();
+  EXPECT_TRUE(testkit::RunUntil([&] { return tool->Active(); }));
+  EXPECT_FALSE(a->Active());
+  EXPECT_EQ(events.back(), "a off");
+  EXPECT_EQ(tool->ClientWidth(), 100) << "the border style keeps the client size";
+}
+
+TEST_F(VclForms, TheHourglassGivesWayToAModalDialogAndComesBack) {
+  TForm* f = NewForm(100, 60, false);
+  Screen->SetCursor(crHourGlass);
+  TCursor during = crNone;
+  testkit::WhenModal([&during](TForm* form) {
+    during = Screen->Cursor();
+    form->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(during, crDefault);
+  EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  Screen->SetCursor(crDefault);
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+class TFo_Main : public TForm {
+ public:
+  explicit TFo_Main(TComponent* owner) : TForm(owner) {
+    OnShow = [this](TObject*) { events.push_back("show"); };
+    OnClose = [this](TObject*, TCloseAction&) { events.push_back("close"); };
+    OnDestroy = [](TObject*) { destroyed = true; };
+  }
+  std::vector<std::string> events;
+  static inline bool destroyed = false;
+};
+
+TEST_F(VclForms, RunShowsTheMainFormAndFreesTheFormsWhenItCloses) {
+  TFo_Main* main = nullptr;
+  Application->CreateForm(main);
+  ASSERT_EQ(Application->MainForm(), main);
+  int posted = 0;
+  main->SetMessageHandler(WM_USER, [&](TMessage&) { ++posted; });
+  testkit::RunLater([main, &posted] {
+    PostMessage(main->Handle(), WM_USER, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(main->events, (std::vector<std::string>{"show"}));
+    main->Close();
+  });
+  Application->Run();
+  EXPECT_TRUE(TFo_Main::destroyed);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
