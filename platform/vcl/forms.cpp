@@ -160,6 +160,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     if (OnDropFiles) OnDropFiles(this, files, Point(c.x(), c.y()));
   };
   InitControl(d, 320, 240);
+  visible_ = false;  // a form shows when asked to
   d->AddEventWidget(d->surface);
   d->surface->setFocusPolicy(Qt::NoFocus);
   d->frame->setFocusPolicy(Qt::StrongFocus);

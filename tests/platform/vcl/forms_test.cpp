@@ -63,6 +63,7 @@ class TFo_Dialog : public TForm {
 TEST_F(VclForms, CloseRunsTheQueryAndTheAction) {
   auto* f = CreateForm<TFo_Dialog>(nullptr, &log);
   const HWND h = f->Handle();
+  EXPECT_FALSE(f->Visible());
   f->Show();
   f->allowClose = false;
   f->Close();
