@@ -16,7 +16,10 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyleFactory>
 
@@ -253,6 +256,9 @@ class VclApplication : public QApplication {
         if (button == mbRight && IsAlive(guard, c) && x >= 0 && y >= 0 && x < w->width() && y < w->height()) {
           TControl* owner = nullptr;
           TPopupMenu* menu = PopupFor(c, &owner);
+          // An edit without a menu of its own shows its standard one.
+          QWidget* main = c->Impl() ? c->Impl()->widget.data() : nullptr;
+          if (owner != c && main && HasOwnContextMenu(main)) menu = nullptr;
           if (menu && menu->AutoPopup()) {
             menu->SetPopupComponent(owner);
             menu->Popup(global.x(), global.y());
@@ -371,6 +377,11 @@ bool AnyModalForm() {
 }  // namespace
 
 bool InMousePress() { return g_mousePressing > 0; }
+
+bool HasOwnContextMenu(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w);
+}
 
 // ------------------------------------------------------------ key pipeline
 

@@ -233,6 +233,14 @@ void TControl::SetAlign(TAlign align) {
 
 void TControl::SetAnchors(TAnchors anchors) { anchors_ = anchors; }
 
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  popupMenu_ = menu;
+  // An edit's own menu (cut, copy, paste) gives way to the control's.
+  if (impl_ && impl_->widget && detail::HasOwnContextMenu(impl_->widget)) {
+    impl_->widget->setContextMenuPolicy(menu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+  }
+}
+
 bool TControl::MouseCapture() const {
   return impl_ && impl_->widget && QWidget::mouseGrabber() == impl_->widget.data();
 }

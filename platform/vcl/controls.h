@@ -110,7 +110,7 @@ class TControl : public TComponent {
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors anchors);
   TPopupMenu* PopupMenu() const { return popupMenu_; }
-  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  void SetPopupMenu(TPopupMenu* menu);
   // While the mouse is captured every mouse event goes to this control.
   bool MouseCapture() const;
   void SetMouseCapture(bool capture);

@@ -138,6 +138,8 @@ bool DeliverRawKey(QWidget* w, QEvent* e);
 
 // The key pipeline (application.cpp): true when the key was taken.
 bool RouteKeyDown(TWinControl* target, WORD& key, TShiftState shift);
+// Edits show a context menu of their own (cut, copy, paste).
+bool HasOwnContextMenu(const QWidget* w);
 // True while a mouse press is being delivered to a widget (list boxes tell
 // the user's click from keyboard selection by it).
 bool InMousePress();

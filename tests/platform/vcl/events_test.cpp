@@ -214,3 +214,24 @@ TEST_F(VclKeys, KeysSentAsMessagesTakeTheSameWay) {
 
 }  // namespace
 }  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+TEST_F(VclMouse, AnEditKeepsItsOwnMenuUnlessGivenOne) {
+  TForm* f = NewForm();
+  auto* menu = new TPopupMenu(f);
+  int popups = 0;
+  menu->OnPopup = [&](TObject*) { ++popups; };
+  f->SetPopupMenu(menu);
+  auto* edit = new TEdit(f);
+  testkit::ChooseInNextPopup(nullptr);
+  testkit::Click(edit, 5, 5, mbRight);
+  EXPECT_EQ(popups, 0) << "the form's menu does not cover the edit's own";
+  edit->SetPopupMenu(menu);
+  testkit::Click(edit, 5, 5, mbRight);
+  EXPECT_EQ(popups, 1);
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
