@@ -1,0 +1,426 @@
+#include "platform/os/ini_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <span>
+
+#include "platform/os/byte_io.h"
+#include "platform/os/safe_file.h"
+
+namespace tw {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The section name of a header line, or nothing for any other line.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+// Splits a key line into its trimmed key and value; false for other lines.
+bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(t.substr(0, eq));
+  value = Trim(t.substr(eq + 1));
+  return !key.empty();
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TIniDocument
+
+void TIniDocument::Parse(std::string_view bytes) {
+  lines_.clear();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    std::string_view line =
+        bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.push_back(Line{std::string(line)});
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+}
+
+std::string TIniDocument::Serialize() const {
+  std::string out;
+  for (const Line& l : lines_) {
+    out += l.text;
+    out += "\r\n";
+  }
+  return out;
+}
+
+long TIniDocument::FindSection(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    auto name = HeaderName(lines_[i].text);
+    if (name && SameName(*name, section)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+size_t TIniDocument::SectionEnd(size_t header) const {
+  size_t i = header + 1;
+  while (i < lines_.size() && !HeaderName(lines_[i].text)) ++i;
+  return i;
+}
+
+long TIniDocument::FindKey(size_t header, std::string_view key) const {
+  size_t end = SectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i) {
+    std::string_view k, v;
+    if (SplitKeyLine(lines_[i].text, k, v) && SameName(k, key)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+std::optional<std::string> TIniDocument::Get(std::string_view section, std::string_view key) const {
+  long header = FindSection(section);
+  if (header < 0) return std::nullopt;
+  long line = FindKey(static_cast<size_t>(header), key);
+  if (line < 0) return std::nullopt;
+  std::string_view k, v;
+  SplitKeyLine(lines_[static_cast<size_t>(line)].text, k, v);
+  return std::string(v);
+}
+
+bool TIniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  long header = FindSection(section);
+  if (header < 0) {
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
+    lines_.push_back(Line{"[" + std::string(section) + "]"});
+    lines_.push_back(Line{std::string(key) + "=" + std::string(value)});
+    return true;
+  }
+  long line = FindKey(static_cast<size_t>(header), key);
+  if (line >= 0) {
+    std::string_view k, v;
+    SplitKeyLine(lines_[static_cast<size_t>(line)].text, k, v);
+    std::string text = std::string(k) + "=" + std::string(value);
+    if (lines_[static_cast<size_t>(line)].text == text) return false;
+    lines_[static_cast<size_t>(line)].text = std::move(text);
+    return true;
+  }
+  // Append after the last non-blank line of the section, so that a blank line
+  // separating it from the next section stays below the new key.
+  size_t end = SectionEnd(static_cast<size_t>(header));
+  size_t at = end;
+  while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1].text).empty()) --at;
+  lines_.insert(lines_.begin() + static_cast<long>(at),
+                Line{std::string(key) + "=" + std::string(value)});
+  return true;
+}
+
+bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
+  long header = FindSection(section);
+  if (header < 0) return false;
+  long line = FindKey(static_cast<size_t>(header), key);
+  if (line < 0) return false;
+  lines_.erase(lines_.begin() + line);
+  return true;
+}
+
+bool TIniDocument::EraseSection(std::string_view section) {
+  bool changed = false;
+  for (long header = FindSection(section); header >= 0; header = FindSection(section)) {
+    size_t end = SectionEnd(static_cast<size_t>(header));
+    lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<long>(end));
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
+  std::vector<std::string> keys;
+  long header = FindSection(section);
+  if (header < 0) return keys;
+  size_t end = SectionEnd(static_cast<size_t>(header));
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    std::string_view k, v;
+    if (SplitKeyLine(lines_[i].text, k, v)) keys.emplace_back(k);
+  }
+  return keys;
+}
+
+std::vector<std::string> TIniDocument::Sections() const {
+  std::vector<std::string> names;
+  for (const Line& l : lines_) {
+    auto name = HeaderName(l.text);
+    if (!name) continue;
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || SameName(n, *name);
+    if (!seen) names.emplace_back(*name);
+  }
+  return names;
+}
+
+bool TIniDocument::HasSection(std::string_view section) const { return FindSection(section) >= 0; }
+
+bool ParseIniInteger(std::string_view text, int32_t& value) {
+  std::string_view t = text;
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  bool hex = false;
+  if (!t.empty() && t.front() == '$') {
+    hex = true;
+    t.remove_prefix(1);
+  } else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    hex = true;
+    t.remove_prefix(2);
+  }
+  if (t.empty()) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    int d = hex ? HexDigit(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  if (hex) {
+    // Eight hexadecimal digits may carry the sign bit.
+    uint32_t u = static_cast<uint32_t>(v);
+    if (negative) u = 0u - u;
+    value = static_cast<int32_t>(u);
+    return true;
+  }
+  if (negative) {
+    if (v > 0x80000000ull) return false;
+    value = static_cast<int32_t>(-static_cast<int64_t>(v));
+  } else {
+    if (v > 0x7FFFFFFFull) return false;
+    value = static_cast<int32_t>(v);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The copy shared by every instance on one path.
+
+struct TIniFile::Shared {
+  struct Signature {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const Signature&) const = default;
+  };
+
+  std::mutex mutex;
+  std::string path;
+  TIniDocument doc;
+  bool loaded = false;
+  Signature signature;
+  int batchDepth = 0;
+  bool dirty = false;
+
+  static Signature Stat(const std::string& path) {
+    Signature s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+  }
+
+  // Brings the copy up to date with the file (caller holds the mutex). Changes
+  // of a running batch are newer than the file and stay.
+  void Refresh() {
+    if (dirty) return;
+    Signature now = Stat(path);
+    if (loaded && now == signature) return;
+    std::vector<uint8_t> bytes;
+    if (now.exists && ReadWholeFile(path, bytes)) {
+      doc.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } else {
+      doc = TIniDocument();
+    }
+    signature = now;
+    loaded = true;
+  }
+
+  // Saves the copy (caller holds the mutex), or marks it for the end of the
+  // running batch. A failed save drops the copy, so that reads show the file.
+  bool Save() {
+    if (batchDepth > 0) {
+      dirty = true;
+      return true;
+    }
+    dirty = false;
+    std::string bytes = doc.Serialize();
+    bool ok = SaveFileAtomic(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (ok) {
+      signature = Stat(path);
+    } else {
+      loaded = false;
+    }
+    return ok;
+  }
+};
+
+namespace {
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::weak_ptr<TIniFile::Shared>>& Registry() {
+  static std::map<std::string, std::weak_ptr<TIniFile::Shared>> registry;
+  return registry;
+}
+
+std::string RegistryKey(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return abs.lexically_normal().string();
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
+  std::string key = RegistryKey(path_);
+  std::lock_guard lock(gRegistryMutex);
+  auto& registry = Registry();
+  auto it = registry.find(key);
+  if (it != registry.end()) shared_ = it->second.lock();
+  if (!shared_) {
+    shared_ = std::make_shared<Shared>();
+    shared_->path = key;
+    registry[key] = shared_;
+  }
+  // Drop entries whose files nobody holds open any more.
+  for (auto i = registry.begin(); i != registry.end();) {
+    if (i->second.expired()) {
+      i = registry.erase(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+TIniFile::~TIniFile() = default;
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  auto v = shared_->doc.Get(section, key);
+  return v ? *v : std::string(defaultValue);
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                              int32_t defaultValue) const {
+  int32_t value = 0;
+  return ParseIniInteger(ReadString(section, key, ""), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  if (!shared_->doc.Set(section, key, value) && shared_->signature.exists) return true;
+  return shared_->Save();
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  return shared_->doc.Keys(section);
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  return shared_->doc.Sections();
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  return shared_->doc.HasSection(section);
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  return shared_->doc.Get(section, key).has_value();
+}
+
+bool TIniFile::EraseSection(std::string_view section) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  if (!shared_->doc.EraseSection(section)) return true;
+  return shared_->Save();
+}
+
+bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  if (!shared_->doc.DeleteKey(section, key)) return true;
+  return shared_->Save();
+}
+
+TIniBatch::TIniBatch(TIniFile& file) : shared_(file.shared_) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  ++shared_->batchDepth;
+}
+
+TIniBatch::~TIniBatch() {
+  std::lock_guard lock(shared_->mutex);
+  if (--shared_->batchDepth == 0 && shared_->dirty) shared_->Save();
+}
+
+}  // namespace tw

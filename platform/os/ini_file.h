@@ -1,0 +1,135 @@
+#pragma once
+// Ini files ("tonwerk.ini", "PreEFX.Ini", the per-driver ASIO maps, the
+// ".Imd" headers): sections of "key=value" lines.
+//
+// Rules every caller relies on:
+// - Section and key names match without regard to case (ASCII letters only;
+//   bytes of multi-byte characters are compared as they are).
+// - Blanks (spaces and tabs) around "=" and at both ends of a line are
+//   trimmed; the key ends at the first "=" of its line, the value may hold
+//   further "=" characters.
+// - A read takes the first matching key of the first matching section;
+//   later duplicates are ignored. A missing file, section or key gives the
+//   caller's default.
+// - A write replaces the value of the first matching key in place (the key
+//   keeps its spelling in the file); a new key is appended after the last key
+//   line of its section, a new section at the end of the file.
+// - EraseSection removes the section with all its lines (every section of
+//   that name); DeleteKey removes the first matching key line; ReadSection
+//   lists the keys of a section in file order.
+// - Every write reaches the file at once (the whole file is saved through a
+//   temporary file and renamed over the old one, so a failed write leaves the
+//   old file as it was). A TIniBatch holds the saves of a burst of writes
+//   (rewriting a section of a thousand keys) and saves once when it ends.
+// - Lines are written with CR LF; LF alone is read too. Values and names are
+//   stored as the bytes given, without conversion.
+// - Lines outside any section, lines without "=", and lines starting with ";"
+//   are kept as they are but never read as keys.
+// - Integers are written in decimal. On reading, an optional sign and decimal
+//   digits, "$" and hexadecimal digits, or (more than two characters) "0x" /
+//   "0X" and hexadecimal digits are a number; anything else, or a number
+//   outside 32 bits, gives the default. Eight hexadecimal digits may set the
+//   sign bit ("$FFFFFFFF" is -1).
+// - The base ReadBool is ReadInteger(...) != 0; booleans are written "1"/"0".
+//
+// All instances opened on one path in this process share one parsed copy, so
+// a write through one (CopyIniSection's own instance, for example) is seen at
+// once by every other; a change made by another process is noticed by the
+// file's size, time stamp and inode. Instances may be used from any thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// The parsed lines of one ini file, in memory. No file access.
+class TIniDocument {
+ public:
+  TIniDocument() = default;
+  explicit TIniDocument(std::string_view bytes) { Parse(bytes); }
+
+  void Parse(std::string_view bytes);
+  // The whole document, every line ended by CR LF.
+  std::string Serialize() const;
+
+  // The trimmed value of the key, or nothing when section or key is missing.
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  // True when the document changed.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+  bool DeleteKey(std::string_view section, std::string_view key);
+  bool EraseSection(std::string_view section);
+  std::vector<std::string> Keys(std::string_view section) const;
+  std::vector<std::string> Sections() const;
+  bool HasSection(std::string_view section) const;
+
+ private:
+  struct Line {
+    std::string text;  // the raw line without its line end
+  };
+  // Index of the first header line of the section, or -1.
+  long FindSection(std::string_view section) const;
+  // One past the last line that belongs to the section starting at header.
+  size_t SectionEnd(size_t header) const;
+  long FindKey(size_t header, std::string_view key) const;
+
+  std::vector<Line> lines_;
+};
+
+// True when text is a number under the integer rule above; value holds it.
+bool ParseIniInteger(std::string_view text, int32_t& value);
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::string path);
+  virtual ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  const std::string& FileName() const { return path_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key,
+                      int32_t defaultValue) const;
+  virtual bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+
+  // Writes return false when the file could not be saved (the callers of this
+  // program do not report it).
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
+  bool WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // The keys of a section in file order (empty when the section is missing).
+  std::vector<std::string> ReadSection(std::string_view section) const;
+  std::vector<std::string> ReadSections() const;
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  bool EraseSection(std::string_view section);
+  bool DeleteKey(std::string_view section, std::string_view key);
+
+  struct Shared;
+
+ private:
+  friend class TIniBatch;
+  std::string path_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// While a batch is alive, writes through any instance on the same file change
+// the shared copy only; the file is saved once when the last batch ends.
+class TIniBatch {
+ public:
+  explicit TIniBatch(TIniFile& file);
+  ~TIniBatch();
+  TIniBatch(const TIniBatch&) = delete;
+  TIniBatch& operator=(const TIniBatch&) = delete;
+
+ private:
+  std::shared_ptr<TIniFile::Shared> shared_;
+};
+
+}  // namespace tw

@@ -1,0 +1,224 @@
+#include "platform/os/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+TEST(IniFile, ReadsByTheFileRules) {
+  test::TempHome home;
+  const std::string path = home.File("t.ini");
+  // LF-only lines, blanks everywhere, a duplicate key, a duplicate section,
+  // a comment, a line without "=", text before the first section.
+  ASSERT_TRUE(test::WriteFile(path,
+                              "stray=1\n"
+                              "[Tonwerk]\n"
+                              "  StopMode =  TRUE  \n"
+                              "\tRedrawDelay\t=\t20\t\n"
+                              "Dup=first\n"
+                              "dup=second\n"
+                              "; Comment=x\n"
+                              "just text\n"
+                              "Eq=a=b\n"
+                              "Empty=\n"
+                              "[ Other ]\n"
+                              "K=v\n"
+                              "[tonwerk]\n"
+                              "Later=ignored\n"));
+  TIniFile ini(path);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Tonwerk", "StopMode", "TRUE"},   {"TONWERK", "stopmode", "TRUE"},
+      {"Tonwerk", "RedrawDelay", "20"},  {"Tonwerk", "DUP", "first"},
+      {"Tonwerk", "Eq", "a=b"},          {"Tonwerk", "Empty", ""},
+      {"Tonwerk", "; Comment", "<def>"}, {"Tonwerk", "just text", "<def>"},
+      {"Other", "k", "v"},               {"Tonwerk", "Later", "<def>"},
+      {"", "stray", "<def>"},            {"Missing", "K", "<def>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(ini.ReadSection("tonwerk"),
+            (std::vector<std::string>{"StopMode", "RedrawDelay", "Dup", "dup", "Eq", "Empty"}));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Tonwerk", "Other"}));
+  EXPECT_TRUE(ini.ValueExists("TONWERK", "eq"));
+  EXPECT_FALSE(ini.ValueExists("Tonwerk", "Nope"));
+}
+
+TEST(IniFile, IntegerRule) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0", true, 0},           {"42", true, 42},        {"-7", true, -7},
+      {"+7", true, 7},          {"01", true, 1},         {"0x1F", true, 31},
+      {"0XfF", true, 255},      {"$10", true, 16},       {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},                  {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0}, {"0x", false, 0},        {"$", false, 0},
+      {"", false, 0},           {"12a", false, 0},       {"1 2", false, 0},
+      {"yes", false, 0},        {"0x123456789", false, 0}, {"-", false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = 0;
+    EXPECT_EQ(ParseIniInteger(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  test::TempHome home;
+  TIniFile ini(home.File("n.ini"));
+  ini.WriteString("S", "Bad", "twelve");
+  ini.WriteInteger("S", "Neg", -12);
+  EXPECT_EQ(ini.ReadInteger("S", "Bad", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("S", "Neg", 5), -12);
+  EXPECT_EQ(ini.ReadString("S", "Neg", ""), "-12");
+  EXPECT_EQ(ini.ReadInteger("S", "Missing", 9), 9);
+  // The base boolean is "integer not zero".
+  ini.WriteString("S", "B", "2");
+  EXPECT_TRUE(ini.ReadBool("S", "B", false));
+  ini.WriteBool("S", "B", false);
+  EXPECT_EQ(ini.ReadString("S", "B", ""), "0");
+}
+
+TEST(IniFile, WritesInPlaceAppendAndNewSection) {
+  test::TempHome home;
+  const std::string path = home.File("w.ini");
+  ASSERT_TRUE(test::WriteFile(path, "[A]\nx = 1\ny=2\n\n[B]\nz=3\n"));
+  TIniFile ini(path);
+  ini.WriteString("a", "X", "10");   // in place, key keeps its spelling
+  ini.WriteString("A", "new", "n");  // appended after the last key of A
+  ini.WriteString("C", "c", "4");    // new section at the end
+  EXPECT_EQ(test::ReadFile(path),
+            "[A]\r\nx=10\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nc=4\r\n");
+
+  EXPECT_TRUE(ini.DeleteKey("A", "Y"));
+  EXPECT_TRUE(ini.EraseSection("b"));
+  EXPECT_EQ(test::ReadFile(path), "[A]\r\nx=10\r\nnew=n\r\n\r\n[C]\r\nc=4\r\n");
+  // Deleting what is not there changes nothing.
+  EXPECT_TRUE(ini.DeleteKey("A", "nothing"));
+  EXPECT_TRUE(ini.EraseSection("nothing"));
+  EXPECT_EQ(ini.ReadSection("B"), std::vector<std::string>{});
+}
+
+TEST(IniFile, ValuesAreStoredAsTheBytesGiven) {
+  test::TempHome home;
+  const std::string path = home.File("b.ini");
+  TIniFile ini(path);
+  const std::string utf8 = "\xE3\x83\x94\xE3\x82\xA2\xE3\x83\x8E";     // UTF-8 text
+  const std::string cp932 = "\x83\x73\x83\x41\x83\x6D";                 // the same, Shift-JIS
+  ini.WriteString("EFX", utf8, cp932);
+  EXPECT_EQ(ini.ReadString("EFX", utf8, ""), cp932);
+  EXPECT_EQ(test::ReadFile(path), "[EFX]\r\n" + utf8 + "=" + cp932 + "\r\n");
+}
+
+TEST(IniFile, EraseSectionRemovesEveryCopyOfIt) {
+  test::TempHome home;
+  const std::string path = home.File("e.ini");
+  ASSERT_TRUE(test::WriteFile(path, "[M]\na=1\n[N]\nb=2\n[m]\nc=3\n"));
+  TIniFile ini(path);
+  ini.EraseSection("M");
+  EXPECT_FALSE(ini.SectionExists("M"));
+  EXPECT_EQ(ini.ReadString("M", "c", "<def>"), "<def>");
+  EXPECT_EQ(test::ReadFile(path), "[N]\r\nb=2\r\n");
+}
+
+TEST(IniFile, InstancesOnOneFileSeeEachOthersWrites) {
+  test::TempHome home;
+  const std::string path = home.File("s.ini");
+  TIniFile first(path);
+  EXPECT_EQ(first.ReadString("S", "k", "none"), "none");
+  {
+    // Reached by another spelling of the same path.
+    TIniFile second(home.Path() + "./s.ini");
+    for (int i = 0; i < 20; ++i) second.WriteInteger("S", "k", i);
+  }
+  EXPECT_EQ(first.ReadInteger("S", "k", -1), 19);
+
+  // A change by another program is noticed too.
+  ASSERT_TRUE(test::WriteFile(path, "[S]\nk=outside\n"));
+  EXPECT_EQ(first.ReadString("S", "k", ""), "outside");
+}
+
+TEST(IniFile, BatchSavesOnceAtTheEnd) {
+  test::TempHome home;
+  const std::string path = home.File("batch.ini");
+  TIniFile ini(path);
+  ini.WriteString("Keep", "k", "v");
+  {
+    TIniBatch batch(ini);
+    ini.EraseSection("MTA");
+    for (int n = 0; n < 1024; ++n) ini.WriteInteger("MTA", "DC" + std::to_string(n), n);
+    EXPECT_EQ(ini.ReadInteger("MTA", "DC1023", -1), 1023) << "reads see the batch";
+    EXPECT_EQ(test::ReadFile(path), "[Keep]\r\nk=v\r\n") << "nothing saved yet";
+  }
+  TIniFile other(path);
+  EXPECT_EQ(other.ReadSection("MTA").size(), 1024u);
+  EXPECT_EQ(other.ReadInteger("MTA", "DC512", -1), 512);
+}
+
+TEST(IniFile, FailedWriteKeepsTheOldFileAndReadsShowIt) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  test::TempHome home;
+  const std::string folder = home.File("ro");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/x.ini";
+  ASSERT_TRUE(test::WriteFile(path, "[S]\nk=old\n"));
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  TIniFile ini(path);
+  EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
+  EXPECT_EQ(test::ReadFile(path), "[S]\nk=old\n");
+}
+
+TEST(IniFile, FailedWriteIsReportedAndNotReadBack) {
+  test::TempHome home;
+  const std::string folder = home.File("gone");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/x.ini";
+  ASSERT_TRUE(test::WriteFile(path, "[S]\nk=old\n"));
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+  EXPECT_EQ(ini.ReadString("S", "k", "<def>"), "<def>");
+}
+
+TEST(IniFile, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
+  test::TempHome home;
+  const std::string path = home.File("none.ini");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("S", "k", "d"), "d");
+  EXPECT_TRUE(ini.ReadSections().empty());
+  EXPECT_EQ(access(path.c_str(), F_OK), -1) << "reading creates nothing";
+  EXPECT_TRUE(ini.WriteBool("S", "k", true));
+  EXPECT_EQ(test::ReadFile(path), "[S]\r\nk=1\r\n");
+}
+
+TEST(IniFileThreads, WritersOnTwoThreadsLoseNothing) {
+  test::TempHome home;
+  const std::string path = home.File("t.ini");
+  auto writer = [&](const char* section) {
+    TIniFile ini(path);
+    for (int i = 0; i < 50; ++i) ini.WriteInteger(section, "K" + std::to_string(i), i);
+  };
+  std::thread a(writer, "A"), b(writer, "B");
+  a.join();
+  b.join();
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadSection("A").size(), 50u);
+  EXPECT_EQ(ini.ReadSection("B").size(), 50u);
+}
+
+}  // namespace
+}  // namespace tw
