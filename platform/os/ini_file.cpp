@@ -59,6 +59,15 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A name or value as one line: line breaks become blanks.
+std::string OneLine(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,19 +129,20 @@ std::optional<std::string> TIniDocument::Get(std::string_view section, std::stri
   return std::string(v);
 }
 
-bool TIniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+bool TIniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::string_view valueIn) {
+  const std::string section = OneLine(sectionIn), key = OneLine(keyIn), value = OneLine(valueIn);
   long header = FindSection(section);
   if (header < 0) {
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
-    lines_.push_back(Line{"[" + std::string(section) + "]"});
-    lines_.push_back(Line{std::string(key) + "=" + std::string(value)});
+    lines_.push_back(Line{"[" + section + "]"});
+    lines_.push_back(Line{key + "=" + value});
     return true;
   }
   long line = FindKey(static_cast<size_t>(header), key);
   if (line >= 0) {
     std::string_view k, v;
     SplitKeyLine(lines_[static_cast<size_t>(line)].text, k, v);
-    std::string text = std::string(k) + "=" + std::string(value);
+    std::string text = std::string(k) + "=" + value;
     if (lines_[static_cast<size_t>(line)].text == text) return false;
     lines_[static_cast<size_t>(line)].text = std::move(text);
     return true;
@@ -143,7 +153,7 @@ bool TIniDocument::Set(std::string_view section, std::string_view key, std::stri
   size_t at = end;
   while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1].text).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<long>(at),
-                Line{std::string(key) + "=" + std::string(value)});
+                Line{key + "=" + value});
   return true;
 }
 

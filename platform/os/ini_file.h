@@ -22,7 +22,8 @@
 //   old file as it was). A TIniBatch holds the saves of a burst of writes
 //   (rewriting a section of a thousand keys) and saves once when it ends.
 // - Lines are written with CR LF; LF alone is read too. Values and names are
-//   stored as the bytes given, without conversion.
+//   stored as the bytes given, without conversion, except that a CR or LF in
+//   a section, key or value is written as a blank: a write never adds lines.
 // - Lines outside any section, lines without "=", and lines starting with ";"
 //   are kept as they are but never read as keys.
 // - Integers are written in decimal. On reading, an optional sign and decimal

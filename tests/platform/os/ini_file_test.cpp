@@ -121,6 +121,16 @@ TEST(IniFile, ValuesAreStoredAsTheBytesGiven) {
   EXPECT_EQ(test::ReadFile(path), "[EFX]\r\n" + utf8 + "=" + cp932 + "\r\n");
 }
 
+TEST(IniFile, AWriteNeverAddsLines) {
+  test::TempHome home;
+  const std::string path = home.File("l.ini");
+  TIniFile ini(path);
+  ini.WriteString("Screen", "name\r\n[Tonwerk]", "v\nVersion=1");
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Screen"});
+  EXPECT_EQ(ini.ReadString("Screen", "name  [Tonwerk]", ""), "v Version=1");
+  EXPECT_EQ(test::ReadFile(path), "[Screen]\r\nname  [Tonwerk]=v Version=1\r\n");
+}
+
 TEST(IniFile, EraseSectionRemovesEveryCopyOfIt) {
   test::TempHome home;
   const std::string path = home.File("e.ini");

@@ -1,0 +1,153 @@
+#include "core/app_status.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/effect_names.h"
+#include "core/settings_file.h"
+#include "core/ui_text.h"
+#include "platform/os/byte_io.h"
+#include "platform/os/program_folder.h"
+
+namespace tw {
+
+TAppStatus* AppStatus = nullptr;
+
+namespace {
+
+constexpr int32_t kLoadingTextId = 0x40000F02;
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names of the regular files directly in folder whose names end with ext
+// (in any case), sorted by name.
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& ext) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    std::string name = it->path().filename().string();
+    if (name.size() > ext.size() &&
+        UpperAscii(name.substr(name.size() - ext.size())) == UpperAscii(ext)) {
+      names.push_back(std::move(name));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TAppStatus::TAppStatus()
+    : DefinitionMap(std::make_unique<DCGroupPack>()),
+      InsertEffectCodes(InsertEffectCodesText()),
+      SysEffectCodes(SysEffectCodesText()) {}
+
+TAppStatus::~TAppStatus() = default;
+
+int TAppStatus::FindDefinitions(const TIniFileB& settings) {
+  const std::string program = ProgramFolder();
+  ImdFolder = program + "imd";
+  if (!IsFolder(ImdFolder)) ImdFolder = program.substr(0, program.size() - 1);
+
+  std::vector<std::string> files = ListFiles(ImdFolder, ".imd");
+  if (files.size() > kMaxDefinitions) files.resize(kMaxDefinitions);
+  Definitions.clear();
+  int fallback = -1;
+  for (const std::string& found : files) {
+    auto def = std::make_unique<TImdDefinition>();
+    def->FoundName = found;
+    def->FileName = UpperAscii(found.substr(0, found.size() - 4));
+    if (def->FileName == "GM" && fallback < 0) fallback = static_cast<int>(Definitions.size());
+    Definitions.push_back(std::move(def));
+  }
+  if (fallback < 0) fallback = 0;
+  DefinitionCount = static_cast<int32_t>(Definitions.size());
+
+  for (int n = 0; n < kPortChannelCount; ++n) {
+    std::string& name = DefinitionMap->Names[static_cast<size_t>(n)];
+    name = UpperAscii(settings.ReadString(kImdSection, "DC" + std::to_string(n), "gm"));
+    int index = fallback;
+    for (int d = 0; d < DefinitionCount && !name.empty(); ++d) {
+      if (Definitions[static_cast<size_t>(d)]->FileName == name) {
+        index = d;
+        break;
+      }
+    }
+    DefinitionMap->DefIndex[static_cast<size_t>(n)] = index;
+    name.clear();
+  }
+
+  for (auto& def : Definitions) {
+    TIniFile file(ImdFolder + "/" + def->FoundName);
+    def->Title = ImdDisplayName(file.ReadString(kImdSection, "Name", ""));
+    def->Loaded = false;
+  }
+  return DefinitionCount;
+}
+
+void TAppStatus::LoadUsedDefinitions() {
+  if (DefinitionCount == 0) return;
+  for (auto& def : Definitions) def->Wanted = false;
+  for (int n = 0; n < kPortChannelCount; ++n) {
+    const int32_t index = DefinitionMap->DefIndex[static_cast<size_t>(n)];
+    if (index >= 0 && index < DefinitionCount) Definitions[static_cast<size_t>(index)]->Wanted = true;
+  }
+  for (int d = 0; d < DefinitionCount; ++d) {
+    TImdDefinition& def = *Definitions[static_cast<size_t>(d)];
+    if (def.Wanted && !def.Loaded) {
+      if (OnLoadingDefinition) OnLoadingDefinition(GetUIText(kLoadingTextId) + def.Title);
+      std::vector<uint8_t> bytes;
+      if (ReadWholeFile(ImdFolder + "/" + def.FoundName, bytes)) {
+        ParseDefinitionBanks(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), def);
+      } else {
+        def.FreeBanks();  // a file that cannot be read has no banks
+      }
+      def.Loaded = true;
+    } else if (!def.Wanted && def.Loaded) {
+      def.FreeBanks();
+      def.Loaded = false;
+    }
+  }
+  DefinitionsLoaded = true;
+}
+
+const TImdDefinition* TAppStatus::DefinitionFor(int portChannel) const {
+  if (portChannel < 0 || portChannel >= kDcGroupEntries) return nullptr;
+  const int32_t index = DefinitionMap->DefIndex[static_cast<size_t>(portChannel)];
+  if (index < 0 || index >= DefinitionCount) return nullptr;
+  return Definitions[static_cast<size_t>(index)].get();
+}
+
+const TImdPatch* TAppStatus::FindTrackPatch(int port, int channel, int32_t trackKey) const {
+  if (port < 0 || port >= kMidiPortCount || channel < 0 || channel > 15) return nullptr;
+  const TImdDefinition* def = DefinitionFor(port * 16 + channel);
+  return def ? FindPatch(*def, trackKey) : nullptr;
+}
+
+void WriteImdMap(TIniFileB& settings, const TAppStatus& status) {
+  TIniBatch batch(settings);
+  settings.EraseSection(kImdSection);
+  for (int n = 0; n < kPortChannelCount; ++n) {
+    const TImdDefinition* def = status.DefinitionFor(n);
+    if (def != nullptr && def->FileName != "GM") {
+      settings.WriteString(kImdSection, "DC" + std::to_string(n), def->FileName);
+    }
+  }
+}
+
+}  // namespace tw
