@@ -32,6 +32,17 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = FoldAscii(c);
+  return out;
+}
+
+// Line breaks never stand in a name, so "\n" separates section and key.
+std::string KeyIndexName(std::string_view section, std::string_view key) {
+  return Folded(section) + '\n' + Folded(key);
+}
+
 // The section name of a header line, or nothing for any other line.
 std::optional<std::string_view> HeaderName(std::string_view line) {
   std::string_view t = Trim(line);
@@ -74,6 +85,7 @@ std::string OneLine(std::string_view s) {
 // TIniDocument
 
 void TIniDocument::Parse(std::string_view bytes) {
+  Changed();
   lines_.clear();
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -96,12 +108,30 @@ std::string TIniDocument::Serialize() const {
   return out;
 }
 
-long TIniDocument::FindSection(std::string_view section) const {
+void TIniDocument::BuildIndex() const {
+  if (indexed_) return;
+  sectionIndex_.clear();
+  keyIndex_.clear();
+  std::string section;
+  bool firstCopy = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = HeaderName(lines_[i].text);
-    if (name && SameName(*name, section)) return static_cast<long>(i);
+    if (auto name = HeaderName(lines_[i].text)) {
+      section = Folded(*name);
+      firstCopy = sectionIndex_.emplace(section, i).second;
+      continue;
+    }
+    std::string_view k, v;
+    if (firstCopy && SplitKeyLine(lines_[i].text, k, v)) {
+      keyIndex_.emplace(section + '\n' + Folded(k), i);
+    }
   }
-  return -1;
+  indexed_ = true;
+}
+
+long TIniDocument::FindSection(std::string_view section) const {
+  BuildIndex();
+  auto it = sectionIndex_.find(Folded(section));
+  return it == sectionIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
 size_t TIniDocument::SectionEnd(size_t header) const {
@@ -110,19 +140,14 @@ size_t TIniDocument::SectionEnd(size_t header) const {
   return i;
 }
 
-long TIniDocument::FindKey(size_t header, std::string_view key) const {
-  size_t end = SectionEnd(header);
-  for (size_t i = header + 1; i < end; ++i) {
-    std::string_view k, v;
-    if (SplitKeyLine(lines_[i].text, k, v) && SameName(k, key)) return static_cast<long>(i);
-  }
-  return -1;
+long TIniDocument::FindKey(std::string_view section, std::string_view key) const {
+  BuildIndex();
+  auto it = keyIndex_.find(KeyIndexName(section, key));
+  return it == keyIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
 std::optional<std::string> TIniDocument::Get(std::string_view section, std::string_view key) const {
-  long header = FindSection(section);
-  if (header < 0) return std::nullopt;
-  long line = FindKey(static_cast<size_t>(header), key);
+  long line = FindKey(section, key);
   if (line < 0) return std::nullopt;
   std::string_view k, v;
   SplitKeyLine(lines_[static_cast<size_t>(line)].text, k, v);
@@ -133,20 +158,23 @@ bool TIniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::
   const std::string section = OneLine(sectionIn), key = OneLine(keyIn), value = OneLine(valueIn);
   long header = FindSection(section);
   if (header < 0) {
+    Changed();
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
     lines_.push_back(Line{"[" + section + "]"});
     lines_.push_back(Line{key + "=" + value});
     return true;
   }
-  long line = FindKey(static_cast<size_t>(header), key);
+  long line = FindKey(section, key);
   if (line >= 0) {
     std::string_view k, v;
     SplitKeyLine(lines_[static_cast<size_t>(line)].text, k, v);
     std::string text = std::string(k) + "=" + value;
     if (lines_[static_cast<size_t>(line)].text == text) return false;
+    // The key and its place stay, so the index stays valid.
     lines_[static_cast<size_t>(line)].text = std::move(text);
     return true;
   }
+  Changed();
   // Append after the last non-blank line of the section, so that a blank line
   // separating it from the next section stays below the new key.
   size_t end = SectionEnd(static_cast<size_t>(header));
@@ -158,10 +186,9 @@ bool TIniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::
 }
 
 bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
-  long header = FindSection(section);
-  if (header < 0) return false;
-  long line = FindKey(static_cast<size_t>(header), key);
+  long line = FindKey(section, key);
   if (line < 0) return false;
+  Changed();
   lines_.erase(lines_.begin() + line);
   return true;
 }
@@ -171,6 +198,7 @@ bool TIniDocument::EraseSection(std::string_view section) {
   for (long header = FindSection(section); header >= 0; header = FindSection(section)) {
     size_t end = SectionEnd(static_cast<size_t>(header));
     lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<long>(end));
+    Changed();
     changed = true;
   }
   return changed;

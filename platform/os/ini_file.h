@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -75,9 +76,16 @@ class TIniDocument {
   long FindSection(std::string_view section) const;
   // One past the last line that belongs to the section starting at header.
   size_t SectionEnd(size_t header) const;
-  long FindKey(size_t header, std::string_view key) const;
+  // Index of the first key line of the key in the section's first copy, or -1.
+  long FindKey(std::string_view section, std::string_view key) const;
+  void BuildIndex() const;
+  void Changed() { indexed_ = false; }
 
   std::vector<Line> lines_;
+  // Lookups by folded name, rebuilt after a change.
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, size_t> sectionIndex_;
+  mutable std::unordered_map<std::string, size_t> keyIndex_;  // section "\n" key
 };
 
 // True when text is a number under the integer rule above; value holds it.
