@@ -203,11 +203,11 @@ std::string ControllerName(int number) {
 }
 
 TFontSpec DialogFontSpec() {
-  return TFontSpec{-13, "ＭＳ Ｐゴシック", 96, 128, TFontPitch::Fixed, false, false, false, false};
+  return TFontSpec{-13, "ＭＳ Ｐゴシック", 96, 128, true, false, false, false, false};
 }
 
 TFontSpec FixedFontSpec() {
-  return TFontSpec{-13, "ＭＳ ゴシック", 0, 1, TFontPitch::Default, false, false, false, false};
+  return TFontSpec{-13, "ＭＳ ゴシック", 0, 1, false, false, false, false, false};
 }
 
 }  // namespace tw

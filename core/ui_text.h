@@ -54,13 +54,12 @@ std::string ControllerName(int number);
 
 // The two fonts every window uses. The window layer applies them; faces that
 // the machine lacks fall back to its Japanese sans-serif and monospace fonts.
-enum class TFontPitch { Default, Fixed, Variable };
 struct TFontSpec {
   int Height;         // negative: character height in pixels
   const char* Face;
   int PixelsPerInch;  // 0: the screen's
   int Charset;        // 128 Shift-JIS, 1 default
-  TFontPitch Pitch;
+  bool FixedPitch;    // false: the face's own pitch
   bool Bold, Italic, Underline, StrikeOut;
 };
 // Height -13, "ＭＳ Ｐゴシック", 96 pixels per inch, Shift-JIS character set,

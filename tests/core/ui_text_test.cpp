@@ -175,7 +175,7 @@ TEST(UIText, Fonts) {
   EXPECT_STREQ(dialog.Face, "ＭＳ Ｐゴシック");
   EXPECT_EQ(dialog.PixelsPerInch, 96);
   EXPECT_EQ(dialog.Charset, 128);
-  EXPECT_EQ(dialog.Pitch, TFontPitch::Fixed);
+  EXPECT_TRUE(dialog.FixedPitch);
   EXPECT_FALSE(dialog.Bold || dialog.Italic || dialog.Underline || dialog.StrikeOut);
   EXPECT_EQ(FixedFontSpec().Height, -13);
   EXPECT_STREQ(FixedFontSpec().Face, "ＭＳ ゴシック");
