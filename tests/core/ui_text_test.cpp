@@ -92,6 +92,7 @@ TEST(UIText, TextsAcrossTheGroups) {
       {0x40180F32, "\"*\" already exists. overwrite?"},
       {0x40180F4B, "Surround effect"},
       {0x40220F00, "ピアノロール "},
+      {0x4022080D, "Move event"},
       {0x402A0001, "今後もこのメッセージを表示する"},
       {0x402D0F00, "ZXCVBNM,./\\"},
       {0x402D0F01, "AS FG JKL :]"},
