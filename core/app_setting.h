@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/song_types.h"
 #include "platform/os/ini_file.h"
 
 namespace tw {
@@ -40,8 +41,7 @@ void CopyIniSection(const std::string& sourceFile, std::string_view sourceSectio
 
 enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
 
-constexpr int kMidiPortCount = 64;
-constexpr int kPortChannelCount = kMidiPortCount * 16;  // 1024 port/channel pairs
+constexpr int kPortChannelCount = kMidiPortCount * kChannelCount;  // 1024 port/channel pairs
 constexpr int kMixerColumnCount = 17;
 
 class TAppSetting {

@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
 
+#include "core/common_helpers.h"
 #include "core/effect_names.h"
 #include "core/settings_file.h"
 #include "core/ui_text.h"
@@ -31,24 +30,6 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The names of the regular files directly in folder whose names end with ext
-// (in any case), sorted by name.
-std::vector<std::string> ListFiles(const std::string& folder, const std::string& ext) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileEc;
-    if (!it->is_regular_file(fileEc)) continue;
-    std::string name = it->path().filename().string();
-    if (name.size() > ext.size() &&
-        UpperAscii(name.substr(name.size() - ext.size())) == UpperAscii(ext)) {
-      names.push_back(std::move(name));
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace
 
 TAppStatus::TAppStatus()
@@ -63,11 +44,13 @@ int TAppStatus::FindDefinitions(const TIniFileB& settings) {
   ImdFolder = program + "imd";
   if (!IsFolder(ImdFolder)) ImdFolder = program.substr(0, program.size() - 1);
 
-  std::vector<std::string> files = ListFiles(ImdFolder, ".imd");
+  std::vector<std::string> files;
+  FindFiles(ImdFolder, "", "*.imd", files, false);
   if (files.size() > kMaxDefinitions) files.resize(kMaxDefinitions);
   Definitions.clear();
   int fallback = -1;
-  for (const std::string& found : files) {
+  for (const std::string& path : files) {
+    const std::string found = ExtractFileName(path);
     auto def = std::make_unique<TImdDefinition>();
     def->FoundName = found;
     def->FileName = UpperAscii(found.substr(0, found.size() - 4));

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "core/sequencer.h"
 #include "platform/os/program_folder.h"
 
 namespace tw {
 
 namespace {
 
-constexpr int kTrackPortCount = 320;  // 64 MIDI output ports + 256 soft-synth ports
 constexpr int kMaxPriorityIndex = 6;  // 6 and every other value mean idle
 
 std::string Key(const char* name, int n) { return std::string(name) + std::to_string(n); }
@@ -179,7 +179,7 @@ TSettingsValues ReadSettings(const TIniFileB& ini) {
     v.OutDevice[i] = DeviceOrNone(r.Int(Key("OutDevice", n), d.OutDevice[i]), kMidiPortCount - 1);
     v.ClockOutDev[i] = r.Bool(Key("ClockOutDev", n), d.ClockOutDev[i]);
   }
-  v.DefaultDevice = Clamp(r.Int("DefaultDevice", d.DefaultDevice), 0, kTrackPortCount - 1);
+  v.DefaultDevice = Clamp(r.Int("DefaultDevice", d.DefaultDevice), 0, kOutputPortCount - 1);
   v.ClockInDev = DeviceOrNone(r.Int("ClockInDev", d.ClockInDev), kMidiPortCount - 1);
   v.TimeOutDelay = Clamp(r.Int("TimeOutDelay", d.TimeOutDelay), 1, 999);
   v.ClockType = Clamp(r.Int("ClockType", d.ClockType), 0, 1);
@@ -402,6 +402,17 @@ void TakeFromAppSetting(const TAppSetting& s, TSettingsValues& v) {
   v.ATimeOutPriority = s.GetATimeOutPriority();
   v.RedrawDelay = s.GetRedrawDelay();
   v.ATimeOutDelay = s.GetATimeOutDelay();
+}
+
+void ApplySequencerOptions(const TSettingsValues& v) {
+  SetDefaultMidiPort(v.DefaultDevice);
+  SetLoadSMFText(v.LoadSMFText);
+  SetLoadSMFDevice(v.LoadSMFDevice);
+  SetLoadSMFError(v.LoadSMFError);
+  SetMixerFlash(v.MixerFlash);
+  SetScrollType(v.ScrollType);
+  SetDefaultScroll(v.DefaultScroll);
+  SetCenterCOctave(v.CenterC);
 }
 
 void WriteLoadSuccessful(TIniFileB& ini, bool ok) { ini.WriteBool(kMainSection, "LoadSuccessful", ok); }

@@ -193,6 +193,12 @@ void ApplyToAppSetting(const TSettingsValues& v, TAppSetting& setting);
 // The reverse, before a dialog writes its keys.
 void TakeFromAppSetting(const TAppSetting& setting, TSettingsValues& v);
 
+// Hands the sequencer core's options that it holds as plain values to their
+// setters: DefaultDevice (SetDefaultMidiPort), LoadSMFText, LoadSMFDevice,
+// LoadSMFError, MixerFlash, ScrollType, DefaultScroll and CenterC
+// (SetCenterCOctave), so the octave chosen for middle C survives a restart.
+void ApplySequencerOptions(const TSettingsValues& v);
+
 // --- Writers, one per place that confirms settings. Each writes the keys
 // named, applying the rules "delete when default" where they hold.
 

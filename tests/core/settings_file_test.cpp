@@ -5,6 +5,7 @@
 
 #include "core/app_setting.h"
 #include "core/log.h"
+#include "core/sequencer.h"
 #include "platform/os/program_folder.h"
 #include "tests/support/temp_home.h"
 
@@ -192,6 +193,14 @@ TEST_F(SettingsFile, CenterCSurvivesARestart) {
   const TSettingsValues w = ReadSettings(again);
   EXPECT_EQ(w.CenterC, 3);
   EXPECT_EQ(w.StepWindowType, 1);
+
+  // Start-up hands it to the core, with the other options the core holds.
+  ApplySequencerOptions(w);
+  EXPECT_EQ(GetCenterCOctave(), 3);
+  EXPECT_EQ(GetDefaultMidiPort(), w.DefaultDevice);
+  EXPECT_EQ(GetScrollType(), w.ScrollType);
+  ApplySequencerOptions(TSettingsValues());
+  EXPECT_EQ(GetCenterCOctave(), 4);
 }
 
 TEST_F(SettingsFile, EnvironmentKeysRoundTrip) {
