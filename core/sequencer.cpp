@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/edit_services.h"
 #include "core/engine_state.h"
 #include "core/song_model.h"
 
@@ -50,6 +51,7 @@ class StepLists {
  public:
   StepLists() {
     Add(init_, init_step::kSongEmpty, "song: empty slots", [] { LiveSong().ClearForStartUp(); });
+    Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] { StartEditServices(); });
     Add(init_, init_step::kConductorTracks, "song: conductor tracks",
         [] { LiveSong().CreateConductorTracks(); });
     Add(init_, init_step::kSongDefaults, "song: defaults", [] {
@@ -61,6 +63,7 @@ class StepLists {
       LiveSong().BeginShutdown();
       EngineShared().ProjectBusy.store(0x40000000);
     });
+    Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { StopEditServices(); });
     Add(done_, done_step::kSysExBank, "song: bank", [] { LiveSong().ClearSysExBank(); });
     Add(done_, done_step::kSongSlots, "song: slots", [] { LiveSong().FreeContent(); });
   }

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "core/busy_gate.h"
+#include "core/song_edit_state.h"
 #include "core/song_types.h"
 #include "core/timebase.h"
 
@@ -58,6 +59,10 @@ class Song {
   Song();
   Song(const Song&) = delete;
   Song& operator=(const Song&) = delete;
+
+  // Undo ring, clipboard extent and the event editors' paste state, kept by
+  // the undo, track and edit operations (user-interface thread only).
+  SongEditState Edits;
 
   // ---- busy counters and shutdown
   // Raised around every edit, undo, merge and transport operation; the clock
