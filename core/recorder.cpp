@@ -280,7 +280,11 @@ bool MidiRecorder::TrimHeldNotes() {
   int32_t top = HeldNoteTop.load();
   if (top > 0 && HeldNotes[top - 1].State.load() != kSlotFree) return false;
   while (top > 0 && HeldNotes[top - 1].State.load() == kSlotFree) {
-    if (HeldNoteTop.compare_exchange_weak(top, top - 1)) --top;
+    if (!HeldNoteTop.compare_exchange_weak(top, top - 1)) continue;
+    --top;
+    // A note claimed the slot meanwhile: its raise may have come before the
+    // lowering.
+    if (HeldNotes[top].State.load() != kSlotFree) RaiseHeldNoteTop(top);
   }
   return true;
 }

@@ -1,0 +1,150 @@
+#include "core/undo.h"
+
+#include <gtest/gtest.h>
+
+#include "core/edit_operations.h"
+#include "core/song_invariants.h"
+#include "core/track_operations.h"
+#include "tests/core/edit_test_support.h"
+
+namespace tw {
+namespace {
+
+using test::EditTest;
+using test::NoteOn;
+using test::SongImage;
+
+class Undo : public EditTest {
+ protected:
+  // Edit number i: a note on track 3 and a name change, under its own step.
+  void Edit(Song& song, int i) {
+    EDIT(song, SaveUndo(song, 100 + i));
+    EDIT(song, song.InsertEvent(3, i * 100, 50, 50, NoteOn(60 + i % 12, 100), 0, false));
+    EDIT(song, song.SetTrackName(3, "edit " + std::to_string(i)));
+  }
+};
+
+TEST_F(Undo, UndoUndoRedoRedoGivesBackTheSongExactly) {
+  Song song;
+  test::AddTracks(song, 3, 5);
+  song.SetTrackSolo(4, true);
+  std::vector<std::string> images{SongImage(song)};
+  for (int i = 1; i <= 3; ++i) {
+    Edit(song, i);
+    images.push_back(SongImage(song));
+  }
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(SongImage(song), images[2]);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(SongImage(song), images[1]);
+  EXPECT_EQ(GetRedoCount(song), 2);
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(SongImage(song), images[2]);
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(SongImage(song), images[3]) << "the anchor holds the state after the last edit";
+  EXPECT_EQ(GetRedoCount(song), 0);
+  EXPECT_EQ(GetUndoCount(song), 3);
+  EXPECT_EQ(song.GetSoloCount(), 1);
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(SongImage(song), images[3]) << "nothing to redo changes nothing";
+  EXPECT_EQ(calls, std::vector<std::string>(5, "ReleaseAllNotes")) << "every call releases the notes";
+}
+
+TEST_F(Undo, ElevenEditsKeepTenStepsAndTenUndosReachTheOldest) {
+  Song song;
+  test::AddTracks(song, 3, 3);
+  std::vector<std::string> images{SongImage(song)};
+  for (int i = 1; i <= 11; ++i) {
+    Edit(song, i);
+    images.push_back(SongImage(song));
+  }
+  EXPECT_EQ(GetUndoCount(song), 10);
+  for (int u = 1; u <= 10; ++u) {
+    EXPECT_EQ(GetLastUndoCode(song), 100 + 12 - u);
+    EDIT(song, UndoRedo(song, false));
+    ASSERT_EQ(SongImage(song), images[11 - u]) << "undo " << u;
+  }
+  EXPECT_EQ(GetUndoCount(song), 0);
+  EXPECT_EQ(GetLastUndoCode(song), 0);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(SongImage(song), images[1]) << "the step before the first edit is gone";
+  for (int r = 1; r <= 10; ++r) {
+    EXPECT_EQ(GetRedoKind(song), 100 + 1 + r);
+    EDIT(song, UndoRedo(song, true));
+    ASSERT_EQ(SongImage(song), images[1 + r]) << "redo " << r;
+  }
+  EXPECT_EQ(GetRedoKind(song), 0);
+}
+
+TEST_F(Undo, AnEditAfterAnUndoClearsTheRedoSteps) {
+  Song song;
+  test::AddTracks(song, 3, 3);
+  Edit(song, 1);
+  Edit(song, 2);
+  EDIT(song, UndoRedo(song, false));
+  ASSERT_EQ(GetRedoCount(song), 1);
+  Edit(song, 3);
+  EXPECT_EQ(GetRedoCount(song), 0);
+  EXPECT_EQ(GetUndoCount(song), 2);
+  const std::string after = SongImage(song);
+  EDIT(song, UndoRedo(song, false));
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(SongImage(song), after) << "a new series stores a new anchor";
+}
+
+// Consecutive event edits share one step; after an undo the first event edit
+// stores a step of its own, so a redo cannot overwrite it.
+TEST_F(Undo, TheFirstEventEditAfterAnUndoStoresItsOwnStep) {
+  Song song;
+  test::AddTracks(song, 3, 3);
+  EDIT(song, song.SetEventData(-1, 3, 0, 10, 10, NoteOn(60, 100), 0, false));
+  EDIT(song, song.SetEventData(-1, 3, 100, 10, 10, NoteOn(62, 100), 0, false));
+  EXPECT_EQ(GetUndoCount(song), 1) << "the second edit joined the first step";
+  EXPECT_EQ(GetLastUndoCode(song), undo_code::kEventEdit);
+  EDIT(song, SaveUndo(song, 41));
+  EDIT(song, song.SetEventData(0, 3, 0, 20, 20, NoteOn(60, 90), 0, false));
+  EDIT(song, UndoRedo(song, false));
+  ASSERT_EQ(GetRedoCount(song), 1);
+  EDIT(song, song.SetEventData(0, 3, 0, 30, 30, NoteOn(60, 80), 0, false));
+  EXPECT_EQ(GetRedoCount(song), 0);
+  const std::string edited = SongImage(song);
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(SongImage(song), edited) << "nothing to redo over the edit";
+}
+
+TEST_F(Undo, LabelsAndTheirLock) {
+  Song song;
+  test::AddTracks(song, 3, 4);
+  song.SelectTrack(4, true);
+  EDIT(song, CutSelectedTracks(song));
+  EXPECT_EQ(GetLastUndoCode(song), 16) << "the delete step becomes the cut step";
+  SetUndoKindLocked(song, true);
+  song.SelectTrack(3, true);
+  EDIT(song, CutSelectedTracks(song));
+  EXPECT_EQ(GetLastUndoCode(song), 19) << "locked: the delete code stays";
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(GetRedoKind(song), 19);
+  EXPECT_EQ(GetLastUndoCode(song), 16);
+  ForgetUndoSteps(song);
+  EXPECT_EQ(GetUndoCount(song), 0);
+  EXPECT_EQ(GetRedoCount(song), 0);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(GetLastUndoCode(song), 0);
+}
+
+TEST_F(Undo, TheSnapshotKeepsTheBankIndexOfSysExEvents) {
+  Song song;
+  test::AddTracks(song, 3, 3);
+  song.SetSysExEntry(7, kSysExDataKind, "SysEx", std::string("\xF0\x41\x10", 3));
+  EDIT(song, song.InsertEvent(3, 0, 7, 7, kSysExMessage, 0, false));
+  song.SelectTrack(3, true);
+  EDIT(song, DeleteSelectedTracks(song));
+  EXPECT_TRUE(song.IsSysExEntryUsed(7)) << "deleting an event never frees the bank entry undo needs";
+  EDIT(song, UndoRedo(song, false));
+  ASSERT_EQ(song.GetEventCount(), 1);
+  EXPECT_EQ(song.GetEvent(0)->Gate, 7);
+  EXPECT_EQ(song.GetSysExName(7), "SysEx");
+}
+
+}  // namespace
+}  // namespace tw
