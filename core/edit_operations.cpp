@@ -172,14 +172,13 @@ int NewChannel(int channel, bool add, int value) {
   return std::clamp(add ? channel + value : value - 1, 0, kChannelCount - 1);
 }
 
-// The message of a created event of kind with value v (see CreateControlCurve).
-bool ControlMessage(int kind, int channel, int note, int64_t v, uint32_t& message, int32_t& gate) {
+// The message (and for a tempo the gate) of a created event of kind with
+// value v; kind is one of CreatesOn's.
+void ControlMessage(int kind, int channel, int note, int64_t v, uint32_t& message, int32_t& gate) {
   const uint32_t ch = static_cast<uint32_t>(channel) & 0x0F;
   const int byte = static_cast<int>(std::clamp<int64_t>(v, 0, 127));
   gate = 0;
-  if (kind >= 0 && kind <= 127) {
-    message = WithData(0xB0 | ch, kind, byte);
-  } else if (kind == kKindKeyPressure) {
+  if (kind == kKindKeyPressure) {
     message = WithData(0xA0 | ch, note, byte);
   } else if (kind == kKindChannelPressure) {
     message = WithData(0xD0 | ch, byte, 0);
@@ -190,9 +189,19 @@ bool ControlMessage(int kind, int channel, int note, int64_t v, uint32_t& messag
     message = kTempoMessage;
     gate = static_cast<int32_t>(std::clamp<int64_t>(v, kMinTempo, kMaxTempo));
   } else {
-    return false;
+    message = WithData(0xB0 | ch, kind, byte);
   }
-  return true;
+}
+
+// A created event, selected.
+EventPack CreatedEvent(int kind, int track, int channel, int note, int64_t tick, int64_t v) {
+  EventPack e;
+  e.Track = static_cast<int16_t>(track);
+  e.Tick = ClampToTick(tick);
+  ControlMessage(kind, channel, note, v, e.Message, e.Gate);
+  e.Gate2 = e.Gate;
+  e.Selected = 1;
+  return e;
 }
 
 // Which existing events count as events of kind: (message and mask) = value.
@@ -564,13 +573,7 @@ void CreateControlCurve(Song& song, int kind, int track, int channel, int startT
       tick += d * L / V;
     }
     if (events.empty() || std::llabs(tick - lastTick) >= interval || v == endValue) {
-      EventPack e;
-      e.Track = static_cast<int16_t>(track);
-      e.Tick = ClampToTick(tick);
-      ControlMessage(kind, channel, note, v, e.Message, e.Gate);
-      e.Gate2 = e.Gate;
-      e.Selected = 1;
-      events.push_back(e);
+      events.push_back(CreatedEvent(kind, track, channel, note, tick, v));
       lastTick = tick;
     }
     if (v == endValue) break;
@@ -613,13 +616,7 @@ void CreateControlLfo(Song& song, int kind, int track, int channel, int startTic
     if (havePrevious && value == previous) continue;
     havePrevious = true;
     previous = value;
-    EventPack e;
-    e.Track = static_cast<int16_t>(track);
-    e.Tick = ClampToTick(t);
-    ControlMessage(kind, channel, note, value, e.Message, e.Gate);
-    e.Gate2 = e.Gate;
-    e.Selected = 1;
-    events.push_back(e);
+    events.push_back(CreatedEvent(kind, track, channel, note, t, value));
   }
   ReplaceCreated(song, events, kind, note, track, startTick, endTick, undoSwitch);
 }
