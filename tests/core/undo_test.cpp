@@ -4,6 +4,7 @@
 
 #include "core/edit_operations.h"
 #include "core/song_invariants.h"
+#include "core/sysex_chain.h"
 #include "core/track_operations.h"
 #include "tests/core/edit_test_support.h"
 
@@ -132,18 +133,29 @@ TEST_F(Undo, LabelsAndTheirLock) {
   EXPECT_EQ(GetLastUndoCode(song), 0);
 }
 
-TEST_F(Undo, TheSnapshotKeepsTheBankIndexOfSysExEvents) {
+// Snapshots and the clipboard keep a SysEx event's bank index; a long
+// message's continuation entries stay with its head.
+TEST_F(Undo, SysExEventsKeepTheirBankEntriesThroughDeleteUndoAndPaste) {
   Song song;
-  test::AddTracks(song, 3, 3);
-  song.SetSysExEntry(7, kSysExDataKind, "SysEx", std::string("\xF0\x41\x10", 3));
-  EDIT(song, song.InsertEvent(3, 0, 7, 7, kSysExMessage, 0, false));
+  test::AddTracks(song, 3, 4);
+  std::string message("\xF0\x41", 2);
+  for (int i = 0; i < 600; ++i) message += static_cast<char>(i % 128);
+  const int head = StoreSysExChain(song, kSysExDataKind, "SysEx", message);
+  ASSERT_GE(head, 0);
+  EDIT(song, song.InsertEvent(3, 0, head, head, kSysExMessage, 0, false));
   song.SelectTrack(3, true);
+  EDIT(song, CopySelectedTracks(song));
   EDIT(song, DeleteSelectedTracks(song));
-  EXPECT_TRUE(song.IsSysExEntryUsed(7)) << "deleting an event never frees the bank entry undo needs";
+  EXPECT_EQ(ReadSysExChain(song, head), message) << "deleting an event frees no bank entry that undo needs";
   EDIT(song, UndoRedo(song, false));
   ASSERT_EQ(song.GetEventCount(), 1);
-  EXPECT_EQ(song.GetEvent(0)->Gate, 7);
-  EXPECT_EQ(song.GetSysExName(7), "SysEx");
+  EXPECT_EQ(song.GetEvent(0)->Gate, head);
+  song.SelectTrack(3, false);
+  song.SelectTrack(4, true);
+  EDIT(song, PasteTracks(song, true));
+  ASSERT_EQ(song.GetTrackEventCount(4), 1);
+  EXPECT_EQ(song.GetEvent(1)->Gate, head);
+  EXPECT_EQ(ReadSysExChain(song, song.GetEvent(1)->Gate), message);
 }
 
 }  // namespace
