@@ -292,7 +292,7 @@ TEST_F(Recorder, TakeTracksTakeTheRecording) {
     Fresh();
     Song& song = *song_;
     MidiRecorder& rec = *rec_;
-    rec.SetRecOne(recOne);
+    LiveRecorder().SetRecOne(recOne);  // the program's "arm one track" setting
     song.SetTrackMute(3, true);
     rec.RecTrack.store(3);
     rec.RecordPosition.store(4000);
@@ -319,6 +319,7 @@ TEST_F(Recorder, TakeTracksTakeTheRecording) {
     EXPECT_EQ(Ticks(song, 6), std::vector<int>{4000});
     EXPECT_EQ(Ticks(song, 3), (std::vector<int>{0, 3840, 7680, 11520}));
   }
+  LiveRecorder().SetRecOne(false);
 }
 
 TEST_F(Recorder, WithoutAFreeSlotATakeEndsTheRecording) {
