@@ -1,0 +1,344 @@
+#include "core/midi_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine_state.h"
+#include "core/player.h"
+#include "core/song_model.h"
+#include "platform/mm/mm_time.h"
+
+namespace tw {
+
+// ---------------------------------------------------------------- TTimerThread
+
+TTimerThread::TTimerThread(Player& player) : p_(player) {}
+
+TTimerThread::~TTimerThread() { Terminate(); }
+
+void TTimerThread::Start() {
+  if (thread_.joinable()) return;
+  terminated_.store(false);
+  lastTime_.store(timeGetTime());
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TTimerThread::Terminate() {
+  terminated_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+void TTimerThread::Execute() {
+  // The floating-point environment of a new thread already masks every
+  // exception and rounds to nearest; nothing to set on this platform.
+  while (!terminated_.load()) {
+    Step();
+    SleepMs(1);
+  }
+}
+
+void TTimerThread::Step() {
+  const int64_t now = timeGetTime();
+  const int64_t last = lastTime_.load();
+  if (last >= now) return;
+  // 64-bit milliseconds: the difference never wraps; a stall beyond the
+  // range of a step is dropped by the step itself.
+  p_.clock.SetClockStep(static_cast<int>(std::min<int64_t>(now - last, INT32_MAX)));
+  p_.clock.MidiClockTick();
+  lastTime_.store(now);
+}
+
+// ---------------------------------------------------------------- MidiClock
+
+namespace {
+
+constexpr int kMaxStepMs = 500;
+constexpr int64_t kPositionDivisor = 625000;
+
+// TempoScale 0..5 as a fraction.
+constexpr int kScaleNum[6] = {1, 2, 3, 1, 3, 2};
+constexpr int kScaleDen[6] = {2, 3, 4, 1, 2, 1};
+
+}  // namespace
+
+MidiClock::MidiClock(Player& player) : p_(player) {}
+
+MidiClock::~MidiClock() {
+  StopTimerThread();
+  StopMidiClock();
+}
+
+void MidiClock::ResetForStartUp() {
+  pendingMs_.store(0);
+  syncLastPosition_.store(-1);
+  driftMs_.store(0);
+  p_.engine.ClockCorrection.store(0);
+}
+
+bool MidiClock::StartMidiClock(int periodMs) {
+  StopMidiClock();
+  const int period = std::max(periodMs, timeGetMinPeriod());
+  SetClockStep(period);
+  const uint32_t id = timeSetEvent(period, &MidiClock::MidiTimerProc, this);
+  timerId_.store(id);
+  return id != 0;
+}
+
+void MidiClock::StopMidiClock() {
+  if (const uint32_t id = timerId_.exchange(0)) timeKillEvent(id);
+}
+
+void MidiClock::MidiTimerProc(uint32_t /*id*/, void* user) { static_cast<MidiClock*>(user)->MidiClockTick(); }
+
+void MidiClock::StartTimerThread() {
+  StopTimerThread();
+  thread_ = std::make_unique<TTimerThread>(p_);
+  thread_->Start();
+}
+
+void MidiClock::StopTimerThread() {
+  if (thread_) {
+    thread_->Terminate();
+    thread_.reset();
+  }
+}
+
+int MidiClock::Speed(bool countingIn) const {
+  const Transport& tr = p_.transport;
+  const int shuttle = p_.song.GetShuttleSpeed();
+  int l = 1000;
+  if (tr.GetClockType() == 1 && shuttle == 0) return l;
+  if (shuttle != 0 && !countingIn && !p_.Recorder().IsRecording()) {
+    if (shuttle < 0) {
+      l = 100 * shuttle - 900;
+    } else {
+      l = (tr.GetPlaying() ? 1000 : 900) + 100 * shuttle;
+    }
+  }
+  if (p_.engine.PlayModeValue.load() == 0) {
+    const int s = std::clamp(tr.GetTempoScale(), 0, 5);
+    l = l * kScaleNum[s] / kScaleDen[s];
+  }
+  return l;
+}
+
+bool MidiClock::MidiClockTick() {
+  Song& song = p_.song;
+  TEngineShared& e = p_.engine;
+  Transport& tr = p_.transport;
+  MidiOutput& out = p_.output;
+  TRecorderSeam& rec = p_.Recorder();
+  TPlaybackAudioSeam& audio = p_.Audio();
+
+  if (song.IsShuttingDown() || e.OfflineMix.load() != 0) return false;
+  const int64_t now = timeGetTime();
+  int b = clockStep_.load();
+  SyncClockToAudio(now, b);
+
+  const int state = e.AEngineState.load();
+  if (e.UseAsio.load() && e.AsioDriverBufSamples.load() != e.EngineBufSamples.load() &&
+      (state == kEngineStarting || state == kEngineRunning) && !e.AEngineClosing.load()) {
+    audio.SuspendPlaying(true);
+    audio.ResumePlaying();
+  }
+  if (e.ADropoutCount.load() > 0) e.ADropoutCount.fetch_sub(b);
+  switch (e.ClockCorrection.exchange(0)) {
+    case -1:
+      e.AClockBaseMs.store(e.AClockBaseMs.load() + 1);
+      e.AStartTimeMs.store(e.AStartTimeMs.load() + 1);
+      b -= 1;
+      break;
+    case 1:
+      e.AClockBaseMs.store(e.AClockBaseMs.load() - 1);
+      e.AStartTimeMs.store(e.AStartTimeMs.load() - 1);
+      b += 1;
+      break;
+    default:
+      break;
+  }
+  pendingMs_.fetch_add(b);
+  out.ServiceActiveSensing(b);
+
+  // The step reads the song's events inside a pass; while an edit holds the
+  // counter up it skips, and the milliseconds stay pending for the next step.
+  ReadPass pass(song.SequencerBusy);
+  if (!pass || pendingMs_.load() <= 0) return false;
+  const int total = pendingMs_.exchange(0);
+  if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
+  if (total < 1 || total > kMaxStepMs) return false;  // after a long stall: dropped, not jumped
+
+  // MIDI clock bytes at the nominal tempo.
+  const int64_t h = int64_t{total} * song.GetTempo() * 10 + song.ClockRemainder();
+  song.SetClockRemainder(static_cast<int>(h % 625));
+  out.ServiceMIDIClock(h / 625);
+
+  const int shuttle = song.GetShuttleSpeed();
+  const bool countingIn = tr.IsCountingIn();
+  const int l = Speed(countingIn);
+  if (shuttle < 0 && l < 0) out.Sounding().SetNextNoteOffTick(-1);
+  const bool playing = tr.GetPlaying();
+  const int position = song.GetSongPosition();
+  const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
+                           !(shuttle < 0 && position <= 0);
+  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
+  if (!((playing && started) || shuttleRuns)) return true;
+
+  // Advance by total ms at the tempo and speed.
+  int64_t divisor = kPositionDivisor;
+  if (e.SyncMode.load() == 2) {
+    divisor += e.SyncCorrect.load();
+    double drift = driftMs_.load() + static_cast<double>(total) * kPositionDivisor / divisor - total;
+    if (drift >= 1) {
+      drift -= 1;
+      e.AClockBaseMs.store(e.AClockBaseMs.load() - 1);
+      e.AStartTimeMs.store(e.AStartTimeMs.load() - 1);
+    } else if (drift <= -1) {
+      drift += 1;
+      e.AClockBaseMs.store(e.AClockBaseMs.load() + 1);
+      e.AStartTimeMs.store(e.AStartTimeMs.load() + 1);
+    }
+    driftMs_.store(drift);
+  }
+  const int64_t m = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * l;
+  song.SetPositionFraction(static_cast<int>(m % divisor));
+  const int64_t delta = m / divisor;
+  const int old = position;
+  int newPos = SaturateToInt32(old + delta);
+  bool stop = false;
+  if (newPos < 0 && !countingIn) {
+    newPos = 0;
+    song.SetPositionFraction(0);
+    stop = true;
+  }
+
+  if (playing) {
+    const int punchOut = tr.GetPunchPoint(1);
+    if (old < punchOut && punchOut <= newPos && tr.GetAutoPunchOut() && rec.IsRecording()) {
+      tr.EndRecording(true);
+    }
+    bool moved = false;  // the cursor was placed by a relocation
+    const int stopTick = out.GetPlayStopTick();
+    if (stopTick > 0 && old < stopTick && stopTick <= newPos) {
+      tr.SetPlaying(false);
+      tr.Locate(stopTick, true);
+      out.SetPlayStopTick(0);
+      moved = true;
+    }
+    const int loopEndIndex = tr.GetLoopEndIndex();
+    if (!moved && loopEndIndex >= 0 && e.ARecState.load() <= 1) {
+      const int loopEnd = tr.GetLocator(loopEndIndex);
+      const bool preview = p_.PreviewPlaying();
+      if ((old < loopEnd && loopEnd <= newPos) || (preview && newPos >= loopEnd)) {
+        const int loopStartIndex = tr.GetLoopStartIndex();
+        const int target = loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0;
+        // What lies before the loop end is played before the wrap.
+        out.PlayTo(loopEnd, true);
+        if (!preview || audio.PreviewLoopOn()) {
+          if (rec.IsRecording()) {
+            rec.SetRecToTick(std::max(rec.GetRecToTick(), newPos));
+            if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+          }
+          rec.MergeRecordedEvents(1);
+          const int from = rec.GetRecFromTick();
+          if (from == -1 || from > target) rec.SetRecFromTick(target);
+        } else {
+          tr.SetPlaying(false);
+        }
+        tr.Locate(target, true);
+        moved = true;
+      }
+    }
+    if (!moved) {
+      const int punchIn = tr.GetPunchPoint(0);
+      if ((old < punchIn || old < 1) && punchIn <= newPos && tr.GetAutoPunchIn() && !rec.IsRecording() &&
+          !countingIn) {
+        tr.StartMidiRecording();
+      }
+      out.PlayTo(newPos, true);
+      tr.ServiceMtc();
+    }
+  } else {
+    out.PlayTo(newPos, false);  // a shuttle while stopped
+  }
+
+  if (tr.GetCountInTicks() > 0) {
+    tr.SetCountInTicks(static_cast<int>(tr.GetCountInTicks() - delta));
+    tr.BeginMidiRecording();
+  }
+
+  if (song.GetSongPosition() >= song.GetSongEnd() && l > 0 && !p_.PreviewPlaying()) {
+    const bool recordingOrCounting = rec.IsRecording() || e.ARecState.load() > 1 || tr.IsCountingIn();
+    if (recordingOrCounting && song.MeasureCounter() < 10000) {
+      song.SetEndMeasure(song.MeasureCounter());  // the end follows the cursor
+    } else if (e.AEngineBusy[kBusyStandby].load() == 0 && e.AEngineBusy[kBusySlot].load() == 0) {
+      stop = true;
+    }
+  }
+  if (stop) {
+    if (rec.IsRecording()) tr.EndRecording(false);
+    tr.SetPlaying(false);
+  }
+  if (tr.GetPlaying() && song.GetShuttleSpeed() == 0) tr.SoundMetronome();
+  if (stop && p_.PreviewPlaying() && !audio.PreviewLoopOn()) {
+    const int loopStartIndex = tr.GetLoopStartIndex();
+    tr.Locate(loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0, false);
+  }
+  return true;
+}
+
+void MidiClock::SyncClockToAudio(int64_t now, int step) {
+  TEngineShared& e = p_.engine;
+  if (e.UseAsio.load() || e.OfflineMix.load() != 0) return;
+
+  bool fired = false;
+  int countdown = e.ASyncCountdown.load();
+  if (countdown > 0 && static_cast<double>(now) >= e.AStartTimeMs.load()) {
+    countdown -= step;
+    if (countdown <= 0) {
+      countdown = 0;
+      fired = true;
+    }
+    e.ASyncCountdown.store(countdown);
+  }
+  const int state = e.AEngineState.load();
+  const bool running = state == kEngineRunning;
+  const bool idle = state == kEngineOpen;
+  const bool counting = countdown > 0 || fired;
+  if (!((e.SyncMode.load() == 1 && running) || idle || counting)) return;
+
+  const int device = (running && !counting) ? e.SyncRefPlayDevice.load() : e.SyncRefIdleDevice.load();
+  int64_t position = 0;
+  if (!p_.Audio().WaveOutPositionMs(device, position)) position = e.AClockMsCounter.load();
+  if (position == syncLastPosition_.load()) return;
+  syncLastPosition_.store(position);
+  if (!e.AClockMsRunning.load()) {
+    if (position == 0) return;
+    e.AClockMsCounter.store(position);
+    e.AClockMsRunning.store(true);
+  }
+
+  if (running) {
+    const int64_t correction = std::clamp<int64_t>(position - e.AClockMsCounter.load(), -1, 1);
+    e.ClockCorrection.store(static_cast<int32_t>(correction));
+    if (correction != 0 && e.ARecState.load() > 1 && e.AClockBuffers.load() == 0) {
+      p_.Audio().ShrinkRecordStartOffsets(correction * e.ASampleRate.load() / 1000);
+    }
+  }
+  if (idle || counting) {
+    e.AClockBaseMs.store(static_cast<double>(now - position));
+    if (fired && p_.transport.GetPlaying() && running) {
+      const double rate = e.ASampleRate.load();
+      const double mixedMs =
+          static_cast<double>(e.AStartBuffers.load()) * (e.EngineBufSamples.load() / 2) * 1000.0 / rate;
+      const double songTime = p_.song.SongTimeExact();
+      const int64_t a = static_cast<int64_t>(
+          std::nearbyint((songTime - e.AStartSongTime.load()) / 10 - (static_cast<double>(position) - mixedMs)));
+      if (a != 0) {
+        e.AStartTimeMs.store(static_cast<double>(now + a));
+        e.AStartSongTime.store(songTime);
+      }
+    }
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,91 @@
+#pragma once
+// The MIDI clock: one step (MidiClockTick) turns the elapsed milliseconds
+// into ticks at the current tempo, moves the play cursor and sends what fell
+// due; it handles loop, punch-in and punch-out, count-in, the metronome, MIDI
+// clock bytes and time code, and stops at the song end. Two drivers run the
+// step: the periodic timer of platform/mm (a fixed step of the timer's
+// period) or TTimerThread (1 ms sleeps, the step measured on the 64-bit
+// monotonic millisecond clock). Both read the time through timeGetTime, so a
+// test that installs its own time source drives the step in exact steps.
+//
+// Threads: the step runs on the timer's or the clock thread. It runs inside a
+// pass on the song's busy counter: while an edit holds the counter up it
+// skips and keeps its milliseconds pending, so an edit never frees or moves
+// events under it and no time is lost.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace tw {
+
+class Player;
+
+// The clock thread: measures the elapsed milliseconds on every pass and runs
+// a step when time has moved; sleeps 1 ms between passes.
+class TTimerThread {
+ public:
+  explicit TTimerThread(Player& player);
+  ~TTimerThread();
+  TTimerThread(const TTimerThread&) = delete;
+  TTimerThread& operator=(const TTimerThread&) = delete;
+
+  void Start();
+  void Terminate();  // asks the thread to end and waits for it
+  // One pass: when the clock has moved past LastTime, a step of the
+  // difference. Public so that a test can run passes on its own thread.
+  void Step();
+  int64_t LastTime() const { return lastTime_.load(); }
+
+ private:
+  void Execute();
+
+  Player& p_;
+  std::atomic<int64_t> lastTime_{0};
+  std::atomic<bool> terminated_{false};
+  std::thread thread_;
+};
+
+class MidiClock {
+ public:
+  explicit MidiClock(Player& player);
+  ~MidiClock();
+  MidiClock(const MidiClock&) = delete;
+  MidiClock& operator=(const MidiClock&) = delete;
+
+  // Start-up: nothing pending, no correction.
+  void ResetForStartUp();
+
+  // The periodic timer: period at least the timer's minimum; true when it
+  // started.
+  bool StartMidiClock(int periodMs);
+  void StopMidiClock();
+  bool IsTimerRunning() const { return timerId_.load() != 0; }
+  // The clock thread. On this platform the thread runs at the normal
+  // priority (raising it needs privileges a desktop user lacks).
+  void StartTimerThread();
+  void StopTimerThread();
+
+  void SetClockStep(int ms) { clockStep_.store(ms); }
+  int GetClockStep() const { return clockStep_.load(); }
+  int GetPendingMs() const { return pendingMs_.load(); }
+
+  // One clock step; true when a step was played.
+  bool MidiClockTick();
+
+ private:
+  static void MidiTimerProc(uint32_t id, void* user);
+  void SyncClockToAudio(int64_t now, int step);
+  int Speed(bool countingIn) const;
+
+  Player& p_;
+  std::atomic<int32_t> clockStep_{1};
+  std::atomic<int32_t> pendingMs_{0};
+  std::atomic<uint32_t> timerId_{0};
+  std::unique_ptr<TTimerThread> thread_;
+  std::atomic<int64_t> syncLastPosition_{-1};
+  std::atomic<double> driftMs_{0};  // sync mode 2: the drift of the tick rate, in ms
+};
+
+}  // namespace tw

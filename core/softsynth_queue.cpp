@@ -1,0 +1,318 @@
+#include "core/softsynth_queue.h"
+
+#include <algorithm>
+
+#include "core/engine_state.h"
+#include "core/player.h"
+#include "core/song_model.h"
+#include "core/status_messages.h"
+#include "platform/mm/mm_time.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint64_t kInboxMask = TSSEvents::kInboxCapacity - 1;
+static_assert((TSSEvents::kInboxCapacity & kInboxMask) == 0, "the inbox capacity is a power of two");
+constexpr int kInsertSlots = 5;
+
+bool IsNoteOff(uint32_t msg) {
+  const uint32_t kind = msg & 0xF0;
+  return kind == 0x80 || (kind == 0x90 && ((msg >> 16) & 0x7F) == 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TSSEvents
+
+TSSEvents::TSSEvents() : inbox_(new Cell[kInboxCapacity]) {
+  for (uint64_t i = 0; i < kInboxCapacity; ++i) inbox_[i].sequence.store(i);
+}
+
+bool TSSEvents::Add(const SSEventPack& entry) {
+  for (int i = 0; i < kCapacity; ++i) {
+    if (used_[i]) continue;
+    entries_[i] = entry;
+    used_[i] = 1;
+    ++count_;
+    top_ = std::max(top_, i);
+    return true;
+  }
+  return false;
+}
+
+int TSSEvents::Earliest() const {
+  if (count_ == 0) return -1;
+  int best = -1;
+  for (int i = 0; i <= top_; ++i) {
+    if (used_[i] && (best < 0 || entries_[i].Due < entries_[best].Due)) best = i;
+  }
+  return best;
+}
+
+void TSSEvents::Remove(int index) {
+  if (!IsUsed(index)) return;
+  used_[index] = 0;
+  --count_;
+  if (index == top_) {
+    while (top_ > 0 && !used_[top_]) --top_;
+  }
+}
+
+bool TSSEvents::TryPost(const SSEventPack& entry, int limit) {
+  uint64_t pos = enqueuePos_.load();
+  for (;;) {
+    if (static_cast<int64_t>(pos - dequeuePos_.load()) >= limit) return false;
+    Cell& cell = inbox_[pos & kInboxMask];
+    const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
+    const int64_t diff = static_cast<int64_t>(seq) - static_cast<int64_t>(pos);
+    if (diff == 0) {
+      if (enqueuePos_.compare_exchange_weak(pos, pos + 1)) {
+        cell.entry = entry;
+        cell.sequence.store(pos + 1, std::memory_order_release);
+        return true;
+      }
+    } else if (diff < 0) {
+      return false;  // full
+    } else {
+      pos = enqueuePos_.load();
+    }
+  }
+}
+
+bool TSSEvents::TryTakePosted(SSEventPack& entry) {
+  const uint64_t pos = dequeuePos_.load();
+  Cell& cell = inbox_[pos & kInboxMask];
+  const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
+  if (seq != pos + 1) return false;  // empty, or the producer is still writing it
+  entry = cell.entry;
+  cell.sequence.store(pos + kInboxCapacity, std::memory_order_release);
+  dequeuePos_.store(pos + 1);
+  return true;
+}
+
+bool TSSEvents::Post(const SSEventPack& entry) {
+  if (!IsNoteOff(entry.Msg)) return TryPost(entry, kInboxCapacity - kNoteOffReserve);
+  if (TryPost(entry, kInboxCapacity)) return true;
+  return BoundedWait([&] { return TryPost(entry, kInboxCapacity); },
+                     "Timeout at QueueSoftSynthMessage()");
+}
+
+int TSSEvents::Pending() const {
+  return static_cast<int>(enqueuePos_.load() - dequeuePos_.load());
+}
+
+int TSSEvents::Collect() {
+  int moved = 0;
+  SSEventPack entry;
+  while (count_ < kCapacity && TryTakePosted(entry)) {
+    Add(entry);
+    ++moved;
+  }
+  return moved;
+}
+
+void TSSEvents::Clear() {
+  used_.fill(0);
+  count_ = 0;
+  top_ = 0;
+  SSEventPack entry;
+  while (TryTakePosted(entry)) {
+  }
+}
+
+// ---------------------------------------------------------------- the queues
+
+SoftSynthQueues::SoftSynthQueues(Player& player) : p_(player) {}
+
+TSSEvents* SoftSynthQueues::Queue(int audioTrack) {
+  if (audioTrack < 0 || audioTrack >= kQueues || !exists_[audioTrack].load()) return nullptr;
+  return queues_[audioTrack].get();
+}
+
+double SoftSynthQueues::DueOfTime(double time, int64_t buffers) const {
+  const TEngineShared& e = p_.engine;
+  return static_cast<double>(TimeToSamples(time - e.APlayPos.load(), e.ASampleRate.load()) +
+                             int64_t{e.EngineBufSamples.load() / 2} * buffers);
+}
+
+void SoftSynthQueues::QueueSoftSynthMessage(int track, int synth, uint32_t msg) {
+  TSSEvents* q = Queue(synth);
+  if (q == nullptr) return;
+  const TEngineShared& e = p_.engine;
+  const double sinceBase = static_cast<double>(timeGetTime()) - e.AClockBaseMs.load();
+  const double due = static_cast<double>(TimeToSamples(sinceBase * 10, e.ASampleRate.load()) +
+                                         int64_t{e.EngineBufSamples.load() / 2} * e.EngineBufCount.load());
+  q->Post({track, due, msg});
+}
+
+void SoftSynthQueues::ScheduleSoftSynthEvents(double horizon) {
+  TEngineShared& e = p_.engine;
+  if (e.OfflineMix.load() != 0) e.AClockBuffers.fetch_add(1);
+  Song& song = p_.song;
+  ReadPass pass(song.SequencerBusy);
+  if (!pass) return;
+
+  const int64_t buffers = e.AClockBuffers.load();
+  const int stopTick = p_.output.GetPlayStopTick();
+  const int solo = song.GetSoloCount();
+  const int count = song.GetEventCount();
+  int cursor = std::clamp(synthCursor_.load(), 0, count);
+  for (; cursor < count; ++cursor) {
+    const EventPack ev = *song.GetEvent(cursor);
+    const double t = static_cast<double>(song.TickToTime(ev.Tick));
+    if (t >= horizon) break;
+    if (ev.Track < kFirstMusicTrack) continue;
+    const TrackPack* h = song.TrackHeader(ev.Track);
+    if (h == nullptr || h->Port < kMidiPortCount) continue;
+    const bool audible = (solo > 0 && h->Solo) || (solo == 0 && !h->Mute);
+    if (!audible || p_.RecordingHidesTrack(ev.Track) || (ev.Selected && stopTick > 0)) continue;
+    TSSEvents* q = Queue(h->Port - kMidiPortCount);
+    const uint32_t status = ev.Message & 0xFF;
+    if (q == nullptr || status >= 0xF0 || status < 0x80) continue;  // SysEx, special and meta events too
+
+    const double due = DueOfTime(t, buffers);
+    if ((status & 0xF0) == 0x90) {
+      // A note goes in only with its note-off; else the cursor waits here for
+      // the next buffer, when the mix has taken entries out.
+      if (q->FreeCount() < 2) break;
+      const double endTime = static_cast<double>(song.TickToTime(int64_t{ev.Tick} + ev.Gate)) - 1;
+      // A note of no length ends when it starts, never before.
+      const double offDue = std::max(due, DueOfTime(endTime, buffers));
+      const uint32_t off = 0x80 | (ev.Message & 0x0F) | (ev.Message & 0x7F00) |
+                           ((ev.Message >> 24) & 0x7F) << 16;
+      q->Add({ev.Track, due, ApplyOffsets(*h, ev.Message & 0xFFFFFF)});
+      q->Add({ev.Track, offDue, ApplyOffsets(*h, off)});
+    } else {
+      if (q->FreeCount() < 1) break;
+      q->Add({ev.Track, due, ev.Message});
+    }
+  }
+  synthCursor_.store(cursor);
+}
+
+int SoftSynthQueues::TakeDueEvents(std::span<const int> tracks, double endSample,
+                                   std::span<TakenSSEvent> out) {
+  for (int t : tracks) {
+    if (TSSEvents* q = Queue(t)) q->Collect();
+  }
+  size_t n = 0;
+  while (n < out.size()) {
+    TSSEvents* bestQueue = nullptr;
+    int bestTrack = 0;
+    int bestIndex = -1;
+    for (int t : tracks) {
+      TSSEvents* q = Queue(t);
+      if (q == nullptr) continue;
+      const int i = q->Earliest();
+      if (i < 0 || q->Entry(i).Due >= endSample) continue;
+      if (bestQueue == nullptr || q->Entry(i).Due < bestQueue->Entry(bestIndex).Due ||
+          (q->Entry(i).Due == bestQueue->Entry(bestIndex).Due && t < bestTrack)) {
+        bestQueue = q;
+        bestTrack = t;
+        bestIndex = i;
+      }
+    }
+    if (bestQueue == nullptr) break;
+    out[n++] = {bestTrack, bestQueue->Entry(bestIndex)};
+    bestQueue->Remove(bestIndex);
+    bestQueue->Collect();  // room made: posted entries move up
+  }
+  return static_cast<int>(n);
+}
+
+void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, int slot, int offset) {
+  if (synth < 0 || synth >= kQueues || slot < 0 || slot >= kInsertSlots) return;
+  const TPlugRec* plug = p_.Audio().SynthSlotPlugin(synth, slot);
+  if (plug == nullptr) return;
+  if (plug->PostMIDIMessage2) {
+    plug->PostMIDIMessage2(entry.Msg, offset);
+  } else if (plug->PostMIDIMessage) {
+    plug->PostMIDIMessage(entry.Msg);
+  } else {
+    return;
+  }
+  p_.output.TrackMessageSent(entry.Track, entry.Msg);
+}
+
+void SoftSynthQueues::FlushSoftSynthQueues() {
+  // Calls into the plug-ins and the tables never overlap the mix pass.
+  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at FlushSoftSynthQueues()");
+  auto handOver = [this] {
+    for (int t = 0; t < kQueues; ++t) {
+      TSSEvents* q = Queue(t);
+      if (q == nullptr) continue;
+      for (;;) {
+        q->Collect();
+        const int i = q->Earliest();
+        if (i < 0) break;
+        const SSEventPack entry = q->Entry(i);
+        q->Remove(i);
+        for (int slot = 0; slot < kInsertSlots; ++slot) SendSoftSynthMessage(t, entry, slot, 0);
+      }
+    }
+  };
+  handOver();
+  for (int track = kFirstMusicTrack; track < kTrackSlots; ++track) {
+    if (p_.song.GetTrackPort(track) >= kMidiPortCount) p_.output.ReleaseTrackNotes(track);
+  }
+  handOver();  // the note-offs of the released notes
+}
+
+void SoftSynthQueues::ResetSoftSynthQueues() {
+  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ResetSoftSynthQueues()");
+  for (int t = 0; t < kQueues; ++t) {
+    exists_[t].store(false);
+    if (queues_[t]) queues_[t]->Clear();
+    if (!p_.Audio().AudioTrackInUse(t)) continue;
+    if (!queues_[t]) queues_[t] = std::make_unique<TSSEvents>();
+    exists_[t].store(true);
+  }
+}
+
+void SoftSynthQueues::ResyncCursors() {
+  Song& song = p_.song;
+  EditGuard guard(song.SequencerBusy);
+  const int count = song.GetEventCount();
+  auto firstAtOrAfter = [&](int64_t tick) {
+    int lo = 0;
+    int hi = count;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (song.GetEvent(mid)->Tick < tick) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  };
+  song.SetPlayEventIndex(firstAtOrAfter(song.GetSongPosition()));
+  synthCursor_.store(firstAtOrAfter(song.TimeToTick(p_.engine.APlayPos.load())));
+}
+
+const TPlugRec* SoftSynthQueues::FirstSynthPlugin(int synth) {
+  if (synth < 0 || synth >= kQueues) return nullptr;
+  for (int slot = 0; slot < kInsertSlots; ++slot) {
+    if (const TPlugRec* plug = p_.Audio().SynthSlotPlugin(synth, slot)) return plug;
+  }
+  return nullptr;
+}
+
+std::string SoftSynthQueues::GetSoftSynthName(int synth) {
+  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at GetSoftSynthName()");
+  const TPlugRec* plug = FirstSynthPlugin(synth);
+  if (plug == nullptr) return "----";
+  const char* exported = plug->GetPlugName ? plug->GetPlugName() : nullptr;
+  const std::string name = exported ? std::string(exported) : plug->Name.Str();
+  const size_t bar = name.find('|');
+  return bar == std::string::npos ? name : name.substr(bar + 1);
+}
+
+void SoftSynthQueues::ShowSoftSynth(int synth) {
+  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ShowSoftSynth()");
+  const TPlugRec* plug = FirstSynthPlugin(synth);
+  if (plug && plug->Show) plug->Show();
+}
+
+}  // namespace tw

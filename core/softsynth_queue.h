@@ -1,0 +1,161 @@
+#pragma once
+// Soft-synth event queues. Music tracks on ports 64..319 play the soft synth
+// in an insert slot of audio track port - 64. Their events reach the synth
+// sample-accurately inside the audio buffers: once per buffer the mixing
+// thread asks the scheduler to queue the events that fall before the end of
+// the coming buffers, each stamped with its due sample on the engine's sample
+// clock, and then takes the due entries out while it mixes. Live messages
+// (MIDI thru, mixer moves, resets) are queued one buffer ring ahead of now.
+//
+// TSSEvents, one queue per audio track in use, is two parts:
+//   - the table of 128 entries the mixing thread owns: Add, Earliest, Remove
+//     (take-out order: the earliest Due first, the lower index on equal Due);
+//   - an inbox, a bounded lock-free queue into which any thread posts (Post);
+//     the owner moves its entries into the table, in the order they were
+//     posted, while the table has room (Collect). Nothing is lost there: an
+//     entry that does not fit waits in the inbox.
+// A full queue never drops a note-off: the scheduler queues a note only when
+// its note-on and its note-off both fit, else it keeps its cursor and tries
+// again at the next buffer; other live messages leave room in the inbox for
+// note-offs, and a note-off waits (bounded) for room.
+//
+// Threads: the scheduler and the take-out run on the mixing thread inside its
+// pass on the slot busy counter (TEngineShared kBusySlot) - the scheduler also
+// inside a pass on the song's busy counter, skipping while it is up. The
+// user-interface side touches the tables (flush, reset) only while it holds
+// both off.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/plug_rec.h"
+
+namespace tw {
+
+class Player;
+
+struct SSEventPack {
+  int32_t Track = 0;  // the music track
+  double Due = 0;     // sample position on the engine's sample clock
+  uint32_t Msg = 0;   // status | data1 << 8 | data2 << 16
+};
+
+class TSSEvents {
+ public:
+  static constexpr int kCapacity = 128;
+  static constexpr int kInboxCapacity = 512;  // a power of two
+  // Messages other than note-offs leave this much of the inbox free.
+  static constexpr int kNoteOffReserve = 256;
+
+  TSSEvents();
+  TSSEvents(const TSSEvents&) = delete;
+  TSSEvents& operator=(const TSSEvents&) = delete;
+
+  // ---- the owner's table
+  // Copies the entry into the first free index; false (dropped, nothing
+  // changed) when all 128 are in use.
+  bool Add(const SSEventPack& entry);
+  // The used entry among 0..Top with the smallest Due, the lowest index on
+  // ties; -1 when the table is empty.
+  int Earliest() const;
+  const SSEventPack& Entry(int index) const { return entries_[index]; }
+  bool IsUsed(int index) const { return index >= 0 && index < kCapacity && used_[index]; }
+  // Frees a used entry (a free one: nothing); Top moves down past free ones.
+  void Remove(int index);
+  int Count() const { return count_; }
+  int Top() const { return top_; }
+  int FreeCount() const { return kCapacity - count_; }
+  // Moves posted entries into the table while it has room; the number moved.
+  int Collect();
+  // Empties the table and the inbox.
+  void Clear();
+
+  // ---- any thread
+  // Posts an entry into the inbox. A note-off waits (1 ms sleeps, bounded)
+  // while the inbox is full; other messages are dropped when only the
+  // note-off reserve is left. False when dropped.
+  bool Post(const SSEventPack& entry);
+  // Entries posted and not yet collected.
+  int Pending() const;
+
+ private:
+  bool TryPost(const SSEventPack& entry, int limit);
+  bool TryTakePosted(SSEventPack& entry);
+  bool PeekPosted(SSEventPack& entry) const;
+
+  std::array<SSEventPack, kCapacity> entries_{};
+  std::array<uint8_t, kCapacity> used_{};
+  int count_ = 0;
+  int top_ = 0;
+
+  struct Cell {
+    std::atomic<uint64_t> sequence{0};
+    SSEventPack entry;
+  };
+  std::unique_ptr<Cell[]> inbox_;
+  alignas(64) std::atomic<uint64_t> enqueuePos_{0};
+  alignas(64) std::atomic<uint64_t> dequeuePos_{0};
+};
+
+// An entry taken out for the mix, with its audio track.
+struct TakenSSEvent {
+  int AudioTrack = 0;
+  SSEventPack Entry;
+};
+
+class SoftSynthQueues {
+ public:
+  static constexpr int kQueues = 256;
+
+  explicit SoftSynthQueues(Player& player);
+  SoftSynthQueues(const SoftSynthQueues&) = delete;
+  SoftSynthQueues& operator=(const SoftSynthQueues&) = delete;
+
+  // The queue of audio track, nullptr when it has none.
+  TSSEvents* Queue(int audioTrack);
+
+  // A live message of music track for the synth of audio track synth: due one
+  // full buffer ring after now.
+  void QueueSoftSynthMessage(int track, int synth, uint32_t msg);
+  // Queues the soft-synth events of the song up to horizon (song time in
+  // 0.1 ms); once per mixed buffer, on the mixing thread.
+  void ScheduleSoftSynthEvents(double horizon);
+  // Takes out of the queues of tracks (a lead audio track and the tracks
+  // linked to it) the entries due before endSample, earliest first (the lower
+  // track on equal Due), at most out.size(); the number taken. Mixing thread.
+  int TakeDueEvents(std::span<const int> tracks, double endSample, std::span<TakenSSEvent> out);
+  // Posts one entry to the plug-in in insert slot (0..4) of audio track synth
+  // when that slot is on and holds a loaded plug-in: PostMIDIMessage2 with the
+  // sample offset when exported, else PostMIDIMessage; then the monitor.
+  void SendSoftSynthMessage(int synth, const SSEventPack& entry, int slot, int offset);
+  // Releases the notes of the music tracks on soft-synth ports and hands
+  // every pending entry of every queue to all five slots of its audio track
+  // at once; the queues are then empty.
+  void FlushSoftSynthQueues();
+  // An empty queue for each audio track in use, none for the others.
+  void ResetSoftSynthQueues();
+  // Under the song's busy counter: the event player's cursor to the first
+  // event at or after the song position, the scheduler's to the first event at
+  // or after the song time of the buffer being mixed.
+  void ResyncCursors();
+  int SynthCursor() const { return synthCursor_.load(); }
+  // The long name (after "|") of the first plug-in in audio track synth's
+  // slots; "----" when none.
+  std::string GetSoftSynthName(int synth);
+  void ShowSoftSynth(int synth);
+
+ private:
+  const TPlugRec* FirstSynthPlugin(int synth);
+  double DueOfTime(double time, int64_t buffers) const;
+
+  Player& p_;
+  std::array<std::unique_ptr<TSSEvents>, kQueues> queues_;
+  std::array<std::atomic<bool>, kQueues> exists_{};
+  std::atomic<int32_t> synthCursor_{0};
+};
+
+}  // namespace tw

@@ -1,0 +1,339 @@
+#include "core/transport.h"
+
+#include <algorithm>
+
+#include "core/engine_state.h"
+#include "core/player.h"
+#include "core/song_model.h"
+#include "core/status_messages.h"
+
+namespace tw {
+
+Transport::Transport(Player& player) : p_(player) {}
+
+void Transport::ResetForStartUp() {
+  p_.engine.Playing.store(false);
+  for (auto& l : locators_) l.store(0);
+  offsetIndex_.store(-1);
+  loopStartIndex_.store(-1);
+  loopEndIndex_.store(-1);
+  for (auto& pp : punchPoints_) pp.store(0);
+  autoPunchIn_.store(false);
+  autoPunchOut_.store(false);
+  tempoScale_.store(3);
+  countInBars_.store(2);
+  countInTicks_.store(0);
+  playMetro_.store(false);
+  recMetro_.store(true);
+  countMetro_.store(true);
+  lastMeasure_.store(kForgotten);
+  lastBeat_.store(kForgotten);
+  mtcOn_.store(false);
+  mtcFrameType_.store(3);
+  mtcOffset_.store(0);
+  lastQuarterFrame_.store(-1);
+  clockType_.store(0);
+}
+
+// ---------------------------------------------------------------- play state
+
+bool Transport::GetPlaying() const { return p_.engine.Playing.load(); }
+
+bool Transport::IsSongLayerPlaying() const { return !p_.PreviewPlaying(); }
+
+bool Transport::RefusedAtSongEnd() const {
+  return IsSongLayerPlaying() && p_.song.GetSongPosition() >= p_.song.GetSongEnd();
+}
+
+void Transport::InvalidateMetronomeAtBoundary() {
+  const Song& song = p_.song;
+  if (song.BeatTickCounter() != 0) return;
+  if (song.BeatCounter() == 0) {
+    lastMeasure_.store(kForgotten);
+  } else {
+    lastBeat_.store(kForgotten);
+  }
+}
+
+void Transport::RememberMetronomeIfInsideBeat() {
+  const Song& song = p_.song;
+  if (song.BeatTickCounter() <= 0) return;
+  lastMeasure_.store(song.MeasureCounter());
+  lastBeat_.store(song.BeatCounter());
+}
+
+void Transport::SetPlaying(bool play) {
+  TEngineShared& e = p_.engine;
+  TPlaybackAudioSeam& audio = p_.Audio();
+  TRecorderSeam& rec = p_.Recorder();
+  BoundedWait([&e] { return !e.AnyBusy(); }, "Timeout at SetPlaying()", e.WaitBoundMs.load());
+  if (play && RefusedAtSongEnd()) return;
+  if (play == GetPlaying()) return;
+  if (e.AStopRequest.load()) audio.ServiceAudioMix();
+  if (e.ARepositionRequest.load()) {
+    audio.ServiceAudioMix();
+    return;
+  }
+  const int mode = e.PlayModeValue.load();
+  if (mode == 0) {
+    e.AStartTimeMs.store(0);
+  } else if (play) {
+    audio.APlayStandby1();
+  }
+
+  EditGuard guard(p_.song.SequencerBusy);
+  if (mode == 0 || play) {
+    e.Playing.store(play);
+  } else {
+    e.Playing.store(false);
+    e.AFileRepositionRequest.store(true);
+    audio.APlayBeginStop();
+    audio.APlayEndStop();
+    e.AStopRequest.store(true);
+  }
+  if (play) {
+    InvalidateMetronomeAtBoundary();
+    rec.SetRecFromTick(-1);
+    rec.SetRecToTick(0);
+    rec.SetRecUndoSaved(false);
+    p_.output.SendSongPosition();
+    p_.output.SendClockByte(0xFB);
+  } else {
+    if (p_.output.GetPlayStopTick() > 0) {
+      p_.output.ReleaseSoundingNotes();
+    } else {
+      p_.output.ReleaseAllNotes();
+    }
+    rec.MergeRecordedEvents(1);
+    p_.output.SendClockByte(0xFC);
+  }
+  if (!(mode > 0 && play) && e.ARecState.load() > 1) audio.FinishAudioRecording();
+  rec.SetRecPending(false);
+}
+
+void Transport::SwitchPlaying(bool run) {
+  if (run && RefusedAtSongEnd()) return;
+  TEngineShared& e = p_.engine;
+  e.Playing.store(run);
+  if (run) {
+    InvalidateMetronomeAtBoundary();
+    return;
+  }
+  p_.output.ReleaseAllNotes();
+  p_.Recorder().MergeRecordedEvents(1);
+  p_.output.SendClockByte(0xFC);
+  if (e.EngineOpen()) {
+    e.AStopRequest.store(true);
+    e.AFileRepositionRequest.store(true);
+  }
+}
+
+void Transport::Locate(int tick, bool keepPlaying) {
+  TEngineShared& e = p_.engine;
+  Song& song = p_.song;
+  p_.output.SetPlayStopTick(0);
+  if (e.ARecState.load() > 1) return;
+  if (!keepPlaying && (e.AStopRequest.load() || e.ARepositionRequest.load())) return;
+
+  EditGuard guard(song.SequencerBusy);
+  if (tick < 0 && !IsCountingIn()) tick = 0;
+  const bool wasPlaying = GetPlaying();
+  if (wasPlaying) p_.output.SendClockByte(0xFC);
+  e.Playing.store(false);
+
+  // Held keys keep their distance to the cursor; with keepPlaying the
+  // sounding notes do too, so they end as far after the new position.
+  const int32_t delta = static_cast<int32_t>(int64_t{tick} - song.GetSongPosition());
+  p_.output.Held().ShiftTicks(delta);
+  if (keepPlaying) p_.output.Sounding().ShiftTicks(delta);
+
+  p_.output.PlayTo(tick, false);
+  p_.output.SendSongPosition();
+  p_.output.SendMTCFullFrame();
+  RememberMetronomeIfInsideBeat();
+
+  if (e.PlayModeValue.load() == 0) {
+    e.Playing.store(wasPlaying);
+  } else if (wasPlaying) {
+    e.AStopRequest.store(true);
+    if (tick < song.GetSongEnd() || p_.PreviewPlaying()) e.ARepositionRequest.store(true);
+    SwitchPlaying(false);
+  }
+  if (e.EngineOpen()) e.AFileRepositionRequest.store(true);
+  if (!keepPlaying) p_.output.ReleaseAllNotes();
+  if (wasPlaying) p_.output.SendClockByte(0xFB);
+}
+
+// ---------------------------------------------------------------- locators
+
+void Transport::SetLocator(int index, int tick) {
+  if (index >= 0 && index < kLocatorCount) locators_[index].store(std::max(0, tick));
+}
+
+int Transport::GetLocator(int index) const {
+  return (index >= 0 && index < kLocatorCount) ? locators_[index].load() : 0;
+}
+
+void Transport::SetOffsetIndex(int index) {
+  if (index == kOffsetLocator || index == -1) offsetIndex_.store(index);
+}
+
+void Transport::SetLoopStartIndex(int index) {
+  if (index == kLoopStartLocator || index == -1) loopStartIndex_.store(index);
+}
+
+void Transport::SetLoopEndIndex(int index) {
+  if (index == kLoopEndLocator || index == -1) loopEndIndex_.store(index);
+}
+
+void Transport::SetPunchPoint(int index, int tick) {
+  if (index == 0 || index == 1) punchPoints_[index].store(tick);
+}
+
+int Transport::GetPunchPoint(int index) const {
+  return (index == 0 || index == 1) ? punchPoints_[index].load() : 0;
+}
+
+void Transport::SetAutoPunchIn(bool on) {
+  if (!p_.Recorder().IsRecording() && !GetPlaying()) autoPunchIn_.store(on);
+}
+
+void Transport::SetAutoPunchOut(bool on) {
+  if (!p_.Recorder().IsRecording() && !GetPlaying()) autoPunchOut_.store(on);
+}
+
+void Transport::SetShuttleSpeed(int n) { p_.song.SetShuttleSpeed(n); }
+int Transport::GetShuttleSpeed() const { return p_.song.GetShuttleSpeed(); }
+
+void Transport::SetTempoScale(int index) {
+  if (index >= 0 && index <= 5) tempoScale_.store(index);
+}
+
+// ---------------------------------------------------------------- metronome
+
+void Transport::SetMetroType(int index, int type) {
+  if (index == 0 || index == 1) metroTypes_[index].store(type);
+}
+
+int Transport::GetMetroType(int index) const {
+  return (index == 0 || index == 1) ? metroTypes_[index].load() : 0;
+}
+
+void Transport::SoundMetronome() {
+  const Song& song = p_.song;
+  const bool recordingOrCounting =
+      p_.Recorder().IsRecording() || p_.engine.ARecState.load() > 1 || IsCountingIn();
+  const bool on = recordingOrCounting ? recMetro_.load() : (playMetro_.load() && !p_.PreviewPlaying());
+  const int measure = song.MeasureCounter();
+  const int beat = song.BeatCounter();
+  if (on) {
+    int sound = -1;
+    if (measure != lastMeasure_.load()) {
+      sound = 0;
+    } else if (beat != lastBeat_.load()) {
+      sound = 1;
+    }
+    if (sound >= 0) {
+      if (GetMetroType(sound) == 0) {
+        p_.Shell().Beep();
+      } else {
+        const TMetroNote note = p_.output.GetMetroNote(sound);
+        p_.output.AddSoundingNote(-1, -1 - sound, song.GetSongPosition(), note.Duration, note.Message);
+      }
+    }
+  }
+  lastMeasure_.store(measure);
+  lastBeat_.store(beat);
+}
+
+// ---------------------------------------------------------------- time code
+
+void Transport::SetMtcFrameType(int type) {
+  if (type >= 0 && type <= 3) mtcFrameType_.store(type);
+}
+
+int Transport::GetMtcFps() const {
+  static constexpr int kFps[4] = {24, 25, 30, 30};
+  return kFps[std::clamp(mtcFrameType_.load(), 0, 3)];
+}
+
+void Transport::ServiceMtc() {
+  if (!mtcOn_.load()) return;
+  const int64_t t = std::max<int64_t>(0, p_.song.GetSongTime() + mtcOffset_.load());
+  const int64_t q = t % 36000000 * GetMtcFps() * 4 / 10000;
+  const int64_t last = lastQuarterFrame_.load();
+  if (q == last) return;
+  if (q - last > 7) {
+    p_.output.SendMtcQuarterFrame(static_cast<int>(q & 7));
+  } else if (q > last) {
+    for (int64_t k = last + 1; k <= q; ++k) p_.output.SendMtcQuarterFrame(static_cast<int>(k & 7));
+  }
+  lastQuarterFrame_.store(q);
+}
+
+// ---------------------------------------------------------------- recording
+
+void Transport::StartMidiRecording() {
+  TRecorderSeam& rec = p_.Recorder();
+  Song& song = p_.song;
+  rec.BeginTakes();
+  if (GetPlaying()) {  // punch-in
+    const int pos = song.GetSongPosition();
+    rec.SetCountInStart(pos);
+    rec.SetRecFromTick(pos);
+    rec.SetRecPending(true);
+    rec.SetRecording(true);
+    if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+    return;
+  }
+  rec.SetCountInStart(song.GetSongPosition());
+  countInTicks_.store(song.GetMeterNumerator() * kWholeNoteTicks / song.GetMeterDenominator() *
+                      countInBars_.load());
+  int measure = 0, beat = 0, tickInBeat = 0;
+  song.TickToMBT(song.GetSongPosition(), measure, beat, tickInBeat);
+  const int start = song.MBTToTick(measure, 1, 0);
+  Locate(start - countInTicks_.load(), false);
+  lastMeasure_.store(kForgotten);
+  lastBeat_.store(kForgotten);
+  if (p_.engine.PlayModeValue.load() == 0) {
+    SetPlaying(true);
+  } else {
+    p_.Audio().APlayStandby1();
+    SetPlaying(true);
+    p_.Audio().APlay();
+  }
+  const int from = rec.GetRecFromTick();
+  if (from == -1 || from > song.GetSongPosition()) rec.SetRecFromTick(start);
+  rec.SetRecPending(true);
+  BeginMidiRecording();
+}
+
+void Transport::BeginMidiRecording() {
+  if (countInTicks_.load() > 0 || p_.engine.ARecState.load() > 1) return;
+  TRecorderSeam& rec = p_.Recorder();
+  rec.SetRecording(true);
+  lastMeasure_.store(kForgotten);
+  if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+}
+
+void Transport::EndRecording(bool punchOut) {
+  TRecorderSeam& rec = p_.Recorder();
+  rec.SetRecToTick(std::max(rec.GetRecToTick(), p_.song.GetSongPosition()));
+  rec.SetRecording(false);
+  if (IsCountingIn()) {
+    rec.SetRecUndoSaved(true);
+    Locate(rec.GetCountInStart(), true);
+    countInTicks_.store(0);
+    SetPlaying(false);
+    return;
+  }
+  if (punchOut) {
+    rec.MergeRecordedEvents(1);
+    rec.SetRecPending(false);
+    return;
+  }
+  SetPlaying(false);
+  Locate(rec.GetCountInStart(), true);
+}
+
+}  // namespace tw

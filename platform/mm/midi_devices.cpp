@@ -1,0 +1,223 @@
+#include "platform/mm/midi_devices.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/mm/virtual_midi.h"
+
+namespace tw {
+
+// Defined in virtual_midi.cpp: the virtual devices, listed first.
+std::vector<std::unique_ptr<MidiOutDevice>> MakeVirtualMidiOutDevices();
+std::vector<std::unique_ptr<MidiInDevice>> MakeVirtualMidiInDevices();
+
+struct MidiOutHandle {
+  int device = -1;
+  MidiOutDevice* impl = nullptr;
+  std::mutex mutex;  // one message at a time per device
+  std::atomic<bool> open{false};
+};
+
+struct MidiInHandle {
+  int device = -1;
+  MidiInDevice* impl = nullptr;
+  std::mutex mutex;  // open, start, stop and close of one device
+  std::atomic<bool> open{false};
+};
+
+namespace {
+
+// Devices and their handles live until the process ends: threads may hold a
+// handle while the program shuts down.
+struct DeviceLists {
+  // The tables are reserved once, so readers never see them move.
+  static constexpr size_t kMaxDevices = 256;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<MidiOutDevice>> outs;
+  std::vector<std::unique_ptr<MidiInDevice>> ins;
+  std::vector<std::unique_ptr<MidiOutHandle>> outHandles;
+  std::vector<std::unique_ptr<MidiInHandle>> inHandles;
+  std::atomic<int> outCount{0};
+  std::atomic<int> inCount{0};
+
+  DeviceLists() {
+    outs.reserve(kMaxDevices);
+    ins.reserve(kMaxDevices);
+    outHandles.reserve(kMaxDevices);
+    inHandles.reserve(kMaxDevices);
+    for (auto& d : MakeVirtualMidiOutDevices()) AddOut(std::move(d));
+    for (auto& d : MakeVirtualMidiInDevices()) AddIn(std::move(d));
+  }
+
+
+  void AddOut(std::unique_ptr<MidiOutDevice> d) {
+    if (outs.size() >= kMaxDevices) return;
+    auto h = std::make_unique<MidiOutHandle>();
+    h->device = static_cast<int>(outs.size());
+    h->impl = d.get();
+    outs.push_back(std::move(d));
+    outHandles.push_back(std::move(h));
+    outCount.store(static_cast<int>(outs.size()));
+  }
+  void AddIn(std::unique_ptr<MidiInDevice> d) {
+    if (ins.size() >= kMaxDevices) return;
+    auto h = std::make_unique<MidiInHandle>();
+    h->device = static_cast<int>(ins.size());
+    h->impl = d.get();
+    ins.push_back(std::move(d));
+    inHandles.push_back(std::move(h));
+    inCount.store(static_cast<int>(ins.size()));
+  }
+};
+
+DeviceLists& Lists() {
+  static DeviceLists* lists = new DeviceLists;
+  return *lists;
+}
+
+MidiOutHandle* OutHandle(int device) {
+  DeviceLists& l = Lists();
+  if (device < 0 || device >= l.outCount.load()) return nullptr;
+  return l.outHandles[static_cast<size_t>(device)].get();
+}
+
+MidiInHandle* InHandle(int device) {
+  DeviceLists& l = Lists();
+  if (device < 0 || device >= l.inCount.load()) return nullptr;
+  return l.inHandles[static_cast<size_t>(device)].get();
+}
+
+}  // namespace
+
+int MidiShortMessageLength(uint8_t status) {
+  if (status < 0x80) return 0;
+  if (status < 0xF0) {
+    const int kind = status >> 4;
+    return (kind == 0xC || kind == 0xD) ? 2 : 3;
+  }
+  switch (status) {
+    case 0xF0:
+    case 0xF7:
+      return 0;
+    case 0xF1:
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+void AddMidiOutDevice(std::unique_ptr<MidiOutDevice> device) {
+  DeviceLists& l = Lists();
+  std::lock_guard lock(l.mutex);
+  l.AddOut(std::move(device));
+}
+
+void AddMidiInDevice(std::unique_ptr<MidiInDevice> device) {
+  DeviceLists& l = Lists();
+  std::lock_guard lock(l.mutex);
+  l.AddIn(std::move(device));
+}
+
+int midiOutGetNumDevs() { return Lists().outCount.load(); }
+int midiInGetNumDevs() { return Lists().inCount.load(); }
+
+std::string midiOutGetDevName(int device) {
+  MidiOutHandle* h = OutHandle(device);
+  return h ? h->impl->Name() : std::string();
+}
+
+std::string midiInGetDevName(int device) {
+  MidiInHandle* h = InHandle(device);
+  return h ? h->impl->Name() : std::string();
+}
+
+MidiOutHandle* midiOutOpen(int device) {
+  MidiOutHandle* h = OutHandle(device);
+  if (h == nullptr) return nullptr;
+  std::lock_guard lock(h->mutex);
+  if (!h->open.load()) {
+    if (!h->impl->Open()) return nullptr;
+    h->open.store(true);
+  }
+  return h;
+}
+
+void midiOutClose(MidiOutHandle* handle) {
+  if (handle == nullptr) return;
+  std::lock_guard lock(handle->mutex);
+  if (!handle->open.load()) return;
+  handle->open.store(false);
+  handle->impl->Close();
+}
+
+bool midiOutIsOpen(const MidiOutHandle* handle) { return handle != nullptr && handle->open.load(); }
+
+int midiOutDevice(const MidiOutHandle* handle) { return handle ? handle->device : -1; }
+
+bool midiOutShortMsg(MidiOutHandle* handle, uint32_t msg) {
+  if (handle == nullptr) return false;
+  const uint8_t bytes[3] = {static_cast<uint8_t>(msg), static_cast<uint8_t>(msg >> 8),
+                            static_cast<uint8_t>(msg >> 16)};
+  const int length = MidiShortMessageLength(bytes[0]);
+  if (length == 0) return false;
+  std::lock_guard lock(handle->mutex);
+  if (!handle->open.load()) return false;
+  handle->impl->Send(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  return true;
+}
+
+bool midiOutLongMsg(MidiOutHandle* handle, std::span<const uint8_t> bytes) {
+  if (handle == nullptr || bytes.empty()) return false;
+  std::lock_guard lock(handle->mutex);
+  if (!handle->open.load()) return false;
+  handle->impl->Send(bytes);
+  return true;
+}
+
+void midiOutReset(MidiOutHandle* handle) {
+  for (uint32_t ch = 0; ch < 16; ++ch) {
+    for (uint32_t key = 0; key < 128; ++key) midiOutShortMsg(handle, 0x80 | ch | key << 8);
+    midiOutShortMsg(handle, 0xB0 | ch | 123 << 8);
+    midiOutShortMsg(handle, 0xB0 | ch | 64 << 8);
+  }
+}
+
+MidiInHandle* midiInOpen(int device, MidiInHandler handler) {
+  MidiInHandle* h = InHandle(device);
+  if (h == nullptr) return nullptr;
+  std::lock_guard lock(h->mutex);
+  if (!h->open.load()) {
+    if (!h->impl->Open(std::move(handler))) return nullptr;
+    h->open.store(true);
+  }
+  return h;
+}
+
+void midiInStart(MidiInHandle* handle) {
+  if (handle == nullptr) return;
+  std::lock_guard lock(handle->mutex);
+  if (handle->open.load()) handle->impl->Start();
+}
+
+void midiInStop(MidiInHandle* handle) {
+  if (handle == nullptr) return;
+  std::lock_guard lock(handle->mutex);
+  if (handle->open.load()) handle->impl->Stop();
+}
+
+void midiInClose(MidiInHandle* handle) {
+  if (handle == nullptr) return;
+  std::lock_guard lock(handle->mutex);
+  if (!handle->open.load()) return;
+  handle->impl->Stop();
+  handle->impl->Close();
+  handle->open.store(false);
+}
+
+bool midiInIsOpen(const MidiInHandle* handle) { return handle != nullptr && handle->open.load(); }
+
+}  // namespace tw

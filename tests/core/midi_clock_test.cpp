@@ -1,0 +1,333 @@
+// The MIDI clock driven in exact 1 ms steps over small songs: the message
+// stream with its times, loop, punch, count-in, clock bytes, song position and
+// time code, and the transport's edge cases.
+//
+// At 120 BPM one ms is 1.92 ticks, so after k steps from tick 0 the cursor
+// stands at floor(1.92 k): an event at tick T plays at the first step whose
+// position is past T, a note ending at E is released at the first step whose
+// position reaches E. The expected times below follow from that.
+
+#include <gtest/gtest.h>
+
+#include "core/sysex_chain.h"
+#include "playback_fixture.h"
+
+namespace tw::test {
+namespace {
+
+// A recorder stand-in: answers its flags and logs what the transport does.
+class FakeRecorder : public TRecorderSeam {
+ public:
+  explicit FakeRecorder(const ManualClock& clock) : clock_(clock) {}
+  bool IsRecording() override { return recording; }
+  void SetRecording(bool on) override {
+    recording = on;
+    log.push_back((on ? "record on @" : "record off @") + std::to_string(clock_.Now()));
+  }
+  int GetRecMode() override { return mode; }
+  int GetRecFromTick() override { return from; }
+  void SetRecFromTick(int tick) override { from = tick; }
+  int GetRecToTick() override { return to; }
+  void SetRecToTick(int tick) override { to = tick; }
+  int GetCountInStart() override { return countInStart; }
+  void SetCountInStart(int tick) override { countInStart = tick; }
+  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
+  void CreateTakeTrack() override { log.push_back("take track"); }
+
+  bool recording = false;
+  int mode = 1;
+  int from = -1;
+  int to = 0;
+  int countInStart = 0;
+  std::vector<std::string> log;
+
+ private:
+  const ManualClock& clock_;
+};
+
+class MidiClockTest : public PlaybackFixture {
+ protected:
+  void Event(int track, int tick, uint32_t msg, int gate = 0) {
+    song.InsertEvent(track, tick, gate, gate, msg, 0, false);
+  }
+};
+
+TEST_F(MidiClockTest, OneMsStepsAt120BpmAdvanceOneThenTwoTicksAnd1200After625) {
+  player.transport.SetPlaying(true);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 1);
+  EXPECT_EQ(song.PositionFraction(), 575000);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 3);
+  Run(623);
+  EXPECT_EQ(song.GetSongPosition(), 1200);
+  EXPECT_EQ(song.TickToTime(1200), 6250);
+}
+
+// The four-bar fixture: two notes that meet on a skipped tick, a controller,
+// a program change, a note on a second channel, a tempo change to 240 BPM at
+// bar 3 with a note on it, and a last note near the end; then the song end
+// stops the transport.
+TEST_F(MidiClockTest, FourBarSongGivesTheExactMessageStream) {
+  song.SetTrackMute(kTempoTrack, false);
+  Event(kTempoTrack, 0, kTempoMessage, 120);
+  Event(kTempoTrack, 7680, kTempoMessage, 240);
+  MakeTrack(3, 0);
+  MakeTrack(4, 1);
+  Note(3, 0, 60, 100, 959);   // ends on tick 959, which the cursor jumps over
+  Note(3, 959, 62, 90, 481);  // so its note-off and the next note-on share a step
+  Event(3, 1920, 0x6407B0);
+  Event(3, 3840, 0x05C0);
+  Note(4, 2000, 48, 80, 100);
+  Note(3, 7680, 64, 100, 960);  // 250 ms at 240 BPM
+  Note(3, 14000, 67, 100, 400);
+  song.CommitSongChanges();
+
+  player.transport.SetPlaying(true);
+  Run(6100);
+
+  const std::vector<Sent> expected = {
+      {1, "90 3C 64"},    {500, "80 3C 00"},  {500, "90 3E 5A"},  {750, "80 3E 00"},
+      {1001, "B0 07 64"}, {1043, "91 30 50"}, {1094, "81 30 00"}, {2001, "C0 05"},
+      {4001, "90 40 64"}, {4251, "80 40 00"}, {5647, "90 43 64"}, {5751, "80 43 00"},
+  };
+  EXPECT_EQ(Only(Take(), {0x80, 0x90, 0xB0, 0xC0}), expected);  // active sensing has its own test
+  EXPECT_EQ(song.GetTempo(), 240);
+  // Bar 5 starts at 15360: the step that reaches it (6001) stops the transport.
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(song.GetSongPosition(), 15361);
+}
+
+TEST_F(MidiClockTest, TransposeAndVelocityOffsetApplyToNoteOnAndItsNoteOff) {
+  MakeTrack(3, 0);
+  song.SetTrackTranspose(3, 12);
+  song.SetTrackVelocityOffset(3, 10);
+  Note(3, 0, 60, 120, 10, 0x40);
+  player.transport.SetPlaying(true);
+  Run(10);
+  const std::vector<Sent> expected = {{1, "90 48 7F"}, {6, "80 48 4A"}};
+  EXPECT_EQ(Take(), expected);
+}
+
+TEST_F(MidiClockTest, LoopWrapsAtItsEndKeepingSoundingNotes) {
+  MakeTrack(3, 0);
+  Note(3, 3840, 60, 100, 100);   // at the loop start: plays on both passes
+  Note(3, 7000, 64, 100, 1000);  // sounds across the wrap and ends 160 ticks after it
+  Note(3, 7679, 67, 100, 10);    // on the tick the last step before the wrap jumps over
+  song.CommitSongChanges();
+  player.transport.SetLocator(kLoopStartLocator, 3840);
+  player.transport.SetLocator(kLoopEndLocator, 7680);
+  player.transport.SetLoopStartIndex(kLoopStartLocator);
+  player.transport.SetLoopEndIndex(kLoopEndLocator);
+
+  player.transport.SetPlaying(true);
+  Run(4200);
+
+  const std::vector<Sent> expected = {
+      {2001, "90 3C 64"}, {2053, "80 3C 00"}, {3647, "90 40 64"}, {4000, "90 43 64"},
+      {4001, "90 3C 64"}, {4005, "80 43 00"}, {4053, "80 3C 00"}, {4167, "80 40 00"},
+  };
+  EXPECT_EQ(Only(Take(), {0x80, 0x90}), expected);
+  EXPECT_TRUE(player.transport.GetPlaying());
+}
+
+TEST_F(MidiClockTest, LoopWhileRecordingMergesEveryPass) {
+  FakeRecorder rec(clock);
+  player.SetRecorderSeam(&rec);
+  player.transport.SetLocator(kLoopEndLocator, 960);
+  player.transport.SetLoopEndIndex(kLoopEndLocator);  // no loop start: back to 0
+  player.transport.SetPlaying(true);
+  rec.recording = true;
+  Run(1100);  // 960 ticks take 500 ms
+  const std::vector<std::string> expected = {"merge 1", "merge 1"};
+  EXPECT_EQ(rec.log, expected);
+  EXPECT_EQ(rec.from, 0);
+  EXPECT_GE(rec.to, 960);
+  player.SetRecorderSeam(nullptr);
+}
+
+TEST_F(MidiClockTest, PunchInFiresOnlyOnTheCrossingStepOrAtTheSongStart) {
+  struct Case {
+    const char* name;
+    int punchAt;
+    int startAt;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"crossing", 1000, 0, {"record on @521"}},  // floor(1.92 x 521) = 1000
+      {"standing on it", 1000, 1000, {}},
+      {"song start", 0, 0, {"record on @1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRecorder rec(clock);
+    player.SetRecorderSeam(&rec);
+    player.transport.SetPunchPoint(0, c.punchAt);
+    player.transport.SetAutoPunchIn(true);
+    player.transport.Locate(c.startAt, false);
+    const int64_t t0 = clock.Now();
+    player.transport.SetPlaying(true);
+    Run(600);
+    std::vector<std::string> log;
+    for (const std::string& s : rec.log) {
+      const size_t at = s.find('@');
+      log.push_back(s.substr(0, at + 1) + std::to_string(std::stoll(s.substr(at + 1)) - t0));
+    }
+    EXPECT_EQ(log, c.log);
+    player.transport.SetPlaying(false);
+    player.transport.SetAutoPunchIn(false);
+    player.SetRecorderSeam(nullptr);
+  }
+}
+
+TEST_F(MidiClockTest, CountInClicksTwoBarsThenRecordingStartsOnTheDownbeat) {
+  FakeRecorder rec(clock);
+  player.SetRecorderSeam(&rec);
+  player.transport.SetMetroType(0, 1);
+  player.transport.SetMetroType(1, 1);
+  player.transport.StartMidiRecording();
+  EXPECT_EQ(song.GetSongPosition(), -7680);
+  EXPECT_TRUE(player.transport.IsCountingIn());
+  Run(4100);
+
+  // Each click sounds at a beat boundary (every 500 ms) and ends 10 ticks
+  // later; bar clicks on channel 10 with velocity 127, beat clicks with 80.
+  std::vector<Sent> expected;
+  for (int n = 0; n <= 8; ++n) {
+    const bool bar = n % 4 == 0;
+    expected.push_back({n == 0 ? 1 : 500 * n, bar ? "99 25 7F" : "99 25 50"});
+    expected.push_back({500 * n + 6, "89 25 00"});
+  }
+  EXPECT_EQ(Only(Take(), {0x80, 0x90}), expected);
+  const std::vector<std::string> log = {"record on @4000"};
+  EXPECT_EQ(rec.log, log);
+  EXPECT_EQ(rec.from, 0);
+  EXPECT_FALSE(player.transport.IsCountingIn());
+  player.SetRecorderSeam(nullptr);
+}
+
+TEST_F(MidiClockTest, ClockPortsGet24ClockBytesPerQuarterNoteAndStartStopBytes) {
+  player.output.SetClockOutPort(0, true);
+  player.transport.Locate(3840, false);
+  EXPECT_EQ(Take(), (std::vector<Sent>{{0, "F2 10 00"}, {0, "F0 7F 7F 01 01 60 00 02 00 F7"}}));
+
+  player.transport.SetPlaying(true);
+  Run(500);  // one quarter note
+  const std::vector<Sent> sent = Take();
+  EXPECT_EQ(sent[0], (Sent{0, "F2 10 00"}));
+  EXPECT_EQ(sent[1], (Sent{0, "FB"}));
+  EXPECT_EQ(Only(sent, {0xF8}).size(), 24u);
+  EXPECT_EQ(song.GetSongPosition(), 3840 + 960);
+
+  player.transport.SetPlaying(false);
+  EXPECT_EQ(Only(Take(), {0xFC}).size(), 1u);
+}
+
+TEST_F(MidiClockTest, ClockBytesKeepTheNominalTempoUnderTempoScale) {
+  player.output.SetClockOutPort(0, true);
+  player.transport.SetTempoScale(0);  // x1/2
+  player.transport.SetPlaying(true);
+  Run(1000);
+  EXPECT_EQ(song.GetSongPosition(), 960);
+  EXPECT_EQ(Only(Take(), {0xF8}).size(), 48u);
+}
+
+TEST_F(MidiClockTest, TempoScaleAppliesOnlyWithTheAudioEngineOff) {
+  player.transport.SetTempoScale(0);
+  engine.PlayModeValue.store(1);
+  player.transport.SetPlaying(true);
+  Run(1000);
+  EXPECT_EQ(song.GetSongPosition(), 1920);
+}
+
+TEST_F(MidiClockTest, TimeCodeAt30FramesSendsQuarterFramesInOrder) {
+  player.output.SetClockOutPort(0, true);
+  player.transport.SetMtcOn(true);
+  player.transport.SetMtcFrameType(3);
+  player.transport.SetPlaying(true);
+  Take();
+  Run(1000);  // one second: quarter frames 0..120
+  const std::vector<Sent> qf = Only(Take(), {0xF1});
+  ASSERT_EQ(qf.size(), 121u);
+  for (size_t i = 0; i < qf.size(); ++i) {
+    EXPECT_EQ(std::stoi(qf[i].hex.substr(3), nullptr, 16) >> 4, static_cast<int>(i % 8)) << i;
+  }
+  // The first eight pieces say 00:00:00:00 at 30 frames; the next group was
+  // latched at 66.7 ms, frame 2.
+  EXPECT_EQ(qf[0].hex, "F1 00");
+  EXPECT_EQ(qf[7].hex, "F1 76");
+  EXPECT_EQ(qf[8].hex, "F1 02");
+}
+
+TEST_F(MidiClockTest, TimeCodeJumpOfMoreThanSevenQuarterFramesSendsOnlyTheLastPiece) {
+  player.output.SetClockOutPort(0, true);
+  player.transport.SetMtcOn(true);
+  player.transport.SetPlaying(true);
+  Take();
+  Run(1, 100);  // 12 quarter frames' worth: only piece 12 & 7 = 4 goes out
+  EXPECT_EQ(Only(Take(), {0xF1}), (std::vector<Sent>{{100, "F1 40"}}));
+}
+
+TEST_F(MidiClockTest, ActiveSensingEvery250Ms) {
+  Run(300);
+  EXPECT_EQ(Take(), (std::vector<Sent>{{251, "FE"}}));
+}
+
+TEST_F(MidiClockTest, StepsWhileTheSongIsBusyArePlayedLaterWithNoTimeLost) {
+  player.transport.SetPlaying(true);
+  Run(10);
+  const int before = song.GetSongPosition();
+  song.LockSequencer(true);
+  Run(40);
+  EXPECT_EQ(song.GetSongPosition(), before);
+  EXPECT_EQ(player.clock.GetPendingMs(), 40);
+  song.LockSequencer(false);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 97);  // 51 ms at 1.92 ticks
+  EXPECT_EQ(player.clock.GetPendingMs(), 0);
+}
+
+TEST_F(MidiClockTest, AStepAfterAStallOfMoreThan500MsIsDropped) {
+  player.transport.SetPlaying(true);
+  Run(1, 501);
+  EXPECT_EQ(song.GetSongPosition(), 0);
+  Run(1, 500);
+  EXPECT_EQ(song.GetSongPosition(), 960);
+}
+
+TEST_F(MidiClockTest, PlayAtTheSongEndDoesNothingAndANegativeLocateGoesToZero) {
+  player.transport.Locate(song.GetSongEnd(), false);
+  player.transport.SetPlaying(true);
+  EXPECT_FALSE(player.transport.GetPlaying());
+  player.transport.Locate(-500, false);
+  EXPECT_EQ(song.GetSongPosition(), 0);
+}
+
+TEST_F(MidiClockTest, ShuttleMovesTheCursorWhileStoppedWithoutNotes) {
+  MakeTrack(3, 0);
+  Note(3, 100, 60, 100, 10);
+  player.transport.SetShuttleSpeed(1);  // stopped: 900 + 100 per mille
+  Run(100);
+  EXPECT_EQ(song.GetSongPosition(), 192);
+  player.transport.SetShuttleSpeed(-1);  // -1000 per mille
+  Run(200);
+  EXPECT_EQ(song.GetSongPosition(), 0);
+  EXPECT_TRUE(Only(Take(), {0x80, 0x90}).empty());
+}
+
+TEST_F(MidiClockTest, PreviewStopTickStopsAndPlacesTheCursorThere) {
+  MakeTrack(3, 0);
+  Note(3, 100, 60, 100, 2000);
+  Note(3, 600, 62, 100, 10);  // beyond the stop tick: never sounds
+  player.output.SetPlayStopTick(500);
+  player.transport.SetPlaying(true);
+  Run(400);
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(song.GetSongPosition(), 500);
+  EXPECT_EQ(player.output.GetPlayStopTick(), 0);
+  const std::vector<Sent> notes = Only(Take(), {0x80, 0x90});
+  EXPECT_EQ(notes, (std::vector<Sent>{{53, "90 3C 64"}, {261, "80 3C 00"}}));
+}
+
+}  // namespace
+}  // namespace tw::test
