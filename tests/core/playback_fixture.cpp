@@ -16,6 +16,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 PlaybackFixture::PlaybackFixture() {
+  SetSongHooks(SongHooks{});
   engine.PlayModeValue.store(0);  // MIDI only: no audio engine behind the transport
   ports.MapPortsToDevices();
   ports.Open();
@@ -28,6 +29,7 @@ PlaybackFixture::~PlaybackFixture() {
   player.clock.StopTimerThread();
   player.clock.StopMidiClock();
   ports.Close();
+  SetSongHooks(savedHooks);
 }
 
 void PlaybackFixture::Run(int n, int step) {

@@ -13,6 +13,7 @@
 #include "core/engine_state.h"
 #include "core/midi_out_ports.h"
 #include "core/player.h"
+#include "core/song_hooks.h"
 #include "core/song_model.h"
 #include "platform/mm/mm_time.h"
 #include "platform/mm/virtual_midi.h"
@@ -60,6 +61,9 @@ class PlaybackFixture : public ::testing::Test {
   void MakeTrack(int track, int channel, int port = 0);
   void Note(int track, int tick, int key, int velocity, int gate, int releaseVelocity = 0);
 
+  // The song's hooks are empty while a test runs (a test installs the
+  // playback hooks itself), and restored afterwards.
+  SongHooks savedHooks = GetSongHooks();
   ManualClock clock;
   Song song;
   TEngineShared engine;
