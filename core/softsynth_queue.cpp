@@ -232,7 +232,9 @@ void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, 
   } else {
     return;
   }
-  p_.output.TrackMessageSent(entry.Track, entry.Msg);
+  // The monitor reads the track's header: only while no edit holds the song.
+  ReadPass pass(p_.song.SequencerBusy);
+  if (pass) p_.output.TrackMessageSent(entry.Track, entry.Msg);
 }
 
 void SoftSynthQueues::FlushSoftSynthQueues() {
