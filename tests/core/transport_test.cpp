@@ -1,0 +1,247 @@
+// The transport with the audio engine in the loop (its requests and calls),
+// the recording steps, and the clock's hand-shakes with the engine: the start
+// hold, the busy wait, the clock correction and the ASIO buffer check.
+
+#include <gtest/gtest.h>
+
+#include "core/status_messages.h"
+#include "playback_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class EngineCalls : public TPlaybackAudioSeam {
+ public:
+  void APlayStandby1() override { calls.push_back("standby"); }
+  void APlay() override { calls.push_back("play"); }
+  void APlayBeginStop() override { calls.push_back("begin stop"); }
+  void APlayEndStop() override { calls.push_back("end stop"); }
+  void ServiceAudioMix() override { calls.push_back("service"); }
+  void FinishAudioRecording() override { calls.push_back("finish recording"); }
+  void SuspendPlaying(bool wait) override { calls.push_back(wait ? "suspend wait" : "suspend"); }
+  void ResumePlaying() override { calls.push_back("resume"); }
+  bool WaveOutPositionMs(int /*device*/, int64_t& ms) override {
+    ms = position;
+    return true;
+  }
+  std::vector<std::string> calls;
+  int64_t position = 0;
+};
+
+class Recorder : public TRecorderSeam {
+ public:
+  bool IsRecording() override { return recording; }
+  void SetRecording(bool on) override {
+    recording = on;
+    log.push_back(on ? "recording" : "not recording");
+  }
+  int GetRecMode() override { return mode; }
+  int GetRecFromTick() override { return from; }
+  void SetRecFromTick(int tick) override { from = tick; }
+  int GetRecToTick() override { return to; }
+  void SetRecToTick(int tick) override { to = tick; }
+  void SetRecUndoSaved(bool on) override { undoSaved = on; }
+  void SetRecPending(bool on) override { pending = on; }
+  int GetCountInStart() override { return countInStart; }
+  void SetCountInStart(int tick) override { countInStart = tick; }
+  void BeginTakes() override { log.push_back("begin takes"); }
+  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
+  void CreateTakeTrack() override { log.push_back("take track"); }
+  bool recording = false;
+  bool undoSaved = false;
+  bool pending = false;
+  int mode = 1;
+  int from = -1;
+  int to = 0;
+  int countInStart = 0;
+  std::vector<std::string> log;
+};
+
+class TransportTest : public PlaybackFixture {
+ protected:
+  TransportTest() {
+    player.SetAudioSeam(&audio);
+    player.SetRecorderSeam(&rec);
+  }
+  ~TransportTest() override {
+    player.SetAudioSeam(nullptr);
+    player.SetRecorderSeam(nullptr);
+  }
+  EngineCalls audio;
+  Recorder rec;
+};
+
+TEST_F(TransportTest, WithTheEngineOnStartAndStopGoThroughIt) {
+  engine.PlayModeValue.store(1);
+  engine.AEngineState.store(kEngineOpen);
+  player.transport.SetPlaying(true);
+  EXPECT_TRUE(player.transport.GetPlaying());
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"standby"}));
+  EXPECT_EQ(rec.from, -1);
+  EXPECT_FALSE(rec.undoSaved);
+
+  audio.calls.clear();
+  player.transport.SetPlaying(false);
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"begin stop", "end stop"}));
+  EXPECT_TRUE(engine.AStopRequest.load());
+  EXPECT_TRUE(engine.AFileRepositionRequest.load());
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"merge 1"}));
+
+  // A pending stop is served first; a pending re-position ends the request.
+  audio.calls.clear();
+  engine.AStopRequest.store(true);
+  engine.ARepositionRequest.store(true);
+  player.transport.SetPlaying(true);
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"service", "service"}));
+  EXPECT_FALSE(player.transport.GetPlaying());
+}
+
+TEST_F(TransportTest, AStopFinishesARunningAudioRecording) {
+  player.transport.SetPlaying(true);
+  engine.ARecState.store(2);
+  player.transport.SetPlaying(false);
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"finish recording"}));
+}
+
+TEST_F(TransportTest, SetPlayingWaitsForTheEnginesBusyCountersAndGoesOnAfterTheBound) {
+  engine.WaitBoundMs.store(3);
+  engine.AEngineBusy[kBusyFileStandby].store(1);
+  ClearStatusMessages();
+  player.transport.SetPlaying(true);
+  EXPECT_EQ(LastStatusMessage(), "Timeout at SetPlaying()");
+  EXPECT_TRUE(player.transport.GetPlaying());
+  engine.AEngineBusy[kBusyFileStandby].store(0);
+}
+
+TEST_F(TransportTest, LocateWhilePlayingWithTheEngineAsksItToRepositionAndResume) {
+  engine.PlayModeValue.store(1);
+  engine.AEngineState.store(kEngineRunning);
+  player.output.SetClockOutPort(0, true);
+  player.transport.SetPlaying(true);
+  Take();
+  player.transport.Locate(1920, false);
+  EXPECT_FALSE(player.transport.GetPlaying()) << "the engine restarts after re-positioning";
+  EXPECT_TRUE(engine.AStopRequest.load());
+  EXPECT_TRUE(engine.ARepositionRequest.load());
+  EXPECT_TRUE(engine.AFileRepositionRequest.load());
+  const std::vector<Sent> sent = Only(Take(), {0xFA, 0xFB, 0xFC, 0xF2});
+  EXPECT_EQ(sent, (std::vector<Sent>{{0, "FC"}, {0, "F2 08 00"}, {0, "FC"}, {0, "FB"}}));
+
+  // With a request pending, a locate that does not keep playing is ignored.
+  player.transport.Locate(0, false);
+  EXPECT_EQ(song.GetSongPosition(), 1920);
+}
+
+TEST_F(TransportTest, LocateIsIgnoredWhileTakesAreWritten) {
+  engine.ARecState.store(2);
+  player.transport.Locate(960, false);
+  EXPECT_EQ(song.GetSongPosition(), 0);
+}
+
+TEST_F(TransportTest, TheClockHoldsWhileTheEngineStarts) {
+  player.transport.SetPlaying(true);
+  engine.AStartPending.store(true);
+  Run(10);
+  EXPECT_EQ(song.GetSongPosition(), 0);
+  engine.AStartPending.store(false);
+  engine.AStartTimeMs.store(static_cast<double>(clock.Now() + 5));
+  Run(4);
+  EXPECT_EQ(song.GetSongPosition(), 0) << "before the MIDI start time";
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 1) << "the milliseconds held back are not played";
+}
+
+TEST_F(TransportTest, ClockCorrectionFollowsTheWaveOutput) {
+  engine.AEngineState.store(kEngineRunning);
+  engine.AClockMsRunning.store(true);
+  engine.AClockMsCounter.store(100);
+  audio.position = 103;  // the output is ahead: one ms more next step
+  player.transport.SetPlaying(true);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 3) << "a step of 2 ms";
+  EXPECT_EQ(engine.ClockCorrection.load(), 0) << "used by the step";
+  EXPECT_DOUBLE_EQ(engine.AClockBaseMs.load(), -1);
+  EXPECT_EQ(engine.AClockMsCounter.load(), 102);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 5) << "the output did not move: no correction";
+
+  // An open, idle engine sets the clock base from the output position.
+  engine.AEngineState.store(kEngineOpen);
+  audio.position = 500;
+  Run(1);
+  EXPECT_DOUBLE_EQ(engine.AClockBaseMs.load(), static_cast<double>(clock.Now() - 500));
+}
+
+TEST_F(TransportTest, AChangedAsioBufferRestartsTheEngine) {
+  engine.UseAsio.store(true);
+  engine.AEngineState.store(kEngineRunning);
+  engine.EngineBufSamples.store(1024);
+  engine.AsioDriverBufSamples.store(512);
+  Run(1);
+  EXPECT_EQ(audio.calls, (std::vector<std::string>{"suspend wait", "resume"}));
+}
+
+TEST_F(TransportTest, PunchOutMergesAndPlaysOn) {
+  player.transport.SetPunchPoint(1, 100);
+  player.transport.SetAutoPunchOut(true);
+  player.transport.SetPlaying(true);
+  rec.recording = true;
+  Run(60);
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"not recording", "merge 1"}));
+  EXPECT_FALSE(rec.pending);
+  EXPECT_TRUE(player.transport.GetPlaying());
+}
+
+TEST_F(TransportTest, EndRecordingStopsAndReturnsToWhereRecordingWasAsked) {
+  song.AdvancePosition(1920);
+  player.transport.SetCountInBars(0);
+  player.transport.StartMidiRecording();
+  EXPECT_TRUE(rec.recording) << "no count-in: recording at once";
+  Run(100);
+  player.transport.EndRecording(false);
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(song.GetSongPosition(), 1920);
+  EXPECT_EQ(rec.from, 0) << "recording starts at the start of the measure";
+  EXPECT_EQ(rec.to, 192);
+}
+
+TEST_F(TransportTest, EndingDuringTheCountInGoesBackWithoutRecording) {
+  song.AdvancePosition(2000);  // inside measure 1: the count-in starts at its start
+  player.transport.StartMidiRecording();
+  EXPECT_EQ(song.GetSongPosition(), 0 - 7680);
+  Run(100);
+  player.transport.EndRecording(false);
+  EXPECT_FALSE(player.transport.IsCountingIn());
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(song.GetSongPosition(), 2000);
+  EXPECT_TRUE(rec.undoSaved);
+  EXPECT_FALSE(rec.recording);
+}
+
+TEST_F(TransportTest, NewTrackModeMakesATakeTrackAtEachStart) {
+  rec.mode = 4;
+  player.transport.SetPlaying(true);
+  player.transport.StartMidiRecording();  // punch-in while playing
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"begin takes", "recording", "take track"}));
+}
+
+TEST_F(TransportTest, PunchSwitchesAreFixedWhilePlaying) {
+  player.transport.SetPlaying(true);
+  player.transport.SetAutoPunchIn(true);
+  player.transport.SetAutoPunchOut(true);
+  EXPECT_FALSE(player.transport.GetAutoPunchIn());
+  EXPECT_FALSE(player.transport.GetAutoPunchOut());
+}
+
+TEST_F(TransportTest, ExternalStartAndStopSwitchThePlayState) {
+  engine.AEngineState.store(kEngineOpen);
+  player.transport.SwitchPlaying(true);
+  EXPECT_TRUE(player.transport.GetPlaying());
+  player.transport.SwitchPlaying(false);
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_TRUE(engine.AStopRequest.load());
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"merge 1"}));
+}
+
+}  // namespace
+}  // namespace tw::test
