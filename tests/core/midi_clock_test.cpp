@@ -15,42 +15,7 @@
 namespace tw::test {
 namespace {
 
-// A recorder stand-in: answers its flags and logs what the transport does.
-class FakeRecorder : public TRecorderSeam {
- public:
-  explicit FakeRecorder(const ManualClock& clock) : clock_(clock) {}
-  bool IsRecording() override { return recording; }
-  void SetRecording(bool on) override {
-    recording = on;
-    log.push_back((on ? "record on @" : "record off @") + std::to_string(clock_.Now()));
-  }
-  int GetRecMode() override { return mode; }
-  int GetRecFromTick() override { return from; }
-  void SetRecFromTick(int tick) override { from = tick; }
-  int GetRecToTick() override { return to; }
-  void SetRecToTick(int tick) override { to = tick; }
-  int GetCountInStart() override { return countInStart; }
-  void SetCountInStart(int tick) override { countInStart = tick; }
-  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
-  void CreateTakeTrack() override { log.push_back("take track"); }
-
-  bool recording = false;
-  int mode = 1;
-  int from = -1;
-  int to = 0;
-  int countInStart = 0;
-  std::vector<std::string> log;
-
- private:
-  const ManualClock& clock_;
-};
-
-class MidiClockTest : public PlaybackFixture {
- protected:
-  void Event(int track, int tick, uint32_t msg, int gate = 0) {
-    song.InsertEvent(track, tick, gate, gate, msg, 0, false);
-  }
-};
+using MidiClockTest = PlaybackFixture;
 
 TEST_F(MidiClockTest, OneMsStepsAt120BpmAdvanceOneThenTwoTicksAnd1200After625) {
   player.transport.SetPlaying(true);
@@ -171,6 +136,7 @@ TEST_F(MidiClockTest, PunchInFiresOnlyOnTheCrossingStepOrAtTheSongStart) {
     std::vector<std::string> log;
     for (const std::string& s : rec.log) {
       const size_t at = s.find('@');
+      if (at == std::string::npos) continue;
       log.push_back(s.substr(0, at + 1) + std::to_string(std::stoll(s.substr(at + 1)) - t0));
     }
     EXPECT_EQ(log, c.log);
@@ -199,7 +165,7 @@ TEST_F(MidiClockTest, CountInClicksTwoBarsThenRecordingStartsOnTheDownbeat) {
     expected.push_back({500 * n + 6, "89 25 00"});
   }
   EXPECT_EQ(Only(Take(), {0x80, 0x90}), expected);
-  const std::vector<std::string> log = {"record on @4000"};
+  const std::vector<std::string> log = {"begin takes", "record on @4000"};
   EXPECT_EQ(rec.log, log);
   EXPECT_EQ(rec.from, 0);
   EXPECT_FALSE(player.transport.IsCountingIn());

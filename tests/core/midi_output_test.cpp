@@ -31,22 +31,13 @@ class FakeScene : public TMixerSceneSeam {
   std::array<std::atomic<uint8_t>, kSceneCells * kSceneCellBytes> bytes_;
 };
 
-// One fake soft synth: what reached it through PostMIDIMessage.
+// What reached the fake soft synth through PostMIDIMessage.
 std::vector<uint32_t> gSynthGot;
 void TW_STDCALL SynthPost(uint32_t msg) { gSynthGot.push_back(msg); }
 
-class SynthSeam : public TPlaybackAudioSeam {
+class SynthSeam : public OneSynthSeam {
  public:
-  SynthSeam() {
-    plug.IsSSynth = 2;
-    plug.Loaded = 1;
-    plug.PostMIDIMessage = &SynthPost;
-  }
-  bool AudioTrackInUse(int track) override { return track == 0; }
-  const TPlugRec* SynthSlotPlugin(int track, int slot) override {
-    return (track == 0 && slot == 0) ? &plug : nullptr;
-  }
-  TPlugRec plug;
+  SynthSeam() { plug.PostMIDIMessage = &SynthPost; }
 };
 
 class MidiOutputTest : public PlaybackFixture {
@@ -58,9 +49,6 @@ class MidiOutputTest : public PlaybackFixture {
   ~MidiOutputTest() override {
     player.SetSceneSeam(nullptr);
     player.SetAudioSeam(nullptr);
-  }
-  void Event(int track, int tick, uint32_t msg, int gate = 0) {
-    song.InsertEvent(track, tick, gate, gate, msg, 0, false);
   }
   FakeScene scene;
 };

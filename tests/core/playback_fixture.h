@@ -45,6 +45,57 @@ inline std::ostream& operator<<(std::ostream& os, const Sent& s) { return os << 
 
 std::string Hex(const std::vector<uint8_t>& bytes);
 
+// A recorder stand-in: answers its fields and logs what the transport asks
+// ("record on @t" with the manual clock's time, "merge 1", "take track" ...).
+class FakeRecorder : public TRecorderSeam {
+ public:
+  explicit FakeRecorder(const ManualClock& clock) : clock_(clock) {}
+  bool IsRecording() override { return recording; }
+  void SetRecording(bool on) override {
+    recording = on;
+    log.push_back((on ? "record on @" : "record off @") + std::to_string(clock_.Now()));
+  }
+  int GetRecMode() override { return mode; }
+  int GetRecFromTick() override { return from; }
+  void SetRecFromTick(int tick) override { from = tick; }
+  int GetRecToTick() override { return to; }
+  void SetRecToTick(int tick) override { to = tick; }
+  void SetRecUndoSaved(bool on) override { undoSaved = on; }
+  void SetRecPending(bool on) override { pending = on; }
+  int GetCountInStart() override { return countInStart; }
+  void SetCountInStart(int tick) override { countInStart = tick; }
+  void BeginTakes() override { log.push_back("begin takes"); }
+  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
+  void CreateTakeTrack() override { log.push_back("take track"); }
+
+  bool recording = false;
+  bool undoSaved = false;
+  bool pending = false;
+  int mode = 1;
+  int from = -1;
+  int to = 0;
+  int countInStart = 0;
+  std::vector<std::string> log;
+
+ private:
+  const ManualClock& clock_;
+};
+
+// Audio track 0 in use, with one soft synth in its insert slot 0; a test
+// binds the synth's entry points.
+class OneSynthSeam : public TPlaybackAudioSeam {
+ public:
+  OneSynthSeam() {
+    plug.IsSSynth = 2;
+    plug.Loaded = 1;
+  }
+  bool AudioTrackInUse(int track) override { return track == 0; }
+  const TPlugRec* SynthSlotPlugin(int track, int slot) override {
+    return (track == 0 && slot == 0) ? &plug : nullptr;
+  }
+  TPlugRec plug;
+};
+
 class PlaybackFixture : public ::testing::Test {
  protected:
   PlaybackFixture();
@@ -60,6 +111,9 @@ class PlaybackFixture : public ::testing::Test {
   // A music track 3.. on port 0 with channel.
   void MakeTrack(int track, int channel, int port = 0);
   void Note(int track, int tick, int key, int velocity, int gate, int releaseVelocity = 0);
+  void Event(int track, int tick, uint32_t msg, int gate = 0) {
+    song.InsertEvent(track, tick, gate, gate, msg, 0, false);
+  }
 
   // The song's hooks are empty while a test runs (a test installs the
   // playback hooks itself), and restored afterwards.

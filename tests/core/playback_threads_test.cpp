@@ -18,18 +18,9 @@ namespace {
 std::atomic<int> gSynthMessages{0};
 void TW_STDCALL CountMessage(uint32_t) { gSynthMessages.fetch_add(1); }
 
-class OneSynth : public TPlaybackAudioSeam {
+class OneSynth : public OneSynthSeam {
  public:
-  OneSynth() {
-    plug.IsSSynth = 2;
-    plug.Loaded = 1;
-    plug.PostMIDIMessage = &CountMessage;
-  }
-  bool AudioTrackInUse(int track) override { return track == 0; }
-  const TPlugRec* SynthSlotPlugin(int track, int slot) override {
-    return (track == 0 && slot == 0) ? &plug : nullptr;
-  }
-  TPlugRec plug;
+  OneSynth() { plug.PostMIDIMessage = &CountMessage; }
 };
 
 uint32_t NoteOn(int key) { return 0x640090u | static_cast<uint32_t>(key & 0x7F) << 8; }

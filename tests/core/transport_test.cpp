@@ -28,35 +28,6 @@ class EngineCalls : public TPlaybackAudioSeam {
   int64_t position = 0;
 };
 
-class Recorder : public TRecorderSeam {
- public:
-  bool IsRecording() override { return recording; }
-  void SetRecording(bool on) override {
-    recording = on;
-    log.push_back(on ? "recording" : "not recording");
-  }
-  int GetRecMode() override { return mode; }
-  int GetRecFromTick() override { return from; }
-  void SetRecFromTick(int tick) override { from = tick; }
-  int GetRecToTick() override { return to; }
-  void SetRecToTick(int tick) override { to = tick; }
-  void SetRecUndoSaved(bool on) override { undoSaved = on; }
-  void SetRecPending(bool on) override { pending = on; }
-  int GetCountInStart() override { return countInStart; }
-  void SetCountInStart(int tick) override { countInStart = tick; }
-  void BeginTakes() override { log.push_back("begin takes"); }
-  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
-  void CreateTakeTrack() override { log.push_back("take track"); }
-  bool recording = false;
-  bool undoSaved = false;
-  bool pending = false;
-  int mode = 1;
-  int from = -1;
-  int to = 0;
-  int countInStart = 0;
-  std::vector<std::string> log;
-};
-
 class TransportTest : public PlaybackFixture {
  protected:
   TransportTest() {
@@ -68,7 +39,7 @@ class TransportTest : public PlaybackFixture {
     player.SetRecorderSeam(nullptr);
   }
   EngineCalls audio;
-  Recorder rec;
+  FakeRecorder rec{clock};
 };
 
 TEST_F(TransportTest, WithTheEngineOnStartAndStopGoThroughIt) {
@@ -187,7 +158,7 @@ TEST_F(TransportTest, PunchOutMergesAndPlaysOn) {
   player.transport.SetPlaying(true);
   rec.recording = true;
   Run(60);
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"not recording", "merge 1"}));
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"record off @53", "merge 1"}));
   EXPECT_FALSE(rec.pending);
   EXPECT_TRUE(player.transport.GetPlaying());
 }
@@ -222,7 +193,7 @@ TEST_F(TransportTest, NewTrackModeMakesATakeTrackAtEachStart) {
   rec.mode = 4;
   player.transport.SetPlaying(true);
   player.transport.StartMidiRecording();  // punch-in while playing
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"begin takes", "recording", "take track"}));
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"begin takes", "record on @0", "take track"}));
 }
 
 TEST_F(TransportTest, PunchSwitchesAreFixedWhilePlaying) {
