@@ -139,6 +139,22 @@ TEST_F(MidiOutputTest, LocateSendsControllersAndSysExItPassesButNoNotes) {
   EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(MidiOutputTest, SpecialSongEventsGoToTheMainWindowOnlyWhilePlaying) {
+  ShellCalls shell;
+  player.SetShellSeam(&shell);
+  MakeTrack(3, 0);
+  song.SetSysExEntry(5, kWaveFileKind, "wave", "take.wav");
+  Event(3, 100, kSysExMessage, 5);
+  player.transport.Locate(200, false);
+  EXPECT_TRUE(shell.posts.empty()) << "passed by a locate";
+  player.transport.Locate(0, false);
+  player.transport.SetPlaying(true);
+  Run(60);
+  EXPECT_EQ(shell.posts, (std::vector<std::pair<intptr_t, intptr_t>>{{5, 0xF0}}));
+  EXPECT_TRUE(Only(Take(), {0xF0}).empty()) << "nothing goes out on the port";
+  player.SetShellSeam(nullptr);
+}
+
 TEST_F(MidiOutputTest, MutedTracksSendControllersOnlyWithSendOnMute) {
   MakeTrack(3, 0);
   song.SetTrackMute(3, true);

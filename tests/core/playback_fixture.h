@@ -81,6 +81,15 @@ class FakeRecorder : public TRecorderSeam {
   const ManualClock& clock_;
 };
 
+// The main window's side: the messages posted to it and the beeps.
+class ShellCalls : public TShellSeam {
+ public:
+  void PostMidiMessage(intptr_t wParam, intptr_t lParam) override { posts.emplace_back(wParam, lParam); }
+  void Beep() override { ++beeps; }
+  std::vector<std::pair<intptr_t, intptr_t>> posts;
+  int beeps = 0;
+};
+
 // Audio track 0 in use, with one soft synth in its insert slot 0; a test
 // binds the synth's entry points.
 class OneSynthSeam : public TPlaybackAudioSeam {
