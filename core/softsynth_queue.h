@@ -134,7 +134,8 @@ class SoftSynthQueues {
   void SendSoftSynthMessage(int synth, const SSEventPack& entry, int slot, int offset);
   // Releases the notes of the music tracks on soft-synth ports and hands
   // every pending entry of every queue to all five slots of its audio track
-  // at once; the queues are then empty.
+  // at once; the queues are then empty. Holds the mix pass off: never call it
+  // from inside a mix pass.
   void FlushSoftSynthQueues();
   // An empty queue for each audio track in use, none for the others.
   void ResetSoftSynthQueues();
