@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/edit_operations.h"
 #include "core/engine_state.h"
 #include "core/player.h"
+#include "core/recorder.h"
 #include "core/song_model.h"
 #include "platform/mm/mm_time.h"
 
@@ -52,6 +54,15 @@ void TTimerThread::Step() {
 
 namespace {
 
+thread_local int tClockStepDepth = 0;
+
+struct ClockStepMark {
+  ClockStepMark() { ++tClockStepDepth; }
+  ~ClockStepMark() { --tClockStepDepth; }
+  ClockStepMark(const ClockStepMark&) = delete;
+  ClockStepMark& operator=(const ClockStepMark&) = delete;
+};
+
 constexpr int kMaxStepMs = 500;
 constexpr int64_t kPositionDivisor = 625000;
 
@@ -60,6 +71,8 @@ constexpr int kScaleNum[6] = {1, 2, 3, 1, 3, 2};
 constexpr int kScaleDen[6] = {2, 3, 4, 1, 2, 1};
 
 }  // namespace
+
+bool IsClockStepThread() { return tClockStepDepth > 0; }
 
 MidiClock::MidiClock(Player& player) : p_(player) {}
 
@@ -107,8 +120,8 @@ int MidiClock::Speed(bool countingIn) const {
   const Transport& tr = p_.transport;
   const int shuttle = p_.song.GetShuttleSpeed();
   int l = 1000;
-  if (tr.GetClockType() == 1 && shuttle == 0) return l;
-  if (shuttle != 0 && !countingIn && !p_.Recorder().IsRecording()) {
+  if (GetClockType() == 1 && shuttle == 0) return l;
+  if (shuttle != 0 && !countingIn && !p_.recorder.IsRecording()) {
     if (shuttle < 0) {
       l = 100 * shuttle - 900;
     } else {
@@ -127,10 +140,11 @@ bool MidiClock::MidiClockTick() {
   TEngineShared& e = p_.engine;
   Transport& tr = p_.transport;
   MidiOutput& out = p_.output;
-  TRecorderSeam& rec = p_.Recorder();
+  MidiRecorder& rec = p_.recorder;
   TPlaybackAudioSeam& audio = p_.Audio();
 
   if (song.IsShuttingDown() || e.OfflineMix.load() != 0) return false;
+  const ClockStepMark mark;
   const int64_t now = timeGetTime();
   int b = clockStep_.load();
   SyncClockToAudio(now, b);
@@ -235,12 +249,12 @@ bool MidiClock::MidiClockTick() {
         out.PlayTo(loopEnd, true);
         if (!preview || audio.PreviewLoopOn()) {
           if (rec.IsRecording()) {
-            rec.SetRecToTick(std::max(rec.GetRecToTick(), newPos));
-            if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+            rec.RecToTick.store(std::max(rec.RecToTick.load(), newPos));
+            if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, song);
           }
-          rec.MergeRecordedEvents(1);
-          const int from = rec.GetRecFromTick();
-          if (from == -1 || from > target) rec.SetRecFromTick(target);
+          tr.MergeRecording();  // each pass, set aside for the user-interface thread
+          const int from = rec.RecFromTick.load();
+          if (from == -1 || from > target) rec.RecFromTick.store(target);
         } else {
           tr.SetPlaying(false);
         }

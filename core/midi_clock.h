@@ -22,6 +22,10 @@ namespace tw {
 
 class Player;
 
+// True on a thread while it runs a clock step (the transport then leaves the
+// song's edits to the user-interface thread).
+bool IsClockStepThread();
+
 // The clock thread: measures the elapsed milliseconds on every pass and runs
 // a step when time has moved; sleeps 1 ms between passes.
 class TTimerThread {
@@ -70,6 +74,9 @@ class MidiClock {
   void SetClockStep(int ms) { clockStep_.store(ms); }
   int GetClockStep() const { return clockStep_.load(); }
   int GetPendingMs() const { return pendingMs_.load(); }
+  // Forgets the time accumulated while the song was busy (at the end of the
+  // program's start-up).
+  void ClearPendingTime() { pendingMs_.store(0); }
 
   // One clock step; true when a step was played.
   bool MidiClockTick();

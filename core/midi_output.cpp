@@ -7,6 +7,7 @@
 #include "core/engine_state.h"
 #include "core/midi_out_ports.h"
 #include "core/player.h"
+#include "core/recorder.h"
 #include "core/song_model.h"
 #include "core/sysex_chain.h"
 #include "platform/mm/midi_devices.h"
@@ -46,7 +47,6 @@ bool MidiOutput::Shutting() const { return p_.song.IsShuttingDown(); }
 
 void MidiOutput::ResetForStartUp() {
   sounding_.Reset();
-  held_.Reset();
   soundingCount_.store(0);
   for (auto& c : clockOutPorts_) c.store(false);
   activeSensingMs_.store(0);
@@ -411,8 +411,9 @@ void MidiOutput::ReleaseSoundingNote(int slot) {
 }
 
 void MidiOutput::ReleaseHeldNote(int slot) {
-  HeldNote n;
-  if (!held_.Take(slot, n)) return;
+  HeldNotePack n;
+  if (!p_.recorder.TakeHeldNote(slot, n)) return;
+  p_.recorder.TrimHeldNotes();
   SendTrackMessage(n.Track, 0x80 | (n.Msg & 0x0F) | (n.Msg & 0x7F7F00));
 }
 
@@ -420,17 +421,17 @@ void MidiOutput::ReleaseTrackNotes(int track) {
   for (int s = 0; s < kNoteSlots; ++s) {
     SoundingNote n;
     if (sounding_.Get(s, n) && n.Track == track) ReleaseSoundingNote(s);
-    HeldNote h;
-    if (held_.Get(s, h) && h.Track == track) ReleaseHeldNote(s);
+  }
+  for (int s = 0; s < kHeldNoteSlots; ++s) {
+    HeldNotePack h;
+    if (p_.recorder.GetHeldNote(s, h) && h.Track == track) ReleaseHeldNote(s);
   }
   ResetHoldAndBend();
 }
 
 void MidiOutput::ReleaseAllNotes() {
-  for (int s = 0; s < kNoteSlots; ++s) {
-    ReleaseSoundingNote(s);
-    ReleaseHeldNote(s);
-  }
+  for (int s = 0; s < kNoteSlots; ++s) ReleaseSoundingNote(s);
+  for (int s = 0; s < kHeldNoteSlots; ++s) ReleaseHeldNote(s);
   ResetHoldAndBend();
   p_.synths.FlushSoftSynthQueues();
 }
@@ -441,9 +442,9 @@ void MidiOutput::ReleaseSoundingNotes() {
 }
 
 void MidiOutput::ReleaseTrackHeldNotes(int track) {
-  for (int s = 0; s < kNoteSlots; ++s) {
-    HeldNote h;
-    if (held_.Get(s, h) && h.Track == track) ReleaseHeldNote(s);
+  for (int s = 0; s < kHeldNoteSlots; ++s) {
+    HeldNotePack h;
+    if (p_.recorder.GetHeldNote(s, h) && h.Track == track) ReleaseHeldNote(s);
   }
   ResetHoldAndBend();
 }

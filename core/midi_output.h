@@ -92,14 +92,11 @@ class MidiOutput {
   void Panic();
   void MarkPortChannelTracks(int portChannel);
   SoundingNotes& Sounding() { return sounding_; }
-  HeldNotes& Held() { return held_; }
   int GetSoundingNoteCount() const { return soundingCount_.load(); }
   int GetSoundingNoteTop() const { return sounding_.Top(); }
   bool GetSoundingNote(int slot, SoundingNote& note) const { return sounding_.Get(slot, note); }
-  int GetHeldNoteTop() const { return held_.Top(); }
-  bool GetHeldNote(int slot, HeldNote& note) const { return held_.Get(slot, note); }
   bool TrimSoundingNotes() { return sounding_.Trim(); }
-  bool TrimHeldNotes() { return held_.Trim(); }
+  // The held keys are the recorder's (MidiRecorder::GetHeldNote and kin).
 
   // ---- clock output
   void SetClockOutPort(int port, bool on);
@@ -181,7 +178,6 @@ class MidiOutput {
   void Spectrum(int key, int level);
 
   SoundingNotes sounding_;
-  HeldNotes held_;
   std::atomic<int32_t> soundingCount_{0};
 
   std::array<std::atomic<bool>, kMidiPortCount> clockOutPorts_{};

@@ -1,8 +1,8 @@
 #pragma once
 // What playback (MIDI output, the soft-synth queues, the clock and the
 // transport) calls in units that live elsewhere: the audio engine and its
-// tracks' plug-ins (audio/), the MIDI recorder, the MIDI mixer's current
-// scene, and the main window. Each is an interface with neutral defaults; the
+// tracks' plug-ins (audio/), the MIDI mixer's current scene, and the main
+// window. Each is an interface with neutral defaults; the
 // owners install theirs at start-up (Player::SetSeams) and tests install
 // recording fakes.
 
@@ -44,31 +44,6 @@ class TPlaybackAudioSeam {
   // holds a loaded plug-in; nullptr otherwise. The record stays valid while
   // the mix pass is held off (slot busy counter) or inside a mix pass.
   virtual const TPlugRec* SynthSlotPlugin(int /*track*/, int /*slot*/) { return nullptr; }
-};
-
-// The MIDI recorder's state, as the clock and the transport read and set it.
-class TRecorderSeam {
- public:
-  virtual ~TRecorderSeam() = default;
-  virtual bool IsRecording() { return false; }
-  virtual void SetRecording(bool /*on*/) {}
-  // 0 replace, 1 standard, 2 overwrite, 3 overdub, 4 new track.
-  virtual int GetRecMode() { return 1; }
-  virtual int GetRecFromTick() { return -1; }
-  virtual void SetRecFromTick(int /*tick*/) {}
-  virtual int GetRecToTick() { return 0; }
-  virtual void SetRecToTick(int /*tick*/) {}
-  virtual void SetRecUndoSaved(bool /*on*/) {}
-  virtual void SetRecPending(bool /*on*/) {}
-  virtual int GetCountInStart() { return 0; }
-  virtual void SetCountInStart(int /*tick*/) {}
-  virtual int GetCurrentTrack() { return 3; }
-  // RecTrack := CurrentTrack, TakeCount := 0.
-  virtual void BeginTakes() {}
-  // Merges the recorded events into the song (undo code undoKind).
-  virtual void MergeRecordedEvents(int /*undoKind*/) {}
-  // Record mode 4: a new take track for the next pass.
-  virtual void CreateTakeTrack() {}
 };
 
 // The MIDI mixer's current scene: per cell (port × 16 + channel, ports

@@ -1,9 +1,12 @@
 #include "core/player.h"
 
+#include <algorithm>
 #include <array>
 
+#include "core/edit_hooks.h"
 #include "core/engine_state.h"
 #include "core/midi_out_ports.h"
+#include "core/recorder.h"
 #include "core/sequencer.h"
 #include "core/song_hooks.h"
 #include "core/song_model.h"
@@ -37,7 +40,12 @@ T* OrDefault(T* seam, T& fallback) {
 
 }  // namespace
 
-Player::Player(Song& s, TEngineShared& e, MidiOutPorts& p) : song(s), engine(e), ports(p) {
+Player::Player(Song& s, TEngineShared& e, MidiOutPorts& p, MidiRecorder* rec)
+    : song(s),
+      engine(e),
+      ports(p),
+      ownRecorder_(rec ? nullptr : std::make_unique<MidiRecorder>()),
+      recorder(rec ? *rec : *ownRecorder_) {
   RegisterPlayer(this);
 }
 
@@ -48,15 +56,11 @@ Player::~Player() {
 }
 
 void Player::SetAudioSeam(TPlaybackAudioSeam* seam) { audio_.store(OrDefault(seam, defaultAudio_)); }
-void Player::SetRecorderSeam(TRecorderSeam* seam) {
-  recorder_.store(OrDefault(seam, defaultRecorder_));
-}
 void Player::SetSceneSeam(TMixerSceneSeam* seam) { scene_.store(OrDefault(seam, defaultScene_)); }
 void Player::SetShellSeam(TShellSeam* seam) { shell_.store(OrDefault(seam, defaultShell_)); }
 
 bool Player::RecordingHidesTrack(int track) const {
-  TRecorderSeam& r = Recorder();
-  return r.IsRecording() && r.GetRecMode() <= 2 && song.GetTrackRecArm(track);
+  return recorder.IsRecording() && recorder.GetRecMode() <= kRecOverwrite && song.GetTrackRecArm(track);
 }
 
 bool Player::PreviewPlaying() const { return engine.AudioLayer.load() == 12; }
@@ -68,7 +72,7 @@ void Player::ResetForStartUp() {
 }
 
 Player& LivePlayer() {
-  static Player* player = new Player(LiveSong(), EngineShared(), LiveMidiOutPorts());
+  static Player* player = new Player(LiveSong(), EngineShared(), LiveMidiOutPorts(), &LiveRecorder());
   return *player;
 }
 
@@ -92,6 +96,44 @@ void InstallPlayback() {
     if (Player* p = PlayerOfSong(song)) p->output.ReleaseSilencedNotes();
   };
   SetSongHooks(hooks);
+
+  EditHooks edit = GetEditHooks();
+  edit.ReleaseAllNotes = [](Song& song) {
+    if (Player* p = PlayerOfSong(song)) p->output.ReleaseAllNotes();
+  };
+  edit.ReleaseTrackHeldNotes = [](Song& song, MidiRecorder& rec, int track) {
+    Player* p = PlayerOfSong(song);
+    if (p && &p->recorder == &rec) {
+      p->output.ReleaseTrackHeldNotes(track);
+      return;
+    }
+    // A recorder no player sounds (a file reader's): its keys just go.
+    HeldNotePack note;
+    for (int slot = 0; slot < kHeldNoteSlots; ++slot) {
+      if (rec.GetHeldNote(slot, note) && note.Track == track) rec.TakeHeldNote(slot, note);
+    }
+    rec.TrimHeldNotes();
+  };
+  edit.ResyncCursors = [](Song& song) {
+    if (Player* p = PlayerOfSong(song)) {
+      p->synths.ResyncCursors();
+      return;
+    }
+    EditGuard guard(song.SequencerBusy);
+    const TEventList& list = song.SongEvents();
+    const auto first = std::lower_bound(list.begin(), list.end(), song.GetSongPosition(),
+                                        [](const EventPack& e, int tick) { return e.Tick < tick; });
+    song.SetPlayEventIndex(static_cast<int>(first - list.begin()));
+  };
+  edit.SendTrackMessage = [](Song& song, int track, uint32_t msg) {
+    if (Player* p = PlayerOfSong(song)) p->output.SendTrackMessage(track, msg);
+  };
+  edit.EndRecording = [](Song& song, MidiRecorder& rec, bool punchOut) {
+    Player* p = PlayerOfSong(song);
+    if (p && &p->recorder == &rec) p->transport.EndRecording(punchOut);
+  };
+  edit.ClearPendingClockTime = [] { LivePlayer().clock.ClearPendingTime(); };
+  SetEditHooks(edit);
 
   AddInitStep(init_step::kTransport, "playback: transport", [] { LivePlayer().transport.ResetForStartUp(); });
   AddInitStep(init_step::kClock, "playback: clock", [] { LivePlayer().clock.ResetForStartUp(); });

@@ -1,14 +1,17 @@
 #pragma once
 // Playback of a song: MIDI output, the soft-synth queues, the transport and
-// the MIDI clock, over one song, the engine's shared control block and the
-// MIDI output ports. The program's player is LivePlayer() (the live song,
-// the live control block and ports); tests make players of their own.
+// the MIDI clock, over one song, the engine's shared control block, the MIDI
+// output ports and the MIDI recorder (whose held keys output releases and
+// whose recording the transport starts and ends). The program's player is
+// LivePlayer() (the live song, control block, ports and recorder); tests make
+// players of their own.
 //
 // The units reach each other through the player (player.output,
 // player.synths, player.transport, player.clock) and what lives elsewhere
 // through the seams (playback_seams.h), which start with neutral defaults.
 
 #include <atomic>
+#include <memory>
 
 #include "core/midi_clock.h"
 #include "core/midi_output.h"
@@ -21,10 +24,12 @@ namespace tw {
 class Song;
 struct TEngineShared;
 class MidiOutPorts;
+class MidiRecorder;
 
 class Player {
  public:
-  Player(Song& song, TEngineShared& engine, MidiOutPorts& ports);
+  // Without a recorder the player records into one of its own.
+  Player(Song& song, TEngineShared& engine, MidiOutPorts& ports, MidiRecorder* recorder = nullptr);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -33,14 +38,18 @@ class Player {
   TEngineShared& engine;
   MidiOutPorts& ports;
 
+ private:
+  std::unique_ptr<MidiRecorder> ownRecorder_;
+
+ public:
+  MidiRecorder& recorder;
+
   // Seams; nullptr puts the neutral default back. Install before the clock,
   // the input or the engine start.
   void SetAudioSeam(TPlaybackAudioSeam* seam);
-  void SetRecorderSeam(TRecorderSeam* seam);
   void SetSceneSeam(TMixerSceneSeam* seam);
   void SetShellSeam(TShellSeam* seam);
   TPlaybackAudioSeam& Audio() const { return *audio_.load(); }
-  TRecorderSeam& Recorder() const { return *recorder_.load(); }
   TMixerSceneSeam& Scene() const { return *scene_.load(); }
   TShellSeam& Shell() const { return *shell_.load(); }
 
@@ -54,11 +63,9 @@ class Player {
 
  private:
   TPlaybackAudioSeam defaultAudio_;
-  TRecorderSeam defaultRecorder_;
   TMixerSceneSeam defaultScene_;
   TShellSeam defaultShell_;
   std::atomic<TPlaybackAudioSeam*> audio_{&defaultAudio_};
-  std::atomic<TRecorderSeam*> recorder_{&defaultRecorder_};
   std::atomic<TMixerSceneSeam*> scene_{&defaultScene_};
   std::atomic<TShellSeam*> shell_{&defaultShell_};
 
@@ -75,8 +82,9 @@ Player& LivePlayer();
 Player* PlayerOfSong(const Song& song);
 
 // Installs the live player's start-up and shutdown steps (sequencer.h) and
-// fills the song's note-release hooks (song_hooks.h), keeping the other
-// hooks. Call once at start-up, before InitSequencer.
+// fills the song's note-release hooks (song_hooks.h) and what the edit
+// operations and the recorder ask of playback (edit_hooks.h), keeping the
+// other entries. Call once at start-up, before InitSequencer.
 void InstallPlayback();
 
 }  // namespace tw

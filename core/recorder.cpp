@@ -276,6 +276,12 @@ bool MidiRecorder::TakeHeldNote(int slot, HeldNotePack& note) {
   return true;
 }
 
+void MidiRecorder::ShiftHeldNotes(int32_t delta) {
+  for (HeldSlot& s : HeldNotes) {
+    if (s.State.load() == kSlotUsed) s.Tick.fetch_add(delta);
+  }
+}
+
 bool MidiRecorder::TrimHeldNotes() {
   int32_t top = HeldNoteTop.load();
   if (top > 0 && HeldNotes[top - 1].State.load() != kSlotFree) return false;

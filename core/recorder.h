@@ -148,6 +148,9 @@ class MidiRecorder {
   bool TrimHeldNotes();
   // Moves the held notes of one track to another (take tracks).
   void MoveHeldNotes(int fromTrack, int toTrack);
+  // Moves the start of every held note by delta ticks: a locate keeps each
+  // held key's distance to the cursor.
+  void ShiftHeldNotes(int32_t delta);
 
   // ---- recorded events; any thread
   int PendingEventCount() const;

@@ -1,15 +1,14 @@
 #pragma once
-// The notes the sequencer has started and must end: the sounding notes that
-// playback started (each with its end tick) and the held notes, keys held down
-// on MIDI input. 256 slots each.
+// The notes playback has started and must end: 256 slots, each note with its
+// end tick. (The keys held on MIDI input live with the recorder.)
 //
 // Threads: the clock step adds and expires sounding notes; the user-interface
-// thread, the clock and the MIDI-input thread release them; the input thread
-// holds and frees keys. No lock: every slot has a state (free, filling, used,
-// taking) changed by compare-and-swap, so the thread that takes a slot from
-// "used" owns its note until it frees it (a note is never released twice) and
-// a slot is never refilled while its note is read. The fields are atomics,
-// so a transport move may shift ticks while others read them.
+// thread, the clock and the MIDI-input thread release them. No lock: every
+// slot has a state (free, filling, used, taking) changed by compare-and-swap,
+// so the thread that takes a slot from "used" owns its note until it frees it
+// (a note is never released twice) and a slot is never refilled while its
+// note is read. The fields are atomics, so a transport move may shift ticks
+// while others read them.
 
 #include <array>
 #include <atomic>
@@ -27,17 +26,11 @@ struct SoundingNote {
   uint32_t Msg = 0;  // note-on as sent (before the track's offsets), release velocity on top
 };
 
-struct HeldNote {
-  int32_t Track = 0;
-  int32_t Tick = 0;  // when the key went down
-  uint32_t Msg = 0;  // its note-on
-};
-
 namespace note_slots_detail {
 
 enum : int32_t { kFree = 0, kFilling = 1, kUsed = 2, kTaking = 3 };
 
-// The slot mechanics shared by both tables.
+// The states of the 256 slots.
 class SlotStates {
  public:
   // Claims the first free slot (state filling); -1 when none.
@@ -93,32 +86,6 @@ class SoundingNotes {
   };
   std::array<Slot, kNoteSlots> slots_;
   std::atomic<int32_t> nextNoteOff_{-1};
-};
-
-class HeldNotes {
- public:
-  // The first free slot holds the key; -1 when all 256 are in use.
-  int Hold(const HeldNote& note);
-  // The first held slot of track with this channel and key; -1 when none.
-  int Find(int track, int channel, int key) const;
-  bool Take(int slot, HeldNote& note);
-  bool Get(int slot, HeldNote& note) const;
-  int Top() const { return states_.Top(); }
-  bool Trim() { return states_.Trim(); }
-  // Moves every held key's start by delta ticks.
-  void ShiftTicks(int32_t delta);
-  // The held keys of track `from` now belong to track `to`.
-  void MoveTrack(int from, int to);
-  void Reset();
-
- private:
-  note_slots_detail::SlotStates states_;
-  struct Slot {
-    std::atomic<int32_t> track{0};
-    std::atomic<int32_t> tick{0};
-    std::atomic<uint32_t> msg{0};
-  };
-  std::array<Slot, kNoteSlots> slots_;
 };
 
 }  // namespace tw

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "core/engine_state.h"
+#include "core/edit_operations.h"
 #include "core/player.h"
+#include "core/recorder.h"
 #include "core/song_model.h"
+#include "core/undo.h"
 #include "core/status_messages.h"
 
 namespace tw {
@@ -32,7 +35,6 @@ void Transport::ResetForStartUp() {
   mtcFrameType_.store(3);
   mtcOffset_.store(0);
   lastQuarterFrame_.store(-1);
-  clockType_.store(0);
 }
 
 // ---------------------------------------------------------------- play state
@@ -65,7 +67,7 @@ void Transport::RememberMetronomeIfInsideBeat() {
 void Transport::SetPlaying(bool play) {
   TEngineShared& e = p_.engine;
   TPlaybackAudioSeam& audio = p_.Audio();
-  TRecorderSeam& rec = p_.Recorder();
+  MidiRecorder& rec = p_.recorder;
   BoundedWait([&e] { return !e.AnyBusy(); }, "Timeout at SetPlaying()", e.WaitBoundMs.load());
   if (play && RefusedAtSongEnd()) return;
   if (play == GetPlaying()) return;
@@ -93,9 +95,9 @@ void Transport::SetPlaying(bool play) {
   }
   if (play) {
     InvalidateMetronomeAtBoundary();
-    rec.SetRecFromTick(-1);
-    rec.SetRecToTick(0);
-    rec.SetRecUndoSaved(false);
+    rec.RecFromTick.store(-1);
+    rec.RecToTick.store(0);
+    rec.RecUndoSaved.store(false);
     p_.output.SendSongPosition();
     p_.output.SendClockByte(0xFB);
   } else {
@@ -104,11 +106,11 @@ void Transport::SetPlaying(bool play) {
     } else {
       p_.output.ReleaseAllNotes();
     }
-    rec.MergeRecordedEvents(1);
+    MergeRecording();
     p_.output.SendClockByte(0xFC);
   }
   if (!(mode > 0 && play) && e.ARecState.load() > 1) audio.FinishAudioRecording();
-  rec.SetRecPending(false);
+  rec.RecPending.store(false);
 }
 
 void Transport::SwitchPlaying(bool run) {
@@ -120,7 +122,7 @@ void Transport::SwitchPlaying(bool run) {
     return;
   }
   p_.output.ReleaseAllNotes();
-  p_.Recorder().MergeRecordedEvents(1);
+  MergeRecording();
   p_.output.SendClockByte(0xFC);
   if (e.EngineOpen()) {
     e.AStopRequest.store(true);
@@ -144,7 +146,7 @@ void Transport::Locate(int tick, bool keepPlaying) {
   // Held keys keep their distance to the cursor; with keepPlaying the
   // sounding notes do too, so they end as far after the new position.
   const int32_t delta = static_cast<int32_t>(int64_t{tick} - song.GetSongPosition());
-  p_.output.Held().ShiftTicks(delta);
+  p_.recorder.ShiftHeldNotes(delta);
   if (keepPlaying) p_.output.Sounding().ShiftTicks(delta);
 
   p_.output.PlayTo(tick, false);
@@ -195,11 +197,11 @@ int Transport::GetPunchPoint(int index) const {
 }
 
 void Transport::SetAutoPunchIn(bool on) {
-  if (!p_.Recorder().IsRecording() && !GetPlaying()) autoPunchIn_.store(on);
+  if (!p_.recorder.IsRecording() && !GetPlaying()) autoPunchIn_.store(on);
 }
 
 void Transport::SetAutoPunchOut(bool on) {
-  if (!p_.Recorder().IsRecording() && !GetPlaying()) autoPunchOut_.store(on);
+  if (!p_.recorder.IsRecording() && !GetPlaying()) autoPunchOut_.store(on);
 }
 
 void Transport::SetShuttleSpeed(int n) { p_.song.SetShuttleSpeed(n); }
@@ -222,7 +224,7 @@ int Transport::GetMetroType(int index) const {
 void Transport::SoundMetronome() {
   const Song& song = p_.song;
   const bool recordingOrCounting =
-      p_.Recorder().IsRecording() || p_.engine.ARecState.load() > 1 || IsCountingIn();
+      p_.recorder.IsRecording() || p_.engine.ARecState.load() > 1 || IsCountingIn();
   const bool on = recordingOrCounting ? recMetro_.load() : (playMetro_.load() && !p_.PreviewPlaying());
   const int measure = song.MeasureCounter();
   const int beat = song.BeatCounter();
@@ -273,22 +275,41 @@ void Transport::ServiceMtc() {
 
 // ---------------------------------------------------------------- recording
 
+void Transport::SetCountInTicks(int ticks) {
+  countInTicks_.store(ticks);
+  p_.recorder.CountingIn.store(ticks > 0);  // input other than notes goes to the recording's start
+}
+
+void Transport::MergeRecording() {
+  if (IsClockStepThread()) {
+    // The clock never edits the song: it sets the pass aside for the
+    // user-interface thread (MergeSealedRecording, or the next merge).
+    SealRecordedEvents(p_.recorder);
+  } else {
+    MergeRecordedEvents(p_.recorder, p_.song, undo_code::kRecording);
+  }
+}
+
+void Transport::MergeSealedRecording() {
+  if (p_.recorder.HasSealedEvents()) MergeSealedEvents(p_.recorder, p_.song, undo_code::kRecording);
+}
+
 void Transport::StartMidiRecording() {
-  TRecorderSeam& rec = p_.Recorder();
+  MidiRecorder& rec = p_.recorder;
   Song& song = p_.song;
-  rec.BeginTakes();
+  rec.RecTrack.store(rec.GetCurrentTrack());
+  rec.TakeCount.store(0);
   if (GetPlaying()) {  // punch-in
     const int pos = song.GetSongPosition();
-    rec.SetCountInStart(pos);
-    rec.SetRecFromTick(pos);
-    rec.SetRecPending(true);
+    rec.CountInStart.store(pos);
+    rec.RecFromTick.store(pos);
+    rec.RecPending.store(true);
     rec.SetRecording(true);
-    if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+    if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, song);
     return;
   }
-  rec.SetCountInStart(song.GetSongPosition());
-  countInTicks_.store(song.GetMeterNumerator() * kWholeNoteTicks / song.GetMeterDenominator() *
-                      countInBars_.load());
+  rec.CountInStart.store(song.GetSongPosition());
+  SetCountInTicks(song.GetMeterNumerator() * kWholeNoteTicks / song.GetMeterDenominator() * countInBars_.load());
   int measure = 0, beat = 0, tickInBeat = 0;
   song.TickToMBT(song.GetSongPosition(), measure, beat, tickInBeat);
   const int start = song.MBTToTick(measure, 1, 0);
@@ -302,38 +323,38 @@ void Transport::StartMidiRecording() {
     SetPlaying(true);
     p_.Audio().APlay();
   }
-  const int from = rec.GetRecFromTick();
-  if (from == -1 || from > song.GetSongPosition()) rec.SetRecFromTick(start);
-  rec.SetRecPending(true);
+  const int from = rec.RecFromTick.load();
+  if (from == -1 || from > song.GetSongPosition()) rec.RecFromTick.store(start);
+  rec.RecPending.store(true);
   BeginMidiRecording();
 }
 
 void Transport::BeginMidiRecording() {
   if (countInTicks_.load() > 0 || p_.engine.ARecState.load() > 1) return;
-  TRecorderSeam& rec = p_.Recorder();
+  MidiRecorder& rec = p_.recorder;
   rec.SetRecording(true);
   lastMeasure_.store(kForgotten);
-  if (rec.GetRecMode() == 4) rec.CreateTakeTrack();
+  if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, p_.song);
 }
 
 void Transport::EndRecording(bool punchOut) {
-  TRecorderSeam& rec = p_.Recorder();
-  rec.SetRecToTick(std::max(rec.GetRecToTick(), p_.song.GetSongPosition()));
+  MidiRecorder& rec = p_.recorder;
+  rec.RecToTick.store(std::max(rec.RecToTick.load(), p_.song.GetSongPosition()));
   rec.SetRecording(false);
   if (IsCountingIn()) {
-    rec.SetRecUndoSaved(true);
-    Locate(rec.GetCountInStart(), true);
-    countInTicks_.store(0);
+    rec.RecUndoSaved.store(true);
+    Locate(rec.CountInStart.load(), true);
+    SetCountInTicks(0);
     SetPlaying(false);
     return;
   }
   if (punchOut) {
-    rec.MergeRecordedEvents(1);
-    rec.SetRecPending(false);
+    MergeRecording();
+    rec.RecPending.store(false);
     return;
   }
   SetPlaying(false);
-  Locate(rec.GetCountInStart(), true);
+  Locate(rec.CountInStart.load(), true);
 }
 
 }  // namespace tw

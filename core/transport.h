@@ -78,7 +78,7 @@ class Transport {
   int GetCountInBars() const { return countInBars_.load(); }
   bool IsCountingIn() const { return countInTicks_.load() >= 1; }
   int GetCountInTicks() const { return countInTicks_.load(); }
-  void SetCountInTicks(int ticks) { countInTicks_.store(ticks); }
+  void SetCountInTicks(int ticks);
 
   // ---- metronome: play and record switches, the count-in switch (stored for
   // the windows), and each sound's type (0 system beep, 1 MIDI note)
@@ -107,10 +107,6 @@ class Transport {
   // Sends the quarter frames that the song time has passed (clock step).
   void ServiceMtc();
 
-  // 0 internal clock, 1 external MIDI clock.
-  void SetClockType(int type) { clockType_.store(type); }
-  int GetClockType() const { return clockType_.load(); }
-
   // ---- recording steps
   // The Rec button, and punch-in while playing.
   void StartMidiRecording();
@@ -118,6 +114,12 @@ class Transport {
   void BeginMidiRecording();
   // Stop or punch-out.
   void EndRecording(bool punchOut);
+  // Merges the recorded events into the song; on the clock's thread, which
+  // never edits the song, sets them aside instead (SealRecordedEvents).
+  void MergeRecording();
+  // User-interface thread (the main window's check timer): merges a pass the
+  // clock set aside at a loop wrap, a punch-out or a stop.
+  void MergeSealedRecording();
 
  private:
   bool RefusedAtSongEnd() const;
@@ -147,8 +149,6 @@ class Transport {
   std::atomic<int32_t> mtcFrameType_{3};
   std::atomic<int32_t> mtcOffset_{0};
   std::atomic<int64_t> lastQuarterFrame_{-1};
-
-  std::atomic<int32_t> clockType_{0};
 };
 
 }  // namespace tw

@@ -96,19 +96,42 @@ TEST_F(MidiClockTest, LoopWrapsAtItsEndKeepingSoundingNotes) {
   EXPECT_TRUE(player.transport.GetPlaying());
 }
 
-TEST_F(MidiClockTest, LoopWhileRecordingMergesEveryPass) {
-  FakeRecorder rec(clock);
-  player.SetRecorderSeam(&rec);
+// Loop recording in overdub: at each wrap the clock sets the pass aside
+// (it never edits the song itself); the user-interface thread merges it.
+TEST_F(MidiClockTest, LoopRecordingSetsEachPassAsideForTheUserInterfaceToMerge) {
+  MakeTrack(3, 0);
+  song.SetTrackRecArm(3, true);
+  rec.SetCurrentTrack(song, 3);
+  rec.SetMidiThru(song, false);
+  ASSERT_TRUE(rec.SetRecMode(kRecOverdub));
   player.transport.SetLocator(kLoopEndLocator, 960);
   player.transport.SetLoopEndIndex(kLoopEndLocator);  // no loop start: back to 0
   player.transport.SetPlaying(true);
-  rec.recording = true;
-  Run(1100);  // 960 ticks take 500 ms
-  const std::vector<std::string> expected = {"merge 1", "merge 1"};
-  EXPECT_EQ(rec.log, expected);
-  EXPECT_EQ(rec.from, 0);
-  EXPECT_GE(rec.to, 960);
-  player.SetRecorderSeam(nullptr);
+  player.transport.StartMidiRecording();  // punch-in while playing
+  ASSERT_TRUE(rec.IsRecording());
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    Run(100);
+    Input(0x643C90 + static_cast<uint32_t>(pass) * 0x200);  // keys 60 and 62
+    Run(100);
+    Input(0x3C80 + static_cast<uint32_t>(pass) * 0x200);
+    Run(300);  // the wrap: 960 ticks take 500 ms
+    EXPECT_TRUE(rec.HasSealedEvents());
+    EXPECT_EQ(song.GetTrackEventCount(3), pass) << "not merged by the clock";
+    player.transport.MergeSealedRecording();
+    EXPECT_EQ(song.GetTrackEventCount(3), pass + 1);
+  }
+  int track = 0, tick = 0, gate = 0, gate2 = 0, selected = 0;
+  uint32_t msg = 0;
+  song.GetEventData(0, track, tick, gate, gate2, msg, selected);
+  EXPECT_EQ(tick, 192);
+  EXPECT_EQ(gate, 192);
+  EXPECT_EQ(msg & 0xFFFFFF, 0x643C90u);
+  song.GetEventData(1, track, tick, gate, gate2, msg, selected);
+  EXPECT_EQ(tick, 192);
+  EXPECT_EQ(msg & 0xFFFFFF, 0x643E90u);
+  EXPECT_EQ(rec.RecFromTick.load(), 0);
 }
 
 TEST_F(MidiClockTest, PunchInFiresOnlyOnTheCrossingStepOrAtTheSongStart) {
@@ -116,45 +139,46 @@ TEST_F(MidiClockTest, PunchInFiresOnlyOnTheCrossingStepOrAtTheSongStart) {
     const char* name;
     int punchAt;
     int startAt;
-    std::vector<std::string> log;
+    int steps;  // until recording starts; -1 never
   };
   const Case cases[] = {
-      {"crossing", 1000, 0, {"record on @521"}},  // floor(1.92 x 521) = 1000
-      {"standing on it", 1000, 1000, {}},
-      {"song start", 0, 0, {"record on @1"}},
+      {"crossing", 1000, 0, 521},  // floor(1.92 x 521) = 1000
+      {"standing on it", 1000, 1000, -1},
+      {"song start", 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeRecorder rec(clock);
-    player.SetRecorderSeam(&rec);
     player.transport.SetPunchPoint(0, c.punchAt);
     player.transport.SetAutoPunchIn(true);
     player.transport.Locate(c.startAt, false);
-    const int64_t t0 = clock.Now();
     player.transport.SetPlaying(true);
-    Run(600);
-    std::vector<std::string> log;
-    for (const std::string& s : rec.log) {
-      const size_t at = s.find('@');
-      if (at == std::string::npos) continue;
-      log.push_back(s.substr(0, at + 1) + std::to_string(std::stoll(s.substr(at + 1)) - t0));
+    int started = -1;
+    for (int step = 1; step <= 600 && started < 0; ++step) {
+      Run(1);
+      if (rec.IsRecording()) started = step;
     }
-    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(started, c.steps);
+    rec.SetRecording(false);
     player.transport.SetPlaying(false);
     player.transport.SetAutoPunchIn(false);
-    player.SetRecorderSeam(nullptr);
   }
 }
 
 TEST_F(MidiClockTest, CountInClicksTwoBarsThenRecordingStartsOnTheDownbeat) {
-  FakeRecorder rec(clock);
-  player.SetRecorderSeam(&rec);
   player.transport.SetMetroType(0, 1);
   player.transport.SetMetroType(1, 1);
   player.transport.StartMidiRecording();
   EXPECT_EQ(song.GetSongPosition(), -7680);
   EXPECT_TRUE(player.transport.IsCountingIn());
-  Run(4100);
+  EXPECT_TRUE(rec.CountingIn.load()) << "input other than notes goes to the recording's start";
+  Run(3999);
+  EXPECT_FALSE(rec.IsRecording());
+  Run(1);
+  EXPECT_TRUE(rec.IsRecording()) << "on the downbeat";
+  EXPECT_FALSE(player.transport.IsCountingIn());
+  EXPECT_FALSE(rec.CountingIn.load());
+  EXPECT_EQ(rec.RecFromTick.load(), 0);
+  Run(100);
 
   // Each click sounds at a beat boundary (every 500 ms) and ends 10 ticks
   // later; bar clicks on channel 10 with velocity 127, beat clicks with 80.
@@ -165,11 +189,6 @@ TEST_F(MidiClockTest, CountInClicksTwoBarsThenRecordingStartsOnTheDownbeat) {
     expected.push_back({500 * n + 6, "89 25 00"});
   }
   EXPECT_EQ(Only(Take(), {0x80, 0x90}), expected);
-  const std::vector<std::string> log = {"begin takes", "record on @4000"};
-  EXPECT_EQ(rec.log, log);
-  EXPECT_EQ(rec.from, 0);
-  EXPECT_FALSE(player.transport.IsCountingIn());
-  player.SetRecorderSeam(nullptr);
 }
 
 TEST_F(MidiClockTest, ThePlayMetronomeBeepsOnEveryBeat) {

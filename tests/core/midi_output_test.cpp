@@ -194,8 +194,10 @@ TEST_F(MidiOutputTest, ReleaseRoutinesEndTheRightNotes) {
   MakeTrack(4, 1);
   player.output.AddSoundingNote(-1, 3, 0, 1000, 0x20643C90);
   player.output.AddSoundingNote(-1, 4, 0, 1000, 0x643E91);
-  player.output.Held().Hold({3, 0, 0x504090});
-  player.output.Held().Hold({4, 0, 0x504191});
+  rec.SetCurrentTrack(song, 3);
+  Input(0x504191);
+  rec.MoveHeldNotes(3, 4);  // a key held on track 4
+  Input(0x504090);          // and one on track 3
   Take();
 
   player.output.ReleaseTrackNotes(3);
@@ -208,7 +210,7 @@ TEST_F(MidiOutputTest, ReleaseRoutinesEndTheRightNotes) {
 
   player.output.ReleaseAllNotes();
   EXPECT_EQ(Take(), (std::vector<Sent>{{0, "81 41 50"}}));
-  EXPECT_EQ(player.output.GetHeldNoteTop(), 0);
+  EXPECT_EQ(rec.GetHeldNoteTop(), 0);
 }
 
 TEST_F(MidiOutputTest, ReleaseSilencedNotesKeepsSoloedTracks) {

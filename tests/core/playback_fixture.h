@@ -12,7 +12,9 @@
 
 #include "core/engine_state.h"
 #include "core/midi_out_ports.h"
+#include "core/edit_hooks.h"
 #include "core/player.h"
+#include "core/recorder.h"
 #include "core/song_hooks.h"
 #include "core/song_model.h"
 #include "platform/mm/mm_time.h"
@@ -44,42 +46,6 @@ struct Sent {
 inline std::ostream& operator<<(std::ostream& os, const Sent& s) { return os << s.ms << ": " << s.hex; }
 
 std::string Hex(const std::vector<uint8_t>& bytes);
-
-// A recorder stand-in: answers its fields and logs what the transport asks
-// ("record on @t" with the manual clock's time, "merge 1", "take track" ...).
-class FakeRecorder : public TRecorderSeam {
- public:
-  explicit FakeRecorder(const ManualClock& clock) : clock_(clock) {}
-  bool IsRecording() override { return recording; }
-  void SetRecording(bool on) override {
-    recording = on;
-    log.push_back((on ? "record on @" : "record off @") + std::to_string(clock_.Now()));
-  }
-  int GetRecMode() override { return mode; }
-  int GetRecFromTick() override { return from; }
-  void SetRecFromTick(int tick) override { from = tick; }
-  int GetRecToTick() override { return to; }
-  void SetRecToTick(int tick) override { to = tick; }
-  void SetRecUndoSaved(bool on) override { undoSaved = on; }
-  void SetRecPending(bool on) override { pending = on; }
-  int GetCountInStart() override { return countInStart; }
-  void SetCountInStart(int tick) override { countInStart = tick; }
-  void BeginTakes() override { log.push_back("begin takes"); }
-  void MergeRecordedEvents(int undoKind) override { log.push_back("merge " + std::to_string(undoKind)); }
-  void CreateTakeTrack() override { log.push_back("take track"); }
-
-  bool recording = false;
-  bool undoSaved = false;
-  bool pending = false;
-  int mode = 1;
-  int from = -1;
-  int to = 0;
-  int countInStart = 0;
-  std::vector<std::string> log;
-
- private:
-  const ManualClock& clock_;
-};
 
 // The main window's side: the messages posted to it and the beeps.
 class ShellCalls : public TShellSeam {
@@ -123,15 +89,19 @@ class PlaybackFixture : public ::testing::Test {
   void Event(int track, int tick, uint32_t msg, int gate = 0) {
     song.InsertEvent(track, tick, gate, gate, msg, 0, false);
   }
+  // One message of MIDI input on the recorder's current track.
+  void Input(uint32_t msg) { RecordShortMessage(rec, song, msg); }
 
-  // The song's hooks are empty while a test runs (a test installs the
-  // playback hooks itself), and restored afterwards.
+  // The song's and the edit operations' hooks are empty while a test runs
+  // (a test installs the playback hooks itself), and restored afterwards.
   SongHooks savedHooks = GetSongHooks();
+  EditHooks savedEditHooks = GetEditHooks();
   ManualClock clock;
   Song song;
   TEngineShared engine;
   MidiOutPorts ports;
   Player player{song, engine, ports};
+  MidiRecorder& rec = player.recorder;
 };
 
 }  // namespace tw::test

@@ -1,6 +1,7 @@
-// Edits on the user-interface thread against a running clock thread and the
-// mixing thread's soft-synth scheduler: inserts, deletes, pastes, an undo-like
-// swap of the whole song, mute and port changes, locates and play switches.
+// Edits on the user-interface thread against a running clock thread, the
+// mixing thread's soft-synth scheduler and MIDI input echoed to a track:
+// inserts, deletes, pastes, undo, mute and port changes, locates and play
+// switches.
 // Run under ThreadSanitizer; the song's invariants hold after every edit.
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <random>
 #include <thread>
 
+#include "core/recorder.h"
 #include "core/song_invariants.h"
+#include "core/undo.h"
 #include "core/song_hooks.h"
 #include "playback_fixture.h"
 
@@ -52,9 +55,6 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
       song.InsertEvent(3 + i % 2, i * 60, 90, 90, NoteOn(40 + i), 0, false);
       song.InsertEvent(3, i * 60 + 30, 0, 0, 0x4007B0u | static_cast<uint32_t>(i) << 16, 0, false);
     }
-    Song snapshot;  // the other side of an undo: the whole song swapped in and out
-    snapshot.SetTrackPort(3, 0);
-    for (int i = 0; i < 40; ++i) snapshot.InsertEvent(3, i * 97, 50, 50, NoteOn(60 + i % 12), 0, false);
 
     player.transport.SetLocator(kLoopEndLocator, 3840);
     player.transport.SetLoopEndIndex(kLoopEndLocator);
@@ -85,10 +85,23 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
       }
     });
 
+    // MIDI input played on track 3 and echoed (thru) while all this runs.
+    player.recorder.SetCurrentTrack(song, 3);
+    std::thread input([&] {
+      for (int i = 0; !stop.load(); ++i) {
+        const uint32_t key = static_cast<uint32_t>(48 + i % 24) << 8;
+        RecordInputShortMessage(player.recorder, song, 0x500090 | key);
+        RecordInputShortMessage(player.recorder, song, 0x000080 | key);
+        std::this_thread::yield();
+      }
+    });
+
     std::mt19937 rng(7);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int step = 0; step < 400; ++step) {
-      switch (pick(8)) {
+      const int op = pick(8);
+      if (op <= 2) SaveUndo(song, undo_code::kRecording);
+      switch (op) {
         case 0:
           song.InsertEvent(3 + pick(2), pick(3840), pick(200), 0, NoteOn(pick(128)), 0, false);
           break;
@@ -104,8 +117,8 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
           song.InsertEvents(batch, false);
           break;
         }
-        case 3:  // undo and redo swap the whole content
-          song.AdoptSongContent(snapshot);
+        case 3:
+          UndoRedo(song, pick(3) == 0);
           break;
         case 4:
           song.SetTrackMute(3 + pick(2), pick(2) == 0);
@@ -129,6 +142,7 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
     stop.store(true);
     clocking.join();
     mixing.join();
+    input.join();
     EXPECT_FALSE(PeekVirtualMidiOut(0).empty()) << "the clock ran";
     player.transport.SetPlaying(false);
     player.output.ReleaseAllNotes();

@@ -231,7 +231,8 @@ TEST_F(SoftSynthTest, SendSoftSynthMessagePrefersTheOffsetEntryAndFeedsTheMonito
 }
 
 TEST_F(SoftSynthTest, FlushHandsEverythingPendingToTheSlotsAndReleasesHeldKeys) {
-  player.output.Held().Hold({3, 0, 0x504090});
+  rec.SetCurrentTrack(song, 3);
+  Input(0x504090);  // a key held on the synth's track
   player.synths.Queue(0)->Add({3, 5000, 0x643C90});
   player.synths.QueueSoftSynthMessage(3, 0, 0x2A07B0);
   player.synths.FlushSoftSynthQueues();
@@ -244,7 +245,7 @@ TEST_F(SoftSynthTest, FlushHandsEverythingPendingToTheSlotsAndReleasesHeldKeys) 
                                           {1, 0x504080, -1}}));
   EXPECT_EQ(player.synths.Queue(0)->Count(), 0) << "handed over once, not again when due";
   EXPECT_EQ(player.synths.Queue(0)->Pending(), 0);
-  EXPECT_EQ(player.output.GetHeldNoteTop(), 0);
+  EXPECT_EQ(rec.GetHeldNoteTop(), 0);
 }
 
 TEST_F(SoftSynthTest, NameAndEditorOfTheFirstSynth) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/status_messages.h"
+#include "core/undo.h"
 #include "playback_fixture.h"
 
 namespace tw::test {
@@ -30,16 +31,16 @@ class EngineCalls : public TPlaybackAudioSeam {
 
 class TransportTest : public PlaybackFixture {
  protected:
-  TransportTest() {
-    player.SetAudioSeam(&audio);
-    player.SetRecorderSeam(&rec);
-  }
-  ~TransportTest() override {
-    player.SetAudioSeam(nullptr);
-    player.SetRecorderSeam(nullptr);
+  TransportTest() { player.SetAudioSeam(&audio); }
+  ~TransportTest() override { player.SetAudioSeam(nullptr); }
+  // Track 3 armed and current, thru off: what input plays is recorded.
+  void ArmTrack3() {
+    MakeTrack(3, 0);
+    song.SetTrackRecArm(3, true);
+    rec.SetCurrentTrack(song, 3);
+    rec.SetMidiThru(song, false);
   }
   EngineCalls audio;
-  FakeRecorder rec{clock};
 };
 
 TEST_F(TransportTest, WithTheEngineOnStartAndStopGoThroughIt) {
@@ -48,15 +49,14 @@ TEST_F(TransportTest, WithTheEngineOnStartAndStopGoThroughIt) {
   player.transport.SetPlaying(true);
   EXPECT_TRUE(player.transport.GetPlaying());
   EXPECT_EQ(audio.calls, (std::vector<std::string>{"standby"}));
-  EXPECT_EQ(rec.from, -1);
-  EXPECT_FALSE(rec.undoSaved);
+  EXPECT_EQ(rec.RecFromTick.load(), -1);
+  EXPECT_FALSE(rec.RecUndoSaved.load());
 
   audio.calls.clear();
   player.transport.SetPlaying(false);
   EXPECT_EQ(audio.calls, (std::vector<std::string>{"begin stop", "end stop"}));
   EXPECT_TRUE(engine.AStopRequest.load());
   EXPECT_TRUE(engine.AFileRepositionRequest.load());
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"merge 1"}));
 
   // A pending stop is served first; a pending re-position ends the request.
   audio.calls.clear();
@@ -152,28 +152,49 @@ TEST_F(TransportTest, AChangedAsioBufferRestartsTheEngine) {
   EXPECT_EQ(audio.calls, (std::vector<std::string>{"suspend wait", "resume"}));
 }
 
-TEST_F(TransportTest, PunchOutMergesAndPlaysOn) {
+TEST_F(TransportTest, AStopMergesWhatWasRecorded) {
+  ArmTrack3();
+  player.transport.StartMidiRecording();  // count-in of two bars
+  Run(4000 + 100);
+  Input(0x643C90);
+  Run(100);
+  Input(0x3C80);
+  EXPECT_EQ(song.GetTrackEventCount(3), 0);
+  player.transport.SetPlaying(false);
+  EXPECT_EQ(song.GetTrackEventCount(3), 1) << "the user-interface thread merges at once";
+  EXPECT_EQ(undo_code::kRecording, GetLastUndoCode(song));
+}
+
+TEST_F(TransportTest, PunchOutOnTheClockSetsTheTakeAsideAndPlaysOn) {
+  ArmTrack3();
   player.transport.SetPunchPoint(1, 100);
   player.transport.SetAutoPunchOut(true);
   player.transport.SetPlaying(true);
-  rec.recording = true;
-  Run(60);
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"record off @53", "merge 1"}));
-  EXPECT_FALSE(rec.pending);
+  player.transport.StartMidiRecording();
+  Input(0x643C90);
+  Run(20);
+  Input(0x3C80);
+  Run(40);  // crosses tick 100 at step 53
+  EXPECT_FALSE(rec.IsRecording());
+  EXPECT_FALSE(rec.RecPending.load());
   EXPECT_TRUE(player.transport.GetPlaying());
+  EXPECT_TRUE(rec.HasSealedEvents());
+  EXPECT_EQ(song.GetTrackEventCount(3), 0);
+  player.transport.MergeSealedRecording();
+  EXPECT_EQ(song.GetTrackEventCount(3), 1);
 }
 
 TEST_F(TransportTest, EndRecordingStopsAndReturnsToWhereRecordingWasAsked) {
   song.AdvancePosition(1920);
   player.transport.SetCountInBars(0);
   player.transport.StartMidiRecording();
-  EXPECT_TRUE(rec.recording) << "no count-in: recording at once";
+  EXPECT_TRUE(rec.IsRecording()) << "no count-in: recording at once";
   Run(100);
   player.transport.EndRecording(false);
   EXPECT_FALSE(player.transport.GetPlaying());
   EXPECT_EQ(song.GetSongPosition(), 1920);
-  EXPECT_EQ(rec.from, 0) << "recording starts at the start of the measure";
-  EXPECT_EQ(rec.to, 192);
+  EXPECT_EQ(rec.RecFromTick.load(), 0) << "recording starts at the start of the measure";
+  EXPECT_EQ(rec.RecToTick.load(), 192);
 }
 
 TEST_F(TransportTest, EndingDuringTheCountInGoesBackWithoutRecording) {
@@ -185,15 +206,32 @@ TEST_F(TransportTest, EndingDuringTheCountInGoesBackWithoutRecording) {
   EXPECT_FALSE(player.transport.IsCountingIn());
   EXPECT_FALSE(player.transport.GetPlaying());
   EXPECT_EQ(song.GetSongPosition(), 2000);
-  EXPECT_TRUE(rec.undoSaved);
-  EXPECT_FALSE(rec.recording);
+  EXPECT_TRUE(rec.RecUndoSaved.load());
+  EXPECT_FALSE(rec.IsRecording());
 }
 
-TEST_F(TransportTest, NewTrackModeMakesATakeTrackAtEachStart) {
-  rec.mode = 4;
+TEST_F(TransportTest, NewTrackModeRecordsOnATakeTrack) {
+  ArmTrack3();
+  ASSERT_TRUE(rec.SetRecMode(kRecNewTrack));
   player.transport.SetPlaying(true);
   player.transport.StartMidiRecording();  // punch-in while playing
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"begin takes", "record on @0", "take track"}));
+  ASSERT_TRUE(song.TrackExists(4));
+  EXPECT_EQ(song.GetTrackName(4), "Track1,Take-1");
+  EXPECT_TRUE(song.GetTrackRecArm(4));
+  EXPECT_FALSE(song.GetTrackRecArm(3));
+  EXPECT_EQ(rec.GetCurrentTrack(), 4);
+}
+
+TEST_F(TransportTest, HeldKeysKeepTheirDistanceToTheCursorOverALocate) {
+  ArmTrack3();
+  player.transport.SetPlaying(true);
+  player.transport.StartMidiRecording();
+  Run(500);  // tick 960
+  Input(0x643C90);
+  player.transport.Locate(3840, true);
+  HeldNotePack held;
+  ASSERT_TRUE(rec.GetHeldNote(0, held));
+  EXPECT_EQ(held.Tick, 3840);
 }
 
 TEST_F(TransportTest, PunchSwitchesAreFixedWhilePlaying) {
@@ -211,7 +249,6 @@ TEST_F(TransportTest, ExternalStartAndStopSwitchThePlayState) {
   player.transport.SwitchPlaying(false);
   EXPECT_FALSE(player.transport.GetPlaying());
   EXPECT_TRUE(engine.AStopRequest.load());
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"merge 1"}));
 }
 
 }  // namespace
