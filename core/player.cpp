@@ -1,13 +1,11 @@
 #include "core/player.h"
 
-#include <algorithm>
 #include <array>
 
 #include "core/edit_hooks.h"
 #include "core/engine_state.h"
 #include "core/midi_out_ports.h"
 #include "core/recorder.h"
-#include "core/sequencer.h"
 #include "core/song_hooks.h"
 #include "core/song_model.h"
 
@@ -36,6 +34,12 @@ void UnregisterPlayer(Player* p) {
 template <class T>
 T* OrDefault(T* seam, T& fallback) {
   return seam ? seam : &fallback;
+}
+
+// Sets a hook entry that is still empty.
+template <class F, class L>
+void Fill(F& entry, L lambda) {
+  if (entry == nullptr) entry = lambda;
 }
 
 }  // namespace
@@ -84,24 +88,24 @@ Player* PlayerOfSong(const Song& song) {
   return nullptr;
 }
 
-void InstallPlayback() {
+void InstallPlaybackHooks() {
   SongHooks hooks = GetSongHooks();
-  hooks.ReleaseTrackNotes = [](Song& song, int track) {
+  Fill(hooks.ReleaseTrackNotes, [](Song& song, int track) {
     if (Player* p = PlayerOfSong(song)) p->output.ReleaseTrackNotes(track);
-  };
-  hooks.ResetTrackChannels = [](Song& song, int track) {
+  });
+  Fill(hooks.ResetTrackChannels, [](Song& song, int track) {
     if (Player* p = PlayerOfSong(song)) p->output.ResetTrackChannels(track);
-  };
-  hooks.ReleaseSilencedNotes = [](Song& song) {
+  });
+  Fill(hooks.ReleaseSilencedNotes, [](Song& song) {
     if (Player* p = PlayerOfSong(song)) p->output.ReleaseSilencedNotes();
-  };
+  });
   SetSongHooks(hooks);
 
   EditHooks edit = GetEditHooks();
-  edit.ReleaseAllNotes = [](Song& song) {
+  Fill(edit.ReleaseAllNotes, [](Song& song) {
     if (Player* p = PlayerOfSong(song)) p->output.ReleaseAllNotes();
-  };
-  edit.ReleaseTrackHeldNotes = [](Song& song, MidiRecorder& rec, int track) {
+  });
+  Fill(edit.ReleaseTrackHeldNotes, [](Song& song, MidiRecorder& rec, int track) {
     Player* p = PlayerOfSong(song);
     if (p && &p->recorder == &rec) {
       p->output.ReleaseTrackHeldNotes(track);
@@ -113,34 +117,24 @@ void InstallPlayback() {
       if (rec.GetHeldNote(slot, note) && note.Track == track) rec.TakeHeldNote(slot, note);
     }
     rec.TrimHeldNotes();
-  };
-  edit.ResyncCursors = [](Song& song) {
+  });
+  Fill(edit.ResyncCursors, [](Song& song) {
     if (Player* p = PlayerOfSong(song)) {
       p->synths.ResyncCursors();
       return;
     }
     EditGuard guard(song.SequencerBusy);
-    const TEventList& list = song.SongEvents();
-    const auto first = std::lower_bound(list.begin(), list.end(), song.GetSongPosition(),
-                                        [](const EventPack& e, int tick) { return e.Tick < tick; });
-    song.SetPlayEventIndex(static_cast<int>(first - list.begin()));
-  };
-  edit.SendTrackMessage = [](Song& song, int track, uint32_t msg) {
+    song.SetPlayEventIndex(FirstEventAtOrAfter(song, song.GetSongPosition()));
+  });
+  Fill(edit.SendTrackMessage, [](Song& song, int track, uint32_t msg) {
     if (Player* p = PlayerOfSong(song)) p->output.SendTrackMessage(track, msg);
-  };
-  edit.EndRecording = [](Song& song, MidiRecorder& rec, bool punchOut) {
+  });
+  Fill(edit.EndRecording, [](Song& song, MidiRecorder& rec, bool punchOut) {
     Player* p = PlayerOfSong(song);
     if (p && &p->recorder == &rec) p->transport.EndRecording(punchOut);
-  };
-  edit.ClearPendingClockTime = [] { LivePlayer().clock.ClearPendingTime(); };
+  });
+  Fill(edit.ClearPendingClockTime, [] { LivePlayer().clock.ClearPendingTime(); });
   SetEditHooks(edit);
-
-  AddInitStep(init_step::kTransport, "playback: transport", [] { LivePlayer().transport.ResetForStartUp(); });
-  AddInitStep(init_step::kClock, "playback: clock", [] { LivePlayer().clock.ResetForStartUp(); });
-  AddInitStep(init_step::kSoundingNotes, "playback: notes and monitor",
-              [] { LivePlayer().output.ResetForStartUp(); });
-  AddDoneStep(done_step::kNotesAndInput, "playback: release notes",
-              [] { LivePlayer().output.ReleaseAllNotes(); });
 }
 
 }  // namespace tw

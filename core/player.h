@@ -81,10 +81,11 @@ Player& LivePlayer();
 // The player of song, nullptr when none plays it.
 Player* PlayerOfSong(const Song& song);
 
-// Installs the live player's start-up and shutdown steps (sequencer.h) and
-// fills the song's note-release hooks (song_hooks.h) and what the edit
-// operations and the recorder ask of playback (edit_hooks.h), keeping the
-// other entries. Call once at start-up, before InitSequencer.
-void InstallPlayback();
+// Fills the song's note-release hooks (song_hooks.h) and what the edit
+// operations and the recorder ask of playback (edit_hooks.h); each entry
+// reaches the player of its song. Only entries still empty are filled: others
+// installed before (a test's recording stand-in) stay. The sequencer's
+// start-up calls it (sequencer.cpp), before any thread starts.
+void InstallPlaybackHooks();
 
 }  // namespace tw

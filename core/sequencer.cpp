@@ -6,6 +6,7 @@
 
 #include "core/edit_services.h"
 #include "core/engine_state.h"
+#include "core/player.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -58,11 +59,19 @@ class StepLists {
       ResetOptions();
       LiveSong().SetStartUpDefaults();
     });
+    Add(init_, init_step::kTransport, "playback: transport", [] {
+      InstallPlaybackHooks();
+      LivePlayer().transport.ResetForStartUp();
+    });
+    Add(init_, init_step::kClock, "playback: clock", [] { LivePlayer().clock.ResetForStartUp(); });
+    Add(init_, init_step::kSoundingNotes, "playback: notes and monitor",
+        [] { LivePlayer().output.ResetForStartUp(); });
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
     Add(done_, done_step::kSongInert, "song: inert", [] {
       LiveSong().BeginShutdown();
       EngineShared().ProjectBusy.store(0x40000000);
     });
+    Add(done_, done_step::kNotesAndInput, "playback: release notes", [] { LivePlayer().output.ReleaseAllNotes(); });
     Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { StopEditServices(); });
     Add(done_, done_step::kSysExBank, "song: bank", [] { LiveSong().ClearSysExBank(); });
     Add(done_, done_step::kSongSlots, "song: slots", [] { LiveSong().FreeContent(); });

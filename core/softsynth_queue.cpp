@@ -23,6 +23,13 @@ bool IsNoteOff(uint32_t msg) {
 
 }  // namespace
 
+int FirstEventAtOrAfter(const Song& song, int64_t tick) {
+  const TEventList& list = song.SongEvents();
+  return static_cast<int>(std::lower_bound(list.begin(), list.end(), tick,
+                                           [](const EventPack& e, int64_t t) { return e.Tick < t; }) -
+                          list.begin());
+}
+
 // ---------------------------------------------------------------- TSSEvents
 
 TSSEvents::TSSEvents() : inbox_(new Cell[kInboxCapacity]) {
@@ -275,22 +282,8 @@ void SoftSynthQueues::ResetSoftSynthQueues() {
 void SoftSynthQueues::ResyncCursors() {
   Song& song = p_.song;
   EditGuard guard(song.SequencerBusy);
-  const int count = song.GetEventCount();
-  auto firstAtOrAfter = [&](int64_t tick) {
-    int lo = 0;
-    int hi = count;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (song.GetEvent(mid)->Tick < tick) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
-  };
-  song.SetPlayEventIndex(firstAtOrAfter(song.GetSongPosition()));
-  synthCursor_.store(firstAtOrAfter(song.TimeToTick(p_.engine.APlayPos.load())));
+  song.SetPlayEventIndex(FirstEventAtOrAfter(song, song.GetSongPosition()));
+  synthCursor_.store(FirstEventAtOrAfter(song, song.TimeToTick(p_.engine.APlayPos.load())));
 }
 
 const TPlugRec* SoftSynthQueues::FirstSynthPlugin(int synth) {

@@ -37,6 +37,10 @@
 namespace tw {
 
 class Player;
+class Song;
+
+// The index of the first event of the song at or after tick.
+int FirstEventAtOrAfter(const Song& song, int64_t tick);
 
 struct SSEventPack {
   int32_t Track = 0;  // the music track

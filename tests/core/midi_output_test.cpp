@@ -10,6 +10,7 @@
 #include "core/sequencer.h"
 #include "core/song_hooks.h"
 #include "core/sysex_chain.h"
+#include "core/undo.h"
 #include "playback_fixture.h"
 
 namespace tw::test {
@@ -368,7 +369,7 @@ TEST_F(MidiOutputTest, BankAndProgramAndEveryTracksSettings) {
 }
 
 TEST_F(MidiOutputTest, SongHooksReachThePlayerOfTheirSong) {
-  InstallPlayback();
+  InstallPlaybackHooks();
   const auto names = InitStepNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "playback: notes and monitor"), names.end());
   MakeTrack(3, 0);
@@ -385,6 +386,14 @@ TEST_F(MidiOutputTest, SongHooksReachThePlayerOfTheirSong) {
   Take(1);
   song.SetTrackMute(3, true);
   EXPECT_EQ(Take(1), (std::vector<Sent>{{0, "80 3C 00"}}));
+
+  // The recorder's thru and an undo's release reach the player too.
+  song.SetTrackMute(3, false);
+  rec.SetCurrentTrack(song, 3);
+  Input(0x643C90);
+  EXPECT_EQ(Take(1), (std::vector<Sent>{{0, "90 3C 64"}}));
+  UndoRedo(song, false);  // nothing to undo: only the notes are released
+  EXPECT_EQ(Take(1), (std::vector<Sent>{{0, "80 3C 64"}}));
 }
 
 }  // namespace

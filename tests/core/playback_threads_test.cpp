@@ -43,7 +43,7 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
   OneSynth synth;
   {
     Player player(song, engine, ports);
-    InstallPlayback();  // the song's release hooks reach this player
+    InstallPlaybackHooks();  // the song's release hooks reach this player
     player.ResetForStartUp();
     player.SetAudioSeam(&synth);
     player.synths.ResetSoftSynthQueues();
