@@ -291,6 +291,18 @@ TEST_F(MidiClockTest, AStepAfterAStallOfMoreThan500MsIsDropped) {
   EXPECT_EQ(song.GetSongPosition(), 960);
 }
 
+TEST_F(MidiClockTest, TheClockThreadStepsAcrossThe32BitMillisecondWrap) {
+  player.transport.SetPlaying(true);
+  TTimerThread thread(player);
+  clock.Advance((int64_t{1} << 32) - 5);  // 49.7 days of uptime
+  thread.Step();                          // the first pass: a stall, dropped
+  EXPECT_EQ(song.GetSongPosition(), 0);
+  clock.Advance(10);  // across 2^32 ms
+  thread.Step();
+  EXPECT_EQ(song.GetSongPosition(), 19);
+  EXPECT_EQ(thread.LastTime(), (int64_t{1} << 32) + 5);
+}
+
 TEST_F(MidiClockTest, PlayAtTheSongEndDoesNothingAndANegativeLocateGoesToZero) {
   player.transport.Locate(song.GetSongEnd(), false);
   player.transport.SetPlaying(true);
