@@ -52,11 +52,14 @@ bool TBitmap::LoadFromMemory(const void* data, std::size_t size) {
 bool TBitmap::SaveToFile(const std::string& path) const {
   detail::EnsureQtApplication();
   if (Empty()) return false;
-  QImage image(surface_->width, surface_->height, QImage::Format_RGB32);
+  // A 32-bit bitmap keeps its alpha byte (colour bytes as they are, not
+  // premultiplied); any other is saved opaque.
+  const bool alpha = pixelFormat_ == pf32bit;
+  QImage image(surface_->width, surface_->height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   for (int y = 0; y < surface_->height; ++y) {
     const std::uint32_t* src = surface_->Row(y);
     auto* dst = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < surface_->width; ++x) dst[x] = src[x] | 0xFF000000u;
+    for (int x = 0; x < surface_->width; ++x) dst[x] = alpha ? src[x] : (src[x] | 0xFF000000u);
   }
   std::string lower = path;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -299,7 +299,8 @@ class TBitmap : public TObject {
   // BMP or PNG (by content); false when the file cannot be read.
   bool LoadFromFile(const std::string& path);
   bool LoadFromMemory(const void* data, std::size_t size);
-  // BMP or PNG by the extension (".png" in any case, else BMP).
+  // BMP or PNG by the extension (".png" in any case, else BMP). A pf32bit
+  // bitmap keeps its alpha byte; any other is saved opaque.
   bool SaveToFile(const std::string& path) const;
 
   TNotifyEvent OnChange;

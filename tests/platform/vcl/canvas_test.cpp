@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/vcl/vcl_fixture.h"
+#include "tests/support/temp_home.h"
 
 namespace tw::vcl::test {
 namespace {
@@ -199,6 +200,28 @@ TEST_F(VclCanvas, PinnedFontsGiveTheSameMetricsEverywhere) {
   c->Font()->SetStyle(fsBold);
   EXPECT_GT(c->TextWidth("Tonwerk"), w);
   EXPECT_EQ(c->TextExtent("x").cy, c->TextHeight("Tonwerk"));
+}
+
+TEST_F(VclCanvas, A32BitBitmapSavedAsPngKeepsItsAlphaAndTheColourUnderIt) {
+  tw::test::TempHome home;
+  TBitmap bmp(3, 2);
+  bmp.SetPixelFormat(pf32bit);
+  const std::uint32_t pixels[6] = {0x00123456u, 0x01FFFFFFu, 0x80102030u, 0xFF000000u, 0xFEABCDEFu, 0x00000000u};
+  for (int i = 0; i < 6; ++i) bmp.ScanLine(i / 3)[i % 3] = pixels[i];
+  ASSERT_TRUE(bmp.SaveToFile(home.File("a.png")));
+  TBitmap back;
+  ASSERT_TRUE(back.LoadFromFile(home.File("a.png")));
+  ASSERT_EQ(back.Width(), 3);
+  ASSERT_EQ(back.Height(), 2);
+  EXPECT_EQ(back.PixelFormat(), pf32bit);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(back.ScanLine(i / 3)[i % 3], pixels[i]) << i;
+
+  // Any other pixel format is saved opaque, as before.
+  bmp.SetPixelFormat(pf24bit);
+  ASSERT_TRUE(bmp.SaveToFile(home.File("b.png")));
+  ASSERT_TRUE(back.LoadFromFile(home.File("b.png")));
+  EXPECT_EQ(back.ScanLine(0)[0], 0x00123456u) << "read back without alpha";
+  EXPECT_EQ(back.PixelFormat(), pf24bit);
 }
 
 }  // namespace
