@@ -240,7 +240,7 @@ TEST(WidgetPrimitives, AlphaLineIsACapsule) {
 TEST(WidgetPrimitives, ColourPrimitivesKeepTheAlpha) {
   TGUIDIB d(11, 3);
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 11; ++x) d.ScanLine(y)[x] = static_cast<TPixel>((x * 20 + y) << 24);
+    for (int x = 0; x < 11; ++x) d.ScanLine(y)[x] = static_cast<TPixel>(x * 20 + y) << 24;
   }
   auto alphaKept = [&d] {
     for (int y = 0; y < 3; ++y) {
