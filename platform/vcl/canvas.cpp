@@ -20,7 +20,7 @@ void Surface::Resize(int w, int h, std::uint32_t fill) {
   if (w == width && h == height) return;
   std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
   const int cw = std::min(w, width);
-  const int ch = std::min(h, height);
+  const int ch = cw > 0 ? std::min(h, height) : 0;  // no rows to keep at width 0
   for (int y = 0; y < ch; ++y) {
     std::memcpy(fresh.data() + static_cast<std::size_t>(y) * w, Row(y), static_cast<std::size_t>(cw) * 4);
   }

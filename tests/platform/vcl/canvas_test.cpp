@@ -202,6 +202,19 @@ TEST_F(VclCanvas, PinnedFontsGiveTheSameMetricsEverywhere) {
   EXPECT_EQ(c->TextExtent("x").cy, c->TextHeight("Tonwerk"));
 }
 
+TEST_F(VclCanvas, ABitmapResizedToNoWidthAndBackKeepsWhatItCan) {
+  TBitmap bmp(3, 2);
+  bmp.ScanLine(1)[0] = 0x11223344u;
+  bmp.SetSize(3, 4);
+  EXPECT_EQ(bmp.ScanLine(1)[0], 0x11223344u) << "old pixels keep their place";
+  EXPECT_EQ(bmp.ScanLine(3)[2], 0x00FFFFFFu) << "new pixels white with alpha 0";
+  bmp.SetSize(0, 4);
+  EXPECT_TRUE(bmp.Empty());
+  EXPECT_EQ(bmp.ScanLine(0), nullptr);
+  bmp.SetSize(2, 2);
+  EXPECT_EQ(bmp.ScanLine(1)[1], 0x00FFFFFFu);
+}
+
 TEST_F(VclCanvas, A32BitBitmapSavedAsPngKeepsItsAlphaAndTheColourUnderIt) {
   tw::test::TempHome home;
   TBitmap bmp(3, 2);
