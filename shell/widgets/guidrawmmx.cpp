@@ -41,20 +41,21 @@ TPixel LampColor(int kind, int known) {
   return kind >= 0 && kind < known ? kLamps[kind] : 0xC0C0C0u;
 }
 
-// Character index + 1 of a label string, or "" past its end.
+// The letter at index of a label string, or "" past its end.
 std::string Letter(const char* letters, int index) {
   const std::string s(letters);
   return index >= 0 && index < static_cast<int>(s.size()) ? s.substr(static_cast<std::size_t>(index), 1) : "";
 }
 
+// The three-letter label at index of a label string, or "" past its end.
 std::string Label3(const char* labels, int index) {
   const std::string s(labels);
   if (index < 0 || static_cast<std::size_t>(index) * 3 + 3 > s.size()) return "";
   return s.substr(static_cast<std::size_t>(index) * 3, 3);
 }
 
-// Steps 2 to 6 of the strip buttons: shadows, the bar below, the glow when
-// down, the lamp cap and the letter.
+// A strip button between its background and its frame: shadows, the bar
+// below, the glow when down, the lamp cap and the letter.
 void DrawStripButton(TGUIDIB& dib, TPixel lamp, const std::string& text, int textX, bool down) {
   const int d = down ? 1 : 0;
   TGUIDIB temp(14, 12);
