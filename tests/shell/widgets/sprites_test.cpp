@@ -240,8 +240,17 @@ TEST_P(WidgetSprites, MatchesItsPictureOutsideTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Widgets, WidgetSprites, ::testing::ValuesIn(Sheets()),
                          [](const ::testing::TestParamInfo<Sheet>& info) {
-                           std::string n = info.param.file.substr(0, info.param.file.size() - 4);
-                           std::replace(n.begin(), n.end(), '_', 'X');
+                           // "strip_button.png" -> "StripButton"
+                           std::string n;
+                           bool upper = true;
+                           for (char c : info.param.file.substr(0, info.param.file.size() - 4)) {
+                             if (c == '_') {
+                               upper = true;
+                               continue;
+                             }
+                             n += upper ? static_cast<char>(c - 'a' + 'A') : c;
+                             upper = false;
+                           }
                            return n;
                          });
 
