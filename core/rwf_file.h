@@ -1,0 +1,63 @@
+#pragma once
+// The sequence file (".rwf"): everything of the MIDI song that a Standard MIDI
+// File cannot hold (track headers, the selection, locators and loop, the SysEx
+// and special-event bank, the current MIDI-mixer scene) as one flat
+// little-endian dump. It is also the first half of the combined song file.
+//
+// Layout: the length byte 03 and "RWF"; int32 version (written 103, read
+// 100..103); title, comment, copyright (256 bytes each); int32 track count and
+// 38-byte track records; int32 event count, measures, end, tempo, meter, key,
+// tempo scale; 13 int32 locators; offset, loop start and loop end indexes;
+// 19-byte event records; int32 entry count and 283-byte bank entries; the
+// current scene's cells (5120 in version 103, 1024 in 102, 256 before).
+//
+// The reader checks everything against the bytes that remain and the ranges
+// the song allows, and fills a fresh song that the caller swaps in only when
+// the whole file was read.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/os/byte_io.h"
+
+namespace tw {
+
+class Song;
+class TDVDGroup;
+
+constexpr int kRwfVersion = 103;
+constexpr int kRwfOldestVersion = 100;
+constexpr int kLocatorCount = 13;
+
+// The transport values the sequence file stores (the transport owns them).
+struct SongFileTransport {
+  int32_t TempoScale = 3;  // 0..5, 3 = ×1
+  std::array<int32_t, kLocatorCount> Locators{};
+  int32_t OffsetIndex = -1;     // 10 or -1
+  int32_t LoopStartIndex = -1;  // 11 or -1
+  int32_t LoopEndIndex = -1;    // 12 or -1
+  friend bool operator==(const SongFileTransport&, const SongFileTransport&) = default;
+};
+
+// True when bytes begin with the sequence file's magic.
+bool IsRwfMagic(std::span<const uint8_t> bytes);
+
+// Appends the whole file. The scene is the current MIDI-mixer scene.
+void WriteRwf(ByteWriter& w, const Song& song, const SongFileTransport& transport,
+              const TDVDGroup& scene);
+
+// Reads a file at r's position into song, which must be as NewSong leaves it,
+// and into transport and scene (all cells unset). On success r stands after
+// the file. False on a wrong magic or version, a short file, or any count,
+// index or value the song cannot hold; `error` then says what (the targets
+// are then partly filled and must be dropped).
+bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup& scene,
+             std::string* error = nullptr);
+
+// The stored form of SysEx data in the oldest version, rebuilt in the present
+// form (from F0 on, without the closing F7, F7 n escapes).
+std::string ConvertOldSysExData(std::string_view data);
+
+}  // namespace tw

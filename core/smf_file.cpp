@@ -1,0 +1,817 @@
+#include "core/smf_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "core/sequencer.h"
+#include "core/song_file_hooks.h"
+#include "core/song_model.h"
+#include "core/sysex_chain.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::array<int, 11> kDivisors = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20};
+// Ticks beyond this are refused on import, so that tick + gate never leaves
+// 32 bits anywhere in the song.
+constexpr int64_t kMaxImportTick = INT32_MAX / 2;
+constexpr int kHeldNoteSlots = 256;
+constexpr int kMaxTextBytes = 255;
+constexpr int kTrackNameBytes = 18;
+
+// ================================================================ writing
+
+void PutBE(ByteWriter& w, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) w.U8(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint8_t Data7(uint32_t v) { return static_cast<uint8_t>(v & 0x7F); }
+
+int MeterExponent(int denominator) {
+  switch (denominator) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 32: return 5;
+    default: return 4;
+  }
+}
+
+class ChunkWriter {
+ public:
+  ChunkWriter(ByteWriter& w, const Song& song, int format, int divisor, bool applyTrack)
+      : w_(w), song_(song), format_(format), divisor_(divisor), applyTrack_(applyTrack) {}
+
+  void Write(const std::vector<int>& eventIndexes) {
+    last_ = 0;
+    for (int index : eventIndexes) {
+      const EventPack& e = song_.SongEvents()[index];
+      const int64_t t = e.Tick / divisor_;
+      FlushDue(t, false);
+      WriteEvent(e, t);
+    }
+    FlushDue(0, true);
+    Delta(std::max<int64_t>(last_, song_.GetSongEnd() / divisor_));
+    w_.U8(0xFF);
+    w_.U8(0x2F);
+    w_.U8(0x00);
+  }
+
+ private:
+  struct Pending {
+    int track;
+    uint32_t message;
+  };
+  using Due = std::pair<int64_t, int>;  // off time, entry
+
+  void Delta(int64_t t) {
+    WriteVarLen(w_, t - last_);
+    last_ = t;
+  }
+
+  int NoteOf(const Pending& p) const {
+    int key = (p.message >> 8) & 0x7F;
+    if (applyTrack_) key = std::clamp(key + song_.GetTrackTranspose(p.track), 0, 127);
+    return key;
+  }
+
+  // Due note-offs, the earliest first (ties: the lowest entry); all of them
+  // after the chunk's last event.
+  void FlushDue(int64_t t, bool all) {
+    while (!due_.empty() && (all || due_.top().first <= t)) {
+      const auto [off, entry] = due_.top();
+      due_.pop();
+      const Pending& p = pending_[entry];
+      Delta(off);
+      int velocity = static_cast<int>(p.message >> 24);
+      if (applyTrack_) {
+        velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(p.track), 1, 127);
+      }
+      w_.U8(static_cast<uint8_t>(0x80 | (p.message & 0x0F)));
+      w_.U8(static_cast<uint8_t>(NoteOf(p)));
+      w_.U8(Data7(velocity));
+      freeEntries_.push(entry);
+    }
+  }
+
+  int TakeEntry() {
+    if (!freeEntries_.empty()) {
+      const int e = freeEntries_.top();
+      freeEntries_.pop();
+      return e;
+    }
+    pending_.push_back({});
+    return static_cast<int>(pending_.size()) - 1;
+  }
+
+  void WriteEvent(const EventPack& e, int64_t t) {
+    const uint32_t msg = e.Message;
+    const int status = static_cast<int>(msg & 0xFF);
+    const int kind = status & 0xF0;
+    if (kind == 0x90) {
+      const int entry = TakeEntry();
+      pending_[entry] = {e.Track, msg};
+      int64_t off = std::max(0, e.Gate) / divisor_ + t;
+      if (off == t) off = t + 1;  // never shorter than one file unit
+      due_.push({off, entry});
+      int velocity = (msg >> 16) & 0x7F;
+      if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
+      Delta(t);
+      w_.U8(static_cast<uint8_t>(status));
+      w_.U8(static_cast<uint8_t>(NoteOf(pending_[entry])));
+      w_.U8(Data7(velocity));
+    } else if (kind == 0xA0 || kind == 0xB0 || kind == 0xE0) {
+      Delta(t);
+      w_.U8(static_cast<uint8_t>(status));
+      w_.U8(Data7(msg >> 8));
+      w_.U8(Data7(msg >> 16));
+    } else if (kind == 0xC0 || kind == 0xD0) {
+      Delta(t);
+      w_.U8(static_cast<uint8_t>(status));
+      w_.U8(Data7(msg >> 8));
+    } else if (kind == 0xF0) {
+      WriteSpecial(e, t);
+    }
+    // 0x8n and anything below 0x80 are left out.
+  }
+
+  void WriteSpecial(const EventPack& e, int64_t t) {
+    if (e.Track == kTempoTrack) {
+      Delta(t);
+      w_.U8(0xFF);
+      w_.U8(0x51);
+      w_.U8(0x03);
+      PutBE(w_, static_cast<uint32_t>(60000000 / ClampTempo(e.Gate)), 3);
+      return;
+    }
+    if (e.Track == kMeterTrack) {
+      const int exponent = MeterExponent(e.Gate & 0xFF);
+      Delta(t);
+      w_.U8(0xFF);
+      w_.U8(0x58);
+      w_.U8(0x04);
+      w_.U8(static_cast<uint8_t>(e.Gate >> 8));
+      w_.U8(static_cast<uint8_t>(exponent));
+      w_.U8(static_cast<uint8_t>(96 >> exponent));
+      w_.U8(8);
+      return;
+    }
+    if (e.Track == kKeyTrack) {
+      Delta(t);
+      w_.U8(0xFF);
+      w_.U8(0x59);
+      w_.U8(0x02);
+      w_.U8(static_cast<uint8_t>((e.Gate >> 8) - 7));
+      w_.U8(static_cast<uint8_t>(e.Gate & 0xFF));
+      return;
+    }
+    const SysExPack* entry = song_.SysExEntry(e.Gate);
+    if (entry == nullptr || entry->Kind < 0 || entry->Kind > 7) return;
+    const int channel = song_.GetTrackChannelOrZero(e.Track);
+    if (entry->Kind != kSysExDataKind) {
+      ChannelPrefix(t, channel);
+      w_.U8(0xFF);
+      w_.U8(static_cast<uint8_t>(entry->Kind));
+      WriteVarLen(w_, entry->Data.size());
+      w_.Bytes(entry->Data.View().data(), entry->Data.size());
+      return;
+    }
+    // The whole message of a chained entry, its escapes resolved.
+    const std::string stored = ReadSysExChain(song_, e.Gate);
+    std::string bytes;
+    bytes.reserve(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const uint8_t b = static_cast<uint8_t>(stored[i]);
+      if (b != 0xF7) {
+        bytes += static_cast<char>(b);
+        continue;
+      }
+      if (++i >= stored.size()) break;
+      const uint8_t code = static_cast<uint8_t>(stored[i]);
+      if (code == 1) {
+        bytes += static_cast<char>((e.Message >> 8) & 0xFF);
+      } else if (code == 2) {
+        bytes += static_cast<char>((e.Message >> 16) & 0xFF);
+      } else if (code == 3) {
+        bytes += static_cast<char>(channel);
+      } else {
+        bytes += static_cast<char>(code);
+      }
+    }
+    if (bytes.empty()) return;
+    ChannelPrefix(t, channel);
+    w_.U8(0xF0);
+    WriteVarLen(w_, static_cast<int64_t>(bytes.size()));
+    w_.Bytes(bytes.data() + 1, bytes.size() - 1);
+    w_.U8(0xF7);
+  }
+
+  // Delta-time, then in format 0 a channel prefix and a zero delta-time.
+  void ChannelPrefix(int64_t t, int channel) {
+    Delta(t);
+    if (format_ != 0) return;
+    w_.U8(0xFF);
+    w_.U8(0x20);
+    w_.U8(0x01);
+    w_.U8(static_cast<uint8_t>(channel));
+    w_.U8(0x00);
+  }
+
+  ByteWriter& w_;
+  const Song& song_;
+  int format_;
+  int divisor_;
+  bool applyTrack_;
+  int64_t last_ = 0;
+  std::vector<Pending> pending_;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> freeEntries_;
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
+};
+
+// ================================================================ parsing
+
+enum class ItemKind : uint8_t { ChunkStart, Channel, SysEx, Text, Tempo, Meter, Key, ChunkEnd };
+
+// One event of the file, placed: its tick in the song, its target track, and
+// for SysEx and text its bytes in the payload buffer.
+struct SmfItem {
+  int32_t tick;
+  uint32_t value;  // message or conductor gate
+  uint32_t offset;
+  uint32_t length;
+  int16_t target;
+  ItemKind kind;
+  uint8_t type;
+};
+
+struct SmfParse {
+  int format = 0;
+  std::vector<SmfItem> items;
+  std::string payload;
+};
+
+class SmfParser {
+ public:
+  SmfParser(std::span<const uint8_t> file, int firstSlot, int64_t base, bool loadSmfError)
+      : r_(file), file_(file), first_(firstSlot), base_(base), tolerant_(loadSmfError) {}
+
+  bool Parse(SmfParse& out, std::string& error) {
+    out_ = &out;
+    static constexpr char kHeader[4] = {'M', 'T', 'h', 'd'};
+    static constexpr char kTrack[4] = {'M', 'T', 'r', 'k'};
+    if (!SeekChunkId(r_, kHeader)) return Refuse(error, "no MThd header");
+    r_.Skip(4);
+    const int format = BE16();
+    const int chunks = BE16();
+    const int division = BE16();
+    if (!r_.Ok()) return Refuse(error, "file ends in the header");
+    if (format > 1) return Refuse(error, "format " + std::to_string(format) + " is not read");
+    if (chunks > kTrackSlots - first_) return Refuse(error, "more chunks than free track slots");
+    if (format == 0 && first_ + kChannelCount > kTrackSlots) {
+      return Refuse(error, "fewer than 16 free track slots");
+    }
+    if (division == 0 || (division & 0x8000)) return Refuse(error, "SMPTE or zero division");
+    out.format = format;
+    division_ = division;
+
+    for (int c = 0; c < chunks; ++c) {
+      if (!SeekChunkId(r_, kTrack)) {
+        if (tolerant_) return true;
+        return Refuse(error, "chunk " + std::to_string(c) + " missing");
+      }
+      const int64_t length = static_cast<int64_t>(static_cast<uint32_t>(BE16()) << 16 | BE16());
+      if (!r_.Ok()) {
+        if (tolerant_) return true;
+        return Refuse(error, "file ends in a chunk header");
+      }
+      target_ = static_cast<int16_t>(first_ + (format == 1 ? c : 0));
+      if (format == 1) Add(ItemKind::ChunkStart, 0, 0);
+      const ChunkEnd end = ReadChunk(length, error);
+      if (end == ChunkEnd::Refused) return false;
+      if (end == ChunkEnd::Broken) {
+        if (!tolerant_) return Refuse(error, "file ends inside chunk " + std::to_string(c));
+        return true;
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class ChunkEnd { Done, Broken, Refused };
+
+  bool Refuse(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+  }
+
+  int BE16() {
+    uint8_t hi = 0, lo = 0;
+    r_.U8(hi);
+    r_.U8(lo);
+    return hi << 8 | lo;
+  }
+
+  void Add(ItemKind kind, uint32_t value, uint8_t type, std::string_view bytes = {}) {
+    SmfItem item{static_cast<int32_t>(tick_), value, 0, 0, target_, kind, type};
+    if (!bytes.empty()) {
+      item.offset = static_cast<uint32_t>(out_->payload.size());
+      item.length = static_cast<uint32_t>(bytes.size());
+      out_->payload.append(bytes);
+    }
+    out_->items.push_back(item);
+  }
+
+  // A SysEx message left open by a packet without its closing F7 goes on in
+  // the F7 packets that follow; any other event closes it.
+  void CloseSysEx() {
+    if (!sysExOpen_) return;
+    const int32_t now = static_cast<int32_t>(tick_);
+    tick_ = sysExTick_;
+    Add(ItemKind::SysEx, kSysExMessage, 0, sysEx_);
+    tick_ = now;
+    sysExOpen_ = false;
+    sysEx_.clear();
+  }
+
+  // Appends the bytes of a packet of length n up to an F7, which ends the
+  // message; the rest of the packet is skipped. True when F7 was met.
+  bool ReadSysExBytes(int64_t n, bool& ok) {
+    for (int64_t i = 0; i < n; ++i) {
+      uint8_t b = 0;
+      if (!r_.U8(b)) {
+        ok = false;
+        return false;
+      }
+      if (b == 0xF7) {
+        ok = r_.Skip(static_cast<size_t>(n - i - 1));
+        return true;
+      }
+      sysEx_ += static_cast<char>(b);
+    }
+    ok = true;
+    return false;
+  }
+
+  bool ReadBytes(int64_t n, std::string& bytes) {
+    if (n < 0 || static_cast<uint64_t>(n) > r_.Remaining()) {
+      r_.Fail();
+      return false;
+    }
+    bytes.assign(reinterpret_cast<const char*>(file_.data() + r_.Position()), static_cast<size_t>(n));
+    return r_.Skip(static_cast<size_t>(n));
+  }
+
+  ChunkEnd ReadChunk(int64_t length, std::string& error) {
+    const size_t start = r_.Position();
+    int64_t fileTime = 0;
+    int running = 0;
+    tick_ = base_;
+    int64_t unused = 0;
+    for (;;) {
+      const int32_t delta = ReadVarLen(r_, unused);
+      if (!r_.Ok()) return BrokenChunk();
+      fileTime += delta;
+      tick_ = base_ + fileTime * kTicksPerQuarter / division_;
+      if (tick_ > kMaxImportTick) {
+        error = "event time out of range";
+        return ChunkEnd::Refused;
+      }
+      uint8_t b = 0;
+      if (!r_.U8(b)) return BrokenChunk();
+      int status = b;
+      uint8_t data1 = 0;
+      bool haveData1 = false;
+      if (b < 0x80) {
+        if (running == 0) continue;  // a data byte before any status byte
+        status = running;
+        data1 = b;
+        haveData1 = true;
+      } else if (b < 0xF0) {
+        running = b;
+      }
+      if (status != 0xF7) CloseSysEx();
+
+      if (status < 0xF0) {
+        const int kind = status & 0xF0;
+        if (!haveData1 && !r_.U8(data1)) return BrokenChunk();
+        uint32_t msg = static_cast<uint32_t>(status) | uint32_t{data1} << 8;
+        if (kind != 0xC0 && kind != 0xD0) {
+          uint8_t data2 = 0;
+          if (!r_.U8(data2)) return BrokenChunk();
+          msg |= uint32_t{data2} << 16;
+        }
+        if (out_->format == 0) target_ = static_cast<int16_t>(first_ + (status & 0x0F));
+        Add(ItemKind::Channel, msg, 0);
+      } else if (status == 0xF0 || status == 0xF7) {
+        const int32_t n = ReadVarLen(r_, unused);
+        if (!r_.Ok()) return BrokenChunk();
+        bool ok = true;
+        if (status == 0xF0) {
+          sysEx_.assign(1, static_cast<char>(0xF0));
+          sysExTick_ = static_cast<int32_t>(tick_);
+          sysExOpen_ = true;
+          if (ReadSysExBytes(n, ok)) CloseSysEx();
+        } else if (sysExOpen_) {
+          if (ReadSysExBytes(n, ok)) CloseSysEx();
+        } else {
+          ok = r_.Skip(static_cast<size_t>(n));  // an escape: bytes sent as they stand
+        }
+        if (!ok) return BrokenChunk();
+      } else if (status == 0xFF) {
+        uint8_t type = 0;
+        if (!r_.U8(type)) return BrokenChunk();
+        const int32_t l = ReadVarLen(r_, unused);
+        if (!r_.Ok()) return BrokenChunk();
+        if (type == 0x2F && l == 0) break;
+        std::string bytes;
+        if (!ReadBytes(l, bytes)) return BrokenChunk();
+        const auto u = [&](int i) { return static_cast<uint8_t>(bytes[i]); };
+        if (type >= 1 && type <= 7) {
+          if (bytes.size() > kMaxTextBytes) bytes.resize(kMaxTextBytes);
+          Add(ItemKind::Text, 0, type, bytes);
+        } else if (type == 0x20 && l == 1) {
+          if (out_->format == 0) {
+            if (u(0) >= kChannelCount) {
+              error = "channel prefix " + std::to_string(u(0)) + " above 15";
+              return ChunkEnd::Refused;
+            }
+            target_ = static_cast<int16_t>(first_ + u(0));
+          }
+        } else if (type == 0x51 && l == 3) {
+          const int32_t us = u(0) << 16 | u(1) << 8 | u(2);
+          // 0 µs per quarter is as fast as a tempo can be.
+          Add(ItemKind::Tempo, static_cast<uint32_t>(us == 0 ? kMaxTempo : ClampTempo(60000000 / us)), 0);
+        } else if (type == 0x58 && l == 4) {
+          const int numerator = std::max<int>(u(0), 1);
+          const int denominator = u(1) <= 5 ? 1 << u(1) : 4;
+          Add(ItemKind::Meter, static_cast<uint32_t>(MakeMeter(numerator, denominator)), 0);
+        } else if (type == 0x59 && l == 2) {
+          Add(ItemKind::Key, static_cast<uint32_t>(((u(0) + 7) & 0xFF) << 8 | u(1)), 0);
+        }
+      }
+      // Status bytes F1..FE other than F7 and FF: nothing further is read.
+    }
+    CloseSysEx();
+    Add(ItemKind::ChunkEnd, 0, 0);
+    const int64_t used = static_cast<int64_t>(r_.Position() - start);
+    if (used != length && !tolerant_) {
+      error = "chunk length " + std::to_string(length) + " but " + std::to_string(used) + " bytes read";
+      return ChunkEnd::Refused;
+    }
+    return ChunkEnd::Done;
+  }
+
+  // The file ends inside a chunk: its events so far count when broken files
+  // are accepted.
+  ChunkEnd BrokenChunk() {
+    CloseSysEx();
+    Add(ItemKind::ChunkEnd, 0, 0);
+    return ChunkEnd::Broken;
+  }
+
+ private:
+  ByteReader r_;
+  std::span<const uint8_t> file_;
+  int first_;
+  int64_t base_;
+  bool tolerant_;
+  int division_ = 960;
+  int64_t tick_ = 0;
+  int16_t target_ = 0;
+  SmfParse* out_ = nullptr;
+  bool sysExOpen_ = false;
+  int32_t sysExTick_ = 0;
+  std::string sysEx_;
+};
+
+// ================================================================ recording
+
+// The recorder's part that a file read needs, on private state: held notes
+// pair note-ons with note-offs into notes with a gate, recorded events wait in
+// their own list and are merged into the song (overdub: nothing deleted) at the
+// end. A note whose on and off share a tick is kept with gate 0; a note still
+// held at the end of its chunk is closed there.
+class FileRecorder {
+ public:
+  explicit FileRecorder(Song& song, int32_t fromTick) : song_(song), recFromTick_(fromTick) {}
+
+  void RecordShortMessage(int track, int32_t position, uint32_t msg) {
+    int kind = msg & 0xF0;
+    if (kind == 0x90 && ((msg >> 16) & 0xFF) == 0) {
+      msg = (msg & ~0xF0u) | 0x80;  // note-on with velocity 0: a note-off
+      kind = 0x80;
+    }
+    if (kind == 0x80) {
+      const uint32_t key = msg & 0xFF0F;  // channel and key
+      for (int i = 0; i <= heldTop_; ++i) {
+        HeldNote& h = held_[i];
+        if (!h.used || h.track != track || (h.message & 0xFF0F) != key) continue;
+        uint32_t release = (msg >> 16) & 0xFF;
+        if (release == 0) release = (h.message >> 16) & 0xFF;
+        const int32_t gate = position - h.start;
+        AddRecordedEvent(track, h.start, gate, gate, (h.message & 0xFFFFFF) | release << 24);
+        Free(i);
+        break;
+      }
+    } else if (kind == 0x90) {
+      for (int i = 0; i < kHeldNoteSlots; ++i) {
+        if (held_[i].used) continue;
+        held_[i] = {track, position, msg, true};
+        heldTop_ = std::max(heldTop_, i);
+        break;
+      }
+    } else {
+      AddRecordedEvent(track, position, 0, 0, msg);
+    }
+  }
+
+  void AddRecordedEvent(int track, int32_t tick, int32_t gate, int32_t gate2, uint32_t msg) {
+    if (!song_.TrackExists(track)) return;
+    rec_.push_back(EventPack{std::max(tick, recFromTick_), gate, gate2, msg, static_cast<int16_t>(track), 0});
+  }
+
+  // Closes the held notes at the end of a chunk and empties the table.
+  void CloseHeldNotes(int32_t position) {
+    for (int i = 0; i <= heldTop_; ++i) {
+      HeldNote& h = held_[i];
+      if (!h.used) continue;
+      const uint32_t release = (h.message >> 16) & 0xFF;
+      const int32_t gate = position - h.start;
+      AddRecordedEvent(h.track, h.start, gate, gate, (h.message & 0xFFFFFF) | release << 24);
+    }
+    held_.fill(HeldNote{});
+    heldTop_ = -1;
+  }
+
+  // Equal ticks keep the order of recording, after the song's own events.
+  void MergeRecordedEvents() {
+    song_.InsertEvents(rec_, false);
+    rec_.clear();
+  }
+
+ private:
+  struct HeldNote {
+    int track = 0;
+    int32_t start = 0;
+    uint32_t message = 0;
+    bool used = false;
+  };
+
+  void Free(int i) {
+    held_[i].used = false;
+    while (heldTop_ >= 0 && !held_[heldTop_].used) --heldTop_;
+  }
+
+  Song& song_;
+  int32_t recFromTick_;
+  std::array<HeldNote, kHeldNoteSlots> held_{};
+  int heldTop_ = -1;
+  std::vector<EventPack> rec_;
+};
+
+// Plays the parsed file into the song.
+void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Song& song,
+                  const SmfReadOptions& options) {
+  EditGuard guard(song.SequencerBusy);
+  SongSlot& live = *song.Slot(kLiveSlot);
+  for (int t = kTempoTrack; t <= kKeyTrack; ++t) song.CreateTrack(t);
+  song.SetTrackMute(kTempoTrack, false);
+  song.SetTrackMute(kMeterTrack, false);
+  if (parse.format == 0) {
+    for (int c = 0; c < kChannelCount; ++c) {
+      song.CreateTrack(first + c);
+      live.TrackHeaders[first + c].Channel = static_cast<int16_t>(c);
+    }
+  }
+  int64_t endTick = song.GetSongEnd();
+  FileRecorder recorder(song, base);
+  int nextFreeEntry = 0;
+  for (const SmfItem& item : parse.items) {
+    const int target = item.target;
+    switch (item.kind) {
+      case ItemKind::ChunkStart:
+        song.CreateTrack(target);
+        break;
+      case ItemKind::Channel:
+        if (parse.format == 1) live.TrackHeaders[target].Channel = static_cast<int16_t>(item.value & 0x0F);
+        recorder.RecordShortMessage(target, item.tick, item.value);
+        break;
+      case ItemKind::SysEx: {
+        const std::string_view bytes(parse.payload.data() + item.offset, item.length);
+        const int head = StoreSysExChain(song, kSysExDataKind, "", bytes);
+        if (head >= 0) recorder.AddRecordedEvent(target, item.tick, head, head, kSysExMessage);
+        break;
+      }
+      case ItemKind::Text: {
+        const std::string_view text(parse.payload.data() + item.offset, item.length);
+        while (nextFreeEntry < kSysExEntries && song.IsSysExEntryUsed(nextFreeEntry)) ++nextFreeEntry;
+        if (nextFreeEntry >= kSysExEntries) break;
+        song.SetSysExEntry(nextFreeEntry, item.type, "", text);
+        recorder.AddRecordedEvent(target, item.tick, nextFreeEntry, nextFreeEntry, kSysExMessage);
+        if (options.LoadSMFText && (item.type == 3 || song.GetTrackName(target).empty())) {
+          song.SetTrackName(target, text.substr(0, kTrackNameBytes));
+        }
+        if (item.type == 4 && options.LoadSMFDevice && options.PortName) {
+          for (int port = 0; port < 16; ++port) {
+            if (options.PortName(port) == text) {
+              song.SetTrackPort(target, port);
+              break;
+            }
+          }
+        }
+        break;
+      }
+      case ItemKind::Tempo:
+        recorder.AddRecordedEvent(kTempoTrack, item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage);
+        break;
+      case ItemKind::Meter:
+        recorder.AddRecordedEvent(kMeterTrack, item.tick, static_cast<int32_t>(item.value), 0, kMeterMessage);
+        break;
+      case ItemKind::Key:
+        recorder.AddRecordedEvent(kKeyTrack, item.tick, static_cast<int32_t>(item.value),
+                                  static_cast<int32_t>(item.value), kKeyMessage);
+        break;
+      case ItemKind::ChunkEnd:
+        recorder.CloseHeldNotes(item.tick);
+        endTick = std::max<int64_t>(endTick, item.tick);
+        break;
+    }
+  }
+  recorder.MergeRecordedEvents();
+
+  for (int t = 0; t < kTrackSlots; ++t) {
+    if (!song.TrackExists(t)) continue;
+    live.TrackHeaders[t].RecArm = 0;
+    song.MarkTrackChanged(t);
+  }
+  song.BuildConductorMaps();
+  // The song ends at the end of the longest chunk: on a measure start there,
+  // else at the start of the measure after the next.
+  int measure = 0, beat = 0, tickInBeat = 0;
+  song.TickToMBT(endTick, measure, beat, tickInBeat);
+  if (beat + tickInBeat > 1) {
+    song.SetEndMeasure(measure + 1);
+  } else {
+    song.SetEndMeasure(std::max(1, measure - 1));
+  }
+  if (load) {
+    song.ApplyTempoEvent(kNewSongTempo);
+    song.ApplyMeterEvent(kNewSongMeter);
+  }
+  song.CountSoloAndSelected();
+  song.ClearEventSelection();
+}
+
+}  // namespace
+
+// ================================================================ public
+
+bool IsSmfExportMode(int mode) {
+  if (mode <= 0) return false;
+  const int format = mode % 100 - 1;
+  return (format == 0 || format == 1) &&
+         std::find(kDivisors.begin(), kDivisors.end(), mode / 100) != kDivisors.end();
+}
+
+SmfWriteOptions CurrentSmfWriteOptions() { return {GetSmfExportMerge(), GetSmfExportApplyTrack()}; }
+
+SmfReadOptions CurrentSmfReadOptions() {
+  SmfReadOptions o;
+  o.LoadSMFError = GetLoadSMFError();
+  o.LoadSMFText = GetLoadSMFText();
+  o.LoadSMFDevice = GetLoadSMFDevice();
+  if (auto f = GetMidiSongHooks().GetMidiOutPortName) o.PortName = f;
+  return o;
+}
+
+void WriteVarLen(ByteWriter& w, int64_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  if (value < 0x80) {
+    w.U8(static_cast<uint8_t>(v & 0x7F));
+    return;
+  }
+  int bytes = value < 0x4000 ? 2 : (value < 0x200000 ? 3 : 4);
+  for (int i = bytes - 1; i >= 0; --i) {
+    const uint8_t b = static_cast<uint8_t>((v >> (7 * i)) & 0x7F);
+    w.U8(i > 0 ? (b | 0x80) : b);
+  }
+}
+
+int32_t ReadVarLen(ByteReader& r, int64_t& remaining) {
+  int32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint8_t b = 0;
+    if (!r.U8(b)) return 0;
+    --remaining;
+    value = value << 7 | (b & 0x7F);
+    if (!(b & 0x80)) break;
+  }
+  return value;
+}
+
+bool SeekChunkId(ByteReader& r, const char id[4]) {
+  uint8_t window[4] = {};
+  int have = 0;
+  uint8_t b = 0;
+  while (r.Remaining() > 0 && r.U8(b)) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    window[3] = b;
+    if (++have >= 4 && std::memcmp(window, id, 4) == 0) return true;
+  }
+  return false;
+}
+
+bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& options) {
+  if (!IsSmfExportMode(mode)) return false;
+  const int format = mode % 100 - 1;
+  const int divisor = mode / 100;
+
+  std::array<int, kTrackSlots> chunkOf{};
+  int next = 0;
+  const int merge = options.Merge;
+  if (format == 0) {
+    chunkOf.fill(0);
+    next = 1;
+  } else {
+    chunkOf.fill(-1);
+    if (merge == 1) {
+      chunkOf[0] = chunkOf[1] = chunkOf[2] = 0;
+      next = 1;
+    } else if (merge < 3) {
+      chunkOf[0] = 0;
+      chunkOf[1] = 1;
+      chunkOf[2] = 2;
+      next = 3;
+    } else {
+      chunkOf[0] = chunkOf[1] = chunkOf[2] = 0;
+    }
+    for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
+      if (!song.TrackExists(t)) continue;
+      chunkOf[t] = next;
+      if (t == merge) chunkOf[0] = chunkOf[1] = chunkOf[2] = next;
+      ++next;
+    }
+  }
+  if (next == 0) return false;
+
+  std::vector<std::vector<int>> events(static_cast<size_t>(next));
+  const TEventList& list = song.SongEvents();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int chunk = chunkOf[list[i].Track];
+    if (chunk >= 0) events[chunk].push_back(static_cast<int>(i));
+  }
+
+  w.Bytes("MThd", 4);
+  PutBE(w, 6, 4);
+  PutBE(w, static_cast<uint32_t>(format), 2);
+  PutBE(w, static_cast<uint32_t>(next), 2);
+  PutBE(w, static_cast<uint32_t>(kTicksPerQuarter / divisor), 2);
+  for (int c = 0; c < next; ++c) {
+    w.Bytes("MTrk", 4);
+    const size_t lengthAt = w.Size();
+    PutBE(w, 0, 4);
+    ChunkWriter(w, song, format, divisor, options.ApplyTrack).Write(events[c]);
+    const uint32_t length = static_cast<uint32_t>(w.Size() - lengthAt - 4);
+    for (int i = 0; i < 4; ++i) w.Data()[lengthAt + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
+  }
+  return true;
+}
+
+bool ReadSmf(std::span<const uint8_t> file, int mode, Song& song, const SmfReadOptions& options,
+             std::string* error) {
+  const bool load = mode != kSmfImportMode;
+  int first = kFirstMusicTrack;
+  int32_t base = 0;
+  if (!load) {
+    int highest = kKeyTrack;
+    for (int t = kTrackSlots - 1; t >= kFirstMusicTrack; --t) {
+      if (song.TrackExists(t)) {
+        highest = t;
+        break;
+      }
+    }
+    first = highest > kKeyTrack ? highest + 2 : kFirstMusicTrack;
+    int from = 1, to = 1;
+    song.GetMeasureRange(from, to);
+    base = std::max(0, song.MBTToTick(from, 1, 0));
+  }
+  SmfParse parse;
+  std::string why;
+  SmfParser parser(file, first, base, options.LoadSMFError);
+  if (first >= kTrackSlots || !parser.Parse(parse, why)) {
+    if (error) *error = why.empty() ? "no free track slot" : why;
+    return false;
+  }
+  PlayIntoSong(parse, load, first, base, song, options);
+  return true;
+}
+
+}  // namespace tw

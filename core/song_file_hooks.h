@@ -1,0 +1,41 @@
+#pragma once
+// Services the MIDI song files call that live in other units: the transport,
+// the MIDI output and ports, the recorder and the undo ring, and the transport
+// values the sequence file stores. Each unit installs its entries at start-up
+// (before any thread starts); an entry left empty does nothing, and the
+// getters answer their defaults (no port names, SendAtLoad off, the transport
+// values of a new song).
+
+#include <string>
+
+#include "core/rwf_file.h"
+
+namespace tw {
+
+struct MidiSongHooks {
+  // Transport: SetPlaying(false) stops a running transport.
+  void (*SetPlaying)(bool on) = nullptr;
+  // MIDI output: release every sounding note.
+  void (*ReleaseAllNotes)() = nullptr;
+  // Sends every track's bank, program and controllers from the current scene
+  // (SendAllTrackSettings), after a load when the setting SendAtLoad is on.
+  void (*SendAllTrackSettings)() = nullptr;
+  bool (*GetSendAtLoad)() = nullptr;
+  // MIDI ports: the device name of output port 0..63 ("" when none).
+  std::string (*GetMidiOutPortName)(int port) = nullptr;
+  // Recorder: drop the recorded events waiting for a merge.
+  void (*ClearRecordedEvents)() = nullptr;
+  // Recorder and editors: CurrentTrack, InsertPosition and the punch points
+  // back to 0 (a new or loaded song).
+  void (*ResetEditPositions)() = nullptr;
+  // Undo ring: nothing to undo or redo (UndoAvail, RedoAvail 0).
+  void (*ResetUndo)() = nullptr;
+  // Transport values stored in the sequence file.
+  void (*GetTransport)(SongFileTransport& out) = nullptr;
+  void (*SetTransport)(const SongFileTransport& in) = nullptr;
+};
+
+const MidiSongHooks& GetMidiSongHooks();
+void SetMidiSongHooks(const MidiSongHooks& hooks);
+
+}  // namespace tw

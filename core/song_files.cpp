@@ -1,0 +1,220 @@
+#include "core/song_files.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/midi_scenes.h"
+#include "core/smf_file.h"
+#include "core/song_hooks.h"
+#include "core/song_model.h"
+#include "platform/os/byte_io.h"
+#include "platform/os/safe_file.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kNewSongUndoCode = 254;
+
+struct FileState {
+  std::string MidiFileName;
+  int MidiFileMode = 0;
+  std::string Error;
+};
+
+FileState& State() {
+  static FileState state;
+  return state;
+}
+
+MidiSongHooks& Hooks() {
+  static MidiSongHooks hooks;
+  return hooks;
+}
+
+void StopPlaying() {
+  if (auto f = Hooks().SetPlaying) f(false);
+}
+
+void ReleaseAllNotes() {
+  if (auto f = Hooks().ReleaseAllNotes) f();
+}
+
+void ClearRecordedEvents() {
+  if (auto f = Hooks().ClearRecordedEvents) f();
+}
+
+void SetTransport(const SongFileTransport& t) {
+  if (auto f = Hooks().SetTransport) f(t);
+}
+
+SongFileTransport GetTransport() {
+  SongFileTransport t;
+  if (auto f = Hooks().GetTransport) f(t);
+  return t;
+}
+
+void ResetEditPositions() {
+  if (auto f = Hooks().ResetEditPositions) f();
+}
+
+void ResetUndo(Song& song) {
+  if (auto f = Hooks().ResetUndo) f();
+  song.SetClipKind(-1);
+}
+
+void UnselectTracks(Song& song) {
+  for (int t = 0; t < kTrackSlots; ++t) {
+    if (!song.IsTrackSelected(t)) continue;
+    song.MarkTrackChanged(t);
+    song.SelectTrack(t, false);
+  }
+}
+
+// What every successful load or import ends with (the cursor and the
+// selection reset, the maps rebuilt, the windows told).
+void FinishLoad(Song& song, bool load) {
+  UnselectTracks(song);
+  ResetEditPositions();
+  song.ClearCursorBlock(false);
+  song.SetPlayEventIndex(0);
+  song.SetMeasureRange(1, 1);
+  song.SetRangeFromTick(0);
+  song.SetRangeToTick(0);
+  song.ResetMidiEditFlags();
+  for (int t = kTempoTrack; t <= kKeyTrack; ++t) {
+    if (song.GetTrackRecArm(t)) song.SetTrackRecArm(t, false);
+  }
+  if (load) {
+    ResetUndo(song);
+    const MidiSongHooks& hooks = Hooks();
+    if (hooks.GetSendAtLoad && hooks.GetSendAtLoad() && hooks.SendAllTrackSettings) {
+      hooks.SendAllTrackSettings();
+    }
+  }
+  song.ChasePosition(0);
+  song.BuildConductorMaps();
+  song.BumpSongLoadCount();
+  song.SetSongModified(false);
+  song.PublishTrackChanges();
+  song.CommitSongChanges();
+  song.SetSongModified(false);
+}
+
+bool Failed(std::string text) {
+  State().Error = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+const MidiSongHooks& GetMidiSongHooks() { return Hooks(); }
+void SetMidiSongHooks(const MidiSongHooks& hooks) { Hooks() = hooks; }
+
+std::string GetMidiFileName() { return State().MidiFileName; }
+int GetMidiFileMode() { return State().MidiFileMode; }
+std::string GetMidiSongError() { return State().Error; }
+
+void ResetSongToNew(Song& song) {
+  EditGuard guard(song.SequencerBusy);
+  for (int s = 0; s < kSongSlots; ++s) song.ClearSongSlot(s);
+  song.ClearSysExBank();
+  song.SetSongTitle("New Song");
+  song.SetSongComment("");
+  song.SetSongCopyright("");
+  song.CreateConductorTracks();
+  UnselectTracks(song);
+  song.SetStartUpDefaults();
+  song.SetSongFileName("");
+  song.BumpSongLoadCount();
+  song.BuildConductorMaps();
+}
+
+void NewSong() {
+  Song& song = LiveSong();
+  StopPlaying();
+  EditGuard guard(song.SequencerBusy);
+  ReleaseAllNotes();
+  if (auto f = GetSongHooks().SaveUndo) f(song, kNewSongUndoCode);
+  song.SetPlayEventIndex(0);
+  ClearRecordedEvents();
+  ResetSongToNew(song);
+  DVDGroups().GetCurrent().Clear();
+  DVDGroups().Clear();
+  SetTransport(SongFileTransport{});
+  ResetEditPositions();
+  ResetUndo(song);
+  song.ChasePosition(0);
+  song.PublishTrackChanges();
+  song.CommitSongChanges();
+  song.SetSongModified(false);
+  State().MidiFileName.clear();
+}
+
+bool SaveMidiSong(const std::string& fileName, int mode) {
+  State().Error.clear();
+  const Song& song = LiveSong();
+  ByteWriter w;
+  if (mode > 0) {
+    if (!IsSmfExportMode(mode)) return Failed("unknown export mode " + std::to_string(mode));
+    if (!WriteSmf(w, song, mode, CurrentSmfWriteOptions())) return Failed("no track to write");
+  } else if (mode == 0) {
+    WriteRwf(w, song, GetTransport(), DVDGroups().GetCurrent());
+  } else {
+    return Failed("unknown mode " + std::to_string(mode));
+  }
+  if (!SaveFileAtomic(fileName, w.Data())) return Failed("cannot write " + fileName);
+  State().MidiFileName = fileName;
+  State().MidiFileMode = mode;
+  LiveSong().SetSongModified(false);
+  return true;
+}
+
+bool LoadMidiSong(const std::string& fileName, int mode) {
+  State().Error.clear();
+  StopPlaying();
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(fileName, bytes)) return Failed("cannot read " + fileName);
+  Song& live = LiveSong();
+  std::string why;
+
+  if (mode == kSmfImportMode) {
+    // Parsed and checked whole before the live song is touched.
+    EditGuard guard(live.SequencerBusy);
+    if (!ReadSmf(bytes, mode, live, CurrentSmfReadOptions(), &why)) return Failed(why);
+    live.SetPlayEventIndex(0);
+    FinishLoad(live, false);
+    return true;
+  }
+
+  auto fresh = std::make_unique<Song>();
+  fresh->SetShuttingDown(false);
+  ResetSongToNew(*fresh);
+  SongFileTransport transport;
+  auto scene = std::make_unique<TDVDGroup>();
+  const bool rwf = IsRwfMagic(bytes);
+  bool ok = false;
+  if (rwf) {
+    ByteReader r(bytes);
+    ok = ReadRwf(r, *fresh, transport, *scene, &why);
+  } else {
+    ok = ReadSmf(bytes, mode, *fresh, CurrentSmfReadOptions(), &why);
+  }
+  if (!ok) return Failed(why);
+
+  EditGuard guard(live.SequencerBusy);
+  ReleaseAllNotes();
+  ClearRecordedEvents();
+  for (int s = 1; s < kSongSlots; ++s) live.ClearSongSlot(s);
+  live.AdoptSongContent(*fresh);
+  live.SetSongFileName("");
+  DVDGroups().Clear();
+  DVDGroups().GetCurrent().Assign(*scene);
+  SetTransport(transport);
+  State().MidiFileName = fileName;
+  State().MidiFileMode = rwf ? 0 : 1;
+  FinishLoad(live, true);
+  return true;
+}
+
+}  // namespace tw
