@@ -274,14 +274,13 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
     scene.SetByte(i, (version == 100 && i % 4 != 0) ? kSceneUnset : cells[i]);
   }
 
-  // The conductor values: the maps first, so that the stored end converts
-  // over the song's own meters.
+  // The conductor values and the maps.
   song.ApplyTempoEvent(tempo);
   song.ApplyMeterEvent(meter & 0xFFFF);
   song.ApplyKeyEvent(key);
   song.BuildConductorMaps();
   song.SetEndMeasure(std::clamp(measures, 1, 9999));
-  if (end > song.GetSongEnd()) song.ExtendSongEnd(end - 1);
+  song.SetSongEndTick(end);
   song.CountSoloAndSelected();
   return true;
 }

@@ -252,6 +252,9 @@ class Song {
   // Recomputes tempo, meter, key and the cursor for a cursor at tick.
   void ChasePosition(int tick);
   void SetEndMeasure(int measure);
+  // The end tick exactly as a song file stores it (measures follow from it at
+  // the next ChasePosition).
+  void SetSongEndTick(int32_t tick) { SongEnd.store(tick < 0 ? 0 : tick); }
   void ExtendSongEnd(int64_t tick);
   int GetEndMeasure() const { return SongMeasures.load(); }
   int GetSongEnd() const { return SongEnd.load(); }
