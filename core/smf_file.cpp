@@ -520,12 +520,13 @@ class FileRecorder {
         break;
       }
     } else if (kind == 0x90) {
-      for (int i = 0; i < kHeldNoteSlots; ++i) {
-        if (held_[i].used) continue;
-        held_[i] = {track, position, msg, true};
-        heldTop_ = std::max(heldTop_, i);
-        break;
-      }
+      // The first free slot; a file may hold more notes at once than a
+      // player's hands, so the table grows.
+      int i = 0;
+      while (i <= heldTop_ && held_[i].used) ++i;
+      if (i >= static_cast<int>(held_.size())) held_.resize(held_.size() * 2);
+      held_[i] = {track, position, msg, true};
+      heldTop_ = std::max(heldTop_, i);
     } else {
       AddRecordedEvent(track, position, 0, 0, msg);
     }
@@ -545,7 +546,7 @@ class FileRecorder {
       const int32_t gate = position - h.start;
       AddRecordedEvent(h.track, h.start, gate, gate, (h.message & 0xFFFFFF) | release << 24);
     }
-    held_.fill(HeldNote{});
+    std::fill(held_.begin(), held_.end(), HeldNote{});
     heldTop_ = -1;
   }
 
@@ -570,7 +571,7 @@ class FileRecorder {
 
   Song& song_;
   int32_t recFromTick_;
-  std::array<HeldNote, kHeldNoteSlots> held_{};
+  std::vector<HeldNote> held_ = std::vector<HeldNote>(kHeldNoteSlots);
   int heldTop_ = -1;
   std::vector<EventPack> rec_;
 };

@@ -1,0 +1,485 @@
+#include "core/smf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/song_files.h"
+#include "core/song_invariants.h"
+#include "core/song_model.h"
+#include "core/sysex_chain.h"
+
+namespace tw {
+namespace {
+
+using Bytes = std::string;
+
+Bytes BE(uint32_t v, int n) {
+  Bytes b;
+  for (int i = n - 1; i >= 0; --i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return b;
+}
+
+Bytes Chunk(const Bytes& body) { return "MTrk" + BE(static_cast<uint32_t>(body.size()), 4) + body; }
+
+// A whole file: header and chunks, each chunk body ending with its own
+// end-of-track unless it is left out on purpose.
+Bytes Smf(int format, int division, const std::vector<Bytes>& bodies) {
+  Bytes f = "MThd" + BE(6, 4) + BE(format, 2) + BE(static_cast<uint32_t>(bodies.size()), 2) + BE(division, 2);
+  for (const Bytes& b : bodies) f += Chunk(b);
+  return f;
+}
+
+const Bytes kEnd("\x00\xFF\x2F\x00", 4);
+
+Bytes H(std::initializer_list<int> bytes) {
+  Bytes b;
+  for (int x : bytes) b += static_cast<char>(x);
+  return b;
+}
+
+std::span<const uint8_t> Span(const Bytes& b) {
+  return {reinterpret_cast<const uint8_t*>(b.data()), b.size()};
+}
+
+struct Note {
+  int track, tick, gate, key;
+};
+
+std::vector<Note> Notes(const Song& song) {
+  std::vector<Note> notes;
+  for (const EventPack& e : song.SongEvents()) {
+    if ((e.Message & 0xF0) == 0x90) notes.push_back({e.Track, e.Tick, e.Gate, static_cast<int>((e.Message >> 8) & 0xFF)});
+  }
+  return notes;
+}
+
+// The events of one track.
+std::vector<EventPack> Events(const Song& song, int track) {
+  std::vector<EventPack> out;
+  for (const EventPack& e : song.SongEvents()) {
+    if (e.Track == track) out.push_back(e);
+  }
+  return out;
+}
+
+bool Load(Song& song, const Bytes& file, SmfReadOptions o = {}, std::string* why = nullptr) {
+  ResetSongToNew(song);
+  const bool ok = ReadSmf(Span(file), 1, song, o, why);
+  EXPECT_EQ(CheckSongInvariants(song), "");
+  return ok;
+}
+
+// The body of chunk `index` of a written file.
+Bytes ChunkBody(const Bytes& file, int index) {
+  size_t at = 14;
+  for (int c = 0;; ++c) {
+    const uint32_t length = static_cast<uint8_t>(file[at + 4]) << 24 | static_cast<uint8_t>(file[at + 5]) << 16 |
+                            static_cast<uint8_t>(file[at + 6]) << 8 | static_cast<uint8_t>(file[at + 7]);
+    if (c == index) return file.substr(at + 8, length);
+    at += 8 + length;
+  }
+}
+
+int ChunkCount(const Bytes& file) { return static_cast<uint8_t>(file[10]) << 8 | static_cast<uint8_t>(file[11]); }
+
+Bytes Write(const Song& song, int mode, SmfWriteOptions o = {}) {
+  ByteWriter w;
+  EXPECT_TRUE(WriteSmf(w, song, mode, o));
+  return Bytes(w.Data().begin(), w.Data().end());
+}
+
+class SmfTest : public ::testing::Test {
+ protected:
+  SmfTest() { ResetSongToNew(song); }
+  Song song;
+};
+
+// ================================================================ numbers
+
+TEST(SmfNumbers, VariableLengthNumbers) {
+  const struct {
+    int64_t value;
+    Bytes bytes;
+  } cases[] = {{0, H({0})},
+               {127, H({0x7F})},
+               {128, H({0x81, 0x00})},
+               {0x3FFF, H({0xFF, 0x7F})},
+               {0x4000, H({0x81, 0x80, 0x00})},
+               {0x1FFFFF, H({0xFF, 0xFF, 0x7F})},
+               {0x200000, H({0x81, 0x80, 0x80, 0x00})},
+               {0x0FFFFFFF, H({0xFF, 0xFF, 0xFF, 0x7F})},
+               {-1, H({0x7F})}};
+  for (const auto& c : cases) {
+    ByteWriter w;
+    WriteVarLen(w, c.value);
+    EXPECT_EQ(Bytes(w.Data().begin(), w.Data().end()), c.bytes) << c.value;
+    if (c.value < 0) continue;
+    ByteReader r(c.bytes.data(), c.bytes.size());
+    int64_t remaining = 10;
+    EXPECT_EQ(ReadVarLen(r, remaining), c.value);
+    EXPECT_EQ(remaining, 10 - static_cast<int64_t>(c.bytes.size()));
+  }
+  // The fourth byte ends the number whatever its bit 7.
+  const Bytes five = H({0x81, 0x80, 0x80, 0x80, 0x00});
+  ByteReader r(five.data(), five.size());
+  int64_t remaining = 0;
+  EXPECT_EQ(ReadVarLen(r, remaining), 0x200000 << 0 | 0x00);
+  EXPECT_EQ(r.Position(), 4u);
+}
+
+// ================================================================ writing
+
+TEST_F(SmfTest, NoteTimesFollowTheDivisor) {
+  song.InsertEvent(3, 961, 1, 1, 0x405A90, 0, false);  // key 0x5A, velocity 0x40, off velocity 0
+  const Bytes body = ChunkBody(Write(song, 202), 3);
+  // On at 480, off one unit later; the end of track at 15360 / 2.
+  EXPECT_EQ(body, H({0x83, 0x60, 0x90, 0x5A, 0x40, 0x01, 0x80, 0x5A, 0x00, 0xB8, 0x1F, 0xFF, 0x2F, 0x00}));
+  // A gate shorter than one unit is written one unit long.
+  ResetSongToNew(song);
+  song.InsertEvent(3, 0, 3, 3, 0x7F405A90, 0, false);
+  EXPECT_EQ(ChunkBody(Write(song, 402), 3).substr(0, 8), H({0x00, 0x90, 0x5A, 0x40, 0x01, 0x80, 0x5A, 0x7F}));
+}
+
+TEST_F(SmfTest, DueNoteOffsComeBeforeTheEventAndInEntryOrder) {
+  song.InsertEvent(3, 0, 960, 960, 0x10403C90, 0, false);
+  song.InsertEvent(3, 0, 960, 960, 0x20403E90, 0, false);
+  song.InsertEvent(3, 960, 0, 0, 0x7F07B0, 0, false);
+  const Bytes body = ChunkBody(Write(song, 102), 3);
+  EXPECT_EQ(body.substr(0, 21), H({0x00, 0x90, 0x3C, 0x40, 0x00, 0x90, 0x3E, 0x40, 0x87, 0x40, 0x80, 0x3C,
+                                   0x10, 0x00, 0x80, 0x3E, 0x20, 0x00, 0xB0, 0x07, 0x7F}));
+}
+
+TEST_F(SmfTest, NoNoteIsLostHoweverManySound) {
+  for (int i = 0; i < 300; ++i) song.InsertEvent(3, i, 5000, 5000, 0x400090u | (i % 128) << 8, 0, false);
+  const Bytes file = Write(song, 102);
+  Song back;
+  ASSERT_TRUE(Load(back, file));
+  const auto notes = Notes(back);
+  ASSERT_EQ(notes.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(notes[i].tick, i);
+    EXPECT_EQ(notes[i].gate, 5000);
+  }
+}
+
+TEST_F(SmfTest, ConductorEventForms) {
+  song.SetTrackMute(kMeterTrack, false);
+  const struct {
+    int track, gate;
+    Bytes bytes;
+  } cases[] = {
+      {kMeterTrack, MakeMeter(7, 16), H({0xFF, 0x58, 0x04, 7, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(3, 16), H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(5, 64), H({0xFF, 0x58, 0x04, 5, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(6, 8), H({0xFF, 0x58, 0x04, 6, 3, 12, 8})},
+      {kMeterTrack, MakeMeter(2, 1), H({0xFF, 0x58, 0x04, 2, 0, 96, 8})},
+      {kMeterTrack, MakeMeter(9, 32), H({0xFF, 0x58, 0x04, 9, 5, 3, 8})},
+      {kKeyTrack, 0x0700, H({0xFF, 0x59, 0x02, 0x00, 0x00})},
+      {kKeyTrack, 0x0401, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
+      {kKeyTrack, 0x0E00, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
+      {kTempoTrack, 120, H({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
+      {kTempoTrack, 149, H({0xFF, 0x51, 0x03, 0x06, 0x24, 0xFC})},
+  };
+  for (const auto& c : cases) {
+    ResetSongToNew(song);
+    song.InsertEvent(c.track, 0, c.gate, 0, c.track == kTempoTrack  ? kTempoMessage
+                                            : c.track == kMeterTrack ? kMeterMessage
+                                                                     : kKeyMessage,
+                     0, false);
+    const Bytes body = ChunkBody(Write(song, 102, {1, false}), 0);
+    EXPECT_EQ(body.substr(1, c.bytes.size()), c.bytes) << c.gate;
+  }
+}
+
+TEST_F(SmfTest, SysExFormsAndFormatZeroChannelPrefix) {
+  song.SetTrackChannel(3, 5);
+  song.SetSysExEntry(0, kSysExDataKind, "", H({0xF0, 0x41, 0xF7, 0x03, 0x12}));
+  song.InsertEvent(3, 0, 0, 0, 0x0040F0, 0, false);
+  EXPECT_EQ(ChunkBody(Write(song, 102), 3).substr(0, 7), H({0x00, 0xF0, 0x04, 0x41, 0x05, 0x12, 0xF7}));
+  // Data 1 and data 2 of the event's message.
+  song.SetSysExEntry(0, kSysExDataKind, "", H({0xF0, 0xF7, 0x01, 0xF7, 0x02, 0xF7, 0x09}));
+  song.GetEvent(0)->Message = 0x2211F0;
+  EXPECT_EQ(ChunkBody(Write(song, 102), 3).substr(0, 7), H({0x00, 0xF0, 0x04, 0x11, 0x22, 0x09, 0xF7}));
+
+  ResetSongToNew(song);
+  song.SetTrackChannel(3, 9);
+  song.SetSysExEntry(0, kSysExDataKind, "", H({0xF0, 0x7E, 0x7F}));
+  song.SetSysExEntry(1, 5, "name not written", "la");
+  song.SetSysExEntry(2, kWaveFileKind, "", "x.wav");
+  song.SetSysExEntry(3, kSysExDataKind, "", "");
+  song.InsertEvent(3, 0, 0, 0, kSysExMessage, 0, false);
+  song.InsertEvent(3, 10, 1, 1, kSysExMessage, 0, false);
+  song.InsertEvent(3, 20, 2, 2, kSysExMessage, 0, false);   // no form: left out
+  song.InsertEvent(3, 30, 3, 3, kSysExMessage, 0, false);   // empty: left out
+  song.InsertEvent(3, 40, 900, 900, kSysExMessage, 0, false);  // free entry: left out
+  song.InsertEvent(3, 50, 0, 0, 0x403C80, 0, false);        // explicit note-off: left out
+  const Bytes body = ChunkBody(Write(song, 101), 0);
+  EXPECT_EQ(body.substr(0, 20), H({0x00, 0xFF, 0x20, 0x01, 0x09, 0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,
+                                   0x0A, 0xFF, 0x20, 0x01, 0x09, 0x00, 0xFF, 0x05, 0x02}));
+  // The left-out events' times carry into the end of track.
+  EXPECT_EQ(body.substr(22), H({0xF7, 0x76, 0xFF, 0x2F, 0x00})) << "15360 - 10 = 15350";
+}
+
+TEST_F(SmfTest, ChunkMapsOfTheMergeModes) {
+  song.InsertEvent(3, 0, 10, 10, 0x404090, 0, false);
+  song.InsertEvent(5, 0, 10, 10, 0x404091, 0, false);
+  song.SetTrackMute(kTempoTrack, false);
+  song.InsertEvent(kTempoTrack, 0, 100, 0, kTempoMessage, 0, false);
+  const Bytes tempo = H({0xFF, 0x51, 0x03});
+  EXPECT_EQ(ChunkCount(Write(song, 102, {0, false})), 5);
+  EXPECT_EQ(ChunkCount(Write(song, 102, {1, false})), 3);
+  const Bytes into5 = Write(song, 102, {5, false});
+  EXPECT_EQ(ChunkCount(into5), 2);
+  EXPECT_EQ(ChunkBody(into5, 0).find(tempo), Bytes::npos);
+  EXPECT_NE(ChunkBody(into5, 1).find(tempo), Bytes::npos);
+  const Bytes missing = Write(song, 102, {4, false});
+  EXPECT_EQ(ChunkCount(missing), 2);
+  EXPECT_NE(ChunkBody(missing, 0).find(tempo), Bytes::npos) << "the first music track's chunk";
+  EXPECT_EQ(ChunkCount(Write(song, 101, {0, false})), 1);
+  EXPECT_EQ(ChunkBody(Write(song, 102, {0, false}), 2), H({0xF8, 0x00, 0xFF, 0x2F, 0x00}))
+      << "conductor chunks of their own even when empty, ending at the song's end";
+
+  Song empty;
+  ResetSongToNew(empty);
+  ByteWriter w;
+  EXPECT_FALSE(WriteSmf(w, empty, 102, {3, false})) << "no chunk";
+  EXPECT_FALSE(WriteSmf(w, song, 702, {}));
+  EXPECT_FALSE(WriteSmf(w, song, 103, {}));
+  const Bytes header = Write(song, 2002);
+  EXPECT_EQ(header.substr(8, 6), H({0x00, 0x01, 0x00, 0x05, 0x00, 48}));
+}
+
+TEST_F(SmfTest, TrackTransposeAndVelocityOffsetApplied) {
+  song.SetTrackTranspose(3, 5);
+  song.SetTrackVelocityOffset(3, -200);
+  song.InsertEvent(3, 0, 10, 10, 0x50407D90, 0, false);
+  EXPECT_EQ(ChunkBody(Write(song, 102, {0, true}), 3).substr(0, 8),
+            H({0x00, 0x90, 0x7F, 0x01, 0x0A, 0x80, 0x7F, 0x01}));
+  EXPECT_EQ(ChunkBody(Write(song, 102, {0, false}), 3).substr(0, 8),
+            H({0x00, 0x90, 0x7D, 0x40, 0x0A, 0x80, 0x7D, 0x50}));
+}
+
+// ================================================================ reading
+
+TEST_F(SmfTest, TempoValuesAndDivisions) {
+  const struct {
+    uint32_t us;
+    int bpm;
+  } tempos[] = {{500000, 120}, {600000, 100}, {400001, 149}, {0, 500}, {0xFFFFFF, 5}, {60000, 500}};
+  for (const auto& c : tempos) {
+    ASSERT_TRUE(Load(song, Smf(1, 480, {H({0, 0xFF, 0x51, 3}) + BE(c.us, 3) + kEnd})));
+    const auto tempo = Events(song, kTempoTrack);
+    ASSERT_EQ(tempo.size(), 1u);
+    EXPECT_EQ(tempo[0].Gate, c.bpm) << c.us;
+    EXPECT_FALSE(song.GetTrackMute(kTempoTrack));
+  }
+  // Each event's file time converts on its own: no drift along a track.
+  const struct {
+    int division, deltas, tick;
+  } times[] = {{96, 1, 10}, {384, 7, 17}, {1000, 3, 2}, {960, 5, 5}, {7, 3, 411}};
+  for (const auto& c : times) {
+    Bytes body;
+    for (int i = 0; i < c.deltas; ++i) body += H({1, 0xB0, 7, 100});
+    ASSERT_TRUE(Load(song, Smf(0, c.division, {body + kEnd})));
+    const auto events = Events(song, 3);
+    ASSERT_EQ(events.size(), size_t(c.deltas));
+    EXPECT_EQ(events.back().Tick, c.tick) << c.division;
+  }
+}
+
+TEST_F(SmfTest, NotesPairIntoGatesWithNoneLost) {
+  const Bytes body = H({0, 0x90, 60, 100,      // on
+                        10, 0x80, 60, 64,      // off: gate 10, release 64
+                        0, 0x90, 62, 90,       // on and
+                        0, 0x90, 62, 0,        // off at the same tick: gate 0, release = attack
+                        0, 0x90, 64, 80,       // running status below
+                        5, 64, 0,              // note-on velocity 0 under running status
+                        0, 0x91, 67, 70}) +    // held to the end of the track
+                     H({20, 0xFF, 0x2F, 0});
+  ASSERT_TRUE(Load(song, Smf(0, 960, {body})));
+  const auto notes = Notes(song);
+  ASSERT_EQ(notes.size(), 4u);
+  const auto events = song.SongEvents();
+  EXPECT_EQ(events[0].Message, 0x40643C90u);
+  EXPECT_EQ(events[0].Gate, 10);
+  EXPECT_EQ(notes[1].gate, 0);
+  EXPECT_EQ(notes[1].key, 62);
+  EXPECT_EQ(song.GetEvent(1)->Message >> 24, 90u);
+  EXPECT_EQ(notes[2].gate, 5);
+  EXPECT_EQ(notes[3].track, 4);
+  EXPECT_EQ(notes[3].tick, 15);
+  EXPECT_EQ(notes[3].gate, 20) << "closed at the end of its track";
+  // The next read does not see the notes held before.
+  ASSERT_TRUE(Load(song, Smf(0, 960, {H({0, 0x81, 67, 0}) + kEnd})));
+  EXPECT_TRUE(Notes(song).empty());
+}
+
+TEST_F(SmfTest, FormatZeroImportFillsSixteenSlotsAfterAGap) {
+  song.CreateTrack(10);
+  song.InsertEvent(10, 0, 100, 100, 0x404090, 0, false);
+  Bytes body;
+  for (int c = 0; c < 16; ++c) body += H({0, 0x90 | c, 60, 100});
+  body += H({0, 0xFF, 0x20, 1, 15, 0, 0xFF, 0x01, 2, 'h', 'i'});
+  body += H({10, 0x80, 60, 0}) + kEnd;
+  const Bytes file = Smf(0, 960, {body});
+  song.SetMeasureRange(2, 2);
+  ASSERT_TRUE(ReadSmf(Span(file), kSmfImportMode, song, {}));
+  EXPECT_EQ(CheckSongInvariants(song), "");
+  EXPECT_FALSE(song.TrackExists(11));
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(song.GetTrackChannel(12 + c), c) << c;
+  EXPECT_FALSE(song.TrackExists(28));
+  const auto last = Events(song, 27);
+  ASSERT_EQ(last.size(), 2u) << "the channel's note and the text after the prefix";
+  EXPECT_EQ(last[0].Tick, 3840) << "at the first measure of the range";
+  EXPECT_EQ(song.GetTrackName(27), "hi");
+  EXPECT_EQ(Events(song, 12)[0].Gate, 10);
+  EXPECT_EQ(Events(song, 10).size(), 1u);
+}
+
+TEST_F(SmfTest, ATempoMapChunkFillsTheConductorTracks) {
+  const Bytes map = H({0, 0xFF, 0x03, 5, 'S', 'o', 'n', 'g', '!',    // name
+                       0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,           // 120
+                       0, 0xFF, 0x58, 4, 3, 2, 24, 8,                // 3/4
+                       0, 0xFF, 0x59, 2, 0xFE, 1,                    // 2 flats, minor
+                       0x87, 0x40, 0xFF, 0x58, 4, 0, 9, 24, 8}) +    // 0/512: 1/4
+                    kEnd;
+  const Bytes notes = H({0, 0xFF, 0x03, 4, 'B', 'a', 's', 's', 0, 0xC2, 33, 0, 0x92, 40, 100, 60, 0x82, 40, 0}) + kEnd;
+  ASSERT_TRUE(Load(song, Smf(1, 480, {map, notes})));
+  ASSERT_EQ(Events(song, kTempoTrack).size(), 1u);
+  const auto meters = Events(song, kMeterTrack);
+  ASSERT_EQ(meters.size(), 2u);
+  EXPECT_EQ(meters[0].Gate, MakeMeter(3, 4));
+  EXPECT_EQ(meters[1].Gate, MakeMeter(1, 4)) << "numerator 0 and exponent 9 as the song model reads them";
+  EXPECT_EQ(meters[1].Tick, 1920);
+  const auto key = Events(song, kKeyTrack);
+  ASSERT_EQ(key.size(), 1u);
+  EXPECT_EQ(key[0].Gate, 5 << 8 | 1);
+  EXPECT_EQ(key[0].Gate2, 5 << 8 | 1);
+  EXPECT_EQ(song.GetTrackName(3), "Song!");
+  EXPECT_EQ(Events(song, 3).size(), 1u) << "only its name";
+  EXPECT_EQ(song.GetTrackName(4), "Bass");
+  EXPECT_EQ(song.GetTrackChannel(4), 2);
+  EXPECT_EQ(Events(song, 4)[2].Gate, 120) << "the note, recorded after the program change";
+  EXPECT_EQ(song.GetTempo(), 120);
+  for (int t = 0; t < kTrackSlots; ++t) EXPECT_FALSE(song.GetTrackRecArm(t));
+}
+
+TEST_F(SmfTest, TextAndDeviceOptions) {
+  const Bytes body = H({0, 0xFF, 0x01, 3, 'o', 'n', 'e', 0, 0xFF, 0x01, 3, 't', 'w', 'o',
+                        0, 0xFF, 0x04, 4, 'S', 'y', 'n', 'A'}) +
+                     kEnd;
+  const Bytes second = H({0, 0xFF, 0x01, 1, 'x', 0, 0xFF, 0x03, 20}) + Bytes(20, 'N') + kEnd;
+  SmfReadOptions o;
+  o.LoadSMFDevice = true;
+  o.PortName = [](int port) { return port == 6 ? std::string("SynA") : std::string("Other"); };
+  ASSERT_TRUE(Load(song, Smf(1, 960, {body, second}), o));
+  EXPECT_EQ(song.GetTrackName(3), "one") << "the first text names a nameless track";
+  EXPECT_EQ(song.GetTrackPort(3), 6);
+  EXPECT_EQ(song.GetTrackName(4), Bytes(18, 'N')) << "a track name replaces it, cut to 18 bytes";
+  int kind = 0;
+  std::string name, data;
+  ASSERT_TRUE(song.GetSysExEntry(Events(song, 3)[2].Gate, kind, name, data));
+  EXPECT_EQ(kind, 4);
+  EXPECT_EQ(data, "SynA");
+  o.LoadSMFText = false;
+  o.LoadSMFDevice = false;
+  ASSERT_TRUE(Load(song, Smf(1, 960, {body}), o));
+  EXPECT_EQ(song.GetTrackName(3), "");
+  EXPECT_EQ(song.GetTrackPort(3), 0);
+  EXPECT_EQ(Events(song, 3).size(), 3u);
+}
+
+TEST_F(SmfTest, LongSysExLoadsAsOneMessageAndSavesBackWhole) {
+  Bytes data;
+  for (int i = 0; i < 600; ++i) data += static_cast<char>(i % 0x7F);
+  // One packet of 601 bytes with its F7; then a message in three packets.
+  const Bytes body = H({0, 0xF0, 0x84, 0x59}) + data + H({0xF7}) +
+                     H({5, 0xF0, 3, 0x43, 0x10, 0x4C}) + H({1, 0xF7, 2, 0x00, 0x01}) + H({1, 0xF7, 2, 0x7F, 0xF7}) +
+                     H({0, 0xF7, 2, 0xF8, 0xFA}) +  // an escape: skipped
+                     kEnd;
+  ASSERT_TRUE(Load(song, Smf(1, 960, {body})));
+  const auto events = Events(song, 3);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Tick, 0);
+  EXPECT_EQ(events[1].Tick, 5);
+  EXPECT_EQ(ReadSysExChain(song, events[0].Gate), "\xF0" + data);
+  EXPECT_EQ(ReadSysExChain(song, events[1].Gate), H({0xF0, 0x43, 0x10, 0x4C, 0x00, 0x01, 0x7F}));
+
+  const Bytes out = ChunkBody(Write(song, 102), 3);
+  EXPECT_EQ(out.substr(0, 605), H({0, 0xF0, 0x84, 0x59}) + data + H({0xF7}));
+  Song back;
+  ASSERT_TRUE(Load(back, Write(song, 101)));
+  EXPECT_EQ(ReadSysExChain(back, Events(back, 3)[0].Gate), "\xF0" + data);
+}
+
+TEST_F(SmfTest, MalformedFilesGiveTheirErrorOrTheirReading) {
+  const Bytes good = H({0, 0x90, 60, 100, 10, 0x80, 60, 0}) + kEnd;
+  const Bytes goodFile = Smf(1, 960, {good, good});
+  Bytes wrongLength = goodFile;
+  wrongLength[14 + 7] = static_cast<char>(good.size() + 1);  // first chunk claims one byte more
+  Bytes sysexPast = Smf(1, 960, {H({0, 0xF0, 0x20, 1, 2, 0xF7}) + kEnd});
+  const struct {
+    const char* what;
+    Bytes file;
+    bool strict;    // result with LoadSMFError off
+    bool tolerant;  // result with it on
+    size_t notes;   // notes read with it on
+  } cases[] = {
+      {"good", goodFile, true, true, 2},
+      {"bytes before the header", "junk" + goodFile, true, true, 2},
+      {"no header", goodFile.substr(4), false, false, 0},
+      {"cut in the header", goodFile.substr(0, 12), false, false, 0},
+      {"cut in the second chunk", goodFile.substr(0, goodFile.size() - 6), false, true, 2},
+      {"cut after the first chunk", goodFile.substr(0, 14 + 8 + good.size()), false, true, 1},
+      {"a chunk length that is off", wrongLength, false, true, 2},
+      {"format 2", Smf(2, 960, {good}), false, false, 0},
+      {"SMPTE division", Smf(1, 0xE728, {good}), false, false, 0},
+      {"division 0", Smf(1, 0, {good}), false, false, 0},
+      {"260 chunks", Smf(1, 960, std::vector<Bytes>(257, kEnd)), false, false, 0},
+      {"256 chunks", Smf(1, 960, std::vector<Bytes>(256, kEnd)), true, true, 0},
+      {"channel prefix 16", Smf(0, 960, {H({0, 0xFF, 0x20, 1, 16}) + good}), false, false, 0},
+      {"a SysEx running past its chunk", sysexPast, false, true, 0},
+      {"a five-byte delta", Smf(1, 960, {H({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1, 0, 0x80, 60, 0}) + kEnd}), true,
+       true, 0},
+      {"a data byte before any status", Smf(1, 960, {H({0, 60}) + good}), true, true, 1},
+      {"a delta past the song's range", Smf(1, 1, {H({0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 7, 1}) + H({0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 7, 1}) + H({0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 7, 1}) + kEnd}), false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    EXPECT_EQ(Load(song, c.file, {}, &why), c.strict) << why;
+    SmfReadOptions o;
+    o.LoadSMFError = true;
+    EXPECT_EQ(Load(song, c.file, o), c.tolerant);
+    if (c.tolerant) EXPECT_EQ(Notes(song).size(), c.notes);
+  }
+}
+
+TEST_F(SmfTest, ARefusedImportLeavesTheSongAsItWas) {
+  for (int t = 3; t < 250; t += 3) song.InsertEvent(t, t, 10, 10, 0x404090, 0, false);
+  song.SetSysExEntry(4, 1, "", "text");
+  const int events = song.GetEventCount();
+  const int end = song.GetSongEnd();
+  const Bytes good = H({0, 0x90, 60, 100, 10, 0x80, 60, 0}) + kEnd;
+  const Bytes refused[] = {
+      Smf(0, 960, {good}),                      // fewer than 16 slots after the gap
+      Smf(1, 960, std::vector<Bytes>(10, good)),  // more chunks than free slots
+      Smf(1, 960, {good, good.substr(0, 6)}),     // ends inside the second chunk
+  };
+  for (const Bytes& file : refused) {
+    std::string why;
+    EXPECT_FALSE(ReadSmf(Span(file), kSmfImportMode, song, {}, &why));
+    EXPECT_NE(why, "");
+    EXPECT_EQ(song.GetEventCount(), events);
+    EXPECT_EQ(song.GetSongEnd(), end);
+    EXPECT_FALSE(song.TrackExists(250));
+    EXPECT_FALSE(song.IsSysExEntryUsed(0));
+  }
+  EXPECT_TRUE(ReadSmf(Span(Smf(1, 960, {good})), kSmfImportMode, song, {}));
+  EXPECT_EQ(Events(song, 251).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw
