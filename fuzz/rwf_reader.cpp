@@ -1,0 +1,40 @@
+// Sequence files of any content: a file that reads leaves a song whose
+// invariants hold, and writing it and reading that again gives the same file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "core/midi_scenes.h"
+#include "core/rwf_file.h"
+#include "core/song_files.h"
+#include "core/song_invariants.h"
+#include "core/song_model.h"
+
+namespace {
+
+bool Read(const uint8_t* data, size_t size, tw::Song& song, tw::SongFileTransport& t, tw::TDVDGroup& scene) {
+  tw::ResetSongToNew(song);
+  tw::ByteReader r(data, size);
+  return tw::ReadRwf(r, song, t, scene);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto song = std::make_unique<tw::Song>();
+  auto scene = std::make_unique<tw::TDVDGroup>();
+  tw::SongFileTransport transport;
+  if (!Read(data, size, *song, transport, *scene)) return 0;
+  if (!tw::CheckSongInvariants(*song).empty()) std::abort();
+  tw::ByteWriter first;
+  tw::WriteRwf(first, *song, transport, *scene);
+  auto again = std::make_unique<tw::Song>();
+  auto scene2 = std::make_unique<tw::TDVDGroup>();
+  tw::SongFileTransport transport2;
+  if (!Read(first.Data().data(), first.Size(), *again, transport2, *scene2)) std::abort();
+  tw::ByteWriter second;
+  tw::WriteRwf(second, *again, transport2, *scene2);
+  if (first.Data() != second.Data()) std::abort();
+  return 0;
+}
