@@ -46,7 +46,7 @@ std::unique_ptr<Song> MakeSong() {
     int written = 0;
     for (int i = 0; written < perTrack; ++i) {
       const int tick = i * 120 + t;
-      events.push_back({tick, 100, 100, 0x40006490u | uint32_t((36 + i % 48) << 8) | uint32_t(t % 16),
+      events.push_back({tick, 100, 100, 0x40640090u | uint32_t((36 + i % 48) << 8) | uint32_t(t % 16),
                         static_cast<int16_t>(3 + t), 0});
       written += 2;
       if (i % 4 == 3 && written < perTrack) {
@@ -98,12 +98,17 @@ BENCHMARK(BM_ImportSmf)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ExportSmf(benchmark::State& state) {
   auto song = std::make_unique<Song>();
   ResetSongToNew(*song);
-  ReadSmf(SmfBytes(), 1, *song, {});
+  const std::vector<uint8_t> bytes = SmfBytes();
+  if (!ReadSmf(bytes, 1, *song, {})) state.SkipWithError("refused");
+  size_t written = 0;
   for (auto _ : state) {
     ByteWriter w;
-    WriteSmf(w, *song, 102, {});
-    benchmark::DoNotOptimize(w.Size());
+    if (!WriteSmf(w, *song, 102, {})) state.SkipWithError("not written");
+    written = w.Size();
+    benchmark::DoNotOptimize(w.Data().data());
   }
+  state.counters["song_events"] = song->GetEventCount();
+  state.counters["file_bytes"] = static_cast<double>(written);
 }
 BENCHMARK(BM_ExportSmf)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -263,6 +263,7 @@ class SmfParser {
 
   bool Parse(SmfParse& out, std::string& error) {
     out_ = &out;
+    out.items.reserve(file_.size() / 3);  // a channel message takes three or four bytes
     static constexpr char kHeader[4] = {'M', 'T', 'h', 'd'};
     static constexpr char kTrack[4] = {'M', 'T', 'r', 'k'};
     if (!SeekChunkId(r_, kHeader)) return Refuse(error, "no MThd header");
@@ -499,7 +500,9 @@ class SmfParser {
 // held at the end of its chunk is closed there.
 class FileRecorder {
  public:
-  explicit FileRecorder(Song& song, int32_t fromTick) : song_(song), recFromTick_(fromTick) {}
+  FileRecorder(Song& song, int32_t fromTick, size_t expected) : song_(song), recFromTick_(fromTick) {
+    rec_.reserve(expected);
+  }
 
   void RecordShortMessage(int track, int32_t position, uint32_t msg) {
     int kind = msg & 0xF0;
@@ -591,7 +594,7 @@ void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Son
     }
   }
   int64_t endTick = song.GetSongEnd();
-  FileRecorder recorder(song, base);
+  FileRecorder recorder(song, base, parse.items.size());
   int nextFreeEntry = 0;
   for (const SmfItem& item : parse.items) {
     const int target = item.target;
