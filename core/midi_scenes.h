@@ -25,6 +25,7 @@
 
 #include "core/song_types.h"
 #include "platform/os/byte_io.h"
+#include "platform/os/cp932.h"
 #include "platform/os/short_string.h"
 
 namespace tw {
@@ -122,6 +123,16 @@ class TDVDGroups {
   const TDVDGroup& Item(int index) const { return *list_[index]; }
   // The stored scenes' names in list order (what a scene box lists).
   std::vector<std::string> Names() const;
+  // The box's items := the stored scenes' names in list order, then its text
+  // := the current scene's name, both as UTF-8 for the window. Box is the
+  // window layer's combo box (Items() with Clear and Add, SetText); core
+  // knows no window, so the box type comes from the caller.
+  template <class Box>
+  void FillCombo(Box& box) const {
+    box.Items()->Clear();
+    for (const auto& scene : list_) box.Items()->Add(Cp932ToUtf8(scene->Name.View()));
+    box.SetText(Cp932ToUtf8(Current->Name.View()));
+  }
 
  private:
   int Find(std::string_view name) const;

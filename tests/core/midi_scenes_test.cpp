@@ -74,6 +74,33 @@ TEST_F(MidiScenes, StoreOverwritesExactNamesDeleteAndRecallTakeTheFirst) {
   EXPECT_EQ(g.Names(), std::vector<std::string>{"a"});
 }
 
+// The window layer's combo box as FillCombo uses it.
+struct FakeStrings {
+  std::vector<std::string> items;
+  void Clear() { items.clear(); }
+  int Add(const std::string& s) {
+    items.push_back(s);
+    return static_cast<int>(items.size()) - 1;
+  }
+};
+struct FakeCombo {
+  FakeStrings strings;
+  std::string text;
+  FakeStrings* Items() { return &strings; }
+  void SetText(const std::string& s) { text = s; }
+};
+
+TEST_F(MidiScenes, FillComboListsTheScenesAsUtf8) {
+  TDVDGroups& g = DVDGroups();
+  g.Store("Intro");
+  g.Store("\x83\x54\x83\x72");  // katakana "sabi" in code page 932
+  FakeCombo box;
+  box.strings.items = {"old"};
+  g.FillCombo(box);
+  EXPECT_EQ(box.strings.items, (std::vector<std::string>{"Intro", "\xE3\x82\xB5\xE3\x83\x93"}));
+  EXPECT_EQ(box.text, "\xE3\x82\xB5\xE3\x83\x93") << "the current scene was stored last";
+}
+
 TEST_F(MidiScenes, ReassigningAControllerUnsetsItsSlotInEveryCell) {
   TDVDGroup& current = DVDGroups().GetCurrent();
   for (int cell = 0; cell < kSceneCells; ++cell) {
