@@ -320,6 +320,37 @@ TEST_F(SongFiles, AFailedSaveKeepsTheOldFileAndTheModifiedFlag) {
   EXPECT_FALSE(song.IsModified());
 }
 
+TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {
+  Song& song = LiveSong();
+  song.InsertEvent(3, 0, 480, 480, 0x40643C90, 0, false);
+  song.InsertEvent(4, 0, 480, 480, 0x40643E90, 0, false);
+  const std::string mid = home.File("two.mid");
+  ASSERT_TRUE(SaveMidiSong(mid, 102));
+  NewSong();
+  song.InsertEvent(3, 0, 100, 100, 0x40644090, 0, false);
+  song.SetMeasureRange(3, 3);
+  services.calls.clear();
+  ASSERT_TRUE(LoadMidiSong(mid, kSmfImportMode)) << GetMidiSongError();
+  EXPECT_EQ(CheckSongInvariants(song), "");
+  EXPECT_EQ(song.GetTrackEventCount(3), 1);
+  EXPECT_FALSE(song.TrackExists(4)) << "one empty slot between";
+  // The file's three conductor chunks take slots 5..7 (their events go to
+  // the conductor tracks), its two tracks 8 and 9.
+  EXPECT_TRUE(song.TrackExists(7));
+  EXPECT_EQ(song.GetTrackEventCount(7), 0);
+  EXPECT_EQ(song.GetTrackEventCount(8), 1);
+  EXPECT_EQ(song.GetTrackEventCount(9), 1);
+  EXPECT_EQ(song.GetEvent(song.GetEventCount() - 1)->Tick, 2 * 3840) << "at measure 3";
+  EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ResetUndo"), 0);
+  EXPECT_FALSE(song.IsModified());
+  // An import that does not fit changes nothing.
+  const int events = song.GetEventCount();
+  const std::string cut = home.File("cut.mid");
+  ASSERT_TRUE(WriteFile(cut, ReadFile(mid).substr(0, 40)));
+  EXPECT_FALSE(LoadMidiSong(cut, kSmfImportMode));
+  EXPECT_EQ(song.GetEventCount(), events);
+}
+
 TEST_F(SongFiles, TheFirstBytesChooseTheReaderWhateverTheExtension) {
   SaveRich("rich.rwf");
   const std::string smf = home.File("song.rwf");
