@@ -181,6 +181,8 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
   if (mode == kSmfImportMode) {
     // Parsed and checked whole before the live song is touched.
     EditGuard guard(live.SequencerBusy);
+    ReleaseAllNotes();
+    ClearRecordedEvents();
     if (!ReadSmf(bytes, mode, live, CurrentSmfReadOptions(), &why)) return Failed(why);
     live.SetPlayEventIndex(0);
     FinishLoad(live, false);
