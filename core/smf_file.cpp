@@ -7,6 +7,7 @@
 #include <queue>
 #include <vector>
 
+#include "core/recorder.h"
 #include "core/sequencer.h"
 #include "core/song_file_hooks.h"
 #include "core/song_model.h"
@@ -20,9 +21,7 @@ constexpr std::array<int, 11> kDivisors = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20};
 // Ticks beyond this are refused on import, so that tick + gate never leaves
 // 32 bits anywhere in the song.
 constexpr int64_t kMaxImportTick = INT32_MAX / 2;
-constexpr int kHeldNoteSlots = 256;
 constexpr int kMaxTextBytes = 255;
-constexpr int kTrackNameBytes = 18;
 
 // ================================================================ writing
 
@@ -493,123 +492,80 @@ class SmfParser {
 
 // ================================================================ recording
 
-// The recorder's part that a file read needs, on private state: held notes
-// pair note-ons with note-offs into notes with a gate, recorded events wait in
-// their own list and are merged into the song (overdub: nothing deleted) at the
-// end. A note whose on and off share a tick is kept with gate 0; a note still
-// held at the end of its chunk is closed there.
-class FileRecorder {
- public:
-  FileRecorder(Song& song, int32_t fromTick, size_t expected) : song_(song), recFromTick_(fromTick) {
-    rec_.reserve(expected);
+// Closes the notes still held at the end of a chunk there (as if a note-off
+// of velocity 0 came at its end-of-track event) and frees their slots.
+void CloseHeldNotes(MidiRecorder& rec, Song& song, int32_t position) {
+  for (int slot = 0; slot < rec.GetHeldNoteTop(); ++slot) {
+    HeldNotePack note;
+    if (!rec.TakeHeldNote(slot, note)) continue;
+    const uint32_t release = (note.Msg >> 16) & 0xFF;
+    const int32_t gate = position - note.Tick;
+    AddRecordedEvent(rec, song, note.Track, note.Tick, gate, gate, (note.Msg & 0xFFFFFF) | release << 24);
   }
+  rec.TrimHeldNotes();
+}
 
-  void RecordShortMessage(int track, int32_t position, uint32_t msg) {
-    int kind = msg & 0xF0;
-    if (kind == 0x90 && ((msg >> 16) & 0xFF) == 0) {
-      msg = (msg & ~0xF0u) | 0x80;  // note-on with velocity 0: a note-off
-      kind = 0x80;
-    }
-    if (kind == 0x80) {
-      const uint32_t key = msg & 0xFF0F;  // channel and key
-      for (int i = 0; i <= heldTop_; ++i) {
-        HeldNote& h = held_[i];
-        if (!h.used || h.track != track || (h.message & 0xFF0F) != key) continue;
-        uint32_t release = (msg >> 16) & 0xFF;
-        if (release == 0) release = (h.message >> 16) & 0xFF;
-        const int32_t gate = position - h.start;
-        AddRecordedEvent(track, h.start, gate, gate, (h.message & 0xFFFFFF) | release << 24);
-        Free(i);
-        break;
-      }
-    } else if (kind == 0x90) {
-      // The first free slot; a file may hold more notes at once than a
-      // player's hands, so the table grows.
-      int i = 0;
-      while (i <= heldTop_ && held_[i].used) ++i;
-      if (i >= static_cast<int>(held_.size())) held_.resize(held_.size() * 2);
-      held_[i] = {track, position, msg, true};
-      heldTop_ = std::max(heldTop_, i);
-    } else {
-      AddRecordedEvent(track, position, 0, 0, msg);
-    }
-  }
+void Arm(Song& song, int track) {
+  // Straight into the header: "arm one track" must not disarm the others.
+  song.Slot(kLiveSlot)->TrackHeaders[track].RecArm = 1;
+}
 
-  void AddRecordedEvent(int track, int32_t tick, int32_t gate, int32_t gate2, uint32_t msg) {
-    if (!song_.TrackExists(track)) return;
-    rec_.push_back(EventPack{std::max(tick, recFromTick_), gate, gate2, msg, static_cast<int16_t>(track), 0});
-  }
-
-  // Closes the held notes at the end of a chunk and empties the table.
-  void CloseHeldNotes(int32_t position) {
-    for (int i = 0; i <= heldTop_; ++i) {
-      HeldNote& h = held_[i];
-      if (!h.used) continue;
-      const uint32_t release = (h.message >> 16) & 0xFF;
-      const int32_t gate = position - h.start;
-      AddRecordedEvent(h.track, h.start, gate, gate, (h.message & 0xFFFFFF) | release << 24);
-    }
-    std::fill(held_.begin(), held_.end(), HeldNote{});
-    heldTop_ = -1;
-  }
-
-  // Equal ticks keep the order of recording, after the song's own events.
-  void MergeRecordedEvents() {
-    song_.InsertEvents(rec_, false);
-    rec_.clear();
-  }
-
- private:
-  struct HeldNote {
-    int track = 0;
-    int32_t start = 0;
-    uint32_t message = 0;
-    bool used = false;
-  };
-
-  void Free(int i) {
-    held_[i].used = false;
-    while (heldTop_ >= 0 && !held_[heldTop_].used) --heldTop_;
-  }
-
-  Song& song_;
-  int32_t recFromTick_;
-  std::vector<HeldNote> held_ = std::vector<HeldNote>(kHeldNoteSlots);
-  int heldTop_ = -1;
-  std::vector<EventPack> rec_;
-};
-
-// Plays the parsed file into the song.
-void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Song& song,
-                  const SmfReadOptions& options) {
+// Plays the parsed file into the song through a private recorder (never the
+// live one, which takes MIDI input meanwhile): in overdub mode, with thru
+// off, the conductor switch on and the target tracks armed; merged at the end
+// of every chunk. In format 0 the notes are recorded on the first slot, where
+// notes pair by channel and key as they would on their channels' tracks, and
+// then moved to the track of their channel. False, with nothing changed, when
+// the recorder cannot take the overdub mode (the transport runs).
+bool PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Song& song,
+                  const SmfReadOptions& options, std::string& error) {
   EditGuard guard(song.SequencerBusy);
+  MidiRecorder rec;
+  if (!rec.SetRecMode(kRecOverdub)) {
+    error = "the transport is running";
+    return false;
+  }
+  rec.SetMidiThru(song, false);
+  rec.SetInputQuantizeOn(false);
+  rec.RecFromTick.store(base);
+  rec.RecUndoSaved.store(true);
+  rec.RecConductor.store(true);
+  rec.SetRecording(true);
+
   SongSlot& live = *song.Slot(kLiveSlot);
-  for (int t = kTempoTrack; t <= kKeyTrack; ++t) song.CreateTrack(t);
+  for (int t = kTempoTrack; t <= kKeyTrack; ++t) {
+    song.CreateTrack(t);
+    Arm(song, t);
+  }
   song.SetTrackMute(kTempoTrack, false);
   song.SetTrackMute(kMeterTrack, false);
   if (parse.format == 0) {
     for (int c = 0; c < kChannelCount; ++c) {
       song.CreateTrack(first + c);
       live.TrackHeaders[first + c].Channel = static_cast<int16_t>(c);
+      Arm(song, first + c);
     }
+    rec.SetCurrentTrack(song, first);
   }
   int64_t endTick = song.GetSongEnd();
-  FileRecorder recorder(song, base, parse.items.size());
   int nextFreeEntry = 0;
   for (const SmfItem& item : parse.items) {
     const int target = item.target;
     switch (item.kind) {
       case ItemKind::ChunkStart:
         song.CreateTrack(target);
+        Arm(song, target);
+        rec.SetCurrentTrack(song, target);
         break;
       case ItemKind::Channel:
         if (parse.format == 1) live.TrackHeaders[target].Channel = static_cast<int16_t>(item.value & 0x0F);
-        recorder.RecordShortMessage(target, item.tick, item.value);
+        rec.RecordPosition.store(item.tick);
+        RecordShortMessage(rec, song, item.value);
         break;
       case ItemKind::SysEx: {
         const std::string_view bytes(parse.payload.data() + item.offset, item.length);
         const int head = StoreSysExChain(song, kSysExDataKind, "", bytes);
-        if (head >= 0) recorder.AddRecordedEvent(target, item.tick, head, head, kSysExMessage);
+        if (head >= 0) AddRecordedEvent(rec, song, target, item.tick, head, head, kSysExMessage);
         break;
       }
       case ItemKind::Text: {
@@ -617,9 +573,9 @@ void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Son
         while (nextFreeEntry < kSysExEntries && song.IsSysExEntryUsed(nextFreeEntry)) ++nextFreeEntry;
         if (nextFreeEntry >= kSysExEntries) break;
         song.SetSysExEntry(nextFreeEntry, item.type, "", text);
-        recorder.AddRecordedEvent(target, item.tick, nextFreeEntry, nextFreeEntry, kSysExMessage);
+        AddRecordedEvent(rec, song, target, item.tick, nextFreeEntry, nextFreeEntry, kSysExMessage);
         if (options.LoadSMFText && (item.type == 3 || song.GetTrackName(target).empty())) {
-          song.SetTrackName(target, text.substr(0, kTrackNameBytes));
+          song.SetTrackName(target, text);
         }
         if (item.type == 4 && options.LoadSMFDevice && options.PortName) {
           for (int port = 0; port < 16; ++port) {
@@ -632,23 +588,36 @@ void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Son
         break;
       }
       case ItemKind::Tempo:
-        recorder.AddRecordedEvent(kTempoTrack, item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage);
+        AddRecordedEvent(rec, song, kTempoTrack, item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage);
         break;
       case ItemKind::Meter:
-        recorder.AddRecordedEvent(kMeterTrack, item.tick, static_cast<int32_t>(item.value), 0, kMeterMessage);
+        AddRecordedEvent(rec, song, kMeterTrack, item.tick, static_cast<int32_t>(item.value), 0, kMeterMessage);
         break;
       case ItemKind::Key:
-        recorder.AddRecordedEvent(kKeyTrack, item.tick, static_cast<int32_t>(item.value),
-                                  static_cast<int32_t>(item.value), kKeyMessage);
+        AddRecordedEvent(rec, song, kKeyTrack, item.tick, static_cast<int32_t>(item.value),
+                         static_cast<int32_t>(item.value), kKeyMessage);
         break;
       case ItemKind::ChunkEnd:
-        recorder.CloseHeldNotes(item.tick);
+        CloseHeldNotes(rec, song, item.tick);
+        MergeRecordedEvents(rec, song, 0);
         endTick = std::max<int64_t>(endTick, item.tick);
         break;
     }
   }
-  recorder.MergeRecordedEvents();
+  rec.SetRecording(false);
 
+  if (parse.format == 0) {
+    // Channel messages to the track of their channel.
+    for (EventPack& e : live.Events) {
+      if (e.Track != first || (e.Message & 0xF0) < 0x80 || (e.Message & 0xF0) == 0xF0) continue;
+      const int to = first + static_cast<int>(e.Message & 0x0F);
+      if (to == first) continue;
+      live.TrackHeaders[first].EventCount--;
+      live.TrackHeaders[to].EventCount++;
+      e.Track = static_cast<int16_t>(to);
+    }
+    for (int c = 0; c < kChannelCount; ++c) song.MarkTrackDataChanged(first + c);
+  }
   for (int t = 0; t < kTrackSlots; ++t) {
     if (!song.TrackExists(t)) continue;
     live.TrackHeaders[t].RecArm = 0;
@@ -670,6 +639,7 @@ void PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Son
   }
   song.CountSoloAndSelected();
   song.ClearEventSelection();
+  return true;
 }
 
 }  // namespace
@@ -814,7 +784,10 @@ bool ReadSmf(std::span<const uint8_t> file, int mode, Song& song, const SmfReadO
     if (error) *error = why.empty() ? "no free track slot" : why;
     return false;
   }
-  PlayIntoSong(parse, load, first, base, song, options);
+  if (!PlayIntoSong(parse, load, first, base, song, options, why)) {
+    if (error) *error = why;
+    return false;
+  }
   return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Services the MIDI song files call that live in other units: the transport,
-// the MIDI output and ports, the recorder and the undo ring, and the transport
-// values the sequence file stores. Each unit installs its entries at start-up
+// the MIDI output and ports, and the transport values the sequence file
+// stores. Each unit installs its entries at start-up
 // (before any thread starts); an entry left empty does nothing, and the
 // getters answer their defaults (no port names, SendAtLoad off, the transport
 // values of a new song).
@@ -23,13 +23,8 @@ struct MidiSongHooks {
   bool (*GetSendAtLoad)() = nullptr;
   // MIDI ports: the device name of output port 0..63 ("" when none).
   std::string (*GetMidiOutPortName)(int port) = nullptr;
-  // Recorder: drop the recorded events waiting for a merge.
-  void (*ClearRecordedEvents)() = nullptr;
-  // Recorder and editors: CurrentTrack, InsertPosition and the punch points
-  // back to 0 (a new or loaded song).
-  void (*ResetEditPositions)() = nullptr;
-  // Undo ring: nothing to undo or redo (UndoAvail, RedoAvail 0).
-  void (*ResetUndo)() = nullptr;
+  // Transport: both punch points back to 0 (a new or loaded song).
+  void (*ResetPunchPoints)() = nullptr;
   // Transport values stored in the sequence file.
   void (*GetTransport)(SongFileTransport& out) = nullptr;
   void (*SetTransport)(const SongFileTransport& in) = nullptr;

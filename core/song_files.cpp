@@ -4,17 +4,16 @@
 #include <vector>
 
 #include "core/midi_scenes.h"
+#include "core/recorder.h"
 #include "core/smf_file.h"
-#include "core/song_hooks.h"
 #include "core/song_model.h"
+#include "core/undo.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 
 namespace tw {
 
 namespace {
-
-constexpr int kNewSongUndoCode = 254;
 
 struct FileState {
   std::string MidiFileName;
@@ -40,9 +39,7 @@ void ReleaseAllNotes() {
   if (auto f = Hooks().ReleaseAllNotes) f();
 }
 
-void ClearRecordedEvents() {
-  if (auto f = Hooks().ClearRecordedEvents) f();
-}
+void DropRecordedEvents(Song& song) { ClearRecordedEvents(LiveRecorder(), song); }
 
 void SetTransport(const SongFileTransport& t) {
   if (auto f = Hooks().SetTransport) f(t);
@@ -54,12 +51,17 @@ SongFileTransport GetTransport() {
   return t;
 }
 
-void ResetEditPositions() {
-  if (auto f = Hooks().ResetEditPositions) f();
+// The recorder's current track, the editors' insert position and the punch
+// points back to 0.
+void ResetEditPositions(Song& song) {
+  LiveRecorder().SetCurrentTrack(song, 0);
+  song.Edits.InsertPosition = 0;
+  if (auto f = Hooks().ResetPunchPoints) f();
 }
 
+// No undo or redo step offered, and nothing to paste.
 void ResetUndo(Song& song) {
-  if (auto f = Hooks().ResetUndo) f();
+  ForgetUndoSteps(song);
   song.SetClipKind(-1);
 }
 
@@ -75,7 +77,7 @@ void UnselectTracks(Song& song) {
 // selection reset, the maps rebuilt, the windows told).
 void FinishLoad(Song& song, bool load) {
   UnselectTracks(song);
-  ResetEditPositions();
+  ResetEditPositions(song);
   song.ClearCursorBlock(false);
   song.SetPlayEventIndex(0);
   song.SetMeasureRange(1, 1);
@@ -135,14 +137,14 @@ void NewSong() {
   StopPlaying();
   EditGuard guard(song.SequencerBusy);
   ReleaseAllNotes();
-  if (auto f = GetSongHooks().SaveUndo) f(song, kNewSongUndoCode);
+  SaveUndo(song, undo_code::kNewSong);
   song.SetPlayEventIndex(0);
-  ClearRecordedEvents();
+  DropRecordedEvents(song);
   ResetSongToNew(song);
   DVDGroups().GetCurrent().Clear();
   DVDGroups().Clear();
   SetTransport(SongFileTransport{});
-  ResetEditPositions();
+  ResetEditPositions(song);
   ResetUndo(song);
   song.ChasePosition(0);
   song.PublishTrackChanges();
@@ -182,7 +184,7 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
     // Parsed and checked whole before the live song is touched.
     EditGuard guard(live.SequencerBusy);
     ReleaseAllNotes();
-    ClearRecordedEvents();
+    DropRecordedEvents(live);
     if (!ReadSmf(bytes, mode, live, CurrentSmfReadOptions(), &why)) return Failed(why);
     live.SetPlayEventIndex(0);
     FinishLoad(live, false);
@@ -206,7 +208,7 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
 
   EditGuard guard(live.SequencerBusy);
   ReleaseAllNotes();
-  ClearRecordedEvents();
+  DropRecordedEvents(live);
   for (int s = 1; s < kSongSlots; ++s) live.ClearSongSlot(s);
   live.AdoptSongContent(*fresh);
   live.SetSongFileName("");

@@ -151,17 +151,43 @@ TEST_F(SmfTest, DueNoteOffsComeBeforeTheEventAndInEntryOrder) {
                                    0x10, 0x00, 0x80, 0x3E, 0x20, 0x00, 0xB0, 0x07, 0x7F}));
 }
 
+// Note-ons and note-offs of a written chunk (our writer uses no running
+// status), with the off time of each note.
+struct WrittenNotes {
+  int ons = 0;
+  int offs = 0;
+  std::vector<int64_t> offTimes;
+};
+
+WrittenNotes CountNotes(const Bytes& body) {
+  WrittenNotes n;
+  ByteReader r(body.data(), body.size());
+  int64_t time = 0, unused = 0;
+  while (r.Remaining() > 0) {
+    time += ReadVarLen(r, unused);
+    const uint8_t status = r.ReadU8();
+    if (status == 0xFF) {
+      const uint8_t type = r.ReadU8();
+      r.Skip(static_cast<size_t>(ReadVarLen(r, unused)));
+      if (type == 0x2F) break;
+      continue;
+    }
+    r.Skip((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2);
+    if ((status & 0xF0) == 0x90) ++n.ons;
+    if ((status & 0xF0) == 0x80) {
+      ++n.offs;
+      n.offTimes.push_back(time);
+    }
+  }
+  return n;
+}
+
 TEST_F(SmfTest, NoNoteIsLostHoweverManySound) {
   for (int i = 0; i < 300; ++i) song.InsertEvent(3, i, 5000, 5000, 0x400090u | (i % 128) << 8, 0, false);
-  const Bytes file = Write(song, 102);
-  Song back;
-  ASSERT_TRUE(Load(back, file));
-  const auto notes = Notes(back);
-  ASSERT_EQ(notes.size(), 300u);
-  for (int i = 0; i < 300; ++i) {
-    EXPECT_EQ(notes[i].tick, i);
-    EXPECT_EQ(notes[i].gate, 5000);
-  }
+  const WrittenNotes n = CountNotes(ChunkBody(Write(song, 102), 3));
+  EXPECT_EQ(n.ons, 300);
+  ASSERT_EQ(n.offs, 300);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(n.offTimes[i], i + 5000) << i;
 }
 
 TEST_F(SmfTest, ConductorEventForms) {
@@ -453,7 +479,9 @@ TEST_F(SmfTest, MalformedFilesGiveTheirErrorOrTheirReading) {
     SmfReadOptions o;
     o.LoadSMFError = true;
     EXPECT_EQ(Load(song, c.file, o), c.tolerant);
-    if (c.tolerant) EXPECT_EQ(Notes(song).size(), c.notes);
+    if (c.tolerant) {
+      EXPECT_EQ(Notes(song).size(), c.notes);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/smf_file.h"
 #include "core/song_invariants.h"
 #include "core/sysex_chain.h"
+#include "core/undo.h"
 #include "tests/core/song_files_test_support.h"
 
 namespace tw {
@@ -60,6 +61,7 @@ TEST_F(SongFiles, SaveLoadSaveIsByteIdenticalAndKeepsWhatTheFileHolds) {
   const SongFileTransport saved = services.transport;
 
   NewSong();
+  SaveUndo(LiveSong(), undo_code::kTracks);
   services.transport = SongFileTransport{};
   services.calls.clear();
   services.sendAtLoad = true;
@@ -90,8 +92,8 @@ TEST_F(SongFiles, SaveLoadSaveIsByteIdenticalAndKeepsWhatTheFileHolds) {
   EXPECT_EQ(ReadSysExChain(song, head).size(), 600u);
   EXPECT_FALSE(song.IsModified());
   EXPECT_EQ(GetMidiFileName(), a);
-  // The undo is reset and the scene's settings sent, as a load asks.
-  EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "ResetUndo"), services.calls.end());
+  // Nothing to undo, and the scene's settings sent, as a load asks.
+  EXPECT_EQ(GetUndoCount(song), 0);
   EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "SendAllTrackSettings"),
             services.calls.end());
 
@@ -113,10 +115,14 @@ TEST_F(SongFiles, NewSongClearsTheSongScenesAndTransport) {
   SaveRich("x.rwf");
   DVDGroups().Store("Scene");
   services.calls.clear();
-  songHooks.calls.clear();
-  NewSong();
   Song& song = LiveSong();
-  EXPECT_EQ(songHooks.calls.front(), "SaveUndo 254") << "the new step is stored first";
+  song.Edits.InsertPosition = 960;
+  SaveUndo(song, undo_code::kTracks);
+  NewSong();
+  const auto& kinds = song.Edits.UndoKinds;
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), undo_code::kNewSong), kinds.end()) << "the new step is stored";
+  EXPECT_EQ(GetUndoCount(song), 0) << "and not offered";
+  EXPECT_EQ(song.Edits.InsertPosition, 0);
   EXPECT_EQ(services.calls.front(), "SetPlaying 0");
   EXPECT_EQ(song.GetSongTitle(), "New Song");
   EXPECT_EQ(song.GetEventCount(), 0);
@@ -264,6 +270,7 @@ TEST_F(SongFiles, DamagedFilesAreRefusedAndTheSongStaysAsItWas) {
   Song& song = LiveSong();
   song.SetSongTitle("Keep me");
   song.InsertEvent(5, 10, 10, 10, 0x404090, 0, false);
+  SaveUndo(song, undo_code::kTracks);
   song.SetSongModified(true);
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
@@ -277,7 +284,7 @@ TEST_F(SongFiles, DamagedFilesAreRefusedAndTheSongStaysAsItWas) {
     EXPECT_EQ(song.GetSongTitle(), "Keep me");
     EXPECT_EQ(song.GetEventCount(), 1);
     EXPECT_TRUE(song.IsModified());
-    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ResetUndo"), 0) << "undo kept";
+    EXPECT_EQ(GetUndoCount(song), 1) << "undo kept";
   }
   // The same file undamaged loads (the offsets above are right).
   const std::string path = home.File("good2.rwf");
@@ -329,7 +336,7 @@ TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {
   NewSong();
   song.InsertEvent(3, 0, 100, 100, 0x40644090, 0, false);
   song.SetMeasureRange(3, 3);
-  services.calls.clear();
+  SaveUndo(song, undo_code::kImport);  // as the import command does
   ASSERT_TRUE(LoadMidiSong(mid, kSmfImportMode)) << GetMidiSongError();
   EXPECT_EQ(CheckSongInvariants(song), "");
   EXPECT_EQ(song.GetTrackEventCount(3), 1);
@@ -341,7 +348,7 @@ TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {
   EXPECT_EQ(song.GetTrackEventCount(8), 1);
   EXPECT_EQ(song.GetTrackEventCount(9), 1);
   EXPECT_EQ(song.GetEvent(song.GetEventCount() - 1)->Tick, 2 * 3840) << "at measure 3";
-  EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ResetUndo"), 0);
+  EXPECT_EQ(GetLastUndoCode(song), undo_code::kImport) << "the import can be undone";
   EXPECT_FALSE(song.IsModified());
   // An import that does not fit changes nothing.
   const int events = song.GetEventCount();

@@ -18,9 +18,7 @@ FakeSongFileServices::FakeSongFileServices() {
   h.GetMidiOutPortName = [](int port) {
     return port < static_cast<int>(current->portNames.size()) ? current->portNames[port] : std::string();
   };
-  h.ClearRecordedEvents = [] { current->calls.push_back("ClearRecordedEvents"); };
-  h.ResetEditPositions = [] { current->calls.push_back("ResetEditPositions"); };
-  h.ResetUndo = [] { current->calls.push_back("ResetUndo"); };
+  h.ResetPunchPoints = [] { current->calls.push_back("ResetPunchPoints"); };
   h.GetTransport = [](SongFileTransport& out) { out = current->transport; };
   h.SetTransport = [](const SongFileTransport& in) {
     current->calls.push_back("SetTransport");
@@ -39,7 +37,6 @@ void LiveSongTest::SetUp() {
   LiveSong().SequencerBusy.Set(0);
   NewSong();
   services.calls.clear();
-  songHooks.calls.clear();
 }
 
 void LiveSongTest::TearDown() {

@@ -11,7 +11,6 @@
 #include "core/sequencer.h"
 #include "core/song_file_hooks.h"
 #include "core/song_model.h"
-#include "tests/core/song_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {
@@ -31,15 +30,15 @@ class FakeSongFileServices {
   static FakeSongFileServices* current;
 };
 
-// The live song started (InitSequencer, enabled), the stand-ins installed, a
-// new song, and a fresh program folder.
+// The live song started (InitSequencer, enabled: with the program's undo ring
+// and recorder), the stand-ins installed, a new song, and a fresh program
+// folder.
 class LiveSongTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   TempHome home;
-  RecordingHooks songHooks;
   FakeSongFileServices services;
 };
 
