@@ -8,17 +8,14 @@ namespace tw {
 
 namespace {
 
-constexpr std::array<uint8_t, kSceneSlots> kDefaultCCs = {7, 10, 11, 91, 93, 94, 1, 2, 4,
-                                                         74, 71, 64, 68, 66, 67, 65, 5};
-
 struct ControllerTable {
   ControllerTable() {
-    for (int s = 0; s < kSceneSlots; ++s) ccs[s].store(kDefaultCCs[s]);
+    for (int s = 0; s < kMixerSlots; ++s) ccs[s].store(static_cast<uint8_t>(kDefaultAssignedCCs[s]));
   }
-  std::array<std::atomic<uint8_t>, kSceneSlots> ccs;
+  std::array<std::atomic<uint8_t>, kMixerSlots> ccs;
 };
 
-std::array<std::atomic<uint8_t>, kSceneSlots>& AssignedCCs() {
+std::array<std::atomic<uint8_t>, kMixerSlots>& AssignedCCs() {
   static ControllerTable table;
   return table.ccs;
 }
@@ -36,14 +33,6 @@ int TrackCell(const Song& song, int track) {
 }
 
 }  // namespace
-
-int SceneSlotOffset(int slot) {
-  if (slot < 0 || slot >= kSceneSlots) return -1;
-  if (slot == 0) return 12;
-  if (slot == 1) return 16;
-  const int s = slot - 2;
-  return s % 3 + (s / 3) * 4 + 1;
-}
 
 // ---------------------------------------------------------------- scene
 
@@ -97,20 +86,20 @@ bool TDVDGroup::LoadOldFromStream(ByteReader& r) { return LoadCells(r, kOldScene
 // ---------------------------------------------------------------- list
 
 TDVDGroups::TDVDGroups() : Current(std::make_unique<TDVDGroup>()) {
-  for (int s = 0; s < kSceneSlots; ++s) AssignedCCs[s].store(kDefaultCCs[s]);
+  for (int s = 0; s < kMixerSlots; ++s) AssignedCCs[s].store(static_cast<uint8_t>(kDefaultAssignedCCs[s]));
   ChangeCount.fetch_add(1);
 }
 
 TDVDGroups::~TDVDGroups() { Clear(); }
 
 void TDVDGroups::SetPortTables(const std::array<uintptr_t, kMidiPortCount>& handles,
-                               const std::array<uint8_t, kSceneSlots>& ccs,
+                               const std::array<uint8_t, kMixerSlots>& ccs,
                                const std::array<int32_t, kMidiPortCount>& devices) {
   for (int p = 0; p < kMidiPortCount; ++p) {
     OutHandles[p].store(handles[p]);
     OutDevices[p].store(devices[p]);
   }
-  for (int s = 0; s < kSceneSlots; ++s) AssignedCCs[s].store(ccs[s]);
+  for (int s = 0; s < kMixerSlots; ++s) AssignedCCs[s].store(ccs[s]);
 }
 
 uintptr_t TDVDGroups::OutHandle(int port) const {
@@ -122,7 +111,7 @@ int32_t TDVDGroups::OutDevice(int port) const {
 }
 
 int TDVDGroups::AssignedCC(int slot) const {
-  return (slot >= 0 && slot < kSceneSlots) ? AssignedCCs[slot].load() : -1;
+  return (slot >= 0 && slot < kMixerSlots) ? AssignedCCs[slot].load() : -1;
 }
 
 void TDVDGroups::Clear() {
@@ -187,7 +176,7 @@ void SetSceneHooks(const SceneHooks& hooks) { Hooks() = hooks; }
 // ---------------------------------------------------------------- controllers
 
 void SetAssignedController(int slot, int controller) {
-  if (slot < 0 || slot >= kSceneSlots || controller < 0 || controller > 128) return;
+  if (slot < 0 || slot >= kMixerSlots || controller < 0 || controller > 128) return;
   auto& ccs = AssignedCCs();
   if (controller != 128 && controller != ccs[slot].load()) {
     ccs[slot].store(static_cast<uint8_t>(controller));
@@ -196,23 +185,23 @@ void SetAssignedController(int slot, int controller) {
     const int offset = SceneSlotOffset(slot);
     for (int cell = 0; cell < kSceneCells; ++cell) current.Set(cell, offset, kSceneUnset);
   }
-  if (slot == kSceneSlots - 1) {
+  if (slot == kMixerSlots - 1) {
     std::array<uintptr_t, kMidiPortCount> handles{};
     std::array<int32_t, kMidiPortCount> devices{};
     devices.fill(-1);
     if (auto f = Hooks().GetPortTables) f(handles, devices);
-    std::array<uint8_t, kSceneSlots> copy{};
-    for (int s = 0; s < kSceneSlots; ++s) copy[s] = ccs[s].load();
+    std::array<uint8_t, kMixerSlots> copy{};
+    for (int s = 0; s < kMixerSlots; ++s) copy[s] = ccs[s].load();
     DVDGroups().SetPortTables(handles, copy, devices);
   }
 }
 
 int GetAssignedController(int slot) {
-  return (slot >= 0 && slot < kSceneSlots) ? AssignedCCs()[slot].load() : -1;
+  return (slot >= 0 && slot < kMixerSlots) ? AssignedCCs()[slot].load() : -1;
 }
 
 void ResetAssignedControllers() {
-  for (int s = 0; s < kSceneSlots; ++s) AssignedCCs()[s].store(kDefaultCCs[s]);
+  for (int s = 0; s < kMixerSlots; ++s) AssignedCCs()[s].store(static_cast<uint8_t>(kDefaultAssignedCCs[s]));
 }
 
 // ---------------------------------------------------------------- track cells
@@ -221,8 +210,8 @@ int GetTrackBankProgram(const Song& song, int track) {
   const int cell = TrackCell(song, track);
   if (cell < 0) return -1;
   const TDVDGroup& current = DVDGroups().GetCurrent();
-  return current.Get(cell, kSceneProgramOffset) << 16 | current.Get(cell, kSceneBankLsbOffset) << 8 |
-         current.Get(cell, kSceneBankMsbOffset);
+  return current.Get(cell, kSceneProgram) << 16 | current.Get(cell, kSceneBankLsb) << 8 |
+         current.Get(cell, kSceneBankMsb);
 }
 
 int GetTrackBankProgram(int track) { return GetTrackBankProgram(LiveSong(), track); }

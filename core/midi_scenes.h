@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/playback_seams.h"
 #include "core/song_types.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/cp932.h"
@@ -33,19 +34,12 @@ namespace tw {
 class Song;
 class TDVDGroup;
 
-constexpr int kSceneCellBytes = 20;
-constexpr int kSceneSlots = 17;
-constexpr int kSceneCells = kOutputPortCount * kChannelCount;              // 5120
+// The cell layout (kSceneCellBytes, kSceneCells, SceneSlotOffset, the bank
+// and program offsets, kMixerSlots) is playback's (playback_seams.h).
 constexpr size_t kSceneDataBytes = size_t{kSceneCells} * kSceneCellBytes;  // 102400
 constexpr int kOldSceneCells = kMidiPortCount * kChannelCount;             // 1024
 constexpr size_t kOldSceneDataBytes = size_t{kOldSceneCells} * kSceneCellBytes;
 constexpr uint8_t kSceneUnset = 0xFF;
-constexpr int kSceneBankMsbOffset = 0;
-constexpr int kSceneBankLsbOffset = 4;
-constexpr int kSceneProgramOffset = 8;
-
-// The byte offset of mixer slot 0..16 within a cell (-1 for other slots).
-int SceneSlotOffset(int slot);
 
 // One scene: a name and 102400 cell bytes, all unset when new.
 class TDVDGroup {
@@ -94,7 +88,7 @@ class TDVDGroups {
   // Copies the 64 output handles, the 17 controller numbers and the 64 port
   // devices.
   void SetPortTables(const std::array<uintptr_t, kMidiPortCount>& handles,
-                     const std::array<uint8_t, kSceneSlots>& ccs,
+                     const std::array<uint8_t, kMixerSlots>& ccs,
                      const std::array<int32_t, kMidiPortCount>& devices);
   uintptr_t OutHandle(int port) const;
   int32_t OutDevice(int port) const;
@@ -140,7 +134,7 @@ class TDVDGroups {
   std::atomic<int32_t> ChangeCount{0};
   std::array<std::atomic<int32_t>, kMidiPortCount> OutDevices{};
   std::array<std::atomic<uintptr_t>, kMidiPortCount> OutHandles{};
-  std::array<std::atomic<uint8_t>, kSceneSlots> AssignedCCs{};
+  std::array<std::atomic<uint8_t>, kMixerSlots> AssignedCCs{};
   std::unique_ptr<TDVDGroup> Current;
   std::vector<std::unique_ptr<TDVDGroup>> list_;
 };

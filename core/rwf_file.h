@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "core/transport.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {
@@ -29,7 +30,6 @@ class TDVDGroup;
 
 constexpr int kRwfVersion = 103;
 constexpr int kRwfOldestVersion = 100;
-constexpr int kLocatorCount = 13;
 
 // The transport values the sequence file stores (the transport owns them).
 struct SongFileTransport {

@@ -7,6 +7,7 @@
 #include "core/edit_services.h"
 #include "core/engine_state.h"
 #include "core/player.h"
+#include "core/song_files.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -52,6 +53,7 @@ class StepLists {
  public:
   StepLists() {
     Add(init_, init_step::kSongEmpty, "song: empty slots", [] { LiveSong().ClearForStartUp(); });
+    Add(init_, init_step::kMixerScenes, "scenes and song files", [] { StartMidiSongServices(); });
     Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] { StartEditServices(); });
     Add(init_, init_step::kConductorTracks, "song: conductor tracks",
         [] { LiveSong().CreateConductorTracks(); });

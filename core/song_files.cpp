@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/midi_scenes.h"
+#include "core/player.h"
 #include "core/recorder.h"
 #include "core/smf_file.h"
 #include "core/song_model.h"
@@ -108,7 +109,68 @@ bool Failed(std::string text) {
   return false;
 }
 
+// The MIDI output's view of the current scene: DVDGroups' live scene and the
+// assigned controllers.
+class CurrentSceneSeam : public TMixerSceneSeam {
+ public:
+  int GetCellByte(int cell, int offset) override { return DVDGroups().GetCurrent().Get(cell, offset); }
+  void SetCellByte(int cell, int offset, int value) override {
+    DVDGroups().GetCurrent().Set(cell, offset, static_cast<uint8_t>(value));
+  }
+  int GetAssignedController(int slot) override { return tw::GetAssignedController(slot); }
+};
+
 }  // namespace
+
+void StartMidiSongServices() {
+  DVDGroups().Clear();
+  DVDGroups().GetCurrent().Clear();
+  ResetAssignedControllers();
+  static CurrentSceneSeam seam;
+  LivePlayer().SetSceneSeam(&seam);
+
+  SceneHooks scenes = GetSceneHooks();
+  if (!scenes.Apply) {
+    scenes.Apply = [](TDVDGroups&, const TDVDGroup& scene) {
+      std::vector<uint8_t> bytes(kSceneDataBytes);
+      for (size_t i = 0; i < kSceneDataBytes; ++i) bytes[i] = scene.Byte(i);
+      LivePlayer().output.ApplyScene(bytes);
+    };
+  }
+  SetSceneHooks(scenes);
+
+  MidiSongHooks& h = Hooks();
+  if (!h.SetPlaying) h.SetPlaying = [](bool on) { LivePlayer().transport.SetPlaying(on); };
+  if (!h.ReleaseAllNotes) h.ReleaseAllNotes = [] { LivePlayer().output.ReleaseAllNotes(); };
+  if (!h.SendAllTrackSettings) h.SendAllTrackSettings = [] { LivePlayer().output.SendAllTrackSettings(); };
+  if (!h.GetSendAtLoad) h.GetSendAtLoad = [] { return LivePlayer().output.GetSendAtLoad(); };
+  if (!h.ResetPunchPoints) {
+    h.ResetPunchPoints = [] {
+      LivePlayer().transport.SetPunchPoint(0, 0);
+      LivePlayer().transport.SetPunchPoint(1, 0);
+    };
+  }
+  if (!h.GetTransport) {
+    h.GetTransport = [](SongFileTransport& out) {
+      const Transport& t = LivePlayer().transport;
+      out.TempoScale = t.GetTempoScale();
+      for (int i = 0; i < kLocatorCount; ++i) out.Locators[i] = t.GetLocator(i);
+      out.OffsetIndex = t.GetOffsetIndex();
+      out.LoopStartIndex = t.GetLoopStartIndex();
+      out.LoopEndIndex = t.GetLoopEndIndex();
+    };
+  }
+  if (!h.SetTransport) {
+    h.SetTransport = [](const SongFileTransport& in) {
+      Transport& t = LivePlayer().transport;
+      t.SetTempoScale(in.TempoScale);
+      for (int i = 0; i < kLocatorCount; ++i) t.SetLocator(i, in.Locators[i]);
+      t.SetOffsetIndex(in.OffsetIndex);
+      t.SetLoopStartIndex(in.LoopStartIndex);
+      t.SetLoopEndIndex(in.LoopEndIndex);
+    };
+  }
+}
 
 const MidiSongHooks& GetMidiSongHooks() { return Hooks(); }
 void SetMidiSongHooks(const MidiSongHooks& hooks) { Hooks() = hooks; }

@@ -42,4 +42,11 @@ int GetMidiFileMode();
 // Why the last LoadMidiSong or SaveMidiSong failed ("" after a success).
 std::string GetMidiSongError();
 
+// Start-up step of the scenes and song files: the scenes empty and the
+// assigned controllers at their defaults; the program's player reads and
+// writes the current scene through DVDGroups; the entries of SceneHooks and
+// MidiSongHooks that are still empty are filled with the program's player
+// (transport, MIDI output, the MIDI mixer's sending).
+void StartMidiSongServices();
+
 }  // namespace tw

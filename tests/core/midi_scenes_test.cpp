@@ -32,10 +32,8 @@ std::vector<std::string> MidiScenes::applied;
 std::vector<uint8_t> MidiScenes::appliedVolume;
 
 TEST_F(MidiScenes, SlotOffsetsFollowTheCellLayout) {
-  const int expected[kSceneSlots] = {12, 16, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19};
-  for (int s = 0; s < kSceneSlots; ++s) EXPECT_EQ(SceneSlotOffset(s), expected[s]) << s;
-  EXPECT_EQ(SceneSlotOffset(-1), -1);
-  EXPECT_EQ(SceneSlotOffset(17), -1);
+  const int expected[kMixerSlots] = {12, 16, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19};
+  for (int s = 0; s < kMixerSlots; ++s) EXPECT_EQ(SceneSlotOffset(s), expected[s]) << s;
   TDVDGroup scene;
   for (size_t i = 0; i < kSceneDataBytes; i += 997) EXPECT_EQ(scene.Byte(i), kSceneUnset);
 }
@@ -143,9 +141,9 @@ TEST_F(MidiScenes, TrackCellsFollowPortAndChannel) {
   song.SetTrackChannel(5, 3);  // cell 35
   TDVDGroup& current = DVDGroups().GetCurrent();
   EXPECT_EQ(GetTrackBankProgram(song, 5), 0xFFFFFF) << "unset bytes read 0xFF";
-  current.Set(35, kSceneBankMsbOffset, 1);
-  current.Set(35, kSceneBankLsbOffset, 2);
-  current.Set(35, kSceneProgramOffset, 3);
+  current.Set(35, kSceneBankMsb, 1);
+  current.Set(35, kSceneBankLsb, 2);
+  current.Set(35, kSceneProgram, 3);
   EXPECT_EQ(GetTrackBankProgram(song, 5), 3 << 16 | 2 << 8 | 1);
   SetTrackSceneByte(song, 5, 12, 100);
   EXPECT_EQ(current.Get(35, 12), 100);

@@ -75,8 +75,9 @@ std::vector<std::string> Dump(const Song& song, bool exported) {
 
 // Runs the decoder on the files; the lines of each file by path.
 std::map<std::string, std::vector<std::string>> Decode(const std::vector<std::string>& files) {
-  std::string command = std::string(kPython) + " '" + test::DataDir() + "smf/decode_mido.py'";
-  for (const std::string& f : files) command += " '" + f + "'";
+  std::string command = kPython;
+  command.append(" '").append(test::DataDir()).append("smf/decode_mido.py'");
+  for (const std::string& f : files) command.append(" '").append(f).append("'");
   std::map<std::string, std::vector<std::string>> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;

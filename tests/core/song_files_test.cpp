@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/midi_scenes.h"
+#include "core/midi_out_ports.h"
+#include "core/player.h"
 #include "core/rwf_file.h"
 #include "core/smf_file.h"
 #include "core/song_invariants.h"
@@ -373,6 +375,50 @@ TEST_F(SongFiles, TheFirstBytesChooseTheReaderWhateverTheExtension) {
   EXPECT_TRUE(LiveSong().IsSysExEntryUsed(1001));
   EXPECT_FALSE(LoadMidiSong(home.File("missing.rwf"), 0));
   EXPECT_TRUE(LiveSong().IsSysExEntryUsed(1001));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// With the program's own services (no stand-ins): the MIDI output writes the
+// scene that the sequence file stores, and the transport holds the values it
+// stores.
+TEST(SongFilesOnThePlayer, TheOutputWritesTheSceneAndTheTransportHoldsTheLocators) {
+  test::TempHome home;
+  SetMidiSongHooks(MidiSongHooks{});
+  SetSceneHooks(SceneHooks{});
+  InitSequencer();
+  Song& song = LiveSong();
+  song.SequencerBusy.Set(0);
+  song.SetTrackPort(5, 0);
+  song.SetTrackChannel(5, 3);  // cell 3
+  MidiOutPorts& ports = LiveMidiOutPorts();  // the virtual ports
+  ports.MapPortsToDevices();
+  ports.Open();
+  ASSERT_TRUE(ports.IsPortOpen(0));
+  LivePlayer().output.SendTrackMessage(5, 0x6407B0);  // volume 100
+  EXPECT_EQ(DVDGroups().GetCurrent().Get(3, 12), 100) << "the volume byte of cell 3";
+  Transport& t = LivePlayer().transport;
+  t.SetLocator(4, 1920);
+  t.SetLoopStartIndex(kLoopStartLocator);
+  t.SetTempoScale(5);
+  const std::string path = home.File("player.rwf");
+  ASSERT_TRUE(SaveMidiSong(path, 0));
+
+  NewSong();
+  EXPECT_EQ(t.GetLocator(4), 0);
+  EXPECT_EQ(t.GetTempoScale(), 3);
+  EXPECT_EQ(DVDGroups().GetCurrent().Get(3, 12), kSceneUnset);
+  ASSERT_TRUE(LoadMidiSong(path, 0)) << GetMidiSongError();
+  EXPECT_EQ(t.GetLocator(4), 1920);
+  EXPECT_EQ(t.GetLoopStartIndex(), kLoopStartLocator);
+  EXPECT_EQ(t.GetTempoScale(), 5);
+  EXPECT_EQ(DVDGroups().GetCurrent().Get(3, 12), 100);
+  ports.Close();
+  DoneSequencer();
 }
 
 }  // namespace
