@@ -1,6 +1,8 @@
 #include "platform/mm/midi_devices.h"
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +26,20 @@ struct MidiInHandle {
   MidiInDevice* impl = nullptr;
   std::mutex mutex;  // open, start, stop and close of one device
   std::atomic<bool> open{false};
+
+  // The function callback of midiInOpen(device, proc, instance).
+  std::atomic<MidiInProc> proc{nullptr};
+  std::atomic<uintptr_t> instance{0};
+  // The SysEx buffers the program has queued, in the order it queued them.
+  std::mutex queueMutex;
+  std::deque<MidiHeader*> queue;
+
+  // Device thread: one event to the callback.
+  void Deliver(const MidiInEvent& ev);
+  // Takes the oldest queued header out; nullptr when none is queued.
+  MidiHeader* PopHeader();
+  // Forgets every queued header (marked neither queued nor done).
+  void DropQueue();
 };
 
 namespace {
@@ -89,6 +105,47 @@ MidiInHandle* InHandle(int device) {
 }
 
 }  // namespace
+
+void MidiInHandle::Deliver(const MidiInEvent& ev) {
+  const MidiInProc p = proc.load();
+  if (p == nullptr) return;
+  const uintptr_t user = instance.load();
+  const auto time = static_cast<uintptr_t>(ev.timeMs);
+  if (!ev.isLong) {
+    p(this, MIM_DATA, user, ev.msg, time);
+    return;
+  }
+  // SysEx bytes fill the queued headers in order; a header goes back when it
+  // is full or when the device's message ends in it.
+  size_t at = 0;
+  while (at < ev.bytes.size()) {
+    MidiHeader* h = PopHeader();
+    if (h == nullptr) return;  // no buffer: the rest is lost, as on a real device
+    const size_t n = std::min<size_t>(h->bufferLength, ev.bytes.size() - at);
+    std::copy_n(ev.bytes.begin() + static_cast<std::ptrdiff_t>(at), n, h->data);
+    at += n;
+    h->bytesRecorded = static_cast<uint32_t>(n);
+    h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+    p(this, MIM_LONGDATA, user, reinterpret_cast<uintptr_t>(h), time);
+  }
+}
+
+MidiHeader* MidiInHandle::PopHeader() {
+  std::lock_guard lock(queueMutex);
+  while (!queue.empty()) {
+    MidiHeader* h = queue.front();
+    queue.pop_front();
+    if (h->bufferLength > 0) return h;
+    h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;  // a buffer without room holds nothing
+  }
+  return nullptr;
+}
+
+void MidiInHandle::DropQueue() {
+  std::lock_guard lock(queueMutex);
+  for (MidiHeader* h : queue) h->flags &= ~MHDR_INQUEUE;
+  queue.clear();
+}
 
 int MidiShortMessageLength(uint8_t status) {
   if (status < 0x80) return 0;
@@ -216,8 +273,82 @@ void midiInClose(MidiInHandle* handle) {
   handle->impl->Stop();
   handle->impl->Close();
   handle->open.store(false);
+  handle->proc.store(nullptr);
+  handle->DropQueue();
 }
 
 bool midiInIsOpen(const MidiInHandle* handle) { return handle != nullptr && handle->open.load(); }
+
+int midiInDevice(const MidiInHandle* handle) { return handle ? handle->device : -1; }
+
+MidiInHandle* midiInOpen(int device, MidiInProc proc, uintptr_t instance) {
+  MidiInHandle* h = InHandle(device);
+  if (h == nullptr || proc == nullptr) return nullptr;
+  std::lock_guard lock(h->mutex);
+  if (h->open.load()) return nullptr;
+  h->DropQueue();
+  h->instance.store(instance);
+  h->proc.store(proc);
+  if (!h->impl->Open([h](const MidiInEvent& ev) { h->Deliver(ev); })) {
+    h->proc.store(nullptr);
+    return nullptr;
+  }
+  h->open.store(true);
+  return h;
+}
+
+int midiInPrepareHeader(MidiInHandle* handle, MidiHeader* header) {
+  if (handle == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || (header->data == nullptr && header->bufferLength > 0)) return MMSYSERR_INVALPARAM;
+  header->flags |= MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+int midiInUnprepareHeader(MidiInHandle* handle, MidiHeader* header) {
+  if (handle == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr) return MMSYSERR_INVALPARAM;
+  {
+    std::lock_guard lock(handle->queueMutex);
+    if (header->flags & MHDR_INQUEUE) {
+      std::erase(handle->queue, header);
+      header->flags &= ~MHDR_INQUEUE;
+    }
+  }
+  header->flags &= ~MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+int midiInAddBuffer(MidiInHandle* handle, MidiHeader* header) {
+  if (handle == nullptr || !handle->open.load()) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr) return MMSYSERR_INVALPARAM;
+  if (!(header->flags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  std::lock_guard lock(handle->queueMutex);
+  if (header->flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->bytesRecorded = 0;
+  header->flags = (header->flags & ~MHDR_DONE) | MHDR_INQUEUE;
+  handle->queue.push_back(header);
+  return MMSYSERR_NOERROR;
+}
+
+int midiInReset(MidiInHandle* handle) {
+  if (handle == nullptr) return MMSYSERR_INVALHANDLE;
+  {
+    std::lock_guard lock(handle->mutex);
+    if (!handle->open.load()) return MMSYSERR_INVALHANDLE;
+    handle->impl->Stop();
+  }
+  const MidiInProc p = handle->proc.load();
+  std::deque<MidiHeader*> returned;
+  {
+    std::lock_guard lock(handle->queueMutex);
+    returned.swap(handle->queue);
+  }
+  for (MidiHeader* h : returned) {
+    h->bytesRecorded = 0;
+    h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+    if (p) p(handle, MIM_LONGDATA, handle->instance.load(), reinterpret_cast<uintptr_t>(h), 0);
+  }
+  return MMSYSERR_NOERROR;
+}
 
 }  // namespace tw

@@ -11,6 +11,13 @@
 // is dropped, so a thread that still holds a handle while the ports close
 // never touches freed memory. Output to one device is serialised here: messages
 // sent from several threads never interleave inside a message.
+//
+// Input reaches the program in one of two forms: a handler that gets each
+// short message and each whole SysEx message (midiInOpen with a handler), or
+// a function callback in the manner of the sequencer's input (midiInOpen with
+// a MidiInProc): short messages as MIM_DATA, SysEx bytes in buffers the
+// program hands to the device (midiInAddBuffer) and gets back one by one as
+// MIM_LONGDATA, each when it is full or when the device's message ends there.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +59,8 @@ class MidiInDevice {
   virtual ~MidiInDevice() = default;
   virtual std::string Name() const = 0;
   // Opens the device; events reach the handler from the device's own thread
-  // between Start and Stop.
+  // between Start and Stop, one at a time. Stop and Close return only when no
+  // call of the handler is in flight (unless called from the handler itself).
   virtual bool Open(MidiInHandler handler) = 0;
   virtual void Start() = 0;
   virtual void Stop() = 0;
@@ -90,7 +98,56 @@ void midiOutReset(MidiOutHandle* handle);
 MidiInHandle* midiInOpen(int device, MidiInHandler handler);
 void midiInStart(MidiInHandle* handle);
 void midiInStop(MidiInHandle* handle);
+// Stops the device, forgets the buffers it holds (without returning them)
+// and closes it; its handle stays valid and delivers nothing more.
 void midiInClose(MidiInHandle* handle);
 bool midiInIsOpen(const MidiInHandle* handle);
+int midiInDevice(const MidiInHandle* handle);
+
+// ---- input through a function callback and SysEx buffers
+
+// Messages of the callback.
+constexpr uint32_t MIM_DATA = 0x3C3;      // param1 the short message, param2 the time in ms
+constexpr uint32_t MIM_LONGDATA = 0x3C4;  // param1 the MidiHeader handed back, param2 the time
+
+// Result codes.
+constexpr int MMSYSERR_NOERROR = 0;
+constexpr int MMSYSERR_INVALHANDLE = 5;
+constexpr int MMSYSERR_INVALPARAM = 11;
+constexpr int MIDIERR_UNPREPARED = 64;
+constexpr int MIDIERR_STILLPLAYING = 65;
+
+// Header flags.
+constexpr uint32_t MHDR_DONE = 1;      // handed back by the device
+constexpr uint32_t MHDR_PREPARED = 2;
+constexpr uint32_t MHDR_INQUEUE = 4;   // held by the device
+
+// A buffer for SysEx bytes: the program owns the header and its data; the
+// device fills bufferLength bytes at most and sets bytesRecorded.
+struct MidiHeader {
+  uint8_t* data = nullptr;
+  uint32_t bufferLength = 0;
+  uint32_t bytesRecorded = 0;
+  uintptr_t user = 0;
+  uint32_t flags = 0;
+};
+
+using MidiInProc = void (*)(MidiInHandle* handle, uint32_t message, uintptr_t instance, uintptr_t param1,
+                            uintptr_t param2);
+
+// Opens the device with a function callback (called on the device's thread,
+// or on the caller's thread by midiInReset); nullptr when it fails or the
+// device is open already.
+MidiInHandle* midiInOpen(int device, MidiInProc proc, uintptr_t instance);
+int midiInPrepareHeader(MidiInHandle* handle, MidiHeader* header);
+// Safe with a header still queued: it is taken out of the device's queue
+// first, so the program may free its memory afterwards.
+int midiInUnprepareHeader(MidiInHandle* handle, MidiHeader* header);
+// Queues a prepared header; SysEx bytes fill the queued headers in order.
+// Bytes that find no queued header are dropped.
+int midiInAddBuffer(MidiInHandle* handle, MidiHeader* header);
+// Stops the input and hands every queued header back (MIM_LONGDATA, flags
+// MHDR_DONE, nothing recorded), on the calling thread.
+int midiInReset(MidiInHandle* handle);
 
 }  // namespace tw

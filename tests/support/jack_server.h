@@ -1,0 +1,49 @@
+#pragma once
+// A JACK server of its own for a test: jackd with the dummy backend at 48000
+// frames per second and periods of 256 frames, not real-time, under a server
+// name of its own. The name goes into JACK_DEFAULT_SERVER of this process, so
+// our MIDI ports and the test clients reach this server, and test processes
+// running side by side never share one. The constructor starts it and waits
+// until a client can connect; the destructor stops it. Both are bounded in
+// time and act on the server's process id only.
+//
+// jackd runs as root and without a D-Bus session with
+// JACK_NO_AUDIO_RESERVATION=1 (no device reservation through D-Bus) and
+// JACK_NO_START_SERVER=1 (no client starts a default server of its own).
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tw::test {
+
+class JackServer {
+ public:
+  static constexpr int kRate = 48000;
+  static constexpr int kPeriod = 256;
+
+  JackServer();
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  // False when jackd is missing or did not come up; Error() says why.
+  bool Running() const { return running_; }
+  const std::string& Error() const { return error_; }
+  const std::string& Name() const { return name_; }
+  // What jackd printed so far.
+  std::string Log() const;
+
+ private:
+  void Stop();
+
+  std::string name_;
+  std::string logPath_;
+  std::string error_;
+  std::string savedServer_;
+  bool hadServer_ = false;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+}  // namespace tw::test
