@@ -1,6 +1,7 @@
 #include "core/recorder.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <thread>
 
@@ -38,13 +39,25 @@ bool InputQuantizeStep(int64_t& value, int64_t p, int64_t grid, int64_t sense, i
   return true;
 }
 
+using TrackBits = std::bitset<kTrackSlots>;
+
+TrackBits OneTrack(int track) {
+  TrackBits set;
+  if (track >= 0 && track < kTrackSlots) set.set(static_cast<size_t>(track));
+  return set;
+}
+
 // Merges a batch of recorded events into the song by a record mode (see
-// MergeRecordedEvents); armTrack counts as armed besides the armed tracks.
+// MergeRecordedEvents); the tracks of alsoArmed count as armed besides the
+// armed tracks.
 void MergeBatch(Song& song, TEventList& batch, int fromTick, int toTick, int mode, int undoKind,
-                int armTrack = -1) {
+                const TrackBits& alsoArmed = {}) {
   EditGuard guard(song.SequencerBusy);
   if (undoKind != 0) SaveUndo(song, undoKind);
-  auto armed = [&](int track) { return track == armTrack || song.GetTrackRecArm(track); };
+  auto armed = [&](int track) {
+    return (track >= 0 && track < kTrackSlots && alsoArmed.test(static_cast<size_t>(track))) ||
+           song.GetTrackRecArm(track);
+  };
   TEventList taken;
   taken.reserve(batch.size());
   for (EventPack e : batch) {
@@ -115,13 +128,16 @@ class RecorderAccess {
     std::inplace_merge(list.begin(), list.begin() + middle, list.end(), ByTick);
   }
 
-  // Takes the pending list (or the sealed pass) with its range.
-  static void Take(MidiRecorder& rec, bool sealed, TEventList& out, int& fromTick, int& toTick) {
+  // Takes the pending list (or the sealed pass, with its takes) with its range.
+  static void Take(MidiRecorder& rec, bool sealed, TEventList& out, int& fromTick, int& toTick,
+                   TrackBits& takes) {
     ListLock lock(rec);
     if (sealed) {
       out.swap(rec.SealedEvents);
       fromTick = rec.SealedFromTick;
       toTick = rec.SealedToTick;
+      takes = rec.SealedTakes;
+      rec.SealedTakes.reset();
     } else {
       out.swap(rec.RecEvents);
       fromTick = rec.RecFromTick.load();
@@ -129,9 +145,11 @@ class RecorderAccess {
     }
   }
 
-  static bool Seal(MidiRecorder& rec) {
+  // take (>= 0): a take track whose events count as armed at the merge.
+  static bool Seal(MidiRecorder& rec, int take = -1) {
     ListLock lock(rec);
     if (rec.RecEvents.empty()) return false;
+    rec.SealedTakes |= OneTrack(take);
     TEventList& sealed = rec.SealedEvents;
     if (sealed.empty()) {
       sealed.swap(rec.RecEvents);
@@ -152,6 +170,7 @@ class RecorderAccess {
     ListLock lock(rec);
     TEventList().swap(rec.RecEvents);
     TEventList().swap(rec.SealedEvents);
+    rec.SealedTakes.reset();
   }
 };
 
@@ -457,7 +476,8 @@ void MergeRecordedEvents(MidiRecorder& rec, Song& song, int undoKind) {
   MergeSealedEvents(rec, song, undoKind);
   TEventList batch;
   int from = 0, to = 0;
-  RecorderAccess::Take(rec, false, batch, from, to);
+  TrackBits takes;
+  RecorderAccess::Take(rec, false, batch, from, to, takes);
   if (batch.empty()) return;
   MergeBatch(song, batch, from, to, rec.GetRecMode(), rec.RecUndoSaved.load() ? 0 : undoKind);
 }
@@ -467,9 +487,10 @@ bool SealRecordedEvents(MidiRecorder& rec) { return RecorderAccess::Seal(rec); }
 bool MergeSealedEvents(MidiRecorder& rec, Song& song, int undoKind) {
   TEventList batch;
   int from = 0, to = 0;
-  RecorderAccess::Take(rec, true, batch, from, to);
+  TrackBits takes;
+  RecorderAccess::Take(rec, true, batch, from, to, takes);
   if (batch.empty()) return false;
-  MergeBatch(song, batch, from, to, rec.GetRecMode(), rec.RecUndoSaved.load() ? 0 : undoKind);
+  MergeBatch(song, batch, from, to, rec.GetRecMode(), rec.RecUndoSaved.load() ? 0 : undoKind, takes);
   return true;
 }
 
@@ -486,14 +507,21 @@ void ClearRecordedEvents(MidiRecorder& rec, Song& song) {
   RecorderAccess::Clear(rec);
 }
 
-// Only while RecTrack exists and is armed. The new take goes to the first
-// free slot (none: the recording ends as at a punch-out); undo step 1 unless
+// Only while RecTrack exists and is armed, or a take of this recording is
+// (the current track after the first take). What was recorded so far is set
+// aside first with the current track counted as armed, so it lands in that
+// take although the new take disarms it. The new take goes to the first free
+// slot (none: the recording ends as at a punch-out); undo step 1 unless
 // stored; the take is a copy of RecTrack's header, armed, with no events,
-// named "Track<n>,Take-<k>"; RecTrack is unmuted and disarmed; the held notes
-// of the current track move to the take, which becomes the current track.
+// named "Track<n>,Take-<k>"; RecTrack and the previous take are disarmed and
+// RecTrack unmuted; the held notes of the current track move to the take,
+// which becomes the current track.
 void CreateTakeTrack(MidiRecorder& rec, Song& song) {
   const int recTrack = rec.RecTrack.load();
-  if (!song.TrackExists(recTrack) || !song.GetTrackRecArm(recTrack)) return;
+  const int current = rec.GetCurrentTrack();
+  const bool takeRecording = rec.TakeCount.load() > 0 && current != recTrack && song.GetTrackRecArm(current);
+  if (!song.TrackExists(recTrack) || !(song.GetTrackRecArm(recTrack) || takeRecording)) return;
+  RecorderAccess::Seal(rec, current);
   const int take = rec.TakeCount.fetch_add(1) + 1;
   int slot = kFirstMusicTrack;
   while (slot < kTrackSlots && song.TrackExists(slot)) ++slot;
@@ -511,6 +539,7 @@ void CreateTakeTrack(MidiRecorder& rec, Song& song) {
   SongSlot& live = *song.Slot(kLiveSlot);
   live.TrackHeaders[recTrack].Mute = 0;
   song.SetTrackRecArm(recTrack, false);
+  if (takeRecording) song.SetTrackRecArm(current, false);
   // With "arm one track" the disarming above disarms the take too; the take
   // records, so it stays armed.
   live.TrackHeaders[slot].RecArm = 1;
@@ -540,7 +569,7 @@ void ReplaceControlEvents(Song& song, std::span<const EventPack> list, int track
   const size_t n = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(list.size())));
   TEventList batch(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
   std::stable_sort(batch.begin(), batch.end(), ByTick);
-  MergeBatch(song, batch, fromTick, toTick, kRecOverdub, 0, track);
+  MergeBatch(song, batch, fromTick, toTick, kRecOverdub, 0, OneTrack(track));
 }
 
 }  // namespace tw

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -193,10 +194,13 @@ class MidiRecorder {
 
   mutable std::atomic_flag RecListBusy = ATOMIC_FLAG_INIT;
   TEventList RecEvents;  // tick order; guarded by RecListBusy
-  // A pass set aside at a loop wrap, with its range, waiting for its merge.
+  // A pass set aside at a loop wrap, with its range, waiting for its merge;
+  // its events on SealedTakes count as armed at that merge (a take track
+  // that a later take disarmed).
   TEventList SealedEvents;
   int32_t SealedFromTick = -1;
   int32_t SealedToTick = 0;
+  std::bitset<kTrackSlots> SealedTakes;
 };
 
 // The program's recorder of MIDI input.
@@ -234,7 +238,9 @@ void MergeStepEvents(MidiRecorder& rec, Song& song, std::span<const EventPack> l
 // Frees every recorded event, the sealed pass too (under the busy counter).
 void ClearRecordedEvents(MidiRecorder& rec, Song& song);
 // Record mode 4: a new take track copied from RecTrack takes the recording
-// (see the .cpp). Ends the recording (punch-out) when no slot is free.
+// (see the .cpp). Ends the recording (punch-out) when no slot is free. What
+// the previous take recorded is set aside first and merged into that take
+// (SealRecordedEvents), so every pass of a loop lands in a take of its own.
 void CreateTakeTrack(MidiRecorder& rec, Song& song);
 
 // Replaces a track's events of one kind between fromTick and toTick (both

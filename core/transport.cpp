@@ -299,6 +299,9 @@ void Transport::StartMidiRecording() {
   Song& song = p_.song;
   rec.RecTrack.store(rec.GetCurrentTrack());
   rec.TakeCount.store(0);
+  // Every recording stores its own undo step, also after a cancelled count-in
+  // or an earlier take in the same run of the transport.
+  rec.RecUndoSaved.store(false);
   if (GetPlaying()) {  // punch-in
     const int pos = song.GetSongPosition();
     rec.CountInStart.store(pos);

@@ -310,13 +310,20 @@ TEST_F(Recorder, TakeTracksTakeTheRecording) {
     EXPECT_TRUE(rec.RecUndoSaved.load());
     rec.RecordPosition.store(4200);
     EDIT(song, RecordShortMessage(rec, song, NoteOff(60, 0)));  // the held note moved along
+    // The next pass (a loop's wrap) records on a take of its own; what the
+    // first take recorded stays with it although it is disarmed now.
     EDIT(song, CreateTakeTrack(rec, song));
-    EXPECT_FALSE(song.TrackExists(7)) << "RecTrack is disarmed now";
+    ASSERT_TRUE(song.TrackExists(7));
+    EXPECT_EQ(song.GetTrackName(7), "Track1,Take-2");
+    EXPECT_FALSE(song.GetTrackRecArm(6));
+    EXPECT_TRUE(song.GetTrackRecArm(7));
+    EXPECT_EQ(rec.GetCurrentTrack(), 7);
     rec.SetRecording(false);
     rec.SetRecMode(kRecNewTrack);
     EDIT(song, MergeRecordedEvents(rec, song, undo_code::kRecording));
     EXPECT_EQ(GetUndoCount(song), 1) << "the take's step covers the recording";
     EXPECT_EQ(Ticks(song, 6), std::vector<int>{4000});
+    EXPECT_TRUE(Ticks(song, 7).empty());
     EXPECT_EQ(Ticks(song, 3), (std::vector<int>{0, 3840, 7680, 11520}));
   }
   LiveRecorder().SetRecOne(false);
