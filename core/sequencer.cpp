@@ -4,11 +4,15 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/edit_operations.h"
 #include "core/edit_services.h"
 #include "core/engine_state.h"
+#include "core/level_table.h"
+#include "core/midi_ports.h"
 #include "core/player.h"
 #include "core/song_files.h"
 #include "core/song_model.h"
+#include "platform/mm/rtmidi_devices.h"
 
 namespace tw {
 
@@ -53,6 +57,10 @@ class StepLists {
  public:
   StepLists() {
     Add(init_, init_step::kSongEmpty, "song: empty slots", [] { LiveSong().ClearForStartUp(); });
+    Add(init_, init_step::kMidiPorts, "ports: devices and maps", [] {
+      AddSystemMidiDevices();  // after the virtual devices, which are always there
+      LiveMidiPorts().ReadDevices();
+    });
     Add(init_, init_step::kMixerScenes, "scenes and song files", [] { StartMidiSongServices(); });
     Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] { StartEditServices(); });
     Add(init_, init_step::kConductorTracks, "song: conductor tracks",
@@ -66,8 +74,10 @@ class StepLists {
       LivePlayer().transport.ResetForStartUp();
     });
     Add(init_, init_step::kClock, "playback: clock", [] { LivePlayer().clock.ResetForStartUp(); });
+    Add(init_, init_step::kClock, "input: internal clock", [] { SetClockType(0); });
     Add(init_, init_step::kSoundingNotes, "playback: notes and monitor",
         [] { LivePlayer().output.ResetForStartUp(); });
+    Add(init_, init_step::kAudioEngine, "levels: volume steps", [] { (void)LevelTable(); });
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
     Add(done_, done_step::kSongInert, "song: inert", [] {
       LiveSong().BeginShutdown();

@@ -3,11 +3,13 @@
 // that other units read (default port of new tracks, song-file import and
 // export options, editor and mixer display options).
 //
-// InitSequencer and DoneSequencer run ordered lists of steps. The song's steps
-// are built in; the MIDI ports, the clock, the sounding notes, the mixer
-// scenes and the audio engine add theirs at start-up (before InitSequencer)
-// with AddInitStep/AddDoneStep at the positions below, which follow the order
-// in which the engine state depends on itself.
+// InitSequencer and DoneSequencer run ordered lists of steps. The steps of the
+// song, the MIDI ports and devices, the recorder, the transport, the clock and
+// the sounding notes are built in; the MIDI-mixer scenes and the audio engine
+// (its project and layers, the level meters, the plug-in registry; at
+// shutdown the stop of its playback first) add theirs at start-up (before
+// InitSequencer) with AddInitStep/AddDoneStep at the positions below, which
+// follow the order in which the engine state depends on itself.
 
 #include <functional>
 #include <string>

@@ -28,7 +28,7 @@ struct MidiInHandle {
   std::atomic<bool> open{false};
 
   // The function callback of midiInOpen(device, proc, instance).
-  std::atomic<MidiInProc> proc{nullptr};
+  std::atomic<MidiInCallback> proc{nullptr};
   std::atomic<uintptr_t> instance{0};
   // The SysEx buffers the program has queued, in the order it queued them.
   std::mutex queueMutex;
@@ -107,7 +107,7 @@ MidiInHandle* InHandle(int device) {
 }  // namespace
 
 void MidiInHandle::Deliver(const MidiInEvent& ev) {
-  const MidiInProc p = proc.load();
+  const MidiInCallback p = proc.load();
   if (p == nullptr) return;
   const uintptr_t user = instance.load();
   const auto time = static_cast<uintptr_t>(ev.timeMs);
@@ -281,7 +281,7 @@ bool midiInIsOpen(const MidiInHandle* handle) { return handle != nullptr && hand
 
 int midiInDevice(const MidiInHandle* handle) { return handle ? handle->device : -1; }
 
-MidiInHandle* midiInOpen(int device, MidiInProc proc, uintptr_t instance) {
+MidiInHandle* midiInOpen(int device, MidiInCallback proc, uintptr_t instance) {
   MidiInHandle* h = InHandle(device);
   if (h == nullptr || proc == nullptr) return nullptr;
   std::lock_guard lock(h->mutex);
@@ -337,7 +337,7 @@ int midiInReset(MidiInHandle* handle) {
     if (!handle->open.load()) return MMSYSERR_INVALHANDLE;
     handle->impl->Stop();
   }
-  const MidiInProc p = handle->proc.load();
+  const MidiInCallback p = handle->proc.load();
   std::deque<MidiHeader*> returned;
   {
     std::lock_guard lock(handle->queueMutex);

@@ -15,7 +15,7 @@
 // Input reaches the program in one of two forms: a handler that gets each
 // short message and each whole SysEx message (midiInOpen with a handler), or
 // a function callback in the manner of the sequencer's input (midiInOpen with
-// a MidiInProc): short messages as MIM_DATA, SysEx bytes in buffers the
+// a MidiInCallback): short messages as MIM_DATA, SysEx bytes in buffers the
 // program hands to the device (midiInAddBuffer) and gets back one by one as
 // MIM_LONGDATA, each when it is full or when the device's message ends there.
 
@@ -132,13 +132,13 @@ struct MidiHeader {
   uint32_t flags = 0;
 };
 
-using MidiInProc = void (*)(MidiInHandle* handle, uint32_t message, uintptr_t instance, uintptr_t param1,
+using MidiInCallback = void (*)(MidiInHandle* handle, uint32_t message, uintptr_t instance, uintptr_t param1,
                             uintptr_t param2);
 
 // Opens the device with a function callback (called on the device's thread,
 // or on the caller's thread by midiInReset); nullptr when it fails or the
 // device is open already.
-MidiInHandle* midiInOpen(int device, MidiInProc proc, uintptr_t instance);
+MidiInHandle* midiInOpen(int device, MidiInCallback proc, uintptr_t instance);
 int midiInPrepareHeader(MidiInHandle* handle, MidiHeader* header);
 // Safe with a header still queued: it is taken out of the device's queue
 // first, so the program may free its memory afterwards.

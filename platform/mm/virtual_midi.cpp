@@ -73,11 +73,24 @@ class VirtualMidiIn : public MidiInDevice {
       MidiInEvent ev;
       ev.timeMs = timeGetTime();
       if (b == 0xF0) {
-        size_t end = i + 1;
-        while (end < bytes.size() && bytes[end] != 0xF7) ++end;
-        if (end < bytes.size()) ++end;  // with its F7
+        // Up to its F7. A real-time byte inside is a message of its own, as
+        // on a cable.
+        std::vector<uint8_t> sysex;
+        size_t end = i;
+        while (end < bytes.size()) {
+          const uint8_t c = bytes[end++];
+          if (c >= 0xF8) {
+            MidiInEvent rt;
+            rt.timeMs = timeGetTime();
+            rt.msg = c;
+            handler(rt);
+            continue;
+          }
+          sysex.push_back(c);
+          if (c == 0xF7) break;
+        }
         ev.isLong = true;
-        ev.bytes = bytes.subspan(i, end - i);
+        ev.bytes = sysex;
         handler(ev);
         i = end;
         continue;

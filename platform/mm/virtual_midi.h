@@ -35,7 +35,8 @@ void ClearVirtualMidiOut(int index);
 
 // Delivers bytes to virtual input index as if a device had sent them: each
 // short message (running status is taken) and each SysEx message (F0 ... F7)
-// reaches the open handler as one event. False when the input is not open
+// reaches the open handler as one event; a real-time byte (F8 and up) inside a
+// SysEx message reaches it as a message of its own, before the SysEx. False when the input is not open
 // and started.
 bool FeedVirtualMidiIn(int index, std::span<const uint8_t> bytes);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/mm/mm_time.h"
@@ -104,6 +107,120 @@ TEST(MidiDevices, ResetEndsEveryNoteAndHold) {
   EXPECT_EQ(got[128].bytes, (std::vector<uint8_t>{0xB0, 123, 0}));
   EXPECT_EQ(got[129].bytes, (std::vector<uint8_t>{0xB0, 64, 0}));
   midiOutClose(h);
+}
+
+// An output that takes a message byte by byte, yielding between the bytes, so
+// that two messages sent at once would interleave if the layer let them.
+class BytewiseOut : public MidiOutDevice {
+ public:
+  std::string Name() const override { return "Bytewise Out"; }
+  bool Open() override { return true; }
+  void Close() override {}
+  void Send(std::span<const uint8_t> bytes) override {
+    for (uint8_t b : bytes) {
+      {
+        std::lock_guard lock(mutex);
+        stream.push_back(b);
+      }
+      std::this_thread::yield();
+    }
+  }
+  std::mutex mutex;
+  std::vector<uint8_t> stream;
+};
+
+TEST(MidiDevicesThreads, MessagesOfSeveralThreadsNeverInterleaveOnOneDevice) {
+  auto owned = std::make_unique<BytewiseOut>();
+  BytewiseOut* dev = owned.get();
+  const int d = midiOutGetNumDevs();
+  AddMidiOutDevice(std::move(owned));
+  MidiOutHandle* h = midiOutOpen(d);
+  ASSERT_NE(h, nullptr);
+  auto sender = [h](uint8_t tag) {
+    std::vector<uint8_t> sysex(40, tag);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    for (int i = 0; i < 50; ++i) {
+      midiOutLongMsg(h, sysex);
+      midiOutShortMsg(h, 0x000090u | tag << 8 | tag << 16);
+    }
+  };
+  std::thread a(sender, 0x11), b(sender, 0x22), c(sender, 0x33);
+  a.join();
+  b.join();
+  c.join();
+  midiOutClose(h);
+  // The stream parses into whole messages, each of one sender.
+  const std::vector<uint8_t>& s = dev->stream;
+  size_t i = 0;
+  int messages = 0;
+  while (i < s.size()) {
+    const size_t length = s[i] == 0xF0 ? 40 : 3;
+    ASSERT_LE(i + length, s.size());
+    const uint8_t tag = s[i + 1];
+    for (size_t k = 1; k + 1 < length; ++k) ASSERT_EQ(s[i + k], tag) << "message at byte " << i;
+    ASSERT_EQ(s[i + length - 1], length == 40 ? 0xF7 : tag);
+    i += length;
+    ++messages;
+  }
+  EXPECT_EQ(messages, 300);
+}
+
+struct Returned {
+  std::vector<std::pair<MidiHeader*, std::vector<uint8_t>>> buffers;
+  std::vector<uint32_t> shorts;
+};
+
+void Collect(MidiInHandle*, uint32_t message, uintptr_t instance, uintptr_t p1, uintptr_t) {
+  auto* r = reinterpret_cast<Returned*>(instance);
+  if (message == MIM_DATA) r->shorts.push_back(static_cast<uint32_t>(p1));
+  if (message == MIM_LONGDATA) {
+    auto* h = reinterpret_cast<MidiHeader*>(p1);
+    r->buffers.emplace_back(h, std::vector<uint8_t>(h->data, h->data + h->bytesRecorded));
+  }
+}
+
+TEST(MidiDevices, SysExFillsTheQueuedBuffersInOrder) {
+  Returned r;
+  MidiInHandle* h = midiInOpen(1, &Collect, reinterpret_cast<uintptr_t>(&r));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(midiInOpen(1, &Collect, 0), nullptr) << "open already";
+  std::array<std::array<uint8_t, 4>, 3> data{};
+  std::array<MidiHeader, 3> hd{};
+  for (size_t i = 0; i < hd.size(); ++i) {
+    hd[i].data = data[i].data();
+    hd[i].bufferLength = 4;
+  }
+  EXPECT_EQ(midiInAddBuffer(h, &hd[0]), MIDIERR_UNPREPARED);
+  for (MidiHeader& x : hd) ASSERT_EQ(midiInPrepareHeader(h, &x), MMSYSERR_NOERROR);
+  for (MidiHeader& x : hd) ASSERT_EQ(midiInAddBuffer(h, &x), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiInAddBuffer(h, &hd[1]), MIDIERR_STILLPLAYING);
+  // Taken out of the queue by unpreparing: the device never fills it.
+  EXPECT_EQ(midiInUnprepareHeader(h, &hd[1]), MMSYSERR_NOERROR);
+  EXPECT_FALSE(hd[1].flags & (MHDR_INQUEUE | MHDR_PREPARED));
+  midiInStart(h);
+  const uint8_t bytes[] = {0xF0, 1, 2, 3, 4, 0xF8, 5, 0xF7, 0xF0, 9, 0xF7};
+  ASSERT_TRUE(FeedVirtualMidiIn(1, bytes));
+  // The clock byte inside comes on its own; the two buffers of 4 bytes hold
+  // the first message; the second finds no buffer and is lost.
+  EXPECT_EQ(r.shorts, std::vector<uint32_t>{0xF8});
+  ASSERT_EQ(r.buffers.size(), 2u);
+  EXPECT_EQ(r.buffers[0].first, &hd[0]);
+  EXPECT_EQ(r.buffers[0].second, (std::vector<uint8_t>{0xF0, 1, 2, 3}));
+  EXPECT_EQ(r.buffers[1].first, &hd[2]);
+  EXPECT_EQ(r.buffers[1].second, (std::vector<uint8_t>{4, 5, 0xF7}));
+  EXPECT_TRUE(hd[0].flags & MHDR_DONE);
+  EXPECT_FALSE(hd[0].flags & MHDR_INQUEUE);
+
+  // Requeued, and handed back empty by a reset, on this thread.
+  r.buffers.clear();
+  ASSERT_EQ(midiInAddBuffer(h, &hd[0]), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInReset(h), MMSYSERR_NOERROR);
+  ASSERT_EQ(r.buffers.size(), 1u);
+  EXPECT_TRUE(r.buffers[0].second.empty());
+  EXPECT_FALSE(FeedVirtualMidiIn(1, bytes)) << "a reset stops the input";
+  midiInClose(h);
+  EXPECT_EQ(midiInAddBuffer(h, &hd[0]), MMSYSERR_INVALHANDLE);
 }
 
 TEST(MmTime, TheMonotonicClockNeverGoesBackAndASourceReplacesIt) {

@@ -1,0 +1,255 @@
+// MIDI input from the devices, fed through the virtual inputs: the input
+// filter, the monitor message, recording and thru, SysEx gathered across the
+// device's buffers, and external clock moving the transport.
+
+#include "core/midi_input.h"
+
+#include <gtest/gtest.h>
+
+#include "core/edit_operations.h"
+#include "core/sysex_chain.h"
+#include "midi_ports_fixture.h"
+#include "song_test_support.h"
+
+namespace tw::test {
+namespace {
+
+class MidiInputTest : public MidiPortsFixture {
+ protected:
+  MidiInputTest() {
+    midi.SetInDevice(0, 0);
+    midi.SetInDevice(1, 1);
+    midi.SetOutDevice(0, 0);
+    EXPECT_TRUE(midi.Open(0));
+    MakeTrack(3, 5, 0);
+    song.SetTrackRecArm(3, true);
+    rec.SetCurrentTrack(song, 3);
+    ClearVirtualMidiOut(0);
+  }
+  ~MidiInputTest() override { SetClockType(0); }
+
+  bool Feed(std::vector<uint8_t> bytes, int device = 0) { return FeedVirtualMidiIn(device, bytes); }
+  MidiInHandle* In(int device) const { return midi.InDeviceHandle(device); }
+  // Plays from the song's start with recording running.
+  void Record() {
+    player.transport.Locate(0, false);
+    player.transport.SetPlaying(true);
+    rec.RecFromTick.store(0);
+    rec.SetRecording(true);
+  }
+  void Stop() {
+    rec.SetRecording(false);
+    player.transport.SetPlaying(false);
+  }
+  std::vector<EventPack> Events(int track) const {
+    std::vector<EventPack> out;
+    for (const EventPack& e : song.SongEvents()) {
+      if (e.Track == track) out.push_back(e);
+    }
+    return out;
+  }
+  int UsedEntries() const {
+    int n = 0;
+    for (int i = 0; i < kSysExEntries; ++i) n += song.IsSysExEntryUsed(i) ? 1 : 0;
+    return n;
+  }
+  static std::vector<uint8_t> SysEx(size_t n) {
+    std::vector<uint8_t> m(n);
+    m.front() = 0xF0;
+    for (size_t i = 1; i + 1 < n; ++i) m[i] = static_cast<uint8_t>(i % 0x7F);
+    m.back() = 0xF7;
+    return m;
+  }
+};
+
+TEST_F(MidiInputTest, TheInputFilter) {
+  SetClockType(1);
+  midi.SetClockInPort(0);
+  struct Case {
+    const char* name;
+    uint32_t msg;
+    int device;
+    bool passes;
+    int filterOff = -1;  // this switch turned off for the case
+    bool bendBlocked = false;
+    int clockType = 1;
+  };
+  const Case cases[] = {
+      {"note on", 0x643C90, 0, true},
+      {"note off", 0x003C80, 0, true},
+      {"notes switched off", 0x643C90, 0, false, 0},
+      {"polyphonic pressure", 0x103CA0, 0, true},
+      {"pressure switched off", 0x103CA0, 0, false, 1},
+      {"controller 7", 0x6407B0, 0, true},
+      {"controller 7 switched off", 0x6407B0, 0, false, kFilterFirstController + 7},
+      {"control changes switched off", 0x6407B0, 0, false, 2},
+      {"controller 102 (off by default)", 0x6466B0, 0, false},
+      {"program change", 0x05C0, 0, true},
+      {"channel pressure switched off", 0x20D0, 0, false, 4},
+      {"pitch bend", 0x4000E0, 0, true},
+      {"pitch bend with the lever blocked", 0x4000E0, 0, false, -1, true},
+      {"a data byte alone", 0x3C, 0, false},
+      {"clock from the clock input", 0xF8, 0, true},
+      {"clock from another input", 0xF8, 1, false},
+      {"clock with the internal clock", 0xFA, 0, false, -1, false, 0},
+      {"SysEx", 0xF0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.filterOff >= 0) rec.SetInputFilter(c.filterOff, false);
+    rec.SetBendInBlocked(c.bendBlocked);
+    SetClockType(c.clockType);
+    EXPECT_EQ(InputPassesFilter(midi, In(c.device), c.msg), c.passes);
+    if (c.filterOff >= 0) rec.SetInputFilter(c.filterOff, true);
+  }
+  rec.SetBendInBlocked(false);
+}
+
+TEST_F(MidiInputTest, EveryMessageIsPostedAndWhatPassesIsRecordedOnTheTracksChannelAndEchoed) {
+  InstallPlaybackHooks();  // thru goes out through the player
+  rec.SetInputFilter(1, false);  // polyphonic pressure
+  Record();
+  Run(250);  // tick 480
+  ASSERT_TRUE(Feed({0x90, 0x3C, 0x64, 0xA0, 0x3C, 0x10}));
+  Run(500);  // tick 1440
+  ASSERT_TRUE(Feed({0x90, 0x3C, 0x00}));  // note-on with velocity 0 ends the note
+  Stop();
+  EXPECT_EQ(shell.posts,
+            (std::vector<std::pair<intptr_t, intptr_t>>{{reinterpret_cast<intptr_t>(In(0)), 0x643C90},
+                                                        {reinterpret_cast<intptr_t>(In(0)), 0x103CA0},
+                                                        {reinterpret_cast<intptr_t>(In(0)), 0x003C90}}))
+      << "also the message the filter stops";
+  const std::vector<EventPack> got = Events(3);
+  ASSERT_EQ(got.size(), 1u) << "the pressure did not pass";
+  EXPECT_EQ(got[0].Tick, 480);
+  EXPECT_EQ(got[0].Gate, 960);
+  EXPECT_EQ(got[0].Message, 0x64643C95u) << "channel 6 of the track; release velocity = attack";
+  const std::vector<Sent> thru = Only(Take(0), {0x80, 0x90});
+  ASSERT_EQ(thru.size(), 2u);
+  EXPECT_EQ(thru[0].hex, "95 3C 64");
+  EXPECT_EQ(thru[1].hex, "85 3C 64");
+}
+
+TEST_F(MidiInputTest, SysExIsGatheredAcrossBuffersAndRecordedAsOneEvent) {
+  for (size_t n : {6u, 256u, 257u, 600u, 3000u}) {
+    SCOPED_TRACE(n);
+    song.ClearSysExBank();
+    Record();
+    Run(100);
+    const std::vector<uint8_t> m = SysEx(n);
+    ASSERT_TRUE(Feed(m));
+    Stop();
+    const std::vector<EventPack> got = Events(3);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Message, kSysExMessage);
+    EXPECT_EQ(got[0].Tick, 192);
+    const std::string stored = ReadSysExChain(song, got[0].Gate);
+    EXPECT_EQ(stored, std::string(m.begin(), m.end() - 1)) << "from F0 on, without the F7";
+    EXPECT_EQ(UsedEntries(), static_cast<int>((n - 1 + 254) / 255));
+    EXPECT_EQ(song.GetSysExName(got[0].Gate), "SysEx");
+    EDIT(song, song.DeleteEventsIf([](const EventPack&) { return true; }));
+  }
+}
+
+TEST_F(MidiInputTest, BrokenSysExAndSysExNotToBeRecordedLeaveTheBankAlone) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int sysExFilter = 1;
+    bool recording = true;
+    bool armed = true;
+    int recorded = 0;
+  };
+  const Case cases[] = {
+      {"a message cut off by the next", {0xF0, 0x01, 0x02, 0xF0, 0x03, 0x04, 0xF7}, 1, true, true, 1},
+      {"a status byte inside", {0xF0, 0x01, 0x90, 0x02, 0xF7}},
+      {"the SysEx switch off", {0xF0, 0x01, 0xF7}, 0},
+      {"not recording", {0xF0, 0x01, 0xF7}, 1, false},
+      {"the track not armed", {0xF0, 0x01, 0xF7}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    song.ClearSysExBank();
+    rec.SetInputFilter(6, c.sysExFilter != 0);
+    song.SetTrackRecArm(3, c.armed);
+    Record();
+    rec.SetRecording(c.recording);
+    ASSERT_TRUE(Feed(c.bytes));
+    Stop();
+    EXPECT_EQ(static_cast<int>(Events(3).size()), c.recorded);
+    EXPECT_EQ(UsedEntries(), c.recorded);
+    if (c.recorded == 1) {
+      EXPECT_EQ(ReadSysExChain(song, Events(3)[0].Gate), std::string("\xF0\x03\x04"));
+    }
+    EDIT(song, song.DeleteEventsIf([](const EventPack&) { return true; }));
+  }
+  rec.SetInputFilter(6, true);
+  song.SetTrackRecArm(3, true);
+}
+
+TEST_F(MidiInputTest, AFullBankDropsTheMessageAndTheBuffersStayInTurn) {
+  for (int i = 0; i < kSysExEntries; ++i) song.SetSysExEntry(i, 0, "x", "\xF0\x01");
+  Record();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Feed(SysEx(600)));  // 60 buffers: the eight went round
+  EXPECT_EQ(rec.PendingEventCount(), 0);
+  for (int i = 0; i < 3; ++i) song.DeleteSysExEntry(100 + i);
+  ASSERT_TRUE(Feed(SysEx(600)));
+  Stop();
+  ASSERT_EQ(Events(3).size(), 1u);
+  EXPECT_EQ(Events(3)[0].Gate, 100);
+}
+
+TEST_F(MidiInputTest, ExternalSongPositionStartAndStopMoveTheTransport) {
+  SetClockType(1);
+  midi.SetClockInPort(0);
+  Transport& tr = player.transport;
+  ASSERT_TRUE(Feed({0xF2, 0x02, 0x00}));
+  EXPECT_EQ(song.GetSongPosition(), 480) << "a MIDI beat is 240 ticks";
+  ASSERT_TRUE(Feed({0xF2, 0x00, 0x01}));
+  EXPECT_EQ(song.GetSongPosition(), 128 * 240);
+  ASSERT_TRUE(Feed({0xF2, 0x10, 0x00}));
+  EXPECT_EQ(song.GetSongPosition(), 3840);
+  ASSERT_TRUE(Feed({0xFA}));
+  EXPECT_TRUE(tr.GetPlaying());
+  ASSERT_TRUE(Feed({0xF8, 0xF8}));
+  EXPECT_TRUE(tr.GetPlaying()) << "clock bytes change nothing";
+  ASSERT_TRUE(Feed({0xFC}));
+  EXPECT_FALSE(tr.GetPlaying());
+  ASSERT_TRUE(Feed({0xFB}));
+  EXPECT_TRUE(tr.GetPlaying()) << "continue";
+  ASSERT_TRUE(Feed({0xFC}));
+
+  struct Case {
+    const char* name;
+    std::function<void()> set, reset;
+    int device = 0;
+  };
+  const Case ignored[] = {
+      {"from another input", [] {}, [] {}, 1},
+      {"with the internal clock", [] { SetClockType(0); }, [] { SetClockType(1); }},
+      {"with the audio engine on", [&] { engine.PlayModeValue.store(1); }, [&] { engine.PlayModeValue.store(0); }},
+      {"while recording", [&] { rec.SetRecording(true); }, [&] { rec.SetRecording(false); }},
+      {"during the wave editor's preview", [&] { engine.AudioLayer.store(12); }, [&] { engine.AudioLayer.store(0); }},
+  };
+  for (const Case& c : ignored) {
+    SCOPED_TRACE(c.name);
+    c.set();
+    ASSERT_TRUE(Feed({0xFA, 0xF2, 0x04, 0x00}, c.device));
+    EXPECT_FALSE(tr.GetPlaying());
+    EXPECT_EQ(song.GetSongPosition(), 3840);
+    c.reset();
+  }
+}
+
+TEST_F(MidiInputTest, NothingWhileShuttingDownAndNothingFromClosedPorts) {
+  song.SetShuttingDown(true);
+  ASSERT_TRUE(Feed({0x90, 0x3C, 0x64}));
+  EXPECT_TRUE(shell.posts.empty());
+  song.SetShuttingDown(false);
+  ASSERT_TRUE(midi.Close(true));
+  EXPECT_FALSE(Feed({0x90, 0x3C, 0x64}));
+  EXPECT_TRUE(shell.posts.empty());
+}
+
+}  // namespace
+}  // namespace tw::test
