@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,9 +24,12 @@ namespace tw::test {
 
 namespace {
 
-// Safety bounds (never measured against): start-up and shutdown of jackd.
+// Safety bounds (never measured against): the turn of other test processes,
+// start-up and shutdown of jackd.
+constexpr int kLockBoundMs = 180000;
 constexpr int kStartBoundMs = 15000;
 constexpr int kStopBoundMs = 5000;
+constexpr char kLockPath[] = "/tmp/tonwerk-jack-tests.lock";
 
 std::string FindJackd() {
   const char* path = std::getenv("PATH");
@@ -40,7 +45,10 @@ std::string FindJackd() {
   return "";
 }
 
-void Quiet(const char*) {}
+// JACK's messages, shown only with TW_JACK_DEBUG set.
+void Quiet(const char* m) {
+  if (std::getenv("TW_JACK_DEBUG")) std::fprintf(stderr, "jack: %s\n", m);
+}
 
 // True when a client can connect to the server of that name.
 bool Answers(const std::string& name) {
@@ -70,6 +78,16 @@ JackServer::JackServer() {
     error_ = "jackd not found (scripts/setup installs jackd2)";
     return;
   }
+  lockFd_ = open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  bool locked = false;
+  for (int waited = 0; lockFd_ >= 0 && waited < kLockBoundMs && !locked; waited += 10) {
+    locked = flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+    if (!locked) SleepMs(10);
+  }
+  if (!locked) {
+    error_ = std::string("no turn at ") + kLockPath;
+    return;
+  }
   if (const char* old = std::getenv("JACK_DEFAULT_SERVER")) {
     hadServer_ = true;
     savedServer_ = old;
@@ -81,21 +99,29 @@ JackServer::JackServer() {
   jack_set_info_function(&Quiet);
 
   logPath_ = "/tmp/" + name_ + ".log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   // -r before -d: no real-time scheduling; after it: the rate.
   std::vector<std::string> args = {jackd, "-n", name_, "-r", "-t", "10000", "-d", "dummy",
                                    "-r", std::to_string(kRate), "-p", std::to_string(kPeriod)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, jackd.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
+  const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The server ends with the test process, also when that one crashes.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    dup2(null, 0);
+    dup2(log, 1);
+    dup2(log, 2);
+    execve(jackd.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  if (log >= 0) close(log);
+  if (null >= 0) close(null);
+  if (pid_ < 0) {
     error_ = "cannot start " + jackd;
     return;
   }
@@ -117,6 +143,7 @@ JackServer::JackServer() {
 
 JackServer::~JackServer() {
   Stop();
+  if (lockFd_ >= 0) close(lockFd_);  // the next test process's turn
   if (hadServer_) {
     setenv("JACK_DEFAULT_SERVER", savedServer_.c_str(), 1);
   } else {

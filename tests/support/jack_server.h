@@ -10,6 +10,12 @@
 // jackd runs as root and without a D-Bus session with
 // JACK_NO_AUDIO_RESERVATION=1 (no device reservation through D-Bus) and
 // JACK_NO_START_SERVER=1 (no client starts a default server of its own).
+//
+// One such server runs at a time on the machine: the JACK library's shared
+// registry lets a client fail to connect now and then while clients connect
+// to other servers at the same moment, so a test process holds a lock file
+// ("/tmp/tonwerk-jack-tests.lock", flock) from before its server starts until
+// it has stopped. Test processes running side by side take turns there.
 
 #include <sys/types.h>
 
@@ -43,6 +49,7 @@ class JackServer {
   std::string savedServer_;
   bool hadServer_ = false;
   pid_t pid_ = -1;
+  int lockFd_ = -1;
   bool running_ = false;
 };
 
