@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/edit_operations.h"
+#include "core/status_messages.h"
 #include "core/sysex_chain.h"
 #include "midi_ports_fixture.h"
 #include "song_test_support.h"
@@ -249,6 +253,76 @@ TEST_F(MidiInputTest, NothingWhileShuttingDownAndNothingFromClosedPorts) {
   ASSERT_TRUE(midi.Close(true));
   EXPECT_FALSE(Feed({0x90, 0x3C, 0x64}));
   EXPECT_TRUE(shell.posts.empty());
+}
+
+
+// Input that edits the song (SysEx into the bank), the clock that edits it at
+// every loop wrap (a new take each pass) and the user-interface thread's
+// merges all run at once; none waits for another until its bound.
+using MidiInputThreads = MidiInputTest;
+TEST_F(MidiInputThreads, InputClockAndMergesNeverWaitForEachOtherUntilTheBound) {
+  ASSERT_TRUE(rec.SetRecMode(kRecNewTrack));
+  Transport& tr = player.transport;
+  tr.SetLocator(kLoopStartLocator, 0);
+  tr.SetLocator(kLoopEndLocator, 480);  // a pass every 250 ms
+  tr.SetLoopStartIndex(kLoopStartLocator);
+  tr.SetLoopEndIndex(kLoopEndLocator);
+  tr.SetCountInBars(0);
+  tr.StartMidiRecording();
+  ASSERT_TRUE(rec.IsRecording());
+  ClearStatusMessages();
+  // Every 50 ms of song time the clock asks for one feed of input and goes on
+  // stepping as soon as it has begun: 60 feeds, each running alongside steps.
+  std::atomic<bool> stop{false};
+  std::atomic<int> asked{0}, begun{0};
+  std::thread clockThread([&] {
+    for (int ms = 0; ms < 3000; ++ms) {
+      if (ms % 50 == 0) {
+        asked.fetch_add(1);
+        for (int i = 0; i < 100000 && begun.load() < asked.load(); ++i) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));  // at most 10 s: a safety net
+        }
+      }
+      clock.Advance(1);
+      player.clock.MidiClockTick();
+    }
+    stop.store(true);
+  });
+  std::thread input([&] {
+    std::vector<uint8_t> bytes = {0x90, 0x40, 0x64, 0xF0};
+    bytes.insert(bytes.end(), 300, 0x22);
+    bytes.insert(bytes.end(), {0xF7, 0x80, 0x40, 0x00});
+    while (!stop.load()) {
+      if (begun.load() == asked.load()) {
+        std::this_thread::yield();
+        continue;
+      }
+      begun.fetch_add(1);
+      FeedVirtualMidiIn(0, bytes);
+    }
+  });
+  while (!stop.load()) {
+    tr.MergeSealedRecording();
+    std::this_thread::yield();
+  }
+  clockThread.join();
+  input.join();
+  Stop();
+  EXPECT_EQ(LastStatusMessage(), "") << "no wait ran into its bound";
+  EXPECT_EQ(begun.load(), 60);
+  EXPECT_GE(rec.TakeCount.load(), 12);
+  int notes = 0, sysex = 0, takesWithInput = 0;
+  for (int t = 3; t < kTrackSlots; ++t) {
+    const std::vector<EventPack> events = Events(t);
+    takesWithInput += events.empty() ? 0 : 1;
+    for (const EventPack& e : events) {
+      notes += IsNoteOnMessage(e.Message) ? 1 : 0;
+      sysex += e.Message == kSysExMessage ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(notes, begun.load()) << "nothing lost to a take's creation";
+  EXPECT_EQ(sysex, begun.load());
+  EXPECT_GE(takesWithInput, 12);
 }
 
 }  // namespace
