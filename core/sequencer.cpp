@@ -12,6 +12,7 @@
 #include "core/player.h"
 #include "core/song_files.h"
 #include "core/song_model.h"
+#include "core/status_messages.h"
 #include "platform/mm/rtmidi_devices.h"
 
 namespace tw {
@@ -78,6 +79,7 @@ class StepLists {
     Add(init_, init_step::kSoundingNotes, "playback: notes and monitor",
         [] { LivePlayer().output.ResetForStartUp(); });
     Add(init_, init_step::kAudioEngine, "levels: volume steps", [] { (void)LevelTable(); });
+    Add(init_, init_step::kAudioEngine, "status: message ring", [] { ClearStatusMessages(); });
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
     Add(done_, done_step::kSongInert, "song: inert", [] {
       LiveSong().BeginShutdown();

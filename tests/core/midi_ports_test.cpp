@@ -13,6 +13,7 @@
 #include "core/midi_input.h"
 #include "core/sequencer.h"
 #include "core/settings_file.h"
+#include "core/status_messages.h"
 #include "midi_ports_fixture.h"
 
 namespace tw::test {
@@ -187,7 +188,9 @@ TEST_F(MidiPortsTest, OpeningHandsTheOutputTablesToTheMixerScenes) {
 }
 
 TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
+  AddStatusMessage("Timeout at Earlier()");
   InitSequencer();
+  EXPECT_EQ(StatusMessageIndex(), 0) << "the status ring starts empty";
   EXPECT_EQ(MidiPortCount(), 64);
   EXPECT_EQ(GetOutDevice(0), 0);
   EXPECT_EQ(GetInDevice(1), 1);
