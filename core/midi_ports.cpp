@@ -6,6 +6,7 @@
 #include "core/edit_operations.h"
 #include "core/engine_state.h"
 #include "core/midi_input.h"
+#include "core/midi_scenes.h"
 #include "core/player.h"
 #include "core/settings_file.h"
 #include "core/song_model.h"
@@ -64,17 +65,6 @@ bool MidiPorts::Open(uintptr_t window) {
   portsOpen_.store(true);
   OpenInputs();
   out.Open();
-  if (auto f = Seams().SetScenePortTables) {
-    std::array<MidiOutHandle*, kMidiPortCount> handles{};
-    std::array<int32_t, kMidiPortCount> devices{};
-    std::array<int32_t, 17> controllers{};
-    for (int p = 0; p < kMidiPortCount; ++p) {
-      handles[p] = out.PortHandle(p);
-      devices[p] = out.PortDevice(p);
-    }
-    for (int s = 0; s < 17; ++s) controllers[s] = player.Scene().GetAssignedController(s);
-    f(handles, controllers, devices);
-  }
   msgWindow_.store(window);
   return true;
 }
@@ -189,6 +179,14 @@ int MidiPorts::InDeviceOfHandle(const MidiInHandle* handle) const {
   return -1;
 }
 
+void MidiPorts::OutputTables(std::array<uintptr_t, kMidiPortCount>& handles,
+                             std::array<int32_t, kMidiPortCount>& devices) const {
+  for (int p = 0; p < kMidiPortCount; ++p) {
+    handles[p] = reinterpret_cast<uintptr_t>(out.PortHandle(p));
+    devices[p] = out.PortDevice(p);
+  }
+}
+
 TMidiInBufferSet* MidiPorts::InBuffers(int device) const {
   return (device >= 0 && device < kMidiDeviceSlots) ? inBuffers_[device].load() : nullptr;
 }
@@ -208,7 +206,28 @@ MidiPorts& LiveMidiPorts() {
   return *ports;
 }
 
-bool OpenMidiPorts(uintptr_t window) { return LiveMidiPorts().Open(window); }
+bool OpenMidiPorts(uintptr_t window) {
+  MidiPorts& ports = LiveMidiPorts();
+  if (!ports.Open(window)) return false;
+  std::array<uintptr_t, kMidiPortCount> handles{};
+  std::array<int32_t, kMidiPortCount> devices{};
+  ports.OutputTables(handles, devices);
+  std::array<uint8_t, kMixerSlots> controllers{};
+  for (int s = 0; s < kMixerSlots; ++s) controllers[s] = static_cast<uint8_t>(GetAssignedController(s));
+  DVDGroups().SetPortTables(handles, controllers, devices);
+  return true;
+}
+
+void InstallScenePortTables() {
+  SceneHooks hooks = GetSceneHooks();
+  if (!hooks.GetPortTables) {
+    hooks.GetPortTables = [](std::array<uintptr_t, kMidiPortCount>& handles,
+                             std::array<int32_t, kMidiPortCount>& devices) {
+      LiveMidiPorts().OutputTables(handles, devices);
+    };
+  }
+  SetSceneHooks(hooks);
+}
 bool CloseMidiPorts(bool noReset) { return LiveMidiPorts().Close(noReset); }
 std::string MIDIInDeviceName(int device) { return LiveMidiPorts().InDeviceName(device); }
 std::string MIDIOutDeviceName(int device) { return LiveMidiPorts().OutDeviceName(device); }

@@ -66,8 +66,9 @@ class MidiPorts {
   // OpenMidiPorts: nothing when open already or while the song shuts down.
   // Opens the device of every mapped input port (each once; with its buffer
   // set queued, then started) and output port; a device that fails leaves its
-  // ports closed. Hands the output tables to the MIDI-mixer scenes; window
-  // receives message 963 from now on. False when nothing was done.
+  // ports closed; window receives message 963 from now on. False when
+  // nothing was done. (OpenMidiPorts then hands the output tables of the
+  // program's ports to the MIDI-mixer scenes.)
   bool Open(uintptr_t window);
   // CloseMidiPorts: nothing unless open, nothing while the song shuts down.
   // Under the song's busy counter with MidiInStopping set: each open input
@@ -96,6 +97,9 @@ class MidiPorts {
   // The name of the port's device while the port is open, else "----".
   std::string OutPortName(int port) const;
   MidiInHandle* InDeviceHandle(int device) const;
+  // The output handle of every port (0 while closed) and the output map.
+  void OutputTables(std::array<uintptr_t, kMidiPortCount>& handles,
+                    std::array<int32_t, kMidiPortCount>& devices) const;
   // The last device 0..63 whose input handle this is; -1 when none.
   int InDeviceOfHandle(const MidiInHandle* handle) const;
   TMidiInBufferSet* InBuffers(int device) const;
@@ -133,6 +137,8 @@ MidiPorts& LiveMidiPorts();
 
 // ---- the program's ports (LiveMidiPorts)
 constexpr int MidiPortCount() { return kMidiPortCount; }
+// Also hands the output handles, the mixer slots' controllers and the output
+// map to the MIDI-mixer scenes (TDVDGroups::SetPortTables).
 bool OpenMidiPorts(uintptr_t window);
 bool CloseMidiPorts(bool noReset);
 // The device's name (at most 32 bytes), "----" when device is not counted.
@@ -155,15 +161,13 @@ MidiInHandle* GetClockInHandle();
 // Call it before OpenMidiPorts; call SetClockInPort(v.ClockInDev) after.
 void ApplyMidiDeviceSettings(const TSettingsValues& v);
 
-// ---- what the ports hand to units that live elsewhere; each entry is
+// The live ports' answer to the MIDI-mixer scenes' question for the port
+// tables (SceneHooks::GetPortTables), installed at start-up.
+void InstallScenePortTables();
+
+// ---- what the sequencer hands to units that live elsewhere; each entry is
 // installed by its owner at start-up and does nothing while empty.
 struct MidiPortSeams {
-  // The MIDI-mixer scenes (TDVDGroups.SetPortTables): the 64 output handles
-  // by port (nullptr for a closed port), the 17 controller numbers of the
-  // mixer slots, and the output port map. After every OpenMidiPorts.
-  void (*SetScenePortTables)(const std::array<MidiOutHandle*, kMidiPortCount>& handles,
-                             const std::array<int32_t, 17>& controllers,
-                             const std::array<int32_t, kMidiPortCount>& devices) = nullptr;
   // The sound-card mixer presets (TSCMixers) for the window, with the
   // setting UseAudioCardMixer; and their release.
   void (*CreateSoundCardMixers)(uintptr_t window) = nullptr;

@@ -61,6 +61,7 @@ class StepLists {
     Add(init_, init_step::kMidiPorts, "ports: devices and maps", [] {
       AddSystemMidiDevices();  // after the virtual devices, which are always there
       LiveMidiPorts().ReadDevices();
+      InstallScenePortTables();
     });
     Add(init_, init_step::kMixerScenes, "scenes and song files", [] { StartMidiSongServices(); });
     Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] { StartEditServices(); });

@@ -11,6 +11,7 @@
 #include "core/edit_operations.h"
 #include "core/engine_state.h"
 #include "core/midi_input.h"
+#include "core/midi_scenes.h"
 #include "core/sequencer.h"
 #include "core/settings_file.h"
 #include "core/status_messages.h"
@@ -152,41 +153,6 @@ TEST_F(MidiPortsTest, ClosingWithAResetEndsTheNotesOnEveryOpenDevice) {
   EXPECT_TRUE(Take(0).empty()) << "without the reset";
 }
 
-// The MIDI-mixer scenes get the output tables after every open.
-struct SceneTables {
-  static inline int calls = 0;
-  static inline std::array<MidiOutHandle*, kMidiPortCount> handles{};
-  static inline std::array<int32_t, 17> controllers{};
-  static inline std::array<int32_t, kMidiPortCount> devices{};
-  static void Set(const std::array<MidiOutHandle*, kMidiPortCount>& h, const std::array<int32_t, 17>& c,
-                  const std::array<int32_t, kMidiPortCount>& d) {
-    ++calls;
-    handles = h;
-    controllers = c;
-    devices = d;
-  }
-};
-
-TEST_F(MidiPortsTest, OpeningHandsTheOutputTablesToTheMixerScenes) {
-  const MidiPortSeams saved = GetMidiPortSeams();
-  MidiPortSeams seams;
-  seams.SetScenePortTables = &SceneTables::Set;
-  SetMidiPortSeams(seams);
-  midi.SetOutDevice(0, 1);
-  midi.SetOutDevice(3, devices.failingOut);
-  ASSERT_TRUE(midi.Open(123));
-  EXPECT_EQ(midi.MidiMsgWindow(), 123u);
-  EXPECT_EQ(SceneTables::calls, 1);
-  EXPECT_EQ(SceneTables::handles[0], midi.out.PortHandle(0));
-  EXPECT_NE(SceneTables::handles[0], nullptr);
-  EXPECT_EQ(SceneTables::handles[3], nullptr) << "a port whose device failed";
-  EXPECT_EQ(SceneTables::devices[3], devices.failingOut);
-  EXPECT_EQ(SceneTables::devices[1], -1);
-  EXPECT_EQ(SceneTables::controllers[0], 7);
-  EXPECT_EQ(SceneTables::controllers[16], 5);
-  SetMidiPortSeams(saved);
-}
-
 TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   AddStatusMessage("Timeout at Earlier()");
   InitSequencer();
@@ -222,9 +188,22 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
 
   LiveSong().SequencerBusy.Set(0);  // the main window's end of start-up
   ASSERT_TRUE(OpenMidiPorts(42));
+  EXPECT_EQ(LiveMidiPorts().MidiMsgWindow(), 42u);
   EXPECT_TRUE(IsMidiInDeviceOpen(1));
   EXPECT_EQ(GetMidiOutPortName(2), "Virtual MIDI Out 2");
   EXPECT_EQ(GetMidiOutPortName(0), "----");
+  // The MIDI-mixer scenes have the output tables, and get them again when
+  // the last mixer slot's controller is set.
+  EXPECT_EQ(DVDGroups().OutHandle(2), reinterpret_cast<uintptr_t>(LiveMidiOutPorts().PortHandle(2)));
+  EXPECT_NE(DVDGroups().OutHandle(2), 0u);
+  EXPECT_EQ(DVDGroups().OutHandle(0), 0u);
+  EXPECT_EQ(DVDGroups().OutDevice(2), 1);
+  EXPECT_EQ(DVDGroups().OutDevice(0), -1);
+  EXPECT_EQ(DVDGroups().AssignedCC(16), 5);
+  SetOutDevice(0, 0);
+  SetAssignedController(16, 6);
+  EXPECT_EQ(DVDGroups().OutDevice(0), 0);
+  EXPECT_EQ(DVDGroups().AssignedCC(16), 6);
   SetClockInPort(0);
   EXPECT_EQ(GetClockInHandle(), LiveMidiPorts().InDeviceHandle(1));
   SetClockInPort(5);  // not open
