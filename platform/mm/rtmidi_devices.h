@@ -16,8 +16,9 @@
 // sensing. Its handler runs on RtMidi's thread: the JACK process thread or
 // the ALSA input thread.
 //
-// Nothing here waits on a device: sending hands the bytes to RtMidi
-// (a ring the JACK process thread empties, or the ALSA sequencer's queue).
+// Sending never waits on a device: it hands the bytes to RtMidi (a ring the
+// JACK process thread empties, or the ALSA sequencer's queue). Closing a JACK
+// output lets RtMidi empty that ring first, for at most a second.
 
 #include <string>
 
