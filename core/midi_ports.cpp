@@ -9,6 +9,7 @@
 #include "core/midi_scenes.h"
 #include "core/player.h"
 #include "core/settings_file.h"
+#include "core/song_files.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -227,6 +228,9 @@ void InstallScenePortTables() {
     };
   }
   SetSceneHooks(hooks);
+  MidiSongHooks songHooks = GetMidiSongHooks();
+  if (!songHooks.GetMidiOutPortName) songHooks.GetMidiOutPortName = GetMidiOutPortName;
+  SetMidiSongHooks(songHooks);
 }
 bool CloseMidiPorts(bool noReset) { return LiveMidiPorts().Close(noReset); }
 std::string MIDIInDeviceName(int device) { return LiveMidiPorts().InDeviceName(device); }

@@ -161,8 +161,11 @@ MidiInHandle* GetClockInHandle();
 // Call it before OpenMidiPorts; call SetClockInPort(v.ClockInDev) after.
 void ApplyMidiDeviceSettings(const TSettingsValues& v);
 
-// The live ports' answer to the MIDI-mixer scenes' question for the port
-// tables (SceneHooks::GetPortTables), installed at start-up.
+// The live ports' answers to the MIDI-mixer scenes' question for the port
+// tables (SceneHooks::GetPortTables) and to the song files' question for an
+// output port's device name (MidiSongHooks::GetMidiOutPortName, which a
+// Standard MIDI File's device-name event is matched against), installed at
+// start-up.
 void InstallScenePortTables();
 
 // ---- what the sequencer hands to units that live elsewhere; each entry is

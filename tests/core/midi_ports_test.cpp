@@ -14,6 +14,7 @@
 #include "core/midi_scenes.h"
 #include "core/sequencer.h"
 #include "core/settings_file.h"
+#include "core/song_files.h"
 #include "core/status_messages.h"
 #include "midi_ports_fixture.h"
 
@@ -192,6 +193,8 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   EXPECT_TRUE(IsMidiInDeviceOpen(1));
   EXPECT_EQ(GetMidiOutPortName(2), "Virtual MIDI Out 2");
   EXPECT_EQ(GetMidiOutPortName(0), "----");
+  ASSERT_NE(GetMidiSongHooks().GetMidiOutPortName, nullptr) << "the song files ask the live ports";
+  EXPECT_EQ(GetMidiSongHooks().GetMidiOutPortName(2), "Virtual MIDI Out 2");
   // The MIDI-mixer scenes have the output tables, and get them again when
   // the last mixer slot's controller is set.
   EXPECT_EQ(DVDGroups().OutHandle(2), reinterpret_cast<uintptr_t>(LiveMidiOutPorts().PortHandle(2)));
