@@ -75,7 +75,10 @@ void UnselectTracks(Song& song) {
 }
 
 // What every successful load or import ends with (the cursor and the
-// selection reset, the maps rebuilt, the windows told).
+// selection reset, the maps rebuilt, the windows told). A loaded song is what
+// its file holds; an imported one differs from every file (the edits made
+// before the import included), so it stays modified and closing it asks to
+// save.
 void FinishLoad(Song& song, bool load) {
   UnselectTracks(song);
   ResetEditPositions(song);
@@ -98,10 +101,9 @@ void FinishLoad(Song& song, bool load) {
   song.ChasePosition(0);
   song.BuildConductorMaps();
   song.BumpSongLoadCount();
-  song.SetSongModified(false);
   song.PublishTrackChanges();
   song.CommitSongChanges();
-  song.SetSongModified(false);
+  song.SetSongModified(!load);
 }
 
 bool Failed(std::string text) {

@@ -351,7 +351,7 @@ TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {
   EXPECT_EQ(song.GetTrackEventCount(9), 1);
   EXPECT_EQ(song.GetEvent(song.GetEventCount() - 1)->Tick, 2 * 3840) << "at measure 3";
   EXPECT_EQ(GetLastUndoCode(song), undo_code::kImport) << "the import can be undone";
-  EXPECT_FALSE(song.IsModified());
+  EXPECT_TRUE(song.IsModified()) << "the imported song is in no file yet: closing it must ask to save";
   // An import that does not fit changes nothing.
   const int events = song.GetEventCount();
   const std::string cut = home.File("cut.mid");
