@@ -153,6 +153,27 @@ TEST_F(TrackOperations, MeasureRangesCopyDeleteAndPasteWholeMeasures) {
   EXPECT_EQ(first, 1);
 }
 
+TEST_F(TrackOperations, CuttingMeasuresCopiesThemAndLeavesAGap) {
+  Song song;
+  Fill(song);
+  Select(song, {3});
+  song.SetMeasureRange(2, 3);
+  EDIT(song, CutMeasureRange(song));
+  EXPECT_EQ(GetLastUndoCode(song), 32) << "the delete step becomes the cut step";
+  EXPECT_EQ(song.GetClipKind(), kClipMeasures);
+  EXPECT_EQ(song.Edits.ClipOrigin, 3840);
+  EXPECT_EQ(song.Edits.ClipLength, 7680);
+  EXPECT_EQ(Ticks(song, 3), (std::vector<int>{0, 100, 11520, 15360, 19200})) << "nothing moves up";
+  EXPECT_EQ(Ticks(song, 4).size(), 6u);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(Ticks(song, 3).size(), 7u);
+  EXPECT_EQ(song.GetClipKind(), kClipMeasures) << "the clipboard stays for a paste";
+  song.SetMeasureRange(2, 3);
+  SetUndoKindLocked(song, true);
+  EDIT(song, CutMeasureRange(song));
+  EXPECT_EQ(GetLastUndoCode(song), 35) << "locked: the delete code stays";
+}
+
 TEST_F(TrackOperations, InsertAndDeleteTimeMoveTheSelectedTracksLaterMaterial) {
   struct Case {
     const char* what;
