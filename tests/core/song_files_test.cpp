@@ -196,6 +196,59 @@ TEST_F(SongFiles, OlderVersionsLoadWithTheirUpgrades) {
   }
 }
 
+// The fuzz target's seeds of versions 100 to 102 are written field by field
+// by fuzz/make_rwf_seeds.py, apart from our writer: they load with their
+// upgrades and hold what that script put in.
+TEST_F(SongFiles, FilesWrittenFieldByFieldElsewhereLoad) {
+  const std::string folder = test::DataDir() + "../../fuzz/corpus/rwf_reader/";
+  for (int version : {100, 101, 102}) {
+    SCOPED_TRACE(version);
+    const std::string path = folder + "song_v" + std::to_string(version) + ".rwf";
+    ASSERT_TRUE(LoadMidiSong(path, 0)) << GetMidiSongError();
+    Song& song = LiveSong();
+    EXPECT_EQ(CheckSongInvariants(song), "");
+    EXPECT_EQ(song.GetSongTitle(), "Seed");
+    EXPECT_EQ(song.GetTrackName(3), "Piano");
+    EXPECT_EQ(song.GetTrackPort(3), 2);
+    EXPECT_EQ(song.GetTrackChannel(3), 3);
+    EXPECT_TRUE(song.GetTrackSolo(3));
+    EXPECT_EQ(song.GetSoloCount(), 1);
+    EXPECT_EQ(song.GetTrackName(7), "Drums");
+    EXPECT_EQ(song.GetTrackChannel(7), 9);
+    EXPECT_TRUE(song.GetTrackRecArm(7)) << "music tracks keep their arm byte";
+    EXPECT_TRUE(song.GetTrackMute(kTempoTrack));
+    EXPECT_FALSE(song.TrackExists(4));
+    ASSERT_EQ(song.GetEventCount(), 5);
+    EXPECT_EQ(song.GetEvent(1)->Message, 0x40643C90u);
+    EXPECT_EQ(song.GetEvent(1)->Selected, 1) << "the selection is kept";
+    EXPECT_EQ(song.GetTrackEventCount(3), 2);
+    EXPECT_EQ(song.GetTrackEventCount(7), 2);
+    EXPECT_EQ(song.GetSongEnd(), 15360);
+    int kind = -1;
+    std::string name, data;
+    ASSERT_TRUE(song.GetSysExEntry(0, kind, name, data));
+    EXPECT_EQ(kind, kSysExDataKind);
+    EXPECT_EQ(data, std::string("\xF0\x41\x10\xF7\x01\xF7\x03", 7));
+    ASSERT_TRUE(song.GetSysExEntry(3, kind, name, data));
+    const TDVDGroup& scene = DVDGroups().GetCurrent();
+    if (version == 100) {
+      EXPECT_EQ(kind, kSysExDataKind);
+      EXPECT_EQ(data, std::string("\xF0\x43\x10", 3)) << "the stored form: first byte and closing F7 dropped";
+    } else {
+      EXPECT_EQ(kind, 3);
+      EXPECT_EQ(data, "Text entry");
+      ASSERT_TRUE(song.GetSysExEntry(9, kind, name, data));
+      EXPECT_EQ(kind, 8);
+      EXPECT_EQ(name, "Wave");
+      EXPECT_EQ(data, "take.wav");
+    }
+    for (int offset = 0; offset < kSceneCellBytes; ++offset) {
+      EXPECT_EQ(scene.Get(255, offset), version == 101 ? offset + 1 : kSceneUnset) << offset;
+      EXPECT_EQ(scene.Get(256, offset), kSceneUnset) << offset;
+    }
+  }
+}
+
 TEST(OldSysExData, TokensOfTheTextForm) {
   const struct {
     std::string in, out;
