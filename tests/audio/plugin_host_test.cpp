@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "platform/os/dynlib.h"
 #include "tests/audio/plugin_host_fixture.h"
 
 namespace tw {
@@ -65,6 +68,65 @@ TEST_F(PluginHostTest, LoadBindsEntriesByNameIntoAPrivateCopy) {
   EXPECT_EQ(host.PluginCopy(0).LoadedPath, rec.LoadedPath);
   EXPECT_TRUE(host.UnloadPlugin(rec, true));
   EXPECT_TRUE(reports.empty());
+}
+
+// The record's twenty entry fields, in the order of kPlugEntryNames.
+std::vector<void*> EntryFields(const TPlugRec& r) {
+  auto p = [](auto entry) { return reinterpret_cast<void*>(entry); };
+  return {p(r.Show),
+          p(r.Hide),
+          p(r.Start),
+          p(r.Stop),
+          p(r.Clear),
+          p(r.Destroy),
+          p(r.SetData),
+          p(r.GetData),
+          p(r.SetText),
+          p(r.SetPlugPath),
+          p(r.PostWave),
+          p(r.PostWaveData),
+          p(r.GetPlugName),
+          p(r.GetPlugVersion),
+          p(r.GetActivePlug),
+          p(r.GetActiveChanged),
+          p(r.GetIsSSynth),
+          p(r.PostMIDIMessage),
+          p(r.PostMIDIMessage2),
+          p(r.SetCBPostMIDIMessage)};
+}
+
+TEST_F(PluginHostTest, EveryEntryIsBoundToTheSymbolOfItsName) {
+  // What an effect with PostWave, an effect without it and a soft synth
+  // export, besides GetPlugChanged, which every library exports and the host
+  // never binds.
+  const std::vector<std::string> effect = {
+      "Show",         "Hide",        "Start",          "Stop",         "Clear",
+      "Destroy",      "SetData",     "GetData",        "SetText",      "PostWave",
+      "PostWaveData", "GetPlugName", "GetPlugVersion", "GetActivePlug"};
+  std::vector<std::string> noPostWave = effect;
+  std::erase(noPostWave, "PostWave");
+  std::vector<std::string> synth = effect;
+  synth.insert(synth.end(),
+               {"SetPlugPath", "GetIsSSynth", "PostMIDIMessage", "SetCBPostMIDIMessage"});
+  struct Case {
+    const char* library;
+    const std::vector<std::string>& exported;
+  } cases[] = {{"Gain", effect}, {"Blob", noPostWave}, {"Synth", synth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    TPlugRec rec;
+    ASSERT_TRUE(host.LoadPlugin(rec, Built(c.library), true));
+    std::vector<void*> fields = EntryFields(rec);
+    ASSERT_EQ(fields.size(), std::size(kPlugEntryNames));
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const char* name = kPlugEntryNames[i];
+      bool exported = std::find(c.exported.begin(), c.exported.end(), name) != c.exported.end();
+      EXPECT_EQ(fields[i], LibrarySymbol(rec.Handle, name)) << name;
+      EXPECT_EQ(fields[i] != nullptr, exported) << name;
+    }
+    EXPECT_NE(LibrarySymbol(rec.Handle, "GetPlugChanged"), nullptr);
+    EXPECT_TRUE(host.UnloadPlugin(rec, true));
+  }
 }
 
 TEST_F(PluginHostTest, CopiesAreNumberedInTurnAndOverwriteLeftovers) {

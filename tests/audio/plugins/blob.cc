@@ -30,5 +30,6 @@ TW_PLUGIN_EXPORT void TW_STDCALL GetData(void** block, int32_t* size) {
 }
 
 TW_PLUGIN_EXPORT const char* TW_STDCALL GetPlugName() { return "TstBlob|Test Blob"; }
+TW_PLUGIN_EXPORT bool TW_STDCALL GetActivePlug() { return true; }
 
 TW_PLUGIN_EXPORT int32_t TW_STDCALL PostWaveData(float*, int32_t, int32_t, int32_t) { return 0; }

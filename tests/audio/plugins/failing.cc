@@ -17,6 +17,7 @@ TW_PLUGIN_EXPORT void TW_STDCALL GetData(void** block, int32_t* size) {
   *size = 0;
 }
 TW_PLUGIN_EXPORT int32_t TW_STDCALL PostWaveData(float*, int32_t, int32_t, int32_t) { return 0; }
+TW_PLUGIN_EXPORT bool TW_STDCALL GetActivePlug() { return true; }
 
 #ifndef TW_FAIL_INCOMPLETE
 TW_PLUGIN_EXPORT void TW_STDCALL SetText(const char*) {}

@@ -43,5 +43,7 @@ TW_PLUGIN_EXPORT void TW_STDCALL GetData(void** block, int32_t* size) {
 
 TW_PLUGIN_EXPORT const char* TW_STDCALL GetPlugName() { return gName.c_str(); }
 TW_PLUGIN_EXPORT int32_t TW_STDCALL GetIsSSynth() { return 0; }
+TW_PLUGIN_EXPORT bool TW_STDCALL GetActivePlug() { return gHeader[0] != 0; }  // the on switch
 TW_PLUGIN_EXPORT void TW_STDCALL PostMIDIMessage(uint32_t) {}
+TW_PLUGIN_EXPORT void TW_STDCALL SetCBPostMIDIMessage(void*) {}
 TW_PLUGIN_EXPORT int32_t TW_STDCALL PostWaveData(float*, int32_t, int32_t, int32_t) { return 0; }

@@ -24,13 +24,15 @@ inline void LogCall(const std::string& line) {
 }  // namespace twtest
 
 // The entries every library exports and the tests do not look into.
-#define TW_TEST_PLUGIN_WINDOW_ENTRIES()                   \
-  TW_PLUGIN_EXPORT void TW_STDCALL Show() {}              \
-  TW_PLUGIN_EXPORT void TW_STDCALL Hide() {}              \
-  TW_PLUGIN_EXPORT void TW_STDCALL Start() {}             \
-  TW_PLUGIN_EXPORT void TW_STDCALL Stop() {}              \
-  TW_PLUGIN_EXPORT void TW_STDCALL Clear() {}             \
-  TW_PLUGIN_EXPORT int32_t TW_STDCALL GetPlugVersion() { return 100; }
+// GetPlugChanged is exported by every library and never bound by the host.
+#define TW_TEST_PLUGIN_WINDOW_ENTRIES()                                  \
+  TW_PLUGIN_EXPORT void TW_STDCALL Show() {}                             \
+  TW_PLUGIN_EXPORT void TW_STDCALL Hide() {}                             \
+  TW_PLUGIN_EXPORT void TW_STDCALL Start() {}                            \
+  TW_PLUGIN_EXPORT void TW_STDCALL Stop() {}                             \
+  TW_PLUGIN_EXPORT void TW_STDCALL Clear() {}                            \
+  TW_PLUGIN_EXPORT int32_t TW_STDCALL GetPlugVersion() { return 100; }   \
+  TW_PLUGIN_EXPORT int32_t TW_STDCALL GetPlugChanged() { return 0; }
 
 // SetText keeps the caption; Destroy logs it, so a test sees which instance
 // was ended.
