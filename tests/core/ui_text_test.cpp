@@ -97,7 +97,7 @@ TEST(UIText, TextsAcrossTheGroups) {
       {0x402D0F00, "ZXCVBNM,./\\"},
       {0x402D0F01, "AS FG JKL :]"},
       {0x40350F14, "オーディオエディット "},
-      {0x403A0005, "Click to select"},
+      {0x403A0000, "Assign effector"},  {0x403A0005, "Click to select"},
       {0x7F000000, "キャンセル"},
       {0x7F000014, "アフタータッチ"},
       {0x7F000023, "Wave File"},
