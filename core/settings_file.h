@@ -246,6 +246,9 @@ enum class TWindowKey {
   Track_DCView, Track_EDView, Track_PlusView,
 };
 const char* WindowKeyName(TWindowKey key);
+// StepNote, the note-length choice of the step-recording window, reads as
+// this when the key is missing.
+constexpr int32_t kDefaultStepNote = 4;
 bool ReadWindowBool(const TIniFileB& ini, TWindowKey key, bool defaultValue);
 int32_t ReadWindowInt(const TIniFileB& ini, TWindowKey key, int32_t defaultValue);
 std::string ReadWindowString(const TIniFileB& ini, TWindowKey key, const std::string& defaultValue);

@@ -381,8 +381,9 @@ TEST_F(SettingsFile, WindowKeysShowInfoAndPresets) {
   WriteWindowBool(ini, TWindowKey::Mixer_WAVView, false);
   EXPECT_FALSE(ReadWindowBool(ini, TWindowKey::Mixer_WAVView, true));
   EXPECT_EQ(ini.ReadString(kMainSection, "Mixer_WAVView", ""), "0");
+  EXPECT_EQ(ReadWindowInt(ini, TWindowKey::StepNote, kDefaultStepNote), 4);
   WriteWindowInt(ini, TWindowKey::StepNote, 6);
-  EXPECT_EQ(ReadWindowInt(ini, TWindowKey::StepNote, 4), 6);
+  EXPECT_EQ(ReadWindowInt(ini, TWindowKey::StepNote, kDefaultStepNote), 6);
   WriteWindowString(ini, TWindowKey::LibraryUser, "me");
   EXPECT_EQ(ReadWindowString(ini, TWindowKey::LibraryUser, ""), "me");
 
