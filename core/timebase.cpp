@@ -352,7 +352,7 @@ int Song::GetCurrentBeatTick() const {
 
 std::string Song::GetMeasureLabel(int countInTicks) const {
   if (countInTicks > 0) {
-    const int bar = MeterNumerator.load() * kWholeNoteTicks / MeterDenominator.load();
+    const int64_t bar = int64_t{MeterNumerator.load()} * kWholeNoteTicks / MeterDenominator.load();
     return std::to_string(-(countInTicks / bar + 1));
   }
   const std::string text = "000" + std::to_string(MeasureCounter() + 1);

@@ -308,6 +308,9 @@ TEST(Timebase, MeasureLabelsAndTimeParts) {
   EXPECT_EQ(song.GetMeasureLabel(0), "2345");
   EXPECT_EQ(song.GetMeasureLabel(1), "-1");
   EXPECT_EQ(song.GetMeasureLabel(3840 + 5), "-2");
+  // A song file may carry any meter bytes: a bar of 0x7FFFFF quarter notes.
+  song.ApplyMeterEvent(MakeMeter(0x7FFFFF, 4));
+  EXPECT_EQ(song.GetMeasureLabel(INT32_MAX), "-1");
 
   const int64_t t = 2 * 36000000 + 3 * 600000 + 4 * 10000 + 5000;
   EXPECT_EQ(TimeHours(t), 2);
