@@ -409,3 +409,70 @@ TEST_F(VclForms, RunShowsTheMainFormAndFreesTheFormsWhenItCloses) {
 
 }  // namespace
 }  // namespace tw::vcl::test
+
+namespace tw::vcl::test {
+namespace {
+
+// The client area of an MDI frame: its wallpaper repeats from the top-left
+// corner over the whole area, and minimised children line up along its bottom.
+TEST_F(VclForms, TheMdiClientTilesItsWallpaperAndArrangesMinimisedChildren) {
+  auto* main = new TForm(Application);
+  main->SetFormStyle(fsMDIForm);
+  main->SetClientSize(500, 200);
+  auto* bar = new TPanel(main);
+  bar->SetHeight(30);
+  bar->SetAlign(alTop);
+  Application->SetMainForm(main);
+  main->Show();
+  testkit::ProcessEvents();
+
+  TBitmap wall;
+  wall.SetSize(40, 30);
+  wall.Canvas()->Brush()->SetColor(clRed);
+  wall.Canvas()->FillRect(Rect(0, 0, 20, 30));
+  wall.Canvas()->Brush()->SetColor(clBlue);
+  wall.Canvas()->FillRect(Rect(20, 0, 40, 30));
+  main->SetClientWallpaper(&wall);
+  TBitmap grab;
+  ASSERT_TRUE(testkit::Grab(main, grab));
+  struct Case {
+    int x, y;
+    TColor colour;
+  };
+  // Client points below the bar: a tile is 40 x 30, red on its left half.
+  const Case tiles[] = {{5, 5, clRed},    {25, 5, clBlue}, {45, 5, clRed},
+                        {65, 35, clBlue}, {5, 65, clRed},  {285, 155, clRed}};
+  for (const Case& c : tiles) EXPECT_EQ(grab.Canvas()->Pixels(c.x, 30 + c.y), c.colour) << c.x << "," << c.y;
+  main->SetClientWallpaper(nullptr);
+  ASSERT_TRUE(testkit::Grab(main, grab));
+  EXPECT_EQ(grab.Canvas()->Pixels(5, 35), ColorToRGB(clAppWorkSpace));
+
+  std::vector<TForm*> children;
+  for (int i = 0; i < 3; ++i) {
+    auto* c = new TForm(Application);
+    c->SetFormStyle(fsMDIChild);
+    c->SetCaption("Track " + std::to_string(i));
+    c->SetBounds(40 * i, 20 * i, 150, 100);
+    c->DoCreate();
+    children.push_back(c);
+  }
+  testkit::ProcessEvents();
+  children[0]->SetWindowState(wsMinimized);
+  children[2]->SetWindowState(wsMinimized);
+  testkit::ProcessEvents();
+  main->ArrangeIcons();
+  testkit::ProcessEvents();
+  const int clientBottom = 200 - 30;
+  EXPECT_EQ(children[0]->Left(), 0);
+  EXPECT_EQ(children[0]->Top() + children[0]->Height(), clientBottom);
+  EXPECT_EQ(children[2]->Left(), children[0]->Width());
+  EXPECT_EQ(children[2]->Top(), children[0]->Top()) << "two fit side by side in 500 pixels";
+  EXPECT_EQ(children[1]->Left(), 40) << "a child that is not minimised stays where it is";
+  EXPECT_EQ(children[1]->Top(), 20);
+  main->Free();
+  for (TForm* c : children) c->Free();
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::vcl::test
