@@ -202,6 +202,21 @@ TEST_F(VclCanvas, PinnedFontsGiveTheSameMetricsEverywhere) {
   EXPECT_EQ(c->TextExtent("x").cy, c->TextHeight("Tonwerk"));
 }
 
+TEST_F(VclCanvas, AFormGrabbedToAPngReadsBackAsTheWindowShowsIt) {
+  tw::test::TempHome home;
+  TForm* f = NewForm(60, 40);
+  f->Canvas()->Brush()->SetColor(clTeal);
+  f->Canvas()->FillRect(Rect(5, 5, 30, 20));
+  TBitmap shown;
+  ASSERT_TRUE(testkit::Grab(f, shown));
+  ASSERT_TRUE(testkit::GrabToPng(f, home.File("form.png")));
+  TBitmap saved;
+  ASSERT_TRUE(saved.LoadFromFile(home.File("form.png")));
+  EXPECT_TRUE(SamePixels(saved, shown));
+  EXPECT_EQ(saved.Canvas()->Pixels(10, 10), clTeal);
+  EXPECT_FALSE(testkit::GrabToPng(f, home.File("no/such/folder/form.png")));
+}
+
 TEST_F(VclCanvas, ABitmapResizedToNoWidthAndBackKeepsWhatItCan) {
   TBitmap bmp(3, 2);
   bmp.ScanLine(1)[0] = 0x11223344u;

@@ -72,6 +72,35 @@ TEST_F(VclControls, RadioButtonsOfOneParentExcludeEachOther) {
   EXPECT_EQ(clicks, (Strings{"a", "b"}));
 }
 
+TEST_F(VclControls, ALabelTakesClicksAndAGroupBoxKeepsItsRadioButtonsApart) {
+  TForm* f = NewForm();
+  auto* label = new TLabel(f);
+  label->SetAutoSize(false);
+  label->SetBounds(10, 10, 80, 17);
+  label->SetCaption("&Tempo");
+  LogMouse(label);
+  testkit::Click(label, 5, 6);
+  EXPECT_EQ(log, (Strings{"down L 5,6 L", "click", "up L 5,6 -"}));
+
+  // Radio buttons exclude only the others of their own parent.
+  auto* outside = new TRadioButton(f);
+  outside->SetBounds(10, 40, 100, 17);
+  outside->SetChecked(true);
+  auto* box = new TGroupBox(f);
+  box->SetBounds(10, 70, 200, 80);
+  box->SetCaption("MTC");
+  auto* a = new TRadioButton(box);
+  auto* b = new TRadioButton(box);
+  a->SetBounds(10, 20, 100, 17);
+  b->SetBounds(10, 45, 100, 17);
+  a->SetChecked(true);
+  testkit::Click(b, 5, 8);
+  EXPECT_TRUE(b->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(outside->Checked());
+  EXPECT_EQ(box->Caption(), "MTC");
+}
+
 TEST_F(VclControls, RadioGroupReportsItsChoice) {
   TForm* f = NewForm();
   auto* g = new TRadioGroup(f);
