@@ -142,7 +142,7 @@ bool TFlexFileBuf::Close(int side) {
   bool ok = true;
   if (s.open && side == kWriteSide && s.kind == kKindWave) {
     const int32_t perFile = s.files == 1 ? s.channels : 1;
-    for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveFile(s.handles[f], s.format, perFile, s.frameCount) && ok;
+    for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveWrite(s.handles[f], s.format, perFile, s.frameCount) && ok;
   }
   for (TSampleFile& h : s.handles) ok = h.Close() && ok;
   ResetSide(s);

@@ -154,7 +154,7 @@ int64_t WaveDataFrames(const TWaveHeader& h) {
   return h.DataBytes / h.BlockAlign;
 }
 
-bool FinishWaveFile(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames) {
+bool FinishWaveWrite(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames) {
   const int headerSize = WaveHeaderSize(format);
   const int64_t dataBytes = frames * channels * FormatBytes(format);
   bool ok = true;

@@ -86,6 +86,6 @@ int64_t WaveDataFrames(const TWaveHeader& header);
 // (at byte 40 of an integer file), the frame count of a float file's "fact"
 // chunk and the RIFF size at byte 4, and adds the pad byte an odd-sized data
 // chunk needs. False when a write failed.
-bool FinishWaveFile(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames);
+bool FinishWaveWrite(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames);
 
 }  // namespace tw
