@@ -338,7 +338,10 @@ void TAudioProject::PlaceAudioRegion(int t, int32_t start, int32_t offset, int32
         soundingAtEnd = IsRegion(e);
         endRegion = e;
       } else {
-        beginsAtEnd = true;
+        // A stop marker at the end goes with the range below, so silence
+        // after the range is restored like any other end, not taken as
+        // something that still begins there.
+        beginsAtEnd = !IsStopMarker(e);
       }
       break;
     }

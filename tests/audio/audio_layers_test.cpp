@@ -319,6 +319,18 @@ TEST(AudioEvents, RegionPlacement) {
        {{0, 0, 100, 1}, {1, 500, 0, 4}},
        1000, 0, 2, 1000,
        {{0, 0, 100, 1}, {1, 500, 0, 4}, {0, 1000, 0, 2}, {0, 2000, 2100, 1}}},
+      {"placing a region again keeps its end",
+       {{0, 1000, 5, 3}, {0, 1500, 0, S}},
+       1000, 5, 3, 500,
+       {{0, 1000, 5, 3}, {0, 1500, 0, S}}},
+      {"region over the tail of another up to its stop marker",
+       {{0, 0, 0, 1}, {0, 1000, 0, S}, {0, 3000, 0, 4}},
+       500, 0, 2, 500,
+       {{0, 0, 0, 1}, {0, 500, 0, 2}, {0, 1000, 0, S}, {0, 3000, 0, 4}}},
+      {"stop marker up to an existing stop marker",
+       {{0, 0, 0, 1}, {0, 1000, 0, S}},
+       500, 0, S, 500,
+       {{0, 0, 0, 1}, {0, 500, 0, S}}},
   };
   for (const Case& c : cases) {
     MixFixture f;
