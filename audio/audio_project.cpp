@@ -181,6 +181,10 @@ void TAudioProject::FreeAudioLayer(int layer) {
   L.BusesExist = false;
   L.Events = TAEventList();
   L.Entries.Clear();
+  // The counts describe the records just freed; a stale solo count would
+  // keep every track of the next project silent.
+  if (engineLayer) RecountSolo();
+  if (layer == kLiveLayer) RecountArmed();
 }
 
 void TAudioProject::PublishAllMix() {

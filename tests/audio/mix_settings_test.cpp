@@ -329,6 +329,19 @@ TEST(MixSettings, SoloCounts) {
   EXPECT_EQ(rt->TrackSoloCount(), 1);
   EXPECT_EQ(rt->MasterSoloCount(), 1);
   EXPECT_TRUE(rt->Bus(2).View.Solo);
+
+  // Freeing the live layer leaves no count behind that would keep the next
+  // project's tracks silent.
+  p.SetATrackRecArm(5, true);
+  ASSERT_EQ(p.GetArmedTrackCount(), 1);
+  p.FreeAudioLayer(kLiveLayer);
+  EXPECT_EQ(p.ATrackSoloCount(), 0);
+  EXPECT_EQ(p.BusSoloCount(), 0);
+  EXPECT_EQ(p.MasterSoloCount(), 0);
+  EXPECT_EQ(p.GetArmedTrackCount(), 0);
+  rt->BeginPass();
+  EXPECT_EQ(rt->TrackSoloCount(), 0);
+  EXPECT_EQ(rt->MasterSoloCount(), 0);
 }
 
 TEST(MixSettings, ProjectWideSpeakerAnglesReachEveryTrack) {
