@@ -228,6 +228,7 @@ void TAudioProject::UpdateATrackGain(int t, int ramp, int r) {
   TMixTrackShared& s = mix_->Track(t);
   mix_->PostMain(s.Ramps[r], TrackMainTarget(*rec, r), RampLength(ramp));
   mix_->Touch(s.Gen);
+  s.RtDirty.fetch_and(~RtBitsOfMainRamp(r));  // the record's value now plays
 }
 
 void TAudioProject::PostTrackPanGains(int t, int only, int length) {
@@ -239,6 +240,7 @@ void TAudioProject::PostTrackPanGains(int t, int only, int length) {
   for (int r = 0; r < kRampCount; ++r)
     if (only < 0 || only == r) mix_->PostChan(s.Ramps[r], gains, n, length);
   mix_->Touch(s.Gen);
+  s.RtDirty.fetch_and(~kRtChanBits);  // the record's position now plays
 }
 
 // Track pan changes take effect within one sample.

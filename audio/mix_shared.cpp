@@ -85,8 +85,10 @@ void TMixShared::PostChan(TRampRequest& req, const float* targets, int n, int le
 
 TMixRuntime::TMixRuntime(TMixShared& shared) : shared_(shared) {}
 
+// rtDirty (tracks only): the run-time values a pulled request replaces are
+// no longer waiting to be stored.
 void TMixRuntime::PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain,
-                            uint32_t* seenChan) {
+                            uint32_t* seenChan, std::atomic<uint32_t>* rtDirty) {
   for (int r = 0; r < kRampCount; ++r) {
     TRampRequest& q = reqs[r];
     uint32_t s1 = q.MainSeq.load();
@@ -95,6 +97,7 @@ void TMixRuntime::PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seen
       int length = q.MainLength.load();
       if (q.MainSeq.load() == s1) {
         seenMain[r] = s1;
+        if (rtDirty) rtDirty->fetch_and(~RtBitsOfMainRamp(r));
         if (length <= 0)
           SnapMainRamp(ramps[r], target);
         else
@@ -109,6 +112,7 @@ void TMixRuntime::PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seen
       int length = q.ChanLength.load();
       if (q.ChanSeq.load() == s1) {
         seenChan[r] = s1;
+        if (rtDirty) rtDirty->fetch_and(~kRtChanBits);
         if (length <= 0)
           SnapChanRamp(ramps[r], targets, n);
         else
@@ -140,7 +144,7 @@ void TMixRuntime::PullTrack(int t) {
     v.SendPhases[i] = s.SendPhases[i].load();
   }
   for (int i = 0; i < kTrackParamCount; ++i) v.Params[i] = s.Params[i].load();
-  PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan);
+  PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan, &s.RtDirty);
 }
 
 void TMixRuntime::PullBus(int bus) {
@@ -157,7 +161,7 @@ void TMixRuntime::PullBus(int bus) {
   v.Output = s.Output.load();
   v.Pan = s.Pan.load();
   for (int i = 0; i < kSendCount; ++i) v.Sends[i] = s.Sends[i].load();
-  PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan);
+  PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan, nullptr);
 }
 
 void TMixRuntime::BeginPass() {

@@ -50,6 +50,13 @@ enum : uint32_t {
   kRtAngle = 1u << 10,
   kRtRadius = 1u << 11,
 };
+// The run-time values that a new main gain of ramp r (8 main, 0..7 sends)
+// replaces, and those that new channel gains (pan and surround position)
+// replace. Once gains computed from the record reach the mixer, the
+// record's values are the ones playing, and an older run-time value must
+// not be stored over them.
+constexpr uint32_t RtBitsOfMainRamp(int r) { return r == kMainRamp ? kRtVolume : kRtSend0 << r; }
+constexpr uint32_t kRtChanBits = kRtPan | kRtAngle | kRtRadius;
 
 struct TMixTrackShared {
   std::atomic<uint32_t> Gen{0};
@@ -197,7 +204,8 @@ class TMixRuntime {
  private:
   void PullTrack(int t);
   void PullBus(int bus);
-  void PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain, uint32_t* seenChan);
+  void PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain, uint32_t* seenChan,
+                 std::atomic<uint32_t>* rtDirty);
   bool Linked(int t) const;
   void SetVolumeRt(int t, int volume, int phase, int ramp);
   void SetSendRt(int t, int send, int level, int phase, int ramp);

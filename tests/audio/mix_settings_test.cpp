@@ -409,6 +409,59 @@ TEST(MixSettings, AutomationPlaysOnTheMixerAndIsStoredByTheUserInterface) {
   EXPECT_EQ(p.GetATrackVolume(0), 256) << "a write run of the parameter is open";
 }
 
+// A value the user sets after an automation point and before the record was
+// stored wins in the record, as it does on the mixer: the record and what
+// plays never disagree.
+TEST(MixSettings, AUserChangeAfterAnAutomationPointIsNotOverwritten) {
+  MixFixture f;
+  TAudioProject& p = f.project;
+  p.CreateATrack(0);
+  f.Open();
+  p.SnapAllGainRamps();
+  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto settle = [&] {
+    rt->BeginPass();
+    for (int i = 0; i < 10000; ++i) {
+      for (TGainRamp& r : rt->Track(0).Ramps) {
+        StepMainRamp(r);
+        StepChanRamp(r, 2);
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    bool mixerPullsFirst;  // the mixer's next pass comes before the store
+  };
+  for (const Case c : {Case{"stored before the mixer's next pass", false}, Case{"stored after it", true}}) {
+    rt->BeginPass();
+    rt->ApplyAutomation(0, Word(0, -40), 1, -1);
+    rt->ApplyAutomation(0, Word(5 + 1, 30), 1, -1);
+    rt->ApplyAutomation(0, Word(1, -100), 1, -1);
+    p.SetATrackVolume(0, 150, 0);
+    p.SetATrackSend(0, 1, 90, 0);
+    p.SetATrackPan(0, 60, 0);
+    if (c.mixerPullsFirst) rt->BeginPass();
+    p.StoreMixerValues();
+    EXPECT_EQ(p.GetATrackVolume(0), 150) << c.what;
+    EXPECT_EQ(p.GetATrackPhase(0), 1) << c.what;
+    EXPECT_EQ(p.GetATrackSend(0, 1), 90) << c.what;
+    EXPECT_EQ(p.GetATrackPan(0), 60) << c.what;
+    settle();
+    EXPECT_EQ(rt->Track(0).Ramps[kMainRamp].Gain, GetLevelTableValue(150)) << c.what;
+    EXPECT_EQ(rt->Track(0).Ramps[1].Gain, GetLevelTableValue(90)) << c.what;
+    EXPECT_EQ(rt->Track(0).Ramps[kMainRamp].ChanGain[0], (256 - 60) / 256.0f) << c.what;
+  }
+
+  // An automation point after the user's change is what plays and is stored.
+  p.SetATrackVolume(0, 100, 0);
+  rt->BeginPass();
+  rt->ApplyAutomation(0, Word(0, 200), 1, -1);
+  p.StoreMixerValues();
+  EXPECT_EQ(p.GetATrackVolume(0), 200);
+  settle();
+  EXPECT_EQ(rt->Track(0).Ramps[kMainRamp].Gain, GetLevelTableValue(200));
+}
+
 TEST(MixSettings, SoftSynthControllers) {
   struct Case {
     int controller, value;
