@@ -56,6 +56,8 @@ class MidiJack : public MidiPortsFixture {
     ASSERT_TRUE(midi.Open(0));
     ASSERT_TRUE(midi.out.IsPortOpen(0));
     ASSERT_TRUE(midi.IsInPortOpen(0));
+    ASSERT_TRUE(client->WaitUntilConnected(true));
+    ASSERT_TRUE(client->WaitUntilConnected(false));
     SetTimeSource(&MidiJack::FrameTimeMs, this);
     ASSERT_TRUE(client->SetFreewheel(true));
   }

@@ -58,6 +58,13 @@ bool JackTestClient::WaitFor(const std::function<bool()>& done, int boundMs) {
   return done();
 }
 
+bool JackTestClient::WaitUntilConnected(bool inPort, int boundMs) const {
+  jack_port_t* port = inPort ? in_ : out_;
+  if (port == nullptr || !WaitFor([port] { return jack_port_connected(port) > 0; }, boundMs)) return false;
+  const uint64_t seen = Cycles();
+  return WaitFor([this, seen] { return Cycles() >= seen + 2; }, boundMs);
+}
+
 int JackTestClient::Process(jack_nframes_t nframes, void* arg) {
   auto* self = static_cast<JackTestClient*>(arg);
   Cycle cycle;

@@ -68,6 +68,12 @@ class JackTestClient {
   std::vector<CapturedMidi> Captured() const;
   void ClearCaptured();
 
+  // Waits until the port "in" (inPort) or "out" has a connection and two more
+  // cycles have run: the server takes a new connection into the running graph
+  // at a later cycle, and what is sent before that reaches nobody. Bounded as
+  // WaitFor; false when no connection came.
+  bool WaitUntilConnected(bool inPort, int boundMs = 20000) const;
+
   // Waits until done() holds, checking every millisecond, at most boundMs
   // (a safety net for a broken run, never a timing check).
   static bool WaitFor(const std::function<bool()>& done, int boundMs = 20000);

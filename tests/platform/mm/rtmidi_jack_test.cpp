@@ -44,6 +44,18 @@ std::vector<uint8_t> SysEx(size_t n, uint8_t seed) {
   return m;
 }
 
+// Closes a device when a test ends, also when a failed check ends it early,
+// so that the next test finds it closed and no callback reaches a test's
+// stack after it has gone.
+struct OutClosed {
+  MidiOutHandle* h;
+  ~OutClosed() { midiOutClose(h); }
+};
+struct InClosed {
+  MidiInHandle* h;
+  ~InClosed() { midiInClose(h); }
+};
+
 class RtMidiJack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +96,8 @@ TEST_F(RtMidiJack, OutputFromSeveralThreadsArrivesIntact) {
   ASSERT_GE(d, 0);
   MidiOutHandle* h = midiOutOpen(d);
   ASSERT_NE(h, nullptr);
+  const OutClosed closed{h};
+  ASSERT_TRUE(client->WaitUntilConnected(true));
   // Two threads send long SysEx messages and short ones to the one device.
   auto sender = [h](uint8_t seed) {
     for (int i = 0; i < 4; ++i) {
@@ -116,7 +130,6 @@ TEST_F(RtMidiJack, OutputFromSeveralThreadsArrivesIntact) {
   }
   EXPECT_EQ(sysex, 8);
   EXPECT_EQ(notes, 8);
-  midiOutClose(h);
 }
 
 struct InputLog {
@@ -139,10 +152,11 @@ TEST_F(RtMidiJack, InputComesThroughTheCallbackWithSysExInTheProgramsBuffers) {
   const int d = FindIn("JACK: twtest:out");
   ASSERT_GE(d, 0);
   InputLog log;
-  MidiInHandle* h = midiInOpen(d, &CollectInput, reinterpret_cast<uintptr_t>(&log));
-  ASSERT_NE(h, nullptr);
   std::array<std::array<uint8_t, 256>, 4> data{};
   std::array<MidiHeader, 4> headers{};
+  MidiInHandle* h = midiInOpen(d, &CollectInput, reinterpret_cast<uintptr_t>(&log));
+  ASSERT_NE(h, nullptr);
+  const InClosed closed{h};  // before the log and the buffers go
   for (size_t i = 0; i < headers.size(); ++i) {
     headers[i].data = data[i].data();
     headers[i].bufferLength = 256;
@@ -151,6 +165,7 @@ TEST_F(RtMidiJack, InputComesThroughTheCallbackWithSysExInTheProgramsBuffers) {
   }
   EXPECT_EQ(midiInAddBuffer(h, &headers[0]), MIDIERR_STILLPLAYING);
   midiInStart(h);
+  ASSERT_TRUE(client->WaitUntilConnected(false));
   const std::vector<uint8_t> sysex = SysEx(600, 5);
   ClientSends({0x90, 0x3C, 0x64});
   ClientSends({0xFE});  // active sensing is left out
