@@ -99,8 +99,10 @@ JackServer::JackServer() {
   jack_set_info_function(&Quiet);
 
   logPath_ = "/tmp/" + name_ + ".log";
-  // -r before -d: no real-time scheduling; after it: the rate.
-  std::vector<std::string> args = {jackd, "-n", name_, "-r", "-t", "10000", "-d", "dummy",
+  // -r before -d: no real-time scheduling; after it: the rate. -S: each
+  // cycle waits (up to -t ms) until every client has run it, so a client that
+  // a loaded machine delays skips no cycle and what it sends is not lost.
+  std::vector<std::string> args = {jackd, "-n", name_, "-r", "-S", "-t", "10000", "-d", "dummy",
                                    "-r", std::to_string(kRate), "-p", std::to_string(kPeriod)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

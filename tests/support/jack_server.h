@@ -1,7 +1,8 @@
 #pragma once
 // A JACK server of its own for a test: jackd with the dummy backend at 48000
-// frames per second and periods of 256 frames, not real-time, under a server
-// name of its own. The name goes into JACK_DEFAULT_SERVER of this process, so
+// frames per second and periods of 256 frames, not real-time, synchronous (each
+// cycle waits for every client), under a server name of its own. The name
+// goes into JACK_DEFAULT_SERVER of this process, so
 // our MIDI ports and the test clients reach this server, and test processes
 // running side by side never share one. The constructor starts it and waits
 // until a client can connect; the destructor stops it. Both are bounded in
