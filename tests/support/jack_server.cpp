@@ -30,6 +30,7 @@ constexpr int kLockBoundMs = 180000;
 constexpr int kStartBoundMs = 15000;
 constexpr int kStopBoundMs = 5000;
 constexpr char kLockPath[] = "/tmp/tonwerk-jack-tests.lock";
+constexpr char kSharedName[] = "tonwerk-tests";
 
 std::string FindJackd() {
   const char* path = std::getenv("PATH");
@@ -72,7 +73,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 JackServer::JackServer() {
   static std::atomic<int> serial{0};
-  name_ = "tw" + std::to_string(getpid()) + "_" + std::to_string(serial.fetch_add(1));
+  const std::string ownName = "tw" + std::to_string(getpid()) + "_" + std::to_string(serial.fetch_add(1));
   const std::string jackd = FindJackd();
   if (jackd.empty()) {
     error_ = "jackd not found (scripts/setup installs jackd2)";
@@ -92,12 +93,29 @@ JackServer::JackServer() {
     hadServer_ = true;
     savedServer_ = old;
   }
-  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(&Quiet);
   jack_set_info_function(&Quiet);
 
+  // The shared name first: JACK's registry has room for eight servers, and a
+  // server that had to be killed keeps its place there until one of the same
+  // name starts; killed servers of names of their own would fill it and no
+  // server could start any more. When a server of the shared name still runs
+  // (left by a test process that crashed), a name of its own.
+  for (const std::string& name : {std::string(kSharedName), ownName}) {
+    if (Launch(jackd, name)) return;
+  }
+}
+
+bool JackServer::Launch(const std::string& jackd, const std::string& name) {
+  if (!logPath_.empty()) unlink(logPath_.c_str());
+  if (Answers(name)) {  // not ours
+    error_ = "a server named " + name + " runs already";
+    return false;
+  }
+  name_ = name;
+  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   logPath_ = "/tmp/" + name_ + ".log";
   // -r before -d: no real-time scheduling; after it: the rate. -S: each
   // cycle waits (up to -t ms) until every client has run it, so a client that
@@ -125,22 +143,23 @@ JackServer::JackServer() {
   if (null >= 0) close(null);
   if (pid_ < 0) {
     error_ = "cannot start " + jackd;
-    return;
+    return false;
   }
   for (int waited = 0; waited < kStartBoundMs; waited += 10) {
-    if (Answers(name_)) {
-      running_ = true;
-      return;
-    }
     if (Exited(pid_)) {
       pid_ = -1;
       error_ = "jackd ended at start-up: " + Log();
-      return;
+      return false;
+    }
+    if (Answers(name_)) {
+      running_ = true;
+      return true;
     }
     SleepMs(10);
   }
   error_ = "jackd did not answer: " + Log();
   Stop();
+  return false;
 }
 
 JackServer::~JackServer() {

@@ -1,12 +1,11 @@
 #pragma once
 // A JACK server of its own for a test: jackd with the dummy backend at 48000
 // frames per second and periods of 256 frames, not real-time, synchronous (each
-// cycle waits for every client), under a server name of its own. The name
-// goes into JACK_DEFAULT_SERVER of this process, so
-// our MIDI ports and the test clients reach this server, and test processes
-// running side by side never share one. The constructor starts it and waits
-// until a client can connect; the destructor stops it. Both are bounded in
-// time and act on the server's process id only.
+// cycle waits for every client). Its name ("tonwerk-tests", or one of its own
+// when a server of that name is left running) goes into JACK_DEFAULT_SERVER of
+// this process, so our MIDI ports and the test clients reach this server. The
+// constructor starts it and waits until a client can connect; the destructor
+// stops it. Both are bounded in time and act on the server's process id only.
 //
 // jackd runs as root and without a D-Bus session with
 // JACK_NO_AUDIO_RESERVATION=1 (no device reservation through D-Bus) and
@@ -42,6 +41,8 @@ class JackServer {
   std::string Log() const;
 
  private:
+  // Starts jackd under that server name and waits until it answers.
+  bool Launch(const std::string& jackd, const std::string& name);
   void Stop();
 
   std::string name_;
