@@ -26,7 +26,7 @@ namespace {
 // when nothing could be loaded (the slot keeps its record, silent).
 bool BindPlugin(TPluginHostSeam& host, TEffectSlot& slot, int regIndex, const std::string& text) {
   if (!host.LoadPlugin(slot.Plug, host.GetPluginPath(regIndex), true)) return false;
-  if (slot.Plug.Loaded && slot.Plug.SetText) slot.Plug.SetText(text.c_str());
+  if (slot.Plug.Loaded) CallPlug(slot.Plug.SetText, text.c_str());
   return true;
 }
 
@@ -153,7 +153,7 @@ void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
     BoundedWait([this] { return engine_.AEngineInPass[kBusySlot].load() == 0; },
                 "Timeout at CheckPlugIn()", engine_.WaitBoundMs.load());
   for (const TPlugRec& rec : recs)
-    if (rec.Hide) rec.Hide();
+    CallPlug(rec.Hide);
 }
 
 void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {

@@ -474,7 +474,7 @@ void MidiOutput::PostToSynths(int audioTrack, uint32_t msg) {
   TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ResetHoldAndBend()");
   for (int slot = 0; slot < 5; ++slot) {
     const TPlugRec* plug = audio.SynthSlotPlugin(audioTrack, slot);
-    if (plug && plug->IsSSynth > 0 && plug->PostMIDIMessage) plug->PostMIDIMessage(msg);
+    if (plug && plug->IsSSynth > 0) CallPlug(plug->PostMIDIMessage, msg);
   }
 }
 

@@ -7,6 +7,7 @@
 // 4-byte handle field (written as 0, ignored on reading).
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/os/plugin_abi.h"
 #include "platform/os/short_string.h"
@@ -53,5 +54,31 @@ inline constexpr const char* kPlugEntryNames[20] = {
     "PostWave",     "PostWaveData",   "GetPlugName",    "GetPlugVersion", "GetActivePlug",
     "GetActiveChanged", "GetIsSSynth", "PostMIDIMessage", "PostMIDIMessage2",
     "SetCBPostMIDIMessage"};
+
+// Calls an entry of an instance. A plug-in is foreign code: an exception it
+// lets out ends here rather than unwinding through frames that expect none
+// (on the mixing or clock thread that would end the program). False when the
+// entry is missing or threw; the call then counts as not made.
+template <class Entry, class... Args>
+bool CallPlug(Entry entry, Args&&... args) noexcept {
+  if (entry == nullptr) return false;
+  try {
+    entry(std::forward<Args>(args)...);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The same for an entry that answers a value: fallback when it is missing or threw.
+template <class Result, class Entry, class... Args>
+Result AskPlug(Result fallback, Entry entry, Args&&... args) noexcept {
+  if (entry == nullptr) return fallback;
+  try {
+    return entry(std::forward<Args>(args)...);
+  } catch (...) {
+    return fallback;
+  }
+}
 
 }  // namespace tw

@@ -232,13 +232,9 @@ void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, 
   if (synth < 0 || synth >= kQueues || slot < 0 || slot >= kInsertSlots) return;
   const TPlugRec* plug = p_.Audio().SynthSlotPlugin(synth, slot);
   if (plug == nullptr) return;
-  if (plug->PostMIDIMessage2) {
-    plug->PostMIDIMessage2(entry.Msg, offset);
-  } else if (plug->PostMIDIMessage) {
-    plug->PostMIDIMessage(entry.Msg);
-  } else {
-    return;
-  }
+  const bool sent = plug->PostMIDIMessage2 ? CallPlug(plug->PostMIDIMessage2, entry.Msg, offset)
+                                           : CallPlug(plug->PostMIDIMessage, entry.Msg);
+  if (!sent) return;
   // The monitor reads the track's header: only while no edit holds the song.
   ReadPass pass(p_.song.SequencerBusy);
   if (pass) p_.output.TrackMessageSent(entry.Track, entry.Msg);
@@ -298,7 +294,7 @@ std::string SoftSynthQueues::GetSoftSynthName(int synth) {
   TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at GetSoftSynthName()");
   const TPlugRec* plug = FirstSynthPlugin(synth);
   if (plug == nullptr) return "----";
-  const char* exported = plug->GetPlugName ? plug->GetPlugName() : nullptr;
+  const char* exported = AskPlug<const char*>(nullptr, plug->GetPlugName);
   const std::string name = exported ? std::string(exported) : plug->Name.Str();
   const size_t bar = name.find('|');
   return bar == std::string::npos ? name : name.substr(bar + 1);
@@ -307,7 +303,7 @@ std::string SoftSynthQueues::GetSoftSynthName(int synth) {
 void SoftSynthQueues::ShowSoftSynth(int synth) {
   TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ShowSoftSynth()");
   const TPlugRec* plug = FirstSynthPlugin(synth);
-  if (plug && plug->Show) plug->Show();
+  if (plug) CallPlug(plug->Show);
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "playback_fixture.h"
@@ -31,6 +32,11 @@ void TW_STDCALL Post2(uint32_t msg, int32_t offset) {
 }
 const char* TW_STDCALL Name() { return "TSyn|Test Synth"; }
 void TW_STDCALL Show() { ++gShown; }
+// A synth that lets exceptions out of its entries.
+void TW_STDCALL ThrowingPost(uint32_t) { throw std::runtime_error("synth failed"); }
+void TW_STDCALL ThrowingPost2(uint32_t, int32_t) { throw std::runtime_error("synth failed"); }
+const char* TW_STDCALL ThrowingName() { throw std::runtime_error("synth failed"); }
+void TW_STDCALL ThrowingShow() { throw std::runtime_error("synth failed"); }
 
 // Audio tracks 0 and 1 are in use; track 0 has a synth exporting
 // PostMIDIMessage2 in slot 0 and one exporting only PostMIDIMessage in slot 1.
@@ -246,6 +252,21 @@ TEST_F(SoftSynthTest, FlushHandsEverythingPendingToTheSlotsAndReleasesHeldKeys) 
   EXPECT_EQ(player.synths.Queue(0)->Count(), 0) << "handed over once, not again when due";
   EXPECT_EQ(player.synths.Queue(0)->Pending(), 0);
   EXPECT_EQ(rec.GetHeldNoteTop(), 0);
+}
+
+TEST_F(SoftSynthTest, AnExceptionFromASynthStaysInTheCallAndTheMessageCountsAsNotSent) {
+  synths.first.PostMIDIMessage2 = &ThrowingPost2;
+  synths.second.PostMIDIMessage = &ThrowingPost;
+  synths.first.GetPlugName = &ThrowingName;
+  synths.first.Show = &ThrowingShow;
+  synths.first.Name = std::string_view("TSyn|Kept Name");
+  player.synths.SendSoftSynthMessage(0, {3, 0, 0x643C90}, 0, 17);
+  player.synths.SendSoftSynthMessage(0, {3, 0, 0x643C90}, 1, 17);
+  EXPECT_FALSE(player.output.IsTrackKeyDown(0, 60)) << "the monitor shows only what a synth took";
+  EXPECT_EQ(player.synths.GetSoftSynthName(0), "Kept Name") << "the name read at loading";
+  player.synths.ShowSoftSynth(0);
+  EXPECT_EQ(gShown, 0);
+  EXPECT_TRUE(gPosted.empty());
 }
 
 TEST_F(SoftSynthTest, NameAndEditorOfTheFirstSynth) {
