@@ -6,20 +6,20 @@
 namespace tw {
 
 void SetDialogFont(vcl::TFont& font) {
-  const TFontSpec spec = DialogFontSpec();
-  font.SetHeight(spec.Height);
-  font.SetName(spec.Face);
-  font.SetPixelsPerInch(spec.PixelsPerInch);
-  font.SetCharset(static_cast<vcl::TFontCharset>(spec.Charset));
-  font.SetPitch(spec.FixedPitch ? vcl::fpFixed : vcl::fpDefault);
-  font.SetStyle((spec.Bold ? vcl::fsBold : 0) | (spec.Italic ? vcl::fsItalic : 0) |
-                (spec.Underline ? vcl::fsUnderline : 0) | (spec.StrikeOut ? vcl::fsStrikeOut : 0));
+  const TFontChoice choice = DialogFontChoice();
+  font.SetHeight(choice.Height);
+  font.SetName(choice.Face);
+  font.SetPixelsPerInch(choice.PixelsPerInch);
+  font.SetCharset(static_cast<vcl::TFontCharset>(choice.Charset));
+  font.SetPitch(choice.FixedPitch ? vcl::fpFixed : vcl::fpDefault);
+  font.SetStyle((choice.Bold ? vcl::fsBold : 0) | (choice.Italic ? vcl::fsItalic : 0) |
+                (choice.Underline ? vcl::fsUnderline : 0) | (choice.StrikeOut ? vcl::fsStrikeOut : 0));
 }
 
 void SetFixedFont(vcl::TFont& font) {
-  const TFontSpec spec = FixedFontSpec();
-  font.SetHeight(spec.Height);
-  font.SetName(spec.Face);
+  const TFontChoice choice = FixedFontChoice();
+  font.SetHeight(choice.Height);
+  font.SetName(choice.Face);
 }
 
 }  // namespace tw

@@ -171,15 +171,15 @@ TEST(UIText, UndoCaptionsAndControllerNames) {
 }
 
 TEST(UIText, Fonts) {
-  const TFontSpec dialog = DialogFontSpec();
+  const TFontChoice dialog = DialogFontChoice();
   EXPECT_EQ(dialog.Height, -13);
   EXPECT_STREQ(dialog.Face, "ＭＳ Ｐゴシック");
   EXPECT_EQ(dialog.PixelsPerInch, 96);
   EXPECT_EQ(dialog.Charset, 128);
   EXPECT_TRUE(dialog.FixedPitch);
   EXPECT_FALSE(dialog.Bold || dialog.Italic || dialog.Underline || dialog.StrikeOut);
-  EXPECT_EQ(FixedFontSpec().Height, -13);
-  EXPECT_STREQ(FixedFontSpec().Face, "ＭＳ ゴシック");
+  EXPECT_EQ(FixedFontChoice().Height, -13);
+  EXPECT_STREQ(FixedFontChoice().Face, "ＭＳ ゴシック");
 }
 
 }  // namespace
