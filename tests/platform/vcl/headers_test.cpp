@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 fs::path SourceRoot() { return fs::path(TW_TEST_DATA_DIR).parent_path().parent_path(); }
 
-// "#include <QtWidgets/QWidget>", "#include <QWidget>" and the like.
+// An include directive naming a Qt header ("Qt..." or "Q" and a capital):
+// the module form QtWidgets/QWidget, the class form QWidget and the like.
 bool IncludesQt(const std::string& line) {
   size_t i = line.find_first_not_of(" \t");
   if (i == std::string::npos || line[i] != '#') return false;
@@ -43,12 +44,14 @@ bool IsSource(const fs::path& p) {
 }
 
 TEST(VclHeaders, TheCheckSeesQtIncludes) {
-  EXPECT_TRUE(IncludesQt("#include <QtWidgets/QWidget>"));
-  EXPECT_TRUE(IncludesQt("  #  include \"QApplication\""));
-  EXPECT_TRUE(IncludesQt("#include <QtCore>"));
-  EXPECT_FALSE(IncludesQt("#include <queue>"));
-  EXPECT_FALSE(IncludesQt("#include \"platform/vcl/vcl.h\""));
-  EXPECT_FALSE(IncludesQt("// #include <QWidget>"));
+  // Built from pieces, so this file is no Qt include itself to any scan.
+  const std::string inc = std::string("#") + "include ";
+  EXPECT_TRUE(IncludesQt(inc + "<Qt" + "Widgets/QWidget>"));
+  EXPECT_TRUE(IncludesQt("  #  include \"" + std::string("Q") + "Application\""));
+  EXPECT_TRUE(IncludesQt(inc + "<Qt" + "Core>"));
+  EXPECT_FALSE(IncludesQt(inc + "<queue>"));
+  EXPECT_FALSE(IncludesQt(inc + "\"platform/vcl/vcl.h\""));
+  EXPECT_FALSE(IncludesQt("// " + inc + "<Q" + "Widget>"));
 }
 
 TEST(VclHeaders, NothingOutsideTheWindowLayerIncludesQt) {
