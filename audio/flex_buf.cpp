@@ -237,56 +237,48 @@ void ConvertSamples(int32_t fromCode, const void* src, int32_t toCode, void* dst
   }
 }
 
-void MixFloatSamples(const float* src, float* dst, int32_t count) {
+namespace {
+
+// The float and double block routines share one body; the gain stays a float
+// as the callers keep it.
+template <class Sample>
+void MixSamples(const Sample* src, Sample* dst, int32_t count) {
   for (int32_t i = 0; i < count; ++i) dst[i] += src[i];
 }
-void MixDoubleSamples(const double* src, double* dst, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) dst[i] += src[i];
-}
-void GainFloatSamples(float* buf, int32_t count, float gain) {
-  for (int32_t i = 0; i < count; ++i) buf[i] *= gain;
-}
-void GainDoubleSamples(double* buf, int32_t count, float gain) {
-  const double g = gain;
+template <class Sample>
+void GainSamples(Sample* buf, int32_t count, float gain) {
+  const Sample g = gain;
   for (int32_t i = 0; i < count; ++i) buf[i] *= g;
 }
+template <class Sample>
+void RampLinear(Sample* buf, float& gain, float step, int32_t count) {
+  float g = gain;
+  for (int32_t i = 0; i < count; ++i) {
+    buf[i] *= g;
+    g += step;
+  }
+  gain = g;
+}
+template <class Sample>
+void RampExp(Sample* buf, float& gain, float factor, int32_t count) {
+  float g = gain;
+  for (int32_t i = 0; i < count; ++i) {
+    buf[i] *= g;
+    g *= factor;
+  }
+  gain = g;
+}
 
-void RampLinearFloat(float* buf, float& gain, float& step, int32_t count) {
-  float g = gain;
-  const float s = step;
-  for (int32_t i = 0; i < count; ++i) {
-    buf[i] *= g;
-    g += s;
-  }
-  gain = g;
-}
-void RampLinearDouble(double* buf, float& gain, float& step, int32_t count) {
-  float g = gain;
-  const float s = step;
-  for (int32_t i = 0; i < count; ++i) {
-    buf[i] *= g;
-    g += s;
-  }
-  gain = g;
-}
-void RampExpFloat(float* buf, float& gain, float& factor, int32_t count) {
-  float g = gain;
-  const float f = factor;
-  for (int32_t i = 0; i < count; ++i) {
-    buf[i] *= g;
-    g *= f;
-  }
-  gain = g;
-}
-void RampExpDouble(double* buf, float& gain, float& factor, int32_t count) {
-  float g = gain;
-  const float f = factor;
-  for (int32_t i = 0; i < count; ++i) {
-    buf[i] *= g;
-    g *= f;
-  }
-  gain = g;
-}
+}  // namespace
+
+void MixFloatSamples(const float* src, float* dst, int32_t count) { MixSamples(src, dst, count); }
+void MixDoubleSamples(const double* src, double* dst, int32_t count) { MixSamples(src, dst, count); }
+void GainFloatSamples(float* buf, int32_t count, float gain) { GainSamples(buf, count, gain); }
+void GainDoubleSamples(double* buf, int32_t count, float gain) { GainSamples(buf, count, gain); }
+void RampLinearFloat(float* buf, float& gain, float& step, int32_t count) { RampLinear(buf, gain, step, count); }
+void RampLinearDouble(double* buf, float& gain, float& step, int32_t count) { RampLinear(buf, gain, step, count); }
+void RampExpFloat(float* buf, float& gain, float& factor, int32_t count) { RampExp(buf, gain, factor, count); }
+void RampExpDouble(double* buf, float& gain, float& factor, int32_t count) { RampExp(buf, gain, factor, count); }
 
 void PeakFloatSamples(const float* buf, float& peak, int32_t count) { PeakSamples(buf, peak, count); }
 void PeakDoubleSamples(const double* buf, float& peak, int32_t count) { PeakSamples(buf, peak, count); }
