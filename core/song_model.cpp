@@ -243,6 +243,17 @@ void Song::CallReleaseTrackNotes(int track) {
   if (auto f = GetSongHooks().ReleaseTrackNotes) f(*this, track);
 }
 
+// Before a used track changes its port or channel, its sounding notes end
+// and its channels are reset where they were; an unused track is created.
+void Song::PrepareTrackRouting(int track) {
+  if (Used(track)) {
+    CallReleaseTrackNotes(track);
+    if (auto f = GetSongHooks().ResetTrackChannels) f(*this, track);
+  } else {
+    CreateTrack(track);
+  }
+}
+
 void Song::SetTrackName(int track, std::string_view name) {
   if (!ValidTrack(track)) return;
   EditGuard guard(SequencerBusy);
@@ -259,12 +270,7 @@ std::string Song::GetTrackName(int track) const {
 bool Song::SetTrackPort(int track, int port) {
   if (!ValidTrack(track) || port < 0 || port >= kOutputPortCount) return false;
   EditGuard guard(SequencerBusy);
-  if (Used(track)) {
-    CallReleaseTrackNotes(track);
-    if (auto f = GetSongHooks().ResetTrackChannels) f(*this, track);
-  } else {
-    CreateTrack(track);
-  }
+  PrepareTrackRouting(track);
   Live().TrackHeaders[track].Port = static_cast<int16_t>(port);
   MarkTrackChanged(track);
   PublishTrackChanges();
@@ -276,12 +282,7 @@ int Song::GetTrackPort(int track) const { return Used(track) ? Live().TrackHeade
 bool Song::SetTrackChannel(int track, int channel) {
   if (!ValidTrack(track) || channel < 0 || channel >= kChannelCount) return false;
   EditGuard guard(SequencerBusy);
-  if (Used(track)) {
-    CallReleaseTrackNotes(track);
-    if (auto f = GetSongHooks().ResetTrackChannels) f(*this, track);
-  } else {
-    CreateTrack(track);
-  }
+  PrepareTrackRouting(track);
   Live().TrackHeaders[track].Channel = static_cast<int16_t>(channel);
   MarkTrackChanged(track);
   PublishTrackChanges();

@@ -309,6 +309,7 @@ class Song {
   bool MeterManual() const { return GetTrackMute(kMeterTrack); }
   void ExtendForEvent(int tick, int gate, uint32_t message);
   void CallReleaseTrackNotes(int track);
+  void PrepareTrackRouting(int track);
 
   std::array<SongSlot, kSongSlots> slots_;
 
