@@ -279,6 +279,10 @@ void midiInClose(MidiInHandle* handle) {
 
 bool midiInIsOpen(const MidiInHandle* handle) { return handle != nullptr && handle->open.load(); }
 
+bool midiInWaitHandedOn(MidiInHandle* handle, int boundMs) {
+  return handle == nullptr || handle->impl->WaitHandedOn(boundMs);
+}
+
 int midiInDevice(const MidiInHandle* handle) { return handle ? handle->device : -1; }
 
 MidiInHandle* midiInOpen(int device, MidiInCallback proc, uintptr_t instance) {

@@ -65,6 +65,10 @@ class MidiInDevice {
   virtual void Start() = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;
+  // Waits, at most boundMs, until everything that has arrived so far has been
+  // handed to the handler; false at the bound. A device that hands messages
+  // on as they arrive has nothing to wait for.
+  virtual bool WaitHandedOn(int /*boundMs*/) { return true; }
 };
 
 // Backends add their devices at start-up, before any port opens.
@@ -102,6 +106,9 @@ void midiInStop(MidiInHandle* handle);
 // and closes it; its handle stays valid and delivers nothing more.
 void midiInClose(MidiInHandle* handle);
 bool midiInIsOpen(const MidiInHandle* handle);
+// Waits, at most boundMs, until what the device has received so far has
+// reached the program; false at the bound.
+bool midiInWaitHandedOn(MidiInHandle* handle, int boundMs);
 int midiInDevice(const MidiInHandle* handle);
 
 // ---- input through a function callback and SysEx buffers

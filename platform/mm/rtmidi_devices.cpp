@@ -4,10 +4,15 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,9 +109,74 @@ class RtMidiOutDevice : public MidiOutDevice {
   std::unique_ptr<RtMidiOut> out_;
 };
 
+// Messages between a callback that must not wait and the thread that hands
+// them on: one writer, one reader, each message stored as its size, its
+// arrival time and its bytes. A message that finds no room is dropped.
+class InputRing {
+ public:
+  bool Push(int64_t timeMs, const unsigned char* data, uint32_t size) noexcept {
+    const uint64_t w = write_.load(std::memory_order_relaxed);
+    const uint64_t r = read_.load(std::memory_order_acquire);
+    if (kHeader + size > kBytes - (w - r)) return false;
+    Copy(w, &size, sizeof size);
+    Copy(w + sizeof size, &timeMs, sizeof timeMs);
+    Copy(w + kHeader, data, size);
+    write_.store(w + kHeader + size, std::memory_order_release);
+    return true;
+  }
+
+  bool Pop(int64_t& timeMs, std::vector<uint8_t>& out) {
+    const uint64_t r = read_.load(std::memory_order_relaxed);
+    if (r == write_.load(std::memory_order_acquire)) return false;
+    uint32_t size = 0;
+    Take(r, &size, sizeof size);
+    Take(r + sizeof size, &timeMs, sizeof timeMs);
+    out.resize(size);
+    Take(r + kHeader, out.data(), size);
+    read_.store(r + kHeader + size, std::memory_order_release);
+    return true;
+  }
+
+  // Only while nothing writes.
+  void Clear() { read_.store(write_.load()); }
+
+ private:
+  static constexpr size_t kBytes = size_t{1} << 16;
+  static constexpr size_t kHeader = sizeof(uint32_t) + sizeof(int64_t);
+
+  void Copy(uint64_t pos, const void* src, size_t n) noexcept {
+    const size_t at = pos & (kBytes - 1);
+    const size_t first = std::min(n, kBytes - at);
+    std::memcpy(buf_.get() + at, src, first);
+    std::memcpy(buf_.get(), static_cast<const uint8_t*>(src) + first, n - first);
+  }
+  void Take(uint64_t pos, void* dst, size_t n) const {
+    const size_t at = pos & (kBytes - 1);
+    const size_t first = std::min(n, kBytes - at);
+    std::memcpy(dst, buf_.get() + at, first);
+    std::memcpy(static_cast<uint8_t*>(dst) + first, buf_.get(), n - first);
+  }
+
+  std::unique_ptr<uint8_t[]> buf_{new uint8_t[kBytes]};
+  std::atomic<uint64_t> write_{0};
+  std::atomic<uint64_t> read_{0};
+};
+
+// JACK calls an input port's callback on its process thread, which must never
+// wait, while the program's input handling may wait for the song. So the
+// callback only stamps each message and copies it into a ring, and a thread
+// of the device's own hands the messages to the handler in order.
 class RtMidiInDevice : public MidiInDevice {
  public:
   explicit RtMidiInDevice(PortRef ref) : ref_(std::move(ref)) {}
+  ~RtMidiInDevice() override {
+    Close();
+    if (delivery_.joinable()) {
+      quit_.store(true);
+      pending_.release();
+      delivery_.join();
+    }
+  }
   std::string Name() const override { return ApiLabel(ref_.api) + (ref_.port.empty() ? ref_.ownName : ref_.port); }
 
   bool Open(MidiInHandler handler) override {
@@ -115,7 +185,10 @@ class RtMidiInDevice : public MidiInDevice {
       handler_ = std::move(handler);
       started_ = false;
       inSysEx_ = false;
+      ring_.Clear();  // the port is closed: nothing writes
+      handed_.store(pushed_.load());
     }
+    if (!delivery_.joinable()) delivery_ = std::thread([this] { Deliver(); });
     try {
       auto in = std::make_unique<RtMidiIn>(ref_.api, kMidiClientName, kInputQueue);
       in->ignoreTypes(false, false, true);  // SysEx and clock in, active sensing out
@@ -131,18 +204,30 @@ class RtMidiInDevice : public MidiInDevice {
   void Start() override {
     std::lock_guard lock(mutex_);
     started_ = true;
+    accepting_.store(true);
   }
 
-  // Waits for a message being handled: the callback holds the mutex.
+  // Waits for a message being handled: the delivery holds the mutex.
   void Stop() override {
     std::lock_guard lock(mutex_);
     started_ = false;
+    accepting_.store(false);
+  }
+
+  bool WaitHandedOn(int boundMs) override {
+    const uint64_t target = pushed_.load();
+    for (int waited = 0; handed_.load() < target; ++waited) {
+      if (waited >= boundMs * 10) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
   }
 
   void Close() override {
     {
       std::lock_guard lock(mutex_);
       started_ = false;
+      accepting_.store(false);
       handler_ = nullptr;
     }
     if (!in_) return;
@@ -161,27 +246,48 @@ class RtMidiInDevice : public MidiInDevice {
     return false;
   }
 
+  // On RtMidi's thread (JACK's process thread): no lock, no wait.
   static void OnMessage(double /*delta*/, std::vector<unsigned char>* message, void* user) {
     auto* self = static_cast<RtMidiInDevice*>(user);
-    if (message == nullptr || message->empty()) return;
-    std::lock_guard lock(self->mutex_);
-    if (!self->started_ || !self->handler_) return;
-    const std::vector<unsigned char>& m = *message;
+    if (message == nullptr || message->empty() || !self->accepting_.load()) return;
+    if (self->ring_.Push(timeGetTime(), message->data(), static_cast<uint32_t>(message->size()))) {
+      self->pushed_.fetch_add(1);
+      self->pending_.release();
+    }
+  }
+
+  void Deliver() {
+    std::vector<uint8_t> m;
+    int64_t timeMs = 0;
+    for (;;) {
+      pending_.acquire();
+      if (quit_.load()) return;
+      std::lock_guard lock(mutex_);
+      while (ring_.Pop(timeMs, m)) {
+        Handle(timeMs, m);
+        handed_.fetch_add(1);
+      }
+    }
+  }
+
+  // With the mutex held.
+  void Handle(int64_t timeMs, const std::vector<uint8_t>& m) {
+    if (!started_ || !handler_ || m.empty()) return;
     MidiInEvent ev;
-    ev.timeMs = timeGetTime();
+    ev.timeMs = timeMs;
     const uint8_t first = m.front();
     // A SysEx message, or the rest of one that came in pieces (a system
     // real-time byte may come between the pieces).
-    if (first == 0xF0 || (first < 0x80 && self->inSysEx_) || (first == 0xF7 && self->inSysEx_)) {
+    if (first == 0xF0 || (first < 0x80 && inSysEx_) || (first == 0xF7 && inSysEx_)) {
       ev.isLong = true;
       ev.bytes = std::span<const uint8_t>(m.data(), m.size());
-      self->inSysEx_ = m.back() != 0xF7;
+      inSysEx_ = m.back() != 0xF7;
     } else if (first < 0x80) {
       return;  // data bytes without a status
     } else {
       for (size_t i = 0; i < m.size() && i < 3; ++i) ev.msg |= static_cast<uint32_t>(m[i]) << (8 * i);
     }
-    self->handler_(ev);
+    handler_(ev);
   }
 
   PortRef ref_;
@@ -192,6 +298,14 @@ class RtMidiInDevice : public MidiInDevice {
   MidiInHandler handler_;
   bool started_ = false;
   bool inSysEx_ = false;
+  std::atomic<bool> accepting_{false};
+  InputRing ring_;
+  std::counting_semaphore<> pending_{0};
+  std::atomic<bool> quit_{false};
+  std::thread delivery_;
+  // Messages put into the ring, and taken out of it and handled (or dropped).
+  std::atomic<uint64_t> pushed_{0};
+  std::atomic<uint64_t> handed_{0};
 };
 
 // The ports listed so far, so that each is listed once.

@@ -56,6 +56,8 @@ class MidiJack : public MidiPortsFixture {
     ASSERT_TRUE(midi.Open(0));
     ASSERT_TRUE(midi.out.IsPortOpen(0));
     ASSERT_TRUE(midi.IsInPortOpen(0));
+    input = midi.InDeviceHandle(in);
+    ASSERT_NE(input, nullptr);
     ASSERT_TRUE(client->WaitUntilConnected(true));
     ASSERT_TRUE(client->WaitUntilConnected(false));
     SetTimeSource(&MidiJack::FrameTimeMs, this);
@@ -81,6 +83,9 @@ class MidiJack : public MidiPortsFixture {
       toSend.clear();
     }
     if (!driving.load()) return;
+    // Our input hands messages on from a thread of its own: what came in the
+    // last cycle is recorded at that cycle's time, before the clock moves on.
+    midiInWaitHandedOn(input, 5000);
     if (startFrame.load() == 0) {
       // An aligned cycle a second or more into the server's time, so that the
       // first step (from the timer's time 0) is dropped as a stall and only
@@ -129,6 +134,7 @@ class MidiJack : public MidiPortsFixture {
 
   JackServer server;
   std::unique_ptr<JackTestClient> client;
+  MidiInHandle* input = nullptr;
   // Not started: its step runs in the client's cycle. A new one for every
   // drive, so that its first step (from time 0) is dropped as a stall.
   std::unique_ptr<TTimerThread> timer;

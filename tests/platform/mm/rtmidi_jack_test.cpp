@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -199,6 +200,49 @@ TEST_F(RtMidiJack, InputComesThroughTheCallbackWithSysExInTheProgramsBuffers) {
   for (MidiHeader& hd : headers) EXPECT_EQ(midiInUnprepareHeader(h, &hd), MMSYSERR_NOERROR);
   midiInClose(h);
   EXPECT_FALSE(midiInIsOpen(h));
+}
+
+// The handler runs on the device's own thread, never on JACK's process
+// thread: while it waits, the (synchronous) server keeps running its cycles,
+// and what arrives meanwhile is handed on afterwards, in order.
+struct WaitingHandler {
+  JackTestClient* client = nullptr;
+  std::atomic<bool> cyclesRanOn{false};
+  std::mutex mutex;
+  std::vector<uint32_t> shorts;
+};
+
+void WaitForCycles(MidiInHandle*, uint32_t message, uintptr_t instance, uintptr_t p1, uintptr_t) {
+  auto* w = reinterpret_cast<WaitingHandler*>(instance);
+  if (message != MIM_DATA) return;
+  {
+    std::lock_guard lock(w->mutex);
+    w->shorts.push_back(static_cast<uint32_t>(p1));
+    if (w->shorts.size() > 1) return;
+  }
+  const uint64_t start = w->client->Cycles();
+  w->cyclesRanOn = JackTestClient::WaitFor([&] { return w->client->Cycles() >= start + 50; }, 3000);
+}
+
+TEST_F(RtMidiJack, AHandlerThatWaitsHoldsUpNoCycleOfTheServer) {
+  const int d = FindIn("JACK: twtest:out");
+  ASSERT_GE(d, 0);
+  WaitingHandler w;
+  w.client = client.get();
+  MidiInHandle* h = midiInOpen(d, &WaitForCycles, reinterpret_cast<uintptr_t>(&w));
+  ASSERT_NE(h, nullptr);
+  const InClosed closed{h};
+  midiInStart(h);
+  ASSERT_TRUE(client->WaitUntilConnected(false));
+  ClientSends({0x90, 0x3C, 0x64});
+  ClientSends({0x80, 0x3C, 0x00});
+  ASSERT_TRUE(JackTestClient::WaitFor([&] {
+    std::lock_guard lock(w.mutex);
+    return w.shorts.size() == 2;
+  }));
+  EXPECT_TRUE(w.cyclesRanOn) << "the server's cycles stopped while the handler waited";
+  std::lock_guard lock(w.mutex);
+  EXPECT_EQ(w.shorts, (std::vector<uint32_t>{0x643C90, 0x003C80}));
 }
 
 TEST_F(RtMidiJack, APortThatWentAwayDoesNotOpen) {
