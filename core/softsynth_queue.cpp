@@ -5,7 +5,6 @@
 #include "core/engine_state.h"
 #include "core/player.h"
 #include "core/song_model.h"
-#include "core/status_messages.h"
 #include "platform/mm/mm_time.h"
 
 namespace tw {
@@ -40,6 +39,7 @@ bool TSSEvents::Add(const SSEventPack& entry) {
   for (int i = 0; i < kCapacity; ++i) {
     if (used_[i]) continue;
     entries_[i] = entry;
+    added_[i] = adds_++;
     used_[i] = 1;
     ++count_;
     top_ = std::max(top_, i);
@@ -52,7 +52,11 @@ int TSSEvents::Earliest() const {
   if (count_ == 0) return -1;
   int best = -1;
   for (int i = 0; i <= top_; ++i) {
-    if (used_[i] && (best < 0 || entries_[i].Due < entries_[best].Due)) best = i;
+    if (!used_[i]) continue;
+    if (best < 0 || entries_[i].Due < entries_[best].Due ||
+        (entries_[i].Due == entries_[best].Due && added_[i] < added_[best])) {
+      best = i;
+    }
   }
   return best;
 }
@@ -99,10 +103,7 @@ bool TSSEvents::TryTakePosted(SSEventPack& entry) {
 }
 
 bool TSSEvents::Post(const SSEventPack& entry) {
-  if (!IsNoteOff(entry.Msg)) return TryPost(entry, kInboxCapacity - kNoteOffReserve);
-  if (TryPost(entry, kInboxCapacity)) return true;
-  return BoundedWait([&] { return TryPost(entry, kInboxCapacity); },
-                     "Timeout at QueueSoftSynthMessage()");
+  return TryPost(entry, IsNoteOff(entry.Msg) ? kInboxCapacity : kInboxCapacity - kNoteOffReserve);
 }
 
 int TSSEvents::Pending() const {
@@ -144,9 +145,12 @@ double SoftSynthQueues::DueOfTime(double time, int64_t buffers) const {
 }
 
 void SoftSynthQueues::QueueSoftSynthMessage(int track, int synth, uint32_t msg) {
+  const TEngineShared& e = p_.engine;
+  // No mix pass would take it out. (One that slips in while the engine
+  // closes stays in the bounded inbox until the next open empties it.)
+  if (!e.EngineOpen()) return;
   TSSEvents* q = Queue(synth);
   if (q == nullptr) return;
-  const TEngineShared& e = p_.engine;
   const double sinceBase = static_cast<double>(timeGetTime()) - e.AClockBaseMs.load();
   const double due = static_cast<double>(TimeToSamples(sinceBase * 10, e.ASampleRate.load()) +
                                          int64_t{e.EngineBufSamples.load() / 2} * e.EngineBufCount.load());
@@ -179,10 +183,11 @@ void SoftSynthQueues::ScheduleSoftSynthEvents(double horizon) {
     if (q == nullptr || status >= 0xF0 || status < 0x80) continue;  // SysEx, special and meta events too
 
     const double due = DueOfTime(t, buffers);
+    // A full queue drops what does not fit and holds up no other track; the
+    // last kLiveRoom entries stay free for live messages.
     if ((status & 0xF0) == 0x90) {
-      // A note goes in only with its note-off; else the cursor waits here for
-      // the next buffer, when the mix has taken entries out.
-      if (q->FreeCount() < 2) break;
+      // A note goes in only with its note-off.
+      if (q->FreeCount() < 2 + TSSEvents::kLiveRoom) continue;
       const double endTime = static_cast<double>(song.TickToTime(int64_t{ev.Tick} + ev.Gate)) - 1;
       // A note of no length ends when it starts, never before.
       const double offDue = std::max(due, DueOfTime(endTime, buffers));
@@ -191,7 +196,7 @@ void SoftSynthQueues::ScheduleSoftSynthEvents(double horizon) {
       q->Add({ev.Track, due, ApplyOffsets(*h, ev.Message & 0xFFFFFF)});
       q->Add({ev.Track, offDue, ApplyOffsets(*h, off)});
     } else {
-      if (q->FreeCount() < 1) break;
+      if (q->FreeCount() < 1 + TSSEvents::kLiveRoom) continue;
       q->Add({ev.Track, due, ev.Message});
     }
   }

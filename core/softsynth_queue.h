@@ -9,15 +9,24 @@
 //
 // TSSEvents, one queue per audio track in use, is two parts:
 //   - the table of 128 entries the mixing thread owns: Add, Earliest, Remove
-//     (take-out order: the earliest Due first, the lower index on equal Due);
+//     (take-out order: the earliest Due first, on equal Due the one added
+//     first, so a live note-off never overtakes its note-on);
 //   - an inbox, a bounded lock-free queue into which any thread posts (Post);
 //     the owner moves its entries into the table, in the order they were
-//     posted, while the table has room (Collect). Nothing is lost there: an
-//     entry that does not fit waits in the inbox.
-// A full queue never drops a note-off: the scheduler queues a note only when
-// its note-on and its note-off both fit, else it keeps its cursor and tries
-// again at the next buffer; other live messages leave room in the inbox for
-// note-offs, and a note-off waits (bounded) for room.
+//     posted, while the table has room (Collect).
+// No producer ever waits on a queue, and a full queue holds up nobody but its
+// own audio track:
+//   - the scheduler queues a note only with its note-off; when its queue
+//     lacks room for both the note is dropped whole and the cursor moves on,
+//     like any other entry that finds its queue full. It leaves kLiveRoom
+//     entries of every table to the inbox, so live messages - the note-offs
+//     of sounding notes among them - always get in within a buffer ring;
+//   - a post into a full inbox is dropped at once; messages other than
+//     note-offs leave the inbox's last kNoteOffReserve places to note-offs;
+//   - while no mix pass runs (the engine is closed: play mode 0, or before it
+//     opens and after it closed) live messages are dropped, since nobody
+//     would take them out; closing the engine hands everything pending to the
+//     synths and releases their notes first (FlushSoftSynthQueues).
 //
 // Threads: the scheduler and the take-out run on the mixing thread inside its
 // pass on the slot busy counter (TEngineShared kBusySlot) - the scheduler also
@@ -54,6 +63,8 @@ class TSSEvents {
   static constexpr int kInboxCapacity = 512;  // a power of two
   // Messages other than note-offs leave this much of the inbox free.
   static constexpr int kNoteOffReserve = 256;
+  // Entries of the table the scheduler leaves to the inbox's live messages.
+  static constexpr int kLiveRoom = 16;
 
   TSSEvents();
   TSSEvents(const TSSEvents&) = delete;
@@ -63,8 +74,9 @@ class TSSEvents {
   // Copies the entry into the first free index; false (dropped, nothing
   // changed) when all 128 are in use.
   bool Add(const SSEventPack& entry);
-  // The used entry among 0..Top with the smallest Due, the lowest index on
-  // ties; -1 when the table is empty.
+  // The used entry among 0..Top with the smallest Due, on ties the one added
+  // first (the lowest index, unless an entry was added into a freed place
+  // below an older one); -1 when the table is empty.
   int Earliest() const;
   const SSEventPack& Entry(int index) const { return entries_[index]; }
   bool IsUsed(int index) const { return index >= 0 && index < kCapacity && used_[index]; }
@@ -79,9 +91,9 @@ class TSSEvents {
   void Clear();
 
   // ---- any thread
-  // Posts an entry into the inbox. A note-off waits (1 ms sleeps, bounded)
-  // while the inbox is full; other messages are dropped when only the
-  // note-off reserve is left. False when dropped.
+  // Posts an entry into the inbox; never waits. A note-off is dropped when the
+  // inbox is full, any other message already when only the note-off reserve
+  // is left. False when dropped.
   bool Post(const SSEventPack& entry);
   // Entries posted and not yet collected.
   int Pending() const;
@@ -93,6 +105,8 @@ class TSSEvents {
 
   std::array<SSEventPack, kCapacity> entries_{};
   std::array<uint8_t, kCapacity> used_{};
+  std::array<uint64_t, kCapacity> added_{};  // order of adding
+  uint64_t adds_ = 0;
   int count_ = 0;
   int top_ = 0;
 
@@ -123,7 +137,7 @@ class SoftSynthQueues {
   TSSEvents* Queue(int audioTrack);
 
   // A live message of music track for the synth of audio track synth: due one
-  // full buffer ring after now.
+  // full buffer ring after now. Dropped while the engine is closed.
   void QueueSoftSynthMessage(int track, int synth, uint32_t msg);
   // Queues the soft-synth events of the song up to horizon (song time in
   // 0.1 ms); once per mixed buffer, on the mixing thread.

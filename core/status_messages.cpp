@@ -1,6 +1,7 @@
 #include "core/status_messages.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,8 @@ Ring& TheRing() {
   static Ring ring;
   return ring;
 }
+
+std::atomic<int64_t> gWaitsThatSlept{0};
 
 }  // namespace
 
@@ -58,10 +61,13 @@ bool BoundedWait(const std::function<bool()>& done, std::string_view timeoutText
   for (int waited = 0;; ++waited) {
     if (done()) return true;
     if (waited >= boundMs) break;
+    if (waited == 0) gWaitsThatSlept.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   AddStatusMessage(timeoutText);
   return false;
 }
+
+int64_t BoundedWaitCount() { return gWaitsThatSlept.load(); }
 
 }  // namespace tw

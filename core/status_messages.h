@@ -5,6 +5,7 @@
 // then record "Timeout at " + name and go on.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,8 @@ void ClearStatusMessages();
 // and returns false; the caller goes on either way.
 bool BoundedWait(const std::function<bool()>& done, std::string_view timeoutText,
                  int boundMs = kWaitBoundMs);
+// How many bounded waits have slept at least once since the program started
+// (a wait whose condition held at once does not count); for diagnosis.
+int64_t BoundedWaitCount();
 
 }  // namespace tw

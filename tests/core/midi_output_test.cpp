@@ -352,6 +352,7 @@ TEST_F(MidiOutputTest, BankAndProgramAndEveryTracksSettings) {
   SynthSeam synths;
   player.SetAudioSeam(&synths);
   player.synths.ResetSoftSynthQueues();
+  engine.AEngineState.store(kEngineOpen);  // a mix pass takes the queue out
   MakeTrack(5, 0, 64);
   scene.SetCellByte(1, kSceneBankMsb, 3);
   scene.SetCellByte(1, kSceneProgram, 7);

@@ -1,6 +1,7 @@
 // Soft-synth queues: the table's take-out order, the scheduler's due samples,
 // live messages, the inbox's room for note-offs, the hand-over to the
-// plug-ins, and a chord larger than a queue leaving no note hanging.
+// plug-ins, a chord larger than a queue leaving no note hanging, a full queue
+// holding up no other synth, and producers that never wait.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/status_messages.h"
 #include "playback_fixture.h"
 
 namespace tw::test {
@@ -84,6 +86,16 @@ TEST(TSSEvents, TableOrderAndLimits) {
   r.Remove(1);
   EXPECT_EQ(r.Earliest(), -1);
   EXPECT_EQ(r.Top(), 0);
+  // Equal Due: the entry added first, also when a later one took a freed
+  // place below it (a live note-on and its note-off in the same millisecond).
+  TSSEvents live;
+  live.Add({5, 10, 0x3C90});
+  live.Add({5, 10, 0x3E90});
+  live.Remove(0);
+  live.Add({5, 10, 0x3E80});  // into place 0
+  EXPECT_EQ(live.Entry(live.Earliest()).Msg, 0x3E90u);
+  live.Remove(live.Earliest());
+  EXPECT_EQ(live.Entry(live.Earliest()).Msg, 0x3E80u);
 }
 
 TEST(TSSEvents, TheInboxKeepsRoomForNoteOffsAndHandsEntriesOverInOrder) {
@@ -102,6 +114,35 @@ TEST(TSSEvents, TheInboxKeepsRoomForNoteOffsAndHandsEntriesOverInOrder) {
   EXPECT_EQ(q.Entry(0).Msg, 0xB0u | 128u << 16);
 }
 
+// Follows the notes that reach a synth, per track, channel and key: a key
+// never starts twice before it ends. A note-off of a key that is not down is
+// counted apart: harmless for a live note whose note-on found the inbox full,
+// a fault for the song's notes.
+struct KeyWatch {
+  void See(const SSEventPack& e) {
+    const uint32_t key = (e.Msg & 0x7F0F) | static_cast<uint32_t>(e.Track) << 16;
+    if ((e.Msg & 0xF0) == 0x90) {
+      ++ons;
+      if (down[key]) ++faults;
+      down[key] = 1;
+    } else if ((e.Msg & 0xF0) == 0x80) {
+      ++offs;
+      if (!down[key]) ++strayOffs;
+      down[key] = 0;
+    }
+  }
+  int Sounding() const {
+    int n = 0;
+    for (const auto& [key, d] : down) n += d;
+    return n;
+  }
+  std::map<uint32_t, int> down;
+  int ons = 0;
+  int offs = 0;
+  int faults = 0;
+  int strayOffs = 0;
+};
+
 class SoftSynthTest : public PlaybackFixture {
  protected:
   SoftSynthTest() {
@@ -110,6 +151,7 @@ class SoftSynthTest : public PlaybackFixture {
     engine.ASampleRate.store(44100);
     engine.EngineBufSamples.store(1024);  // 512 frames
     engine.EngineBufCount.store(4);
+    engine.AEngineState.store(kEngineOpen);  // a mix pass takes the queues out
     player.SetAudioSeam(&synths);
     player.synths.ResetSoftSynthQueues();
     MakeTrack(3, 0, 64);
@@ -125,6 +167,21 @@ class SoftSynthTest : public PlaybackFixture {
     }
     return out;
   }
+  // Mixes buffer `buffer` of 512 frames by hand: the engine's clock moves
+  // to it, the scheduler looks four buffers ahead, and the entries due in it
+  // are taken out of the queues of each group.
+  void MixBuffer(int64_t buffer, std::initializer_list<std::span<const int>> groups,
+                 std::vector<TakenSSEvent>& out) {
+    engine.AClockBuffers.store(buffer);
+    engine.APlayPos.store(static_cast<double>(buffer) * kFrames * 10000 / 44100);
+    player.synths.ScheduleSoftSynthEvents(static_cast<double>(buffer + 4) * kFrames * 10000 / 44100);
+    TakenSSEvent taken[256];
+    for (std::span<const int> group : groups) {
+      const int n = player.synths.TakeDueEvents(group, static_cast<double>(buffer + 1) * kFrames, taken);
+      out.insert(out.end(), taken, taken + n);
+    }
+  }
+  static constexpr int kFrames = 512;
   Synths synths;
 };
 
@@ -288,75 +345,257 @@ TEST_F(SoftSynthTest, ResyncCursorsFindsTheFirstEventsAtThePositions) {
   EXPECT_EQ(player.synths.SynthCursor(), 2);
 }
 
-// A chord of 200 notes on one synth: the queue holds 128 entries, so the
-// scheduler takes the notes in as pairs fit and keeps its cursor for the
-// rest; every note sounds and every note ends.
+// A chord of 200 notes on one synth: the queue holds 128 entries, of which
+// the scheduler leaves 16 to live messages, so 56 notes go in with their
+// note-offs and the rest are dropped whole; every note that sounds ends.
 TEST_F(SoftSynthTest, AChordLargerThanTheQueueLeavesNoNoteHanging) {
   for (int i = 0; i < 200; ++i) {
     const uint32_t ch = static_cast<uint32_t>(i / 100);
     song.InsertEvent(3, 0, 960, 960, 0x640090u | ch | static_cast<uint32_t>(i % 100) << 8, 0, false);
   }
-  constexpr int kFrames = 512;
-  std::map<uint32_t, int> down;  // channel | key << 8 -> note-ons minus note-offs
-  int ons = 0;
-  int offs = 0;
-  TakenSSEvent taken[256];
+  KeyWatch watch;
   const int group[] = {0};
-  for (int64_t buffer = 0; buffer < 400 && (ons < 200 || offs < 200); ++buffer) {
-    engine.AClockBuffers.store(buffer);
-    engine.APlayPos.store(static_cast<double>(buffer) * kFrames * 10000 / 44100);
-    player.synths.ScheduleSoftSynthEvents(static_cast<double>(buffer + 4) * kFrames * 10000 / 44100);
-    const int n = player.synths.TakeDueEvents(group, static_cast<double>(buffer + 1) * kFrames, taken);
-    for (int i = 0; i < n; ++i) {
-      const uint32_t msg = taken[i].Entry.Msg;
-      const uint32_t note = msg & 0x7F0F;
-      if ((msg & 0xF0) == 0x90) {
-        ++ons;
-        EXPECT_EQ(++down[note], 1) << "a note started twice";
+  for (int64_t buffer = 0; buffer < 400; ++buffer) {
+    std::vector<TakenSSEvent> taken;
+    MixBuffer(buffer, {group}, taken);
+    for (const TakenSSEvent& t : taken) watch.See(t.Entry);
+  }
+  EXPECT_EQ(watch.faults + watch.strayOffs, 0);
+  EXPECT_EQ(watch.ons, (TSSEvents::kCapacity - TSSEvents::kLiveRoom) / 2);
+  EXPECT_EQ(watch.offs, watch.ons);
+  EXPECT_EQ(player.synths.SynthCursor(), 200) << "the dropped notes are passed";
+}
+
+// Audio track 0's synth gets 130 notes held for ten bars, more than its queue
+// holds; audio track 1's synth a note at tick 960 (sample 22050, in buffer
+// 43). Whether or not queue 0 is ever taken out, the other synth's note comes
+// in its buffer, and the notes that found no room in queue 0 are dropped
+// whole.
+TEST_F(SoftSynthTest, OneFullQueueHoldsUpNoOtherSynth) {
+  MakeTrack(4, 1, 65);
+  for (int i = 0; i < 130; ++i) {
+    song.InsertEvent(3, 0, 38400, 38400, 0x640090u | static_cast<uint32_t>(i / 128) |
+                                             static_cast<uint32_t>(i % 128) << 8, 0, false);
+  }
+  Note(4, 960, 60, 100, 480);
+  const int room = TSSEvents::kCapacity - TSSEvents::kLiveRoom;
+  struct Row {
+    bool drainQueue0;
+    int queue0Left;  // entries in queue 0 after the last buffer
+  };
+  for (const Row& row : {Row{true, 0}, Row{false, room}}) {
+    SCOPED_TRACE(row.drainQueue0 ? "queue 0 taken out" : "queue 0 never taken out");
+    engine.AClockBuffers.store(0);
+    engine.APlayPos.store(0);
+    player.synths.ResetSoftSynthQueues();
+    player.synths.ResyncCursors();
+    KeyWatch synth0;
+    int64_t onBuffer = -1;
+    int64_t offBuffer = -1;
+    const int group0[] = {0};
+    const int group1[] = {1};
+    for (int64_t buffer = 0; buffer < 2000; ++buffer) {
+      std::vector<TakenSSEvent> taken;
+      if (row.drainQueue0) {
+        MixBuffer(buffer, {group0, group1}, taken);
       } else {
-        ++offs;
-        EXPECT_EQ(--down[note], 0) << "a note-off before its note-on";
+        MixBuffer(buffer, {group1}, taken);
+      }
+      for (const TakenSSEvent& t : taken) {
+        if (t.AudioTrack == 0) synth0.See(t.Entry);
+        if (t.AudioTrack == 1 && t.Entry.Msg == 0x643C91u && onBuffer < 0) onBuffer = buffer;
+        if (t.AudioTrack == 1 && t.Entry.Msg == 0x3C81u && offBuffer < 0) offBuffer = buffer;
       }
     }
+    EXPECT_EQ(onBuffer, 43);
+    EXPECT_EQ(offBuffer, 64) << "sample rint(44100 x 7499 / 10000) = 33071";
+    EXPECT_EQ(synth0.faults + synth0.strayOffs, 0);
+    EXPECT_EQ(synth0.ons, row.drainQueue0 ? room / 2 : 0);
+    EXPECT_EQ(synth0.offs, synth0.ons) << "every note that sounded ended";
+    EXPECT_EQ(player.synths.Queue(0)->Count(), row.queue0Left);
   }
-  EXPECT_EQ(ons, 200);
-  EXPECT_EQ(offs, 200);
+}
+
+// A live message never makes its sender wait: into a full inbox it is
+// dropped at once, and while the engine is closed no mix pass would take it
+// out, so it is not kept. The senders are the user-interface thread
+// (ReleaseAllNotes, SetTrackPort) and MIDI thru.
+TEST_F(SoftSynthTest, LiveMessagesNeverWaitAndNothingAccumulatesWithoutAMixPass) {
+  struct Row {
+    const char* what;
+    int32_t engineState;
+    int prefilledNoteOffs;  // posted into queue 0's inbox first
+    int pendingAfter;
+  };
+  const Row rows[] = {
+      {"open, room", kEngineOpen, 0, 1},
+      {"open, inbox full", kEngineOpen, TSSEvents::kInboxCapacity, TSSEvents::kInboxCapacity},
+      {"open, only the note-off reserve left", kEngineOpen, TSSEvents::kInboxCapacity - 1,
+       TSSEvents::kInboxCapacity},
+      {"closed", kEngineClosed, 0, 0},
+      {"closed, inbox full", kEngineClosed, TSSEvents::kInboxCapacity, TSSEvents::kInboxCapacity},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    engine.AEngineState.store(row.engineState);
+    TSSEvents* q = player.synths.Queue(0);
+    q->Clear();
+    for (int i = 0; i < row.prefilledNoteOffs; ++i) ASSERT_TRUE(q->Post({3, 0, 0x3C80}));
+    const int64_t waits = BoundedWaitCount();
+    player.output.SendTrackMessage(3, 0x3E80);  // a note-off
+    EXPECT_EQ(q->Pending(), row.pendingAfter);
+    player.output.SendTrackMessage(3, 0x643E90);  // a note-on: dropped beyond the reserve
+    EXPECT_EQ(q->Pending(), row.pendingAfter + (row.engineState == kEngineOpen && row.prefilledNoteOffs == 0));
+    song.SetTrackPort(3, 65);
+    song.SetTrackPort(3, 64);
+    EXPECT_EQ(BoundedWaitCount(), waits) << "no sender waited";
+  }
+  // Releasing every note with a full inbox and a closed engine: the flush
+  // hands what is queued to the synths, and nothing waits.
+  TSSEvents* q = player.synths.Queue(0);
+  q->Clear();
+  for (int i = 0; i < TSSEvents::kInboxCapacity; ++i) ASSERT_TRUE(q->Post({3, 0, 0x3C80}));
+  player.output.AddSoundingNote(-1, 3, 0, 1000, 0x643C90);
+  const int64_t waits = BoundedWaitCount();
+  player.output.ReleaseAllNotes();
+  EXPECT_EQ(BoundedWaitCount(), waits);
+  EXPECT_EQ(q->Pending(), 0);
+  EXPECT_EQ(q->Count(), 0);
 }
 
 // Producers on several threads post into one queue while the mixing thread
-// collects: nothing is lost and each producer's entries keep their order.
+// collects: no producer waits, every entry a post accepted arrives, and each
+// producer's entries keep their order.
 TEST(SoftSynthQueueThreads, ProducersAndTheMixingThread) {
   TSSEvents q;
   constexpr int kProducers = 3;
   constexpr int kEach = 2000;
   std::atomic<int> done{0};
+  std::atomic<int> accepted{0};
+  const int64_t waits = BoundedWaitCount();
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&, p] {
       for (int i = 0; i < kEach; ++i) {
-        // Note-offs: they wait for room rather than being dropped.
-        q.Post({p, static_cast<double>(i), 0x80u | static_cast<uint32_t>(i) << 8});
+        if (q.Post({p, static_cast<double>(i), 0x80u | static_cast<uint32_t>(i % 128) << 8})) {
+          accepted.fetch_add(1);
+        }
+        if (i % 64 == 0) std::this_thread::yield();
       }
       done.fetch_add(1);
     });
   }
-  std::vector<int> next(kProducers, 0);
+  std::vector<int> last(kProducers, -1);
   int taken = 0;
-  while (taken < kProducers * kEach) {
+  for (;;) {
+    const bool finished = done.load() == kProducers;
     q.Collect();
     for (int i = 0; i < TSSEvents::kCapacity; ++i) {
       if (!q.IsUsed(i)) continue;
       const SSEventPack e = q.Entry(i);
-      ASSERT_EQ(static_cast<int>(e.Due), next[e.Track]) << "producer " << e.Track;
-      ++next[e.Track];
+      ASSERT_GT(static_cast<int>(e.Due), last[e.Track]) << "producer " << e.Track;
+      last[e.Track] = static_cast<int>(e.Due);
       q.Remove(i);
       ++taken;
     }
-    if (taken < kProducers * kEach) std::this_thread::yield();
+    if (finished && q.Pending() == 0 && q.Count() == 0) break;
+    std::this_thread::yield();
   }
   for (auto& t : producers) t.join();
-  EXPECT_EQ(done.load(), kProducers);
-  EXPECT_EQ(q.Pending(), 0);
+  EXPECT_EQ(taken, accepted.load());
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(BoundedWaitCount(), waits) << "no producer waited";
+}
+
+// The mixing thread mixes buffer after buffer while MIDI thru plays notes
+// into audio track 0's synth, whose queue the song keeps full of held notes,
+// and the song plays a note every beat on audio track 1's synth: the other
+// synth misses none of its notes, every live note that sounded ends, and no
+// sender waits.
+TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
+  const SongHooks savedHooks = GetSongHooks();
+  SetSongHooks(SongHooks{});
+  ManualClock clock;
+  Song song;
+  TEngineShared engine;
+  engine.PlayModeValue.store(1);
+  engine.AEngineState.store(kEngineOpen);
+  engine.ASampleRate.store(44100);
+  engine.EngineBufSamples.store(1024);
+  engine.EngineBufCount.store(4);
+  MidiOutPorts ports;
+  Synths synths;
+  {
+    Player player(song, engine, ports);
+    player.ResetForStartUp();
+    player.SetAudioSeam(&synths);
+    player.synths.ResetSoftSynthQueues();
+    for (int track : {3, 4, 5}) song.CreateTrack(track);
+    song.SetTrackPort(3, 64);  // held notes, ten bars long, one every 10 ticks
+    song.SetTrackPort(4, 65);  // a note every beat on the other synth
+    song.SetTrackPort(5, 64);  // MIDI thru
+    song.SetTrackChannel(5, 2);
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t note = static_cast<uint32_t>(i / 128) | static_cast<uint32_t>(i % 128) << 8;
+      song.InsertEvent(3, i * 10, 38400, 38400, 0x640090u | note, 0, false);
+    }
+    constexpr int kBeats = 40;
+    for (int i = 0; i < kBeats; ++i) song.InsertEvent(4, i * 960, 480, 480, 0x643C91, 0, false);
+    player.synths.ResyncCursors();
+
+    const int64_t waits = BoundedWaitCount();
+    std::atomic<bool> played{false};
+    KeyWatch synth0;  // the song's held notes
+    KeyWatch live;    // MIDI thru
+    int beatsOn = 0;
+    int beatsOff = 0;
+    std::thread mixing([&] {
+      constexpr int kFrames = 512;
+      TakenSSEvent taken[256];
+      const int group0[] = {0};
+      const int group1[] = {1};
+      int64_t quiet = 0;  // buffers mixed since the live notes ended
+      for (int64_t buffer = 0; buffer < 2000 || quiet < 8; ++buffer) {
+        if (played.load()) ++quiet;
+        if (!engine.TryEnterPass(kBusySlot)) continue;
+        engine.AClockBuffers.store(buffer);
+        engine.APlayPos.store(static_cast<double>(buffer) * kFrames * 10000 / 44100);
+        player.synths.ScheduleSoftSynthEvents(static_cast<double>(buffer + 4) * kFrames * 10000 / 44100);
+        const double end = static_cast<double>(buffer + 1) * kFrames;
+        int n = player.synths.TakeDueEvents(group0, end, taken);
+        for (int i = 0; i < n; ++i) (taken[i].Entry.Track == 5 ? live : synth0).See(taken[i].Entry);
+        n = player.synths.TakeDueEvents(group1, end, taken);
+        for (int i = 0; i < n; ++i) {
+          beatsOn += (taken[i].Entry.Msg & 0xF0) == 0x90;
+          beatsOff += (taken[i].Entry.Msg & 0xF0) == 0x80;
+        }
+        engine.LeavePass(kBusySlot);
+        if (buffer % 16 == 0) std::this_thread::yield();
+      }
+    });
+    std::thread thru([&] {
+      for (int i = 0; i < 3000; ++i) {
+        const uint32_t key = static_cast<uint32_t>(40 + i % 48) << 8;
+        player.output.SendTrackMessage(5, 0x500090 | key);
+        player.output.SendTrackMessage(5, 0x000080 | key);
+        if (i % 8 == 0) std::this_thread::yield();
+      }
+      played.store(true);
+    });
+    thru.join();
+    mixing.join();
+
+    EXPECT_EQ(beatsOn, kBeats) << "the other synth missed none of its notes";
+    EXPECT_EQ(beatsOff, kBeats);
+    EXPECT_EQ(synth0.faults + synth0.strayOffs, 0);
+    EXPECT_EQ(synth0.Sounding(), 0) << "every held note ended";
+    EXPECT_GT(synth0.ons, 0);
+    EXPECT_EQ(live.faults, 0);
+    EXPECT_EQ(live.Sounding(), 0) << "every live note that sounded ended";
+    EXPECT_GT(live.ons, 0);
+    EXPECT_EQ(BoundedWaitCount(), waits) << "no sender waited";
+  }
+  SetSongHooks(savedHooks);
 }
 
 }  // namespace
