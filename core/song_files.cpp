@@ -88,9 +88,8 @@ void FinishLoad(Song& song, bool load) {
   song.SetRangeFromTick(0);
   song.SetRangeToTick(0);
   song.ResetMidiEditFlags();
-  for (int t = kTempoTrack; t <= kKeyTrack; ++t) {
-    if (song.GetTrackRecArm(t)) song.SetTrackRecArm(t, false);
-  }
+  // The music tracks keep the arm bytes the file holds.
+  for (int t = kTempoTrack; t <= kKeyTrack; ++t) song.DisarmTrack(t);
   if (load) {
     ResetUndo(song);
     const MidiSongHooks& hooks = Hooks();

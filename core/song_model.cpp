@@ -375,6 +375,14 @@ bool Song::GetTrackRecArm(int track) const {
   return Used(track) && Live().TrackHeaders[track].RecArm;
 }
 
+void Song::DisarmTrack(int track) {
+  if (!ValidTrack(track) || !Used(track) || !Live().TrackHeaders[track].RecArm) return;
+  EditGuard guard(SequencerBusy);
+  Live().TrackHeaders[track].RecArm = 0;
+  MarkTrackChanged(track);
+  PublishTrackChanges();
+}
+
 void Song::SelectTrack(int track, bool on) {
   if (!ValidTrack(track)) return;
   if (TrackSelected[track] != (on ? 1 : 0)) SelectedTrackCount += on ? 1 : -1;

@@ -126,6 +126,9 @@ class Song {
   int GetTrackVelocityOffset(int track) const;
   void SetTrackRecArm(int track, bool on);
   bool GetTrackRecArm(int track) const;
+  // Clears the record-arm byte of an existing track and nothing else: the
+  // arm-one rule (RecOne) does not touch the other tracks.
+  void DisarmTrack(int track);
   void SelectTrack(int track, bool on);
   bool IsTrackSelected(int track) const;
   int GetSelectedTrackCount() const { return SelectedTrackCount; }

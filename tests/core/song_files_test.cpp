@@ -11,6 +11,7 @@
 #include "core/midi_scenes.h"
 #include "core/midi_out_ports.h"
 #include "core/player.h"
+#include "core/recorder.h"
 #include "core/rwf_file.h"
 #include "core/smf_file.h"
 #include "core/song_invariants.h"
@@ -111,6 +112,33 @@ TEST_F(SongFiles, SaveLoadSaveIsByteIdenticalAndKeepsWhatTheFileHolds) {
   ASSERT_TRUE(LoadMidiSong(b, 0));
   EXPECT_FALSE(song.GetTrackRecArm(kTempoTrack)) << "conductor tracks come back disarmed";
   EXPECT_TRUE(song.GetTrackRecArm(4));
+}
+
+// The arm bytes of the music tracks come back as the file holds them, also
+// when arming one track disarms the others (RecOne, on by default); only the
+// conductor tracks are disarmed.
+TEST_F(SongFiles, LoadingKeepsTheMusicTracksArmBytesWhateverRecOneSays) {
+  for (bool recOne : {false, true}) {
+    SCOPED_TRACE(recOne ? "RecOne on" : "RecOne off");
+    NewSong();
+    Song& song = LiveSong();
+    LiveRecorder().SetRecOne(false);
+    for (int t : {5, 6, 7}) song.CreateTrack(t);
+    song.SetTrackRecArm(5, true);
+    song.SetTrackRecArm(7, true);
+    song.SetTrackRecArm(kTempoTrack, true);
+    song.SetTrackRecArm(kKeyTrack, true);
+    const std::string path = home.File("armed.rwf");
+    ASSERT_TRUE(SaveMidiSong(path, 0));
+
+    LiveRecorder().SetRecOne(recOne);
+    ASSERT_TRUE(LoadMidiSong(path, 0)) << GetMidiSongError();
+    EXPECT_TRUE(song.GetTrackRecArm(5));
+    EXPECT_FALSE(song.GetTrackRecArm(6));
+    EXPECT_TRUE(song.GetTrackRecArm(7));
+    for (int t = kTempoTrack; t <= kKeyTrack; ++t) EXPECT_FALSE(song.GetTrackRecArm(t)) << t;
+  }
+  LiveRecorder().SetRecOne(false);
 }
 
 TEST_F(SongFiles, NewSongClearsTheSongScenesAndTransport) {
