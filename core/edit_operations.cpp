@@ -285,7 +285,9 @@ void CopySelectedEvents(Song& song) {
   song.ClearSongSlot(kClipboardSlot);
   TrackSet mask{};
   for (int t = 0; t < kTrackSlots; ++t) mask[t] = song.Edits.EditorTrackMask[t] != 0;
-  CopyToClipboard(song, mask, [](const EventPack& e) { return e.Selected != 0; });
+  // Every selected event goes in; the editor's tracks decide the headers, so
+  // a paste places only the events of those tracks.
+  CopyToClipboard(song, mask, [](const EventPack& e) { return e.Selected != 0; }, true);
   const TEventList& copied = song.Slot(kClipboardSlot)->Events;
   SongEditState& st = song.Edits;
   int64_t origin = st.EventCopyFrom;

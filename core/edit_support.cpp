@@ -18,7 +18,8 @@ void UnselectAllEvents(Song& song) {
   }
 }
 
-void CopyToClipboard(Song& song, const TrackSet& set, const std::function<bool(const EventPack&)>& keep) {
+void CopyToClipboard(Song& song, const TrackSet& set, const std::function<bool(const EventPack&)>& keep,
+                     bool anyTrack) {
   SongSlot& clip = *song.Slot(kClipboardSlot);
   const SongSlot& live = *song.Slot(kLiveSlot);
   int count = 0;
@@ -30,9 +31,9 @@ void CopyToClipboard(Song& song, const TrackSet& set, const std::function<bool(c
     ++count;
   }
   for (const EventPack& e : live.Events) {
-    if (!clip.TrackUsed[e.Track] || !keep(e)) continue;
+    if (!(anyTrack || clip.TrackUsed[e.Track]) || !keep(e)) continue;
     clip.Events.push_back(e);
-    clip.TrackHeaders[e.Track].EventCount++;
+    if (clip.TrackUsed[e.Track]) clip.TrackHeaders[e.Track].EventCount++;
   }
   song.SetClipTrackCount(count);
 }

@@ -52,8 +52,11 @@ using TrackSet = std::array<bool, kTrackSlots>;
 
 // Copies the headers of the tracks in set that exist, and those of their
 // events that keep(e) accepts, to the clipboard (already emptied); each
-// header's EventCount counts its events there. Sets ClipTrackCount.
-void CopyToClipboard(Song& song, const TrackSet& set, const std::function<bool(const EventPack&)>& keep);
+// header's EventCount counts its events there. Sets ClipTrackCount. With
+// anyTrack, the events that keep(e) accepts are copied whatever their track:
+// set then decides only which headers go in.
+void CopyToClipboard(Song& song, const TrackSet& set, const std::function<bool(const EventPack&)>& keep,
+                     bool anyTrack = false);
 
 // After a copy: the paste flags of targets 0..5 := 1 for pasteTargets, else
 // 0; the insert flags := 1 for insertTarget (-1: none), else 0.

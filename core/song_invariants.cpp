@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/song_model.h"
+#include "core/track_operations.h"
 
 namespace tw {
 
@@ -19,7 +20,11 @@ std::string CheckSongInvariants(const Song& song, int slot) {
       return at + "tick " + std::to_string(e.Tick) + " after tick " + std::to_string(events[i - 1].Tick);
     }
     if (e.Track < 0 || e.Track >= kTrackSlots) return at + "track " + std::to_string(e.Track) + " out of range";
-    if (!s->TrackUsed[e.Track]) return at + "track " + std::to_string(e.Track) + " has no header";
+    // The event clipboard also holds selected events of tracks the editor
+    // did not show, without their headers.
+    if (!s->TrackUsed[e.Track] && !(slot == kClipboardSlot && song.GetClipKind() == kClipEvents)) {
+      return at + "track " + std::to_string(e.Track) + " has no header";
+    }
     ++counts[e.Track];
   }
   for (int t = 0; t < kTrackSlots; ++t) {

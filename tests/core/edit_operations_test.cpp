@@ -4,6 +4,7 @@
 
 #include "core/engine_state.h"
 #include "core/sequencer.h"
+#include "core/song_invariants.h"
 #include "core/track_operations.h"
 #include "core/undo.h"
 #include "tests/core/edit_test_support.h"
@@ -51,7 +52,9 @@ TEST_F(EditOperations, CutAndPasteOfEventsGoThroughTheEditorsTracks) {
   EXPECT_EQ(song.Edits.ClipOrigin, 960);
   EXPECT_EQ(song.Edits.ClipLength, 480);
   EXPECT_TRUE(song.CanPaste(2));
-  EXPECT_EQ(song.Slot(kClipboardSlot)->Events.size(), 2u) << "only the editor's tracks are copied";
+  EXPECT_EQ(song.Slot(kClipboardSlot)->Events.size(), 3u) << "every selected event is copied";
+  EXPECT_EQ(song.GetClipTrackCount(), 1) << "the headers of the editor's tracks only";
+  EXPECT_EQ(CheckSongInvariants(song, kClipboardSlot), "");
 
   mask[3] = 0;
   mask[4] = 1;
@@ -61,6 +64,7 @@ TEST_F(EditOperations, CutAndPasteOfEventsGoThroughTheEditorsTracks) {
   EXPECT_EQ(GetLastUndoCode(song), 50);
   EXPECT_EQ(GetInsertPosition(song), 3840 + 480) << "the insert position moves behind the pasted block";
   EXPECT_EQ(Ticks(song, 4), (std::vector<int>{3840, 4320})) << "the target's events in the pasted range go";
+  EXPECT_TRUE(Ticks(song, 5).empty()) << "a track without a header in the clipboard gets nothing";
   EDIT(song, PasteEvents(song, true));
   EXPECT_EQ(GetLastUndoCode(song), 52);
   EXPECT_EQ(Ticks(song, 4), (std::vector<int>{3840, 4320, 4320, 4800}));
@@ -71,22 +75,39 @@ TEST_F(EditOperations, CutAndPasteOfEventsGoThroughTheEditorsTracks) {
   EXPECT_EQ(GetUndoCount(song), steps) << "only a clipboard of events pastes";
 }
 
+// One selected event on track 3, in the editor's mask, and maybe one on
+// track 4, outside it: both are copied and both widen the range.
 TEST_F(EditOperations, TheCopyRangeWidensToTheCopiedEvents) {
   struct Case {
     int from, to;
+    int inside, outside;  // ticks of the selected events; outside -1: none
     int origin, length;
+    size_t copied;
   };
-  for (const Case& c : {Case{-1, 0, 960, 1}, Case{0, 3840, 0, 3840}, Case{1000, 1200, 960, 240}}) {
+  const Case cases[] = {
+      {-1, 0, 960, -1, 960, 1, 1},
+      {0, 3840, 960, -1, 0, 3840, 1},
+      {1000, 1200, 960, -1, 960, 240, 1},
+      {-1, 0, 1000, 500, 500, 500, 2},
+      {0, 3840, 960, 5000, 0, 5000, 2},
+      {1000, 1200, 960, 1100, 960, 240, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << ", " << c.outside);
     Song s;
     s.CreateTrack(3);
-    EDIT(s, s.InsertEvent(3, 960, 10, 10, NoteOn(60, 100), 1, false));
+    s.CreateTrack(4);
+    EDIT(s, s.InsertEvent(3, c.inside, 10, 10, NoteOn(60, 100), 1, false));
+    if (c.outside >= 0) EDIT(s, s.InsertEvent(4, c.outside, 10, 10, NoteOn(62, 100), 1, false));
     std::array<uint8_t, kTrackSlots> mask{};
     mask[3] = 1;
     SetEditorTrackMask(s, mask);
     SetEventCopyRange(s, c.from, c.to);
     CopySelectedEvents(s);
-    EXPECT_EQ(s.Edits.ClipOrigin, c.origin) << c.from;
-    EXPECT_EQ(s.Edits.ClipLength, c.length) << c.from;
+    EXPECT_EQ(s.Edits.ClipOrigin, c.origin);
+    EXPECT_EQ(s.Edits.ClipLength, c.length);
+    EXPECT_EQ(s.Slot(kClipboardSlot)->Events.size(), c.copied);
+    EXPECT_EQ(s.GetClipTrackCount(), 1);
   }
 }
 
