@@ -84,13 +84,29 @@ int64_t TempoMap::TickToTime(int64_t tick) const {
 
 int32_t TempoMap::TimeToTick(double time) const {
   if (!std::isfinite(time)) return 0;
-  // The walk stops in the first stretch whose end reaches time; within one
-  // stretch the result does not depend on where it stops.
-  const auto first = std::partition_point(stretches_.begin(), stretches_.end(),
-                                          [time](const Stretch& s) { return s.endTotal < time; });
-  const Stretch& s = StretchAt(static_cast<int>(first - stretches_.begin()));
-  const double over = (static_cast<double>(s.tempo) * time - static_cast<double>(s.scaled)) / 625.0;
-  return SaturateToInt32(s.tick + RoundToInt64(over));
+  // The walk goes through each stretch in steps of one second (16 x tempo
+  // ticks), the last one ending at the change, and stops at the end of the
+  // first step whose whole time units reach time; it then takes the overshoot
+  // back from there, in ticks, rounded half to even. First the stretch the
+  // walk stops in.
+  const int next = static_cast<int>(std::partition_point(stretches_.begin(), stretches_.end(),
+                                                         [time](const Stretch& s) { return s.endTotal < time; }) -
+                                    stretches_.begin());
+  const Stretch& s = StretchAt(next);
+  const int64_t b = s.tempo;
+  const double fromStart = (static_cast<double>(b) * time - static_cast<double>(s.scaled)) / 625.0;
+  // Far outside the ticks a song can hold: the step does not matter.
+  if (!(std::abs(fromStart) < 4e9)) return SaturateToInt32(s.tick + RoundToInt64(fromStart));
+  // Then the step: the whole time units at the end of step j are those at the
+  // stretch start plus 10000 j.
+  const int64_t wholeAtStart = s.scaled / b;
+  int64_t j = std::max<int64_t>(1, static_cast<int64_t>(std::ceil((time - static_cast<double>(wholeAtStart)) / 10000.0)));
+  while (j > 1 && static_cast<double>(wholeAtStart + 10000 * (j - 1)) >= time) --j;
+  while (static_cast<double>(wholeAtStart + 10000 * j) < time) ++j;
+  int64_t end = s.tick + 16 * b * j;
+  if (next < Count()) end = std::min<int64_t>(end, stretches_[next].tick);
+  const double over = (static_cast<double>(s.scaled + (end - s.tick) * 625) - static_cast<double>(b) * time) / 625.0;
+  return SaturateToInt32(end - RoundToInt64(over));
 }
 
 int64_t TempoMap::TickToTimeAt(int64_t tick, int tempo) {

@@ -58,7 +58,9 @@ class TempoMap {
   // Time (0.1 ms) of tick; a negative tick converts at the first tempo,
   // truncating toward zero.
   int64_t TickToTime(int64_t tick) const;
-  // The tick of time, the overshoot of the last whole step rounded half to even.
+  // The tick of time: the tick at the end of the walk's last step (steps of
+  // one second, and one ending at each change) less the overshoot, rounded
+  // half to even.
   int32_t TimeToTick(double time) const;
 
   // The same at one constant tempo (the manual tempo).

@@ -170,6 +170,65 @@ TEST(Timebase, TheOvershootCountsTheCarriedRemainder) {
   EXPECT_EQ(tempo.TimeToTick(49), 27);
 }
 
+// The overshoot is rounded back from the end of the step the walk stops in,
+// not from the stretch's start: at an exact half tick on a step of odd length
+// the two differ. Steps of one second are 16 x tempo ticks, an even count, so
+// the manual tempo (one stretch) rounds as from the start.
+TEST(Timebase, TheOvershootIsRoundedBackFromTheEndOfTheStep) {
+  struct Case {
+    std::vector<std::pair<int, int>> map;  // empty: the manual tempo 5
+    double time;
+    int tick;
+  };
+  const Case cases[] = {
+      {{{0, 5}, {3, 100}}, 62.5, 1},   // 2.5 ticks back from tick 3
+      {{{0, 5}, {3, 100}}, 187.5, 1},  // 1.5 back from 3
+      {{{0, 5}, {3, 100}}, 62.4, 0},
+      {{{0, 5}, {3, 100}}, 62.6, 1},
+      {{{0, 5}, {4, 100}}, 62.5, 0},   // 3.5 back from 4
+      {{{0, 5}, {3, 100}}, 375, 3},
+      {{{0, 5}, {3, 100}}, 381.25, 4},  // 0.5 ticks into the 100 BPM stretch, whose step is even
+      {{}, 62.5, 0},
+      {{}, 187.5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time << " over " << c.map.size() << " changes");
+    Song song;
+    song.SetTempo(5);
+    if (!c.map.empty()) {
+      song.SetTrackMute(kTempoTrack, false);
+      for (const auto& [tick, bpm] : c.map) AddTempo(song, tick, bpm);
+      song.CommitSongChanges();
+      EXPECT_EQ(WalkTimeToTick(c.map, c.time), c.tick) << "the walk";
+    }
+    EXPECT_EQ(song.TimeToTick(c.time), c.tick);
+  }
+}
+
+// Half-unit times swept over 625 time units at random places of random maps
+// with odd tempos hit every overshoot of a half tick; each converts as the
+// walk does.
+TEST(Timebase, HalfTicksOfOvershootFollowTheWalk) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::pair<int, int>> map;
+    int tick = 0;
+    for (int i = 0; i < 1 + round % 6; ++i) {
+      tick += std::uniform_int_distribution<int>(0, 3000)(rng);
+      map.emplace_back(tick, 2 * std::uniform_int_distribution<int>(2, 249)(rng) + 1);
+    }
+    TempoMap tempo;
+    for (const auto& [t, bpm] : map) ASSERT_TRUE(tempo.Add(t, bpm));
+    for (int place = 0; place < 3; ++place) {
+      const int64_t from = WalkTickToTime(map, std::uniform_int_distribution<int>(0, map.back().first + 4000)(rng));
+      for (int h = 0; h < 1250; ++h) {
+        const double time = static_cast<double>(from) + h * 0.5;
+        ASSERT_EQ(tempo.TimeToTick(time), WalkTimeToTick(map, time)) << "time " << time << " round " << round;
+      }
+    }
+  }
+}
+
 TEST(Timebase, LargeTicksAndTimesDoNotOverflow) {
   Song song;
   song.SetTempo(5);
