@@ -12,6 +12,7 @@
 
 #include "platform/vcl/testkit.h"
 #include "shell/widgets/guidib.h"
+#include "tests/support/sprite_sheet.h"
 
 namespace tw {
 namespace {
@@ -19,12 +20,9 @@ namespace {
 using vcl::Rect;
 using vcl::TRect;
 
-TPixel At(const vcl::TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
-int AlphaAt(const vcl::TBitmap& b, int x, int y) { return static_cast<int>(At(b, x, y) >> 24); }
-
-void Fill(vcl::TBitmap& b, TPixel p) {
-  for (int y = 0; y < b.Height(); ++y) std::fill(b.ScanLine(y), b.ScanLine(y) + b.Width(), p);
-}
+using test::AlphaAt;
+using test::At;
+using test::Fill;
 
 // A 4 x 3 sprite of distinct opaque pixels.
 TPixel NumberedPixel(int x, int y) { return 0xFF000000u | static_cast<TPixel>((x + 1) * 0x30 << 16 | (y + 1) * 0x40); }

@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +19,7 @@
 #include "platform/vcl/testkit.h"
 #include "shell/widgets/guidraw.h"
 #include "shell/widgets/guidrawmmx.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/sprite_sheet.h"
 
 namespace tw {
 namespace {
@@ -31,11 +29,7 @@ using vcl::TRect;
 
 constexpr std::uint32_t kSeed = 20240611;
 
-TPixel At(const vcl::TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
-int Red(TPixel p) { return static_cast<int>((p >> 16) & 0xFF); }
-int Green(TPixel p) { return static_cast<int>((p >> 8) & 0xFF); }
-int Blue(TPixel p) { return static_cast<int>(p & 0xFF); }
-int Bright(TPixel p) { return std::max({Red(p), Green(p), Blue(p)}); }
+using namespace test;
 
 // ------------------------------------------------------------ the scale rule
 
@@ -76,23 +70,6 @@ ScaleMarks ExpectedScale(int height, int rangeDB) {
 
 // ---------------------------------------------------------- the picture sheets
 
-struct State {
-  std::string name;
-  std::function<std::unique_ptr<TGUIDIB>()> make;
-  std::vector<TRect> text;  // where the font decides the pixels
-};
-
-struct Sheet {
-  std::string file;
-  int columns;
-  std::vector<State> states;
-};
-
-template <class T, class... A>
-std::function<std::unique_ptr<TGUIDIB>()> Make(A... args) {
-  return [=] { return std::unique_ptr<TGUIDIB>(new T(args...)); };
-}
-
 std::vector<TRect> LevelBoxText(int height, int channels, int rangeDB) {
   const int w = channels * 12 + 20;
   std::vector<TRect> r{Rect(w - 19 + 6, 3, w - 19 + 12, 13)};  // the close button's "X"
@@ -102,157 +79,80 @@ std::vector<TRect> LevelBoxText(int height, int channels, int rangeDB) {
   return r;
 }
 
-std::vector<Sheet> Sheets() {
+std::vector<SpriteSheet> Sheets() {
   const TPixel face = WidgetFaceColor();
-  std::vector<Sheet> sheets;
-  sheets.push_back({"rotary.png", 2, {{"normal", Make<TRotaryE>(false), {}}, {"lit", Make<TRotaryE>(true), {}}}});
+  std::vector<SpriteSheet> sheets;
+  sheets.push_back({"rotary.png", 2, {{"normal", MakeSprite<TRotaryE>(false), {}}, {"lit", MakeSprite<TRotaryE>(true), {}}}});
   sheets.push_back({"fader.png",
                     1,
-                    {{"normal", Make<TFader>(false), {}},
-                     {"lit", Make<TFader>(true), {}},
-                     {"plain", Make<TFaderTP>(), {}}}});
-  sheets.push_back({"fader_thumb.png", 1, {{"thumb", Make<TFaderT>(), {}}}});
-  Sheet prms{"strip_button.png", 10, {}};
-  Sheet prmsTP{"strip_button_plain.png", 9, {}};
-  Sheet select{"select_button.png", 10, {}};
-  Sheet selectM{"select_button_ctrl.png", 17, {}};
+                    {{"normal", MakeSprite<TFader>(false), {}},
+                     {"lit", MakeSprite<TFader>(true), {}},
+                     {"plain", MakeSprite<TFaderTP>(), {}}}});
+  sheets.push_back({"fader_thumb.png", 1, {{"thumb", MakeSprite<TFaderT>(), {}}}});
+  SpriteSheet prms{"strip_button.png", 10, {}};
+  SpriteSheet prmsTP{"strip_button_plain.png", 9, {}};
+  SpriteSheet select{"select_button.png", 10, {}};
+  SpriteSheet selectM{"select_button_ctrl.png", 17, {}};
   for (int down = 0; down <= 1; ++down) {
     for (int k = 0; k < 10; ++k) {
-      prms.states.push_back({"kind " + std::to_string(k) + (down ? " down" : " up"), Make<TPRMSButton>(k, down == 1),
+      prms.states.push_back({"kind " + std::to_string(k) + (down ? " down" : " up"), MakeSprite<TPRMSButton>(k, down == 1),
                              {Rect(3 + (k == 7 ? 0 : 1), 3 + down, 15, 13 + down)}});
-      select.states.push_back({"index " + std::to_string(k) + (down ? " down" : " up"), Make<TSelectBtn>(k, down == 1),
+      select.states.push_back({"index " + std::to_string(k) + (down ? " down" : " up"), MakeSprite<TSelectBtn>(k, down == 1),
                                {Rect(3 + down, 3 + down, 20, 15 + down)}});
     }
     for (int k = 0; k < 9; ++k) {
       prmsTP.states.push_back({"kind " + std::to_string(k) + (down ? " down" : " up"),
-                               Make<TPRMSButtonTP>(k, down == 1, face), {Rect(6, 3 + down, 12, 13 + down)}});
+                               MakeSprite<TPRMSButtonTP>(k, down == 1, face), {Rect(6, 3 + down, 12, 13 + down)}});
     }
     for (int k = 0; k < 17; ++k) {
       // The label is centred by its width, so its box moves with the font.
       selectM.states.push_back({"index " + std::to_string(k) + (down ? " down" : " up"),
-                                Make<TSelectBtnM>(k, down == 1), {Rect(0, 5 + down, 20, 15 + down)}});
+                                MakeSprite<TSelectBtnM>(k, down == 1), {Rect(0, 5 + down, 20, 15 + down)}});
     }
   }
   sheets.push_back(prms);
   sheets.push_back(prmsTP);
   sheets.push_back(select);
   sheets.push_back(selectM);
-  sheets.push_back({"level_meter.png", 1, {{"unlit", Make<TLevelM>(false), {}}, {"lit", Make<TLevelM>(true), {}}}});
+  sheets.push_back({"level_meter.png", 1, {{"unlit", MakeSprite<TLevelM>(false), {}}, {"lit", MakeSprite<TLevelM>(true), {}}}});
   sheets.push_back(
-      {"level_meter_midi.png", 1, {{"unlit", Make<TLevelMMIDI>(false), {}}, {"lit", Make<TLevelMMIDI>(true), {}}}});
+      {"level_meter_midi.png", 1, {{"unlit", MakeSprite<TLevelMMIDI>(false), {}}, {"lit", MakeSprite<TLevelMMIDI>(true), {}}}});
   sheets.push_back({"level_column.png",
                     2,
-                    {{"unlit", Make<TLevelMVTPFS>(false, 100, 48), {}}, {"lit", Make<TLevelMVTPFS>(true, 100, 48), {}}}});
-  sheets.push_back({"signal.png", 2, {{"unlit", Make<TSig>(false), {}}, {"lit", Make<TSig>(true), {}}}});
+                    {{"unlit", MakeSprite<TLevelMVTPFS>(false, 100, 48), {}}, {"lit", MakeSprite<TLevelMVTPFS>(true, 100, 48), {}}}});
+  sheets.push_back({"signal.png", 2, {{"unlit", MakeSprite<TSig>(false), {}}, {"lit", MakeSprite<TSig>(true), {}}}});
   sheets.push_back(
-      {"soft_switch.png", 2, {{"off", Make<TSoftSW>(0, face), {}}, {"on", Make<TSoftSW>(1, face), {}}}});
+      {"soft_switch.png", 2, {{"off", MakeSprite<TSoftSW>(0, face), {}}, {"on", MakeSprite<TSoftSW>(1, face), {}}}});
   sheets.push_back({"level_box.png",
                     2,
-                    {{"unlit", Make<TLevelBox>(160, 4, 48, false), LevelBoxText(160, 4, 48)},
-                     {"lit", Make<TLevelBox>(160, 4, 48, true), LevelBoxText(160, 4, 48)}}});
+                    {{"unlit", MakeSprite<TLevelBox>(160, 4, 48, false), LevelBoxText(160, 4, 48)},
+                     {"lit", MakeSprite<TLevelBox>(160, 4, 48, true), LevelBoxText(160, 4, 48)}}});
   sheets.push_back({"level_box_short.png",
                     2,
-                    {{"unlit", Make<TLevelBox>(70, 2, 96, false), LevelBoxText(70, 2, 96)},
-                     {"lit", Make<TLevelBox>(70, 2, 96, true), LevelBoxText(70, 2, 96)}}});
+                    {{"unlit", MakeSprite<TLevelBox>(70, 2, 96, false), LevelBoxText(70, 2, 96)},
+                     {"lit", MakeSprite<TLevelBox>(70, 2, 96, true), LevelBoxText(70, 2, 96)}}});
   sheets.push_back({"lamps.png",
                     5,
-                    {{"jewel", Make<TJuel>(13, 2, 0xFFFFFFu, 0x404040u, 0xFFE0A0u, 0xC06000u), {}},
-                     {"led unlit", Make<TLED>(9, 12, 0xC04040u, false), {}},
-                     {"led lit", Make<TLED>(9, 12, 0xC04040u, true), {}},
-                     {"signal led unlit", Make<TLED>(11, 19, 0xFF8040u, false), {}},
-                     {"signal led lit", Make<TLED>(11, 19, 0xFF8040u, true), {}}}});
+                    {{"jewel", MakeSprite<TJuel>(13, 2, 0xFFFFFFu, 0x404040u, 0xFFE0A0u, 0xC06000u), {}},
+                     {"led unlit", MakeSprite<TLED>(9, 12, 0xC04040u, false), {}},
+                     {"led lit", MakeSprite<TLED>(9, 12, 0xC04040u, true), {}},
+                     {"signal led unlit", MakeSprite<TLED>(11, 19, 0xFF8040u, false), {}},
+                     {"signal led lit", MakeSprite<TLED>(11, 19, 0xFF8040u, true), {}}}});
   sheets.push_back({"plates.png",
                     1,
-                    {{"display", Make<TDisplay>(36, 16, 0x004080u, 0x002040u, 0x000000u, 0x80A0C0u), {}},
-                     {"slider lane", Make<TSliderLane>(36, 8, 0x404040u, 0xE0E0E0u), {}}}});
+                    {{"display", MakeSprite<TDisplay>(36, 16, 0x004080u, 0x002040u, 0x000000u, 0x80A0C0u), {}},
+                     {"slider lane", MakeSprite<TSliderLane>(36, 8, 0x404040u, 0xE0E0E0u), {}}}});
   return sheets;
 }
 
-struct Drawn {
-  std::unique_ptr<TGUIDIB> sheet;
-  std::vector<TRect> text;  // in sheet coordinates
-  std::vector<std::pair<std::string, TRect>> cells;
-};
-
-Drawn Draw(const Sheet& s) {
-  std::vector<std::unique_ptr<TGUIDIB>> sprites;
-  int cw = 0, ch = 0;
-  for (const State& st : s.states) {
-    KitRandSeed(kSeed);
-    sprites.push_back(st.make());
-    cw = std::max(cw, sprites.back()->Width());
-    ch = std::max(ch, sprites.back()->Height());
-  }
-  const int rows = (static_cast<int>(s.states.size()) + s.columns - 1) / s.columns;
-  Drawn d;
-  d.sheet = std::make_unique<TGUIDIB>(cw * s.columns, ch * rows);
-  for (std::size_t i = 0; i < sprites.size(); ++i) {
-    const int x0 = static_cast<int>(i) % s.columns * cw;
-    const int y0 = static_cast<int>(i) / s.columns * ch;
-    const TGUIDIB& sp = *sprites[i];
-    for (int y = 0; y < sp.Height(); ++y) {
-      std::memcpy(d.sheet->ScanLine(y0 + y) + x0, sp.ScanLine(y), static_cast<std::size_t>(sp.Width()) * 4);
-    }
-    d.cells.emplace_back(s.states[i].name, Rect(x0, y0, x0 + sp.Width(), y0 + sp.Height()));
-    for (const TRect& r : s.states[i].text) d.text.push_back(Rect(x0 + r.Left, y0 + r.Top, x0 + r.Right, y0 + r.Bottom));
-  }
-  return d;
-}
-
-class WidgetSprites : public ::testing::TestWithParam<Sheet> {
+class WidgetSprites : public ::testing::TestWithParam<SpriteSheet> {
  protected:
   void SetUp() override { vcl::testkit::EnsureApplication(); }
 };
 
-TEST_P(WidgetSprites, MatchesItsPictureOutsideTheText) {
-  const Sheet& sheet = GetParam();
-  const Drawn drawn = Draw(sheet);
-  const std::string path = test::DataDir() + "widgets/" + sheet.file;
-  if (std::getenv("TW_WRITE_WIDGET_PNGS")) {
-    std::filesystem::create_directories(test::DataDir() + "widgets");
-    ASSERT_TRUE(drawn.sheet->SaveToFile(path)) << path;
-    std::printf("wrote %s\n", path.c_str());
-  }
-  vcl::TBitmap want;
-  ASSERT_TRUE(want.LoadFromFile(path)) << path << " is missing; TW_WRITE_WIDGET_PNGS=1 writes it";
-  ASSERT_EQ(want.Width(), drawn.sheet->Width());
-  ASSERT_EQ(want.Height(), drawn.sheet->Height());
-  int differences = 0;
-  std::string first;
-  for (int y = 0; y < want.Height(); ++y) {
-    for (int x = 0; x < want.Width(); ++x) {
-      if (At(want, x, y) == At(*drawn.sheet, x, y)) continue;
-      const bool inText = std::any_of(drawn.text.begin(), drawn.text.end(), [x, y](const TRect& r) { return r.Contains(x, y); });
-      if (inText) continue;
-      if (differences++ < 5) {
-        for (const auto& [name, cell] : drawn.cells) {
-          if (!cell.Contains(x, y)) continue;
-          char buf[160];
-          std::snprintf(buf, sizeof buf, "\n  %s at %d,%d: %08X, picture %08X", name.c_str(), x - cell.Left,
-                        y - cell.Top, At(*drawn.sheet, x, y), At(want, x, y));
-          first += buf;
-        }
-      }
-    }
-  }
-  EXPECT_EQ(differences, 0) << first;
-}
+TEST_P(WidgetSprites, MatchesItsPictureOutsideTheText) { EXPECT_TRUE(MatchesPicture(GetParam(), "widgets", kSeed)); }
 
-INSTANTIATE_TEST_SUITE_P(Widgets, WidgetSprites, ::testing::ValuesIn(Sheets()),
-                         [](const ::testing::TestParamInfo<Sheet>& info) {
-                           // "strip_button.png" -> "StripButton"
-                           std::string n;
-                           bool upper = true;
-                           for (char c : info.param.file.substr(0, info.param.file.size() - 4)) {
-                             if (c == '_') {
-                               upper = true;
-                               continue;
-                             }
-                             n += upper ? static_cast<char>(c - 'a' + 'A') : c;
-                             upper = false;
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Widgets, WidgetSprites, ::testing::ValuesIn(Sheets()), SheetTestName);
 
 // ----------------------------------------------------------- structure
 
