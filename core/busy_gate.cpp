@@ -52,40 +52,130 @@ constexpr int kYieldsBeforeSleeping = 200;
 
 }  // namespace
 
+// Every change of the word is a compare-and-swap of the whole word: change()
+// gets the counter and the passes as they are and sets the new ones, or
+// answers false to leave the word alone. The word as found is handed back.
+template <class Change>
+static uint64_t Update(std::atomic<uint64_t>& state, bool& changed, Change change) {
+  uint64_t s = state.load();
+  for (;;) {
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(s >> 32));
+    int32_t passes = static_cast<int32_t>(static_cast<uint32_t>(s));
+    if (!change(count, passes)) {
+      changed = false;
+      return s;
+    }
+    const uint64_t next = uint64_t{static_cast<uint32_t>(count)} << 32 | static_cast<uint32_t>(passes);
+    if (state.compare_exchange_weak(s, next)) {
+      changed = true;
+      return s;
+    }
+  }
+}
+
 void BusyGate::Raise() {
-  count_.fetch_add(1);
   const int own = OwnPassDepth(this);
-  auto clear = [this, own] { return inPass_.load() <= own; };
+  bool changed = false;
+  const uint64_t found = Update(state_, changed, [](int32_t& count, int32_t&) {
+    ++count;
+    return true;
+  });
+  const std::string timeout = std::string("Timeout at ") + waitName_ + "()";
+  if (own > 0) {
+    // Inside one's own pass: never wait for another thread's pass.
+    if (PassesOf(found) > own) AddStatusMessage(timeout);
+    return;
+  }
+  auto clear = [this] { return PassesInFlight() <= 0; };
   if (clear()) return;
   for (int i = 0; i < kYieldsBeforeSleeping; ++i) {
     std::this_thread::yield();
     if (clear()) return;
   }
-  BoundedWait(clear, std::string("Timeout at ") + waitName_ + "()");
+  BoundedWait(clear, timeout);
 }
 
-void BusyGate::Lower() { count_.fetch_sub(1); }
+void BusyGate::Lower() {
+  bool changed = false;
+  Update(state_, changed, [](int32_t& count, int32_t&) {
+    --count;
+    return true;
+  });
+}
+
+void BusyGate::Set(int32_t value) {
+  bool changed = false;
+  Update(state_, changed, [value](int32_t& count, int32_t&) {
+    count = value;
+    return true;
+  });
+}
 
 bool BusyGate::IsBusy() {
-  int32_t c = count_.load();
-  while (c < 0 && !count_.compare_exchange_weak(c, 0)) {
-  }
-  return c > 0;
+  bool changed = false;
+  const uint64_t found = Update(state_, changed, [](int32_t& count, int32_t&) {
+    if (count >= 0) return false;
+    count = 0;
+    return true;
+  });
+  return !changed && CountOf(found) > 0;
 }
 
 bool BusyGate::EnterPass() {
-  inPass_.fetch_add(1);
-  if (count_.load() > 0) {
-    inPass_.fetch_sub(1);
-    return false;
-  }
-  NoteOwnPass(this, 1);
-  return true;
+  bool entered = false;
+  Update(state_, entered, [](int32_t& count, int32_t& passes) {
+    if (count > 0) return false;
+    ++passes;
+    return true;
+  });
+  if (entered) NoteOwnPass(this, 1);
+  return entered;
 }
 
 void BusyGate::LeavePass() {
   NoteOwnPass(this, -1);
-  inPass_.fetch_sub(1);
+  bool changed = false;
+  Update(state_, changed, [](int32_t&, int32_t& passes) {
+    --passes;
+    return true;
+  });
+}
+
+bool BusyGate::EnterEditPass() {
+  const int own = OwnPassDepth(this);
+  bool entered = false;
+  Update(state_, entered, [own](int32_t& count, int32_t& passes) {
+    // Without a pass of its own the thread finds the counter down (an edit of
+    // another thread may be under way even with no pass in flight).
+    if (passes != own || (own == 0 && count > 0)) return false;
+    ++count;
+    ++passes;
+    return true;
+  });
+  if (entered) NoteOwnPass(this, 1);
+  return entered;
+}
+
+void BusyGate::LeaveEditPass() {
+  NoteOwnPass(this, -1);
+  bool changed = false;
+  Update(state_, changed, [](int32_t& count, int32_t& passes) {
+    --count;
+    --passes;
+    return true;
+  });
+}
+
+bool BusyGate::TryRaiseInPass() {
+  const int own = OwnPassDepth(this);
+  if (own == 0) return false;
+  bool raised = false;
+  Update(state_, raised, [own](int32_t& count, int32_t& passes) {
+    if (passes != own) return false;
+    ++count;
+    return true;
+  });
+  return raised;
 }
 
 }  // namespace tw

@@ -1,19 +1,34 @@
 #pragma once
 // The busy-counter protocol between a thread that changes shared structures
 // (the user-interface thread editing the song) and the threads that read them
-// on their own clock (the MIDI clock step, the soft-synth scheduler of the mix
-// pass), without operating-system locks:
+// on their own clock (the MIDI clock step, the MIDI input, the soft-synth
+// scheduler of the mix pass), without operating-system locks:
 //
 //   editing side:  raise the counter, then wait (1 ms sleeps, bounded) until no
 //                  pass of another thread is in flight; change; lower.
-//   reading side:  mark "in pass"; when the counter is up, unmark and skip the
+//   reading side:  mark "in pass" only while the counter is down; else skip the
 //                  work (the caller keeps its pending time for the next pass).
 //
-// Both sides use sequentially consistent atomics, so either the editor sees the
-// pass mark or the reader sees the raised counter: a pass never overlaps an
-// edit. The counter counts (edits nest), and an edit started inside one's own
-// pass (a transport operation called from the clock step) waits only for the
-// passes of other threads. The reading side never waits.
+// The counter and the pass marks live in one atomic word, and every step of
+// the protocol is one change of that word: a pass is marked only while the
+// counter is down, and the counter is raised knowing exactly which passes are
+// in flight. So a pass never overlaps an edit, and there is no window between
+// a check and the act that depends on it.
+//
+// The counter counts (edits nest). A thread that holds a pass never waits for
+// another thread's pass (two such threads would wait for each other):
+//   - an edit inside one's own pass (a transport operation called from the
+//     clock step) takes the counter at once when this thread's passes are the
+//     only ones in flight;
+//   - a pass that may edit takes the counter with the pass, in the same step
+//     (EditPass), or raises it later only while it is the only pass in flight
+//     (ReadPass::Upgrade); when another thread's pass is in flight it gets
+//     nothing and hands its work on (the clock keeps its time pending, the
+//     input tries again without a pass).
+// An edit that is asked of a thread holding a pass while another thread's
+// pass is in flight (which the callers above avoid) raises the counter all the
+// same and goes on at once, leaving the time-out text as a bounded wait would.
+// The reading side never waits.
 
 #include <atomic>
 #include <cstdint>
@@ -30,25 +45,42 @@ class BusyGate {
 
   // Editing side. Raise returns once no pass of another thread is in flight,
   // or after the bounded wait (the time-out text then goes to the status ring).
+  // A thread holding a pass of this gate never waits (see above).
   void Raise();
   void Lower();
   // The counter value (negative only after unbalanced lowering).
-  int32_t Count() const { return count_.load(); }
+  int32_t Count() const { return CountOf(state_.load()); }
   // Resets a negative counter to 0, then answers counter > 0.
   bool IsBusy();
   // Forces the counter: 0x40000000 holds every reader off for good (shutdown),
   // 0 enables them (end of start-up).
-  void Set(int32_t value) { count_.store(value); }
+  void Set(int32_t value);
 
   // Reading side: true when the pass may run (and is then in flight until
   // LeavePass); false when the counter is up (nothing to undo).
   bool EnterPass();
   void LeavePass();
-  int32_t PassesInFlight() const { return inPass_.load(); }
+  int32_t PassesInFlight() const { return PassesOf(state_.load()); }
+
+  // A pass that edits: marks the pass and raises the counter in one step, when
+  // the counter is down and no pass of another thread is in flight (a thread
+  // already in a pass of this gate needs only the second). Never waits; false
+  // leaves nothing marked or raised. LeaveEditPass lowers and unmarks.
+  bool EnterEditPass();
+  void LeaveEditPass();
+  // Inside one's own pass: raises the counter when this thread's passes are
+  // the only ones in flight, else false with nothing raised. Never waits.
+  bool TryRaiseInPass();
 
  private:
-  std::atomic<int32_t> count_{0};
-  std::atomic<int32_t> inPass_{0};
+  // The counter in the high half, the passes in flight in the low half.
+  static int32_t CountOf(uint64_t s) { return static_cast<int32_t>(static_cast<uint32_t>(s >> 32)); }
+  static int32_t PassesOf(uint64_t s) { return static_cast<int32_t>(static_cast<uint32_t>(s)); }
+  static uint64_t Pack(int32_t count, int32_t passes) {
+    return uint64_t{static_cast<uint32_t>(count)} << 32 | static_cast<uint32_t>(passes);
+  }
+
+  std::atomic<uint64_t> state_{0};
   const char* waitName_;
 };
 
@@ -67,14 +99,42 @@ class EditGuard {
 // RAII form of the reading side:
 //   ReadPass pass(song.SequencerBusy);
 //   if (!pass) return;   // busy: skip this step
+// A pass that finds it must edit calls Upgrade; the counter then stays up
+// until the pass ends.
 class ReadPass {
  public:
   explicit ReadPass(BusyGate& gate) : gate_(gate), entered_(gate.EnterPass()) {}
   ~ReadPass() {
+    if (raised_) gate_.Lower();
     if (entered_) gate_.LeavePass();
   }
   ReadPass(const ReadPass&) = delete;
   ReadPass& operator=(const ReadPass&) = delete;
+  explicit operator bool() const { return entered_; }
+  // True when the counter is up for this pass (now or already); false when
+  // another thread's pass is in flight: the pass must not edit.
+  bool Upgrade() {
+    if (entered_ && !raised_) raised_ = gate_.TryRaiseInPass();
+    return raised_;
+  }
+
+ private:
+  BusyGate& gate_;
+  bool entered_;
+  bool raised_ = false;
+};
+
+// RAII form of a pass that edits:
+//   EditPass pass(song.SequencerBusy);
+//   if (!pass) return;   // busy, or another thread's pass in flight: later
+class EditPass {
+ public:
+  explicit EditPass(BusyGate& gate) : gate_(gate), entered_(gate.EnterEditPass()) {}
+  ~EditPass() {
+    if (entered_) gate_.LeaveEditPass();
+  }
+  EditPass(const EditPass&) = delete;
+  EditPass& operator=(const EditPass&) = delete;
   explicit operator bool() const { return entered_; }
 
  private:

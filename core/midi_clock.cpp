@@ -178,29 +178,48 @@ bool MidiClock::MidiClockTick() {
   ReadPass pass(song.SequencerBusy);
   if (!pass || pendingMs_.load() <= 0) return false;
   const int total = pendingMs_.exchange(0);
+  if (total < 1 || total > kMaxStepMs) {  // after a long stall: dropped, not jumped
+    if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
+    return false;
+  }
+
+  const int shuttle = song.GetShuttleSpeed();
+  const bool countingIn = tr.IsCountingIn();
+  const int l = Speed(countingIn);
+  const bool playing = tr.GetPlaying();
+  const int position = song.GetSongPosition();
+  const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
+                           !(shuttle < 0 && position <= 0);
+  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
+  const bool advances = (playing && started) || shuttleRuns;
+
+  // Where the cursor goes, at the tempo and speed.
+  int64_t divisor = kPositionDivisor;
+  if (e.SyncMode.load() == 2) divisor += e.SyncCorrect.load();
+  const int64_t m = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * l;
+  const int64_t delta = m / divisor;
+  const int old = position;
+  int newPos = SaturateToInt32(old + delta);
+
+  // A step that relocates, stops, or starts or ends a recording edits the
+  // song: it holds the other threads' passes off for its rest. It never waits
+  // for them: while one is in flight, the step is left to the next tick with
+  // its time pending.
+  if (advances && StepMayEdit(old, newPos, delta, countingIn, l) && !pass.Upgrade()) {
+    pendingMs_.fetch_add(total);
+    return false;
+  }
   if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
-  if (total < 1 || total > kMaxStepMs) return false;  // after a long stall: dropped, not jumped
 
   // MIDI clock bytes at the nominal tempo.
   const int64_t h = int64_t{total} * song.GetTempo() * 10 + song.ClockRemainder();
   song.SetClockRemainder(static_cast<int>(h % 625));
   out.ServiceMIDIClock(h / 625);
 
-  const int shuttle = song.GetShuttleSpeed();
-  const bool countingIn = tr.IsCountingIn();
-  const int l = Speed(countingIn);
   if (shuttle < 0 && l < 0) out.Sounding().SetNextNoteOffTick(-1);
-  const bool playing = tr.GetPlaying();
-  const int position = song.GetSongPosition();
-  const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
-                           !(shuttle < 0 && position <= 0);
-  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
-  if (!((playing && started) || shuttleRuns)) return true;
+  if (!advances) return true;
 
-  // Advance by total ms at the tempo and speed.
-  int64_t divisor = kPositionDivisor;
   if (e.SyncMode.load() == 2) {
-    divisor += e.SyncCorrect.load();
     double drift = driftMs_.load() + static_cast<double>(total) * kPositionDivisor / divisor - total;
     if (drift >= 1) {
       drift -= 1;
@@ -213,11 +232,7 @@ bool MidiClock::MidiClockTick() {
     }
     driftMs_.store(drift);
   }
-  const int64_t m = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * l;
   song.SetPositionFraction(static_cast<int>(m % divisor));
-  const int64_t delta = m / divisor;
-  const int old = position;
-  int newPos = SaturateToInt32(old + delta);
   bool stop = false;
   if (newPos < 0 && !countingIn) {
     newPos = 0;
@@ -298,6 +313,31 @@ bool MidiClock::MidiClockTick() {
     tr.Locate(loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0, false);
   }
   return true;
+}
+
+// Whether a step from old to newPos may relocate, stop, or start or end a
+// recording (MidiClockTick below): a count-in that runs out, the song end, a
+// stop below 0, and while playing the crossing of the punch points, the
+// preview's stop tick or the loop end.
+bool MidiClock::StepMayEdit(int old, int newPos, int64_t delta, bool countingIn, int speed) const {
+  const Transport& tr = p_.transport;
+  const MidiRecorder& rec = p_.recorder;
+  if (newPos < 0 && !countingIn) return true;
+  if (tr.GetCountInTicks() > 0 && tr.GetCountInTicks() - delta <= 0) return true;
+  if (newPos >= p_.song.GetSongEnd() && speed > 0) return true;
+  if (!tr.GetPlaying()) return false;
+  auto crosses = [&](int point) { return old < point && point <= newPos; };
+  if (rec.IsRecording() && tr.GetAutoPunchOut() && crosses(tr.GetPunchPoint(1))) return true;
+  const int stopTick = p_.output.GetPlayStopTick();
+  if (stopTick > 0 && crosses(stopTick)) return true;
+  const int loopEndIndex = tr.GetLoopEndIndex();
+  if (loopEndIndex >= 0 && p_.engine.ARecState.load() <= 1) {
+    const int loopEnd = tr.GetLocator(loopEndIndex);
+    if (crosses(loopEnd) || (p_.PreviewPlaying() && newPos >= loopEnd)) return true;
+  }
+  const int punchIn = tr.GetPunchPoint(0);
+  return tr.GetAutoPunchIn() && !rec.IsRecording() && !countingIn && (old < punchIn || old < 1) &&
+         punchIn <= newPos;
 }
 
 void MidiClock::SyncClockToAudio(int64_t now, int step) {

@@ -11,7 +11,10 @@
 // Threads: the step runs on the timer's or the clock thread. It runs inside a
 // pass on the song's busy counter: while an edit holds the counter up it
 // skips and keeps its milliseconds pending, so an edit never frees or moves
-// events under it and no time is lost.
+// events under it and no time is lost. A step that will relocate, stop, or
+// start or end a recording (a new take at a loop wrap) raises the counter for
+// its rest, which it can do only while no other thread's pass is in flight;
+// else it too keeps its milliseconds for the next step, and never waits.
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +88,7 @@ class MidiClock {
   static void MidiTimerProc(uint32_t id, void* user);
   void SyncClockToAudio(int64_t now, int step);
   int Speed(bool countingIn) const;
+  bool StepMayEdit(int old, int newPos, int64_t delta, bool countingIn, int speed) const;
 
   Player& p_;
   std::atomic<int32_t> clockStep_{1};

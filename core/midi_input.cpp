@@ -6,6 +6,7 @@
 #include "core/busy_gate.h"
 #include "core/edit_operations.h"
 #include "core/engine_state.h"
+#include "core/interleave_points.h"
 #include "core/midi_ports.h"
 #include "core/player.h"
 #include "core/recorder.h"
@@ -24,25 +25,27 @@ constexpr int kSysExFilter = 6;
 constexpr int kMidiBeatTicks = 240;
 
 // Runs fn inside a pass on the song's busy counter, as the clock step reads
-// the song; with edits, also with the counter raised, so that neither the
-// clock step nor the soft-synth scheduler runs meanwhile. While an edit holds
-// the counter up (or, for edits, another thread's pass is in flight, which
-// may itself be about to edit) it retries every millisecond, at most 5000 ms,
-// then leaves "Timeout at <waitName>()" in the status ring. It gives up at
-// once while the song is inert or the ports are closing. True when fn ran.
+// the song; with edits, in a pass that raises the counter as it is marked
+// (EditPass), so that neither the clock step nor the soft-synth scheduler
+// runs meanwhile. While an edit holds the counter up (or, for edits, another
+// thread's pass is in flight, which may itself be about to edit) it tries
+// again every millisecond without holding a pass, at most 5000 ms, then
+// leaves "Timeout at <waitName>()" in the status ring. It gives up at once
+// while the song is inert or the ports are closing. True when fn ran.
 template <class F>
 bool RunInputPass(MidiPorts& ports, const char* waitName, bool edits, F&& fn) {
   Song& song = ports.player.song;
   BusyGate& gate = song.SequencerBusy;
   bool ran = false;
   auto attempt = [&] {
-    ReadPass pass(gate);
-    if (!pass) return false;
     if (edits) {
-      if (gate.PassesInFlight() > 1) return false;
-      EditGuard guard(gate);
+      EditPass pass(gate);
+      if (!pass) return false;
+      PassInterleavePoint(InterleavePoint::kInputEditPassHeld);
       fn();
     } else {
+      ReadPass pass(gate);
+      if (!pass) return false;
       fn();
     }
     ran = true;

@@ -10,8 +10,10 @@
 // step does, waiting (1 ms sleeps, bounded) while an edit of the
 // user-interface thread runs; it gives up at once while the song is inert or
 // the ports are closing. What changes the song (a SysEx message's bank
-// entries, the transport) runs inside that pass with the counter raised, so
-// neither the clock step nor an edit runs meanwhile.
+// entries, the transport) runs in a pass that raises the counter as it is
+// marked, so neither the clock step nor an edit runs meanwhile; while another
+// thread's pass is in flight it tries again without holding a pass, so it
+// never waits for a pass that may be waiting for it.
 
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include "core/edit_hooks.h"
 #include "core/edit_support.h"
 #include "core/engine_state.h"
+#include "core/interleave_points.h"
 #include "core/song_model.h"
 #include "core/status_messages.h"
 #include "core/undo.h"
@@ -516,12 +517,18 @@ void ClearRecordedEvents(MidiRecorder& rec, Song& song) {
 // named "Track<n>,Take-<k>"; RecTrack and the previous take are disarmed and
 // RecTrack unmuted; the held notes of the current track move to the take,
 // which becomes the current track.
+//
+// All of it runs with the input held off: an event recorded between the
+// setting aside and the switch of the current track would land on the old
+// take after it was disarmed, and the merge would drop it.
 void CreateTakeTrack(MidiRecorder& rec, Song& song) {
+  EditGuard guard(song.SequencerBusy);
   const int recTrack = rec.RecTrack.load();
   const int current = rec.GetCurrentTrack();
   const bool takeRecording = rec.TakeCount.load() > 0 && current != recTrack && song.GetTrackRecArm(current);
   if (!song.TrackExists(recTrack) || !(song.GetTrackRecArm(recTrack) || takeRecording)) return;
   RecorderAccess::Seal(rec, current);
+  PassInterleavePoint(InterleavePoint::kTakeSealed);
   const int take = rec.TakeCount.fetch_add(1) + 1;
   int slot = kFirstMusicTrack;
   while (slot < kTrackSlots && song.TrackExists(slot)) ++slot;
@@ -529,7 +536,6 @@ void CreateTakeTrack(MidiRecorder& rec, Song& song) {
     if (auto f = GetEditHooks().EndRecording) f(song, rec, true);
     return;
   }
-  EditGuard guard(song.SequencerBusy);
   if (!rec.RecUndoSaved.load()) {
     SaveUndo(song, undo_code::kRecording);
     rec.RecUndoSaved.store(true);

@@ -22,11 +22,13 @@
 // tracks, ClearRecordedEvents) runs on the user-interface thread and holds the
 // song's busy counter up while it works.
 //
-// The clock thread must not edit the song. At a loop wrap it calls
+// The clock thread does not merge. At a loop wrap it calls
 // SealRecordedEvents, which sets the events recorded so far aside with the
 // recorded range of that pass, and hands the merge to the user-interface
 // thread, which calls MergeSealedEvents (or MergeRecordedEvents, which merges
-// the sealed pass first and then what came after).
+// the sealed pass first and then what came after). The one edit it makes
+// there, a new take in record mode 4, runs in its step with the song's busy
+// counter raised (midi_clock.h), so no input is recorded meanwhile.
 
 #include <array>
 #include <atomic>
@@ -240,7 +242,8 @@ void ClearRecordedEvents(MidiRecorder& rec, Song& song);
 // Record mode 4: a new take track copied from RecTrack takes the recording
 // (see the .cpp). Ends the recording (punch-out) when no slot is free. What
 // the previous take recorded is set aside first and merged into that take
-// (SealRecordedEvents), so every pass of a loop lands in a take of its own.
+// (SealRecordedEvents), so every pass of a loop lands in a take of its own;
+// all of it under the busy counter, so that no input comes between.
 void CreateTakeTrack(MidiRecorder& rec, Song& song);
 
 // Replaces a track's events of one kind between fromTick and toTick (both

@@ -10,9 +10,10 @@
 // thread for external start, stop and song position. Each operation that moves
 // the cursor or the play state holds the song's busy counter (an EditGuard),
 // so it never overlaps a clock step or the soft-synth scheduler of another
-// thread. The MIDI-input thread calls them inside a ReadPass on the song's
-// busy counter, as the clock step runs, so that no edit of the user-interface
-// thread runs meanwhile. Every value here is an atomic.
+// thread. The MIDI-input thread calls them inside an EditPass on the song's
+// busy counter, and the clock step inside its pass with the counter raised,
+// so that no edit of the user-interface thread and no other pass runs
+// meanwhile. Every value here is an atomic.
 
 #include <array>
 #include <atomic>

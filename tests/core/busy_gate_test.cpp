@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core/status_messages.h"
@@ -75,6 +76,84 @@ TEST(BusyGateThreads, AnEditInsideOnesOwnPassDoesNotWaitForIt) {
   clock.join();
   EXPECT_EQ(LastStatusMessage(), "") << "no time-out";
   EXPECT_EQ(gate.PassesInFlight(), 0);
+}
+
+
+// A thread that holds a pass never waits for another thread's pass: a pass
+// that edits gets the counter together with its mark or not at all, an
+// upgrade of one's pass only while it is the only one in flight, and an edit
+// asked inside one's pass goes on at once.
+TEST(BusyGateThreads, APassHolderNeverWaitsForAnotherThreadsPass) {
+  BusyGate gate("LockTest");
+  ClearStatusMessages();
+  std::atomic<bool> passEntered{false};
+  std::atomic<bool> releasePass{false};
+  std::thread other([&] {
+    ReadPass pass(gate);
+    ASSERT_TRUE(pass);
+    passEntered = true;
+    while (!releasePass) std::this_thread::yield();
+  });
+  while (!passEntered) std::this_thread::yield();
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(EditPass(gate)) << "another thread's pass is in flight";
+  {
+    ReadPass mine(gate);
+    ASSERT_TRUE(mine);
+    EXPECT_FALSE(mine.Upgrade());
+    EXPECT_FALSE(EditPass(gate));
+    EXPECT_EQ(gate.Count(), 0) << "a refused upgrade raises nothing";
+    EXPECT_EQ(gate.PassesInFlight(), 2);
+    {
+      EditGuard guard(gate);  // asked of a pass holder all the same
+      EXPECT_EQ(gate.Count(), 1);
+      EXPECT_EQ(LastStatusMessage(), "Timeout at LockTest()") << "went on without waiting";
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "nothing waited";
+  EXPECT_EQ(gate.PassesInFlight(), 1);
+  releasePass = true;
+  other.join();
+  ClearStatusMessages();
+
+  {
+    ReadPass mine(gate);
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine.Upgrade()) << "the only pass in flight";
+    EXPECT_TRUE(mine.Upgrade()) << "already up";
+    EXPECT_EQ(gate.Count(), 1);
+    EditGuard nested(gate);
+    EXPECT_EQ(gate.Count(), 2);
+    std::thread([&] { EXPECT_FALSE(ReadPass(gate)) << "held off by the upgrade"; }).join();
+  }
+  EXPECT_EQ(gate.Count(), 0);
+  EXPECT_EQ(gate.PassesInFlight(), 0);
+  {
+    EditPass pass(gate);
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(gate.Count(), 1);
+    EXPECT_EQ(gate.PassesInFlight(), 1);
+    std::thread([&] {
+      EXPECT_FALSE(ReadPass(gate));
+      EXPECT_FALSE(EditPass(gate));
+    }).join();
+    EXPECT_TRUE(EditPass(gate)) << "nested in one's own";
+  }
+  EXPECT_EQ(gate.Count(), 0);
+  EXPECT_EQ(gate.PassesInFlight(), 0);
+  EXPECT_EQ(LastStatusMessage(), "");
+}
+
+// An edit of a thread without a pass is under way (the counter is up, no
+// pass in flight): a pass that edits is refused, as a plain pass is.
+TEST(BusyGate, APassThatEditsIsRefusedWhileAnEditRuns) {
+  BusyGate gate("LockTest");
+  EditGuard guard(gate);
+  EXPECT_FALSE(EditPass(gate));
+  EXPECT_FALSE(ReadPass(gate));
+  EXPECT_EQ(gate.PassesInFlight(), 0);
+  EXPECT_EQ(gate.Count(), 1);
 }
 
 }  // namespace

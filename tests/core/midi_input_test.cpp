@@ -7,16 +7,58 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/edit_operations.h"
+#include "core/interleave_points.h"
 #include "core/status_messages.h"
 #include "core/sysex_chain.h"
 #include "midi_ports_fixture.h"
 #include "song_test_support.h"
 
+namespace tw {
+namespace {
+std::atomic<std::function<void(InterleavePoint)>*> gInterleave{nullptr};
+}  // namespace
+
+// The test executable's handler of the interleave points: the one a test
+// installed, if any.
+void InterleaveAt(InterleavePoint point) {
+  if (auto* f = gInterleave.load()) (*f)(point);
+}
+}  // namespace tw
+
 namespace tw::test {
 namespace {
+
+// Runs fn the first time the point is passed, for the scope.
+class AtInterleavePoint {
+ public:
+  AtInterleavePoint(InterleavePoint point, std::function<void()> fn)
+      : handler_([this, point, fn = std::move(fn)](InterleavePoint p) {
+          if (p == point && !fired_.exchange(true)) fn();
+        }) {
+    gInterleave.store(&handler_);
+  }
+  ~AtInterleavePoint() { gInterleave.store(nullptr); }
+  bool Fired() const { return fired_.load(); }
+
+ private:
+  std::atomic<bool> fired_{false};
+  std::function<void(InterleavePoint)> handler_;
+};
+
+// Waits at most ms for done, polling.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 class MidiInputTest : public MidiPortsFixture {
  protected:
@@ -259,18 +301,109 @@ TEST_F(MidiInputTest, NothingWhileShuttingDownAndNothingFromClosedPorts) {
 // Input that edits the song (SysEx into the bank), the clock that edits it at
 // every loop wrap (a new take each pass) and the user-interface thread's
 // merges all run at once; none waits for another until its bound.
-using MidiInputThreads = MidiInputTest;
+class MidiInputThreads : public MidiInputTest {
+ protected:
+  // Loop recording in record mode 4 over 0..480 (a pass every 250 ms).
+  void RecordLoopTakes() {
+    ASSERT_TRUE(rec.SetRecMode(kRecNewTrack));
+    Transport& tr = player.transport;
+    tr.SetLocator(kLoopStartLocator, 0);
+    tr.SetLocator(kLoopEndLocator, 480);
+    tr.SetLoopStartIndex(kLoopStartLocator);
+    tr.SetLoopEndIndex(kLoopEndLocator);
+    tr.SetCountInBars(0);
+    tr.StartMidiRecording();
+    ASSERT_TRUE(rec.IsRecording());
+    ClearStatusMessages();
+  }
+  // Clock steps of 1 ms until the cursor stands at tick or past it.
+  void StepTo(int tick) {
+    for (int i = 0; i < 1000 && song.GetSongPosition() < tick; ++i) Step(1);
+  }
+  // Clock steps of 1 ms for ms.
+  void Step(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      clock.Advance(1);
+      player.clock.MidiClockTick();
+    }
+  }
+  // The recorded events of every music track but the recording's own:
+  // track, message.
+  std::vector<std::pair<int, uint32_t>> TakeEvents() const {
+    std::vector<std::pair<int, uint32_t>> out;
+    for (const EventPack& e : song.SongEvents()) {
+      if (e.Track > 3) out.emplace_back(e.Track, e.Message & 0xF0);
+    }
+    return out;
+  }
+};
+
+// The two interleavings that lost notes or stalled, forced: a note that
+// arrives while a take is being made lands in a take; input that edits and a
+// clock step that wraps the loop never wait for each other.
+TEST_F(MidiInputThreads, ForcedInterleavingsOfInputAndTakeCreation) {
+  {
+    SCOPED_TRACE("a note while the clock makes the next take");
+    RecordLoopTakes();
+    StepTo(470);
+    const int firstTake = rec.GetCurrentTrack();
+    std::atomic<bool> fed{false};
+    std::thread input;
+    AtInterleavePoint at(InterleavePoint::kTakeSealed, [&] {
+      input = std::thread([&] {
+        Feed({0x90, 0x40, 0x64, 0x80, 0x40, 0x00});
+        fed.store(true);
+      });
+      WaitFor([&] { return fed.load(); }, 200);  // the input is held off until the take is made
+    });
+    Step(20);  // one wrap
+    ASSERT_TRUE(at.Fired());
+    input.join();
+    const int secondTake = rec.GetCurrentTrack();
+    EXPECT_NE(secondTake, firstTake);
+    Stop();
+    EXPECT_EQ(TakeEvents(), (std::vector<std::pair<int, uint32_t>>{{secondTake, 0x90}}))
+        << "the note is in the take that was recording when it was merged";
+    EXPECT_EQ(LastStatusMessage(), "");
+  }
+  {
+    SCOPED_TRACE("a SysEx message in the input's edit while the clock wraps the loop");
+    player.transport.Locate(0, false);
+    RecordLoopTakes();
+    StepTo(470);
+    const int take = rec.GetCurrentTrack();
+    std::vector<std::pair<int, uint32_t>> events = TakeEvents();
+    player.clock.SetClockStep(20);  // each step crosses the loop end
+    std::atomic<bool> stepped{false};
+    std::atomic<bool> stepPlayed{true};
+    std::thread clockThread;
+    AtInterleavePoint at(InterleavePoint::kInputEditPassHeld, [&] {
+      clockThread = std::thread([&] {
+        stepPlayed.store(player.clock.MidiClockTick());
+        stepped.store(true);
+      });
+      WaitFor([&] { return stepped.load(); }, 1000);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Feed(SysEx(20)));
+    ASSERT_TRUE(at.Fired());
+    clockThread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "nobody waited for the bound";
+    EXPECT_FALSE(stepPlayed.load()) << "the step met the input's edit and kept its time";
+    EXPECT_EQ(rec.GetCurrentTrack(), take);
+    EXPECT_TRUE(player.clock.MidiClockTick()) << "the next step plays the kept time and wraps";
+    EXPECT_NE(rec.GetCurrentTrack(), take);
+    player.clock.SetClockStep(1);
+    Stop();
+    events.emplace_back(take, 0xF0);
+    EXPECT_EQ(TakeEvents(), events);
+    EXPECT_EQ(LastStatusMessage(), "") << "no wait ran into its bound";
+  }
+}
+
 TEST_F(MidiInputThreads, InputClockAndMergesNeverWaitForEachOtherUntilTheBound) {
-  ASSERT_TRUE(rec.SetRecMode(kRecNewTrack));
+  RecordLoopTakes();
   Transport& tr = player.transport;
-  tr.SetLocator(kLoopStartLocator, 0);
-  tr.SetLocator(kLoopEndLocator, 480);  // a pass every 250 ms
-  tr.SetLoopStartIndex(kLoopStartLocator);
-  tr.SetLoopEndIndex(kLoopEndLocator);
-  tr.SetCountInBars(0);
-  tr.StartMidiRecording();
-  ASSERT_TRUE(rec.IsRecording());
-  ClearStatusMessages();
   // Every 50 ms of song time the clock asks for one feed of input and goes on
   // stepping as soon as it has begun: 60 feeds, each running alongside steps.
   std::atomic<bool> stop{false};
