@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/log.h"
 #include "core/midi_scenes.h"
 #include "core/player.h"
 #include "core/recorder.h"
@@ -109,6 +110,19 @@ bool Failed(std::string text) {
   State().Error = std::move(text);
   return false;
 }
+
+// A file that could not be read or written: the system's reason joins the
+// message and goes to the log.
+bool FileFailed(const char* what, const std::string& fileName, const std::string& why) {
+  std::string text = std::string(what) + " " + fileName;
+  if (!why.empty()) text += ": " + why;
+  WriteLog(text);
+  return Failed(std::move(text));
+}
+
+// No song or sequence file comes near this size; anything larger is refused
+// before it is read.
+constexpr size_t kSongFileLimit = size_t{256} << 20;
 
 // The MIDI output's view of the current scene: DVDGroups' live scene and the
 // assigned controllers.
@@ -228,7 +242,8 @@ bool SaveMidiSong(const std::string& fileName, int mode) {
   } else {
     return Failed("unknown mode " + std::to_string(mode));
   }
-  if (!SaveFileAtomic(fileName, w.Data())) return Failed("cannot write " + fileName);
+  std::string why;
+  if (!SaveFileAtomic(fileName, w.Data(), &why)) return FileFailed("cannot write", fileName, why);
   State().MidiFileName = fileName;
   State().MidiFileMode = mode;
   LiveSong().SetSongModified(false);
@@ -239,9 +254,9 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
   State().Error.clear();
   StopPlaying();
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return Failed("cannot read " + fileName);
-  Song& live = LiveSong();
   std::string why;
+  if (!ReadWholeFile(fileName, bytes, kSongFileLimit, &why)) return FileFailed("cannot read", fileName, why);
+  Song& live = LiveSong();
 
   if (mode == kSmfImportMode) {
     // Parsed and checked whole before the live song is touched.

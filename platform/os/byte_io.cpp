@@ -1,7 +1,12 @@
 #include "platform/os/byte_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -98,22 +103,52 @@ void ByteWriter::PatchU32(size_t pos, uint32_t v) {
   if (pos + 4 <= bytes_.size()) std::memcpy(bytes_.data() + pos, &v, 4);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why) {
   out.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bool ok = true;
+  auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  // Non-blocking, so that opening a pipe without a writer returns at once;
+  // the kind of file is then checked on what was opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("not a regular file");
+  }
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return fail("the file is too large (" + std::to_string(st.st_size) + " bytes, at most " +
+                std::to_string(maxBytes) + ")");
+  }
+  out.reserve(static_cast<size_t>(st.st_size));
   uint8_t buf[65536];
   for (;;) {
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    out.insert(out.end(), buf, buf + n);
-    if (n < sizeof buf) {
-      ok = std::ferror(f) == 0;
-      break;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      out.clear();
+      return fail(std::strerror(e));
     }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {  // grew while it was read
+      ::close(fd);
+      out.clear();
+      return fail("the file is too large (more than " + std::to_string(maxBytes) + " bytes)");
+    }
+    out.insert(out.end(), buf, buf + n);
   }
-  std::fclose(f);
-  return ok;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace tw

@@ -101,7 +101,16 @@ class ByteWriter {
   std::vector<uint8_t> bytes_;
 };
 
-// Reads a whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// The bound of ReadWholeFile for a caller that names none: far above any
+// file of the program's formats.
+constexpr size_t kReadWholeFileLimit = size_t{256} << 20;
+
+// Reads a whole regular file of at most maxBytes. False, with *why (when
+// given) telling the reason, when it cannot be opened or read, when it is no
+// regular file (a pipe or a device is never read: it could block for ever or
+// never end) or when it is larger than maxBytes, which is found before
+// anything is read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = kReadWholeFileLimit,
+                   std::string* why = nullptr);
 
 }  // namespace tw

@@ -273,6 +273,9 @@ bool ParseIniInteger(std::string_view text, int32_t& value) {
 // ---------------------------------------------------------------------------
 // The copy shared by every instance on one path.
 
+// An ini file of the program holds a few thousand lines at most.
+constexpr size_t kIniFileLimit = size_t{64} << 20;
+
 struct TIniFile::Shared {
   struct Signature {
     bool exists = false;
@@ -290,6 +293,9 @@ struct TIniFile::Shared {
   Signature signature;
   int batchDepth = 0;
   bool dirty = false;
+  // The file is there but could not be read (no regular file, too large,
+  // unreadable): it is never saved over, so that nothing of it is lost.
+  bool unreadable = false;
 
   static Signature Stat(const std::string& path) {
     Signature s;
@@ -310,10 +316,12 @@ struct TIniFile::Shared {
     Signature now = Stat(path);
     if (loaded && now == signature) return;
     std::vector<uint8_t> bytes;
-    if (now.exists && ReadWholeFile(path, bytes)) {
+    unreadable = false;
+    if (now.exists && ReadWholeFile(path, bytes, kIniFileLimit)) {
       doc.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else {
       doc = TIniDocument();
+      unreadable = now.exists;
     }
     signature = now;
     loaded = true;
@@ -327,6 +335,10 @@ struct TIniFile::Shared {
       return true;
     }
     dirty = false;
+    if (unreadable) {
+      loaded = false;
+      return false;
+    }
     std::string bytes = doc.Serialize();
     bool ok = SaveFileAtomic(
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));

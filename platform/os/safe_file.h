@@ -3,11 +3,25 @@
 // temporary file in the target's folder; every write, the flush and the close
 // are checked, and only then is it renamed over the target. A failed or
 // abandoned save leaves the old file exactly as it was.
+//
+// What a user of a desktop program expects of a save:
+// - a file that the user may not write, or whose mode has no write bit at all
+//   (a read-only file, which nobody saves over), is refused before anything
+//   is written;
+// - the new file keeps the old one's mode, and its owner and group where the
+//   system permits;
+// - a symbolic link is followed: its target is replaced (through a temporary
+//   file in the target's folder) and the link stays a link;
+// - only a regular file is replaced; a folder, a pipe or a device is refused;
+// - a failed save says why: Error() is the system's reason ("No space left on
+//   device", "Permission denied", "Read-only file system", ...).
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include <sys/types.h>
 
 namespace tw {
 
@@ -18,7 +32,8 @@ class SafeFileWriter {
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-  // Creates the temporary file beside target. False when it cannot be created.
+  // Creates the temporary file beside target (beside the file a symbolic link
+  // leads to). False when the target is refused or the file cannot be created.
   bool Open(const std::string& target);
   // Appends bytes; false (and the save is failed) when the write is short.
   bool Write(const void* data, size_t size);
@@ -30,16 +45,25 @@ class SafeFileWriter {
   void Abandon();
 
   bool Failed() const { return failed_; }
+  // Why the save failed: the first failure's reason ("" while none failed).
+  const std::string& Error() const { return error_; }
   const std::string& TempPath() const { return temp_; }
+  // The file that is replaced: the target, or where its links lead.
+  const std::string& FinalPath() const { return final_; }
 
  private:
+  bool Fail(const std::string& why);
+  bool FailErrno();
+
   int fd_ = -1;
   bool failed_ = false;
-  std::string target_;
+  std::string error_;
+  std::string final_;
   std::string temp_;
 };
 
-// Writes a whole file through SafeFileWriter.
-bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
+// Writes a whole file through SafeFileWriter; on failure *why (when given)
+// tells the reason.
+bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* why = nullptr);
 
 }  // namespace tw

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "core/log.h"
 #include "core/midi_scenes.h"
 #include "core/midi_out_ports.h"
 #include "core/player.h"
@@ -18,6 +22,7 @@
 #include "core/sysex_chain.h"
 #include "core/undo.h"
 #include "tests/core/song_files_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tw {
 namespace {
@@ -408,6 +413,59 @@ TEST_F(SongFiles, AFailedSaveKeepsTheOldFileAndTheModifiedFlag) {
   EXPECT_TRUE(SaveMidiSong(home.File("ok.mid"), 102));
   EXPECT_EQ(GetMidiFileMode(), 102);
   EXPECT_FALSE(song.IsModified());
+}
+
+// A file that no song file could be (a pipe, a device, a file of gigabytes)
+// is refused before it is read, with the reason; a save that fails says why
+// in the message and in the log. The song stays as it was either way.
+TEST_F(SongFiles, LoadsAndSavesThatFailSayWhyAndChangeNothing) {
+  Song& song = LiveSong();
+  song.SetSongTitle("Keep me");
+  song.InsertEvent(5, 10, 10, 10, 0x404090, 0, false);
+  ASSERT_TRUE(song.IsModified());
+  const std::string pipe = home.File("pipe.mid");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string huge = home.File("huge.rwf");
+  ASSERT_TRUE(test::WriteSparseFile(huge, 300ll << 20, "\x03RWF"));
+  struct Load {
+    std::string path;
+    std::string error;
+  };
+  const Load loads[] = {
+      {pipe, "cannot read " + pipe + ": not a regular file"},
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {huge, "cannot read " + huge + ": the file is too large (314572800 bytes, at most 268435456)"},
+      {home.File("none.rwf"), "cannot read " + home.File("none.rwf") + ": " + std::strerror(ENOENT)},
+  };
+  for (const Load& l : loads) {
+    SCOPED_TRACE(l.path);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LoadMidiSong(l.path, 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(GetMidiSongError(), l.error);
+    EXPECT_EQ(song.GetSongTitle(), "Keep me");
+    EXPECT_EQ(song.GetEventCount(), 1);
+  }
+
+  InitLogFile();
+  SetLoggingEnabled(true);
+  const std::string readOnly = home.File("read-only.rwf");
+  ASSERT_TRUE(WriteFile(readOnly, "old"));
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  EXPECT_FALSE(SaveMidiSong(readOnly, 0));
+  EXPECT_EQ(GetMidiSongError(), "cannot write " + readOnly + ": the file is read-only");
+  EXPECT_EQ(ReadFile(readOnly), "old");
+  const std::string full = home.File("full.rwf");
+  {
+    test::FileSizeLimit limit(50000);  // a sequence file is about 100 kB
+    EXPECT_FALSE(SaveMidiSong(full, 0));
+  }
+  EXPECT_EQ(GetMidiSongError(), "cannot write " + full + ": " + std::strerror(EFBIG));
+  SetLoggingEnabled(false);
+  EXPECT_EQ(ReadFile(LogFileName()), "cannot write " + readOnly + ": the file is read-only\r\n" +
+                                         "cannot write " + full + ": " + std::strerror(EFBIG) + "\r\n");
+  EXPECT_TRUE(song.IsModified());
+  EXPECT_EQ(GetMidiFileName(), "");
 }
 
 TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {

@@ -25,6 +25,9 @@ class TempHome {
 
 // Writes bytes to a file, creating it; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
+// Writes head, then makes the file size bytes long without writing the rest
+// (a sparse file: a huge file that costs neither disk nor memory).
+bool WriteSparseFile(const std::string& path, long long size, const std::string& head = "");
 // The whole file as bytes ("" when missing).
 std::string ReadFile(const std::string& path);
 // The folder of fixtures kept in tests/data/, ending with "/".

@@ -1,8 +1,17 @@
 #include "platform/os/byte_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "tests/support/temp_home.h"
 
 namespace tw {
 namespace {
@@ -82,6 +91,61 @@ TEST(ByteIo, SkipSeekAndPatch) {
   EXPECT_FALSE(r.Ok());
 }
 
+// Only a regular file is read, and only up to the caller's bound, which is
+// checked before reading: a pipe never blocks, a device never fills memory.
+TEST(ReadWholeFile, ReadsRegularFilesWithinTheBoundOnly) {
+  test::TempHome home;
+  const std::string sparse = home.File("sparse");
+  ASSERT_TRUE(test::WriteSparseFile(sparse, 1001));
+  ASSERT_TRUE(test::WriteFile(home.File("small"), "abc"));
+  ASSERT_TRUE(test::WriteFile(home.File("empty"), ""));
+  ASSERT_EQ(mkfifo(home.File("pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    size_t bound;
+    std::string why;  // "" reads
+    size_t size = 0;
+  };
+  const Case cases[] = {
+      {"a small file", home.File("small"), 1000, "", 3},
+      {"an empty file", home.File("empty"), 1000, "", 0},
+      {"a file at the bound", sparse, 1001, "", 1001},
+      {"a file past the bound", sparse, 1000, "the file is too large (1001 bytes, at most 1000)"},
+      {"a named pipe without a writer", home.File("pipe"), 1000, "not a regular file"},
+      {"a device that never ends", "/dev/zero", 1000, "not a regular file"},
+      {"a folder", home.Path(), 1000, "not a regular file"},
+      {"a missing file", home.File("none"), 1000, std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out{1, 2};
+    std::string why = "unchanged";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadWholeFile(c.path, out, c.bound, &why), c.why.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(out.size(), c.size);
+    EXPECT_EQ(why, c.why.empty() ? "unchanged" : c.why);
+  }
+  // A pipe with a writer on the other end is refused too, without reading.
+  std::thread writer([&] {
+    const int fd = open(home.File("pipe").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      close(fd);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<uint8_t> out;
+  std::string why;
+  EXPECT_FALSE(ReadWholeFile(home.File("pipe"), out, 1000, &why));
+  EXPECT_EQ(why, "not a regular file");
+  // Unblock the writer's open if the read ran before it.
+  const int fd = open(home.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace
 }  // namespace tw
 
@@ -108,6 +172,7 @@ TEST(ShortString, AssignsCutsClearsAndRoundTrips) {
   back.CopyTo(buf, sizeof buf);
   EXPECT_STREQ(buf, "xxx");
 }
+
 
 }  // namespace
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "tests/support/temp_home.h"
@@ -188,6 +189,33 @@ TEST(IniFile, FailedWriteKeepsTheOldFileAndReadsShowIt) {
   EXPECT_FALSE(ini.WriteString("S", "k", "new"));
   EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
   EXPECT_EQ(test::ReadFile(path), "[S]\nk=old\n");
+}
+
+// A settings file that is no regular file, or far too large for one, is never
+// read (a pipe would block the program, a huge file fill its memory) and
+// never saved over: reads give the defaults, writes fail, the file stays.
+TEST(IniFile, AFileThatCannotBeReadIsNeverSavedOver) {
+  test::TempHome home;
+  const std::string pipe = home.File("pipe.ini");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string huge = home.File("huge.ini");
+  ASSERT_TRUE(test::WriteSparseFile(huge, 65ll << 20));
+  for (const std::string& path : {pipe, huge}) {
+    SCOPED_TRACE(path);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const auto start = std::chrono::steady_clock::now();
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "k", "<def>"), "<def>");
+    EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+    EXPECT_EQ(ini.ReadString("S", "k", "<def>"), "<def>");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
 }
 
 TEST(IniFile, FailedWriteIsReportedAndNotReadBack) {
