@@ -99,6 +99,26 @@ inline float Warp(float phase, float pw) {
 
 TSynthUnit::TSynthUnit() { NoteOn(48000, 0); }
 
+TSynthUnit::TSynthUnit(const TSynthUnit& other) { *this = other; }
+
+TSynthUnit& TSynthUnit::operator=(const TSynthUnit& other) {
+  if (this == &other) return *this;
+  Threshold = other.Threshold;
+  Time = other.Time;
+  InvRate = other.InvRate;
+  Rate = other.Rate;
+  ChannelCount = other.ChannelCount;
+  std::copy_n(other.Slope, kChannels, Slope);
+  std::copy_n(other.Stage, kChannels, Stage);
+  std::copy_n(other.Value, kChannels, Value);
+  std::copy_n(&other.Level[0][0], kChannels * 4, &Level[0][0]);
+  std::copy_n(&other.PointTime[0][0], kChannels * 5, &PointTime[0][0]);
+  std::copy_n(other.Enabled, kChannels, Enabled);
+  ownNoise_ = other.ownNoise_;
+  noise_ = other.noise_ == &other.ownNoise_ ? &ownNoise_ : other.noise_;
+  return *this;
+}
+
 void TSynthUnit::ProcessFrames(float*, int32_t) {}
 
 void TSynthUnit::ProcessAddFrames(const float* src, float* dst, int32_t frames) {

@@ -23,6 +23,10 @@ class TSynthUnit {
 
   TSynthUnit();
   virtual ~TSynthUnit() = default;
+  // A copy draws from the same outside noise source as the original, or from
+  // its own when the original drew from its own.
+  TSynthUnit(const TSynthUnit& other);
+  TSynthUnit& operator=(const TSynthUnit& other);
 
   // Renders frames samples in place; the base does nothing.
   virtual void ProcessFrames(float* x, int32_t frames);
