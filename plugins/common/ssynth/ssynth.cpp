@@ -37,6 +37,23 @@ void StartGlide(float target, uint32_t n, float& increment, uint32_t& count, flo
   }
 }
 
+// SetNote (over GlideTime^2 seconds) and SetNoteBend (over 40 ms) of a unit
+// with the glide fields.
+template <class Unit>
+void GlideTo(Unit& u, float note, bool bend) {
+  const double seconds = bend ? 0.04 : static_cast<double>(u.GlideTime) * u.GlideTime;
+  StartGlide(NoteIncrement(note, u.InvRate), RampSamples(seconds, u.Rate), u.Increment,
+             u.GlideCount, u.GlideRatio);
+}
+
+// One sample of a running glide.
+inline void GlideStep(float& increment, uint32_t& count, float ratio) {
+  if (count > 0) {
+    increment *= ratio;
+    --count;
+  }
+}
+
 // A 40 ms ramp of value towards x (clamped to 0..1).
 void StartRamp(float x, int32_t rate, float& value, uint32_t& count, float& step) {
   x = std::clamp(x, 0.0f, 1.0f);
@@ -257,16 +274,8 @@ void TSynthAmp::ProcessFrames(float* x, int32_t frames) {
 
 // --- Oscillators -----------------------------------------------------------
 
-void TSynthOscillatorBase::SetNote(float note) {
-  StartGlide(NoteIncrement(note, InvRate),
-             RampSamples(static_cast<double>(GlideTime) * GlideTime, Rate), Increment, GlideCount,
-             GlideRatio);
-}
-
-void TSynthOscillatorBase::SetNoteBend(float note) {
-  StartGlide(NoteIncrement(note, InvRate), RampSamples(0.04, Rate), Increment, GlideCount,
-             GlideRatio);
-}
+void TSynthOscillatorBase::SetNote(float note) { GlideTo(*this, note, false); }
+void TSynthOscillatorBase::SetNoteBend(float note) { GlideTo(*this, note, true); }
 
 void TSynthOscillatorBase::SetPulseWidth(float x) { StartRamp(x, Rate, PulseWidth, PwCount, PwStep); }
 
@@ -286,10 +295,7 @@ void TSynthOscillatorBase::Render(float* x, int32_t frames) {
   LfoRun pwmLfo(PwmLfoWave, PwmLfoPhase, PwmLfoIncrement, 1.0f);
   TSynthNoise& noise = Noise();
   for (int32_t i = 0; i < frames; ++i) {
-    if (GlideCount > 0) {
-      Increment *= GlideRatio;
-      --GlideCount;
-    }
+    GlideStep(Increment, GlideCount, GlideRatio);
     float f = Increment;
     if (PitchLfoOn) {
       const float v = pitchLfo.Next(PitchLfoWave, PitchLfoPhase, PitchLfoHeld, PitchLfoIncrement, noise);
@@ -336,16 +342,8 @@ void TSynthOscillator::ProcessAddFrames(const float*, float* dst, int32_t frames
 
 // --- TSynthRingMod ---------------------------------------------------------
 
-void TSynthRingMod::SetNote(float note) {
-  StartGlide(NoteIncrement(note, InvRate),
-             RampSamples(static_cast<double>(GlideTime) * GlideTime, Rate), Increment, GlideCount,
-             GlideRatio);
-}
-
-void TSynthRingMod::SetNoteBend(float note) {
-  StartGlide(NoteIncrement(note, InvRate), RampSamples(0.04, Rate), Increment, GlideCount,
-             GlideRatio);
-}
+void TSynthRingMod::SetNote(float note) { GlideTo(*this, note, false); }
+void TSynthRingMod::SetNoteBend(float note) { GlideTo(*this, note, true); }
 
 void TSynthRingMod::SetWarp(float x) { StartRamp(x, Rate, Warp, WarpCount, WarpStep); }
 
@@ -355,10 +353,7 @@ void TSynthRingMod::ProcessFrames(float* x, int32_t frames) {
   LfoRun lfo(LfoWave, LfoPhase, LfoIncrement, 1.0f);
   TSynthNoise& noise = Noise();
   for (int32_t i = 0; i < frames; ++i) {
-    if (GlideCount > 0) {
-      Increment *= GlideRatio;
-      --GlideCount;
-    }
+    GlideStep(Increment, GlideCount, GlideRatio);
     float f = Increment;
     if (LfoOn) {
       const float v = lfo.Next(LfoWave, LfoPhase, LfoHeld, LfoIncrement, noise);
