@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "audio/plugin_host.h"
 #include "audio/plugin_scan.h"
 #include "platform/os/dynlib_child.h"
+#include "platform/vcl/forms.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // A library creates its hidden editor window while it loads: the window
+    // layer runs first, offscreen, so no display is needed or touched.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    tw::vcl::Application->Initialize();
     tw::PluginHost host;
     tw::PluginHostHooks hooks;
     hooks.report = [&](const std::string&, const std::string& reason) { result.reason = reason; };

@@ -1,0 +1,67 @@
+#pragma once
+// The null effect: the smallest library built on the plug-in shell, for the
+// tests only. Its block holds a gain and a power byte (and a time its DSP
+// lingers, so that tests can catch a call inside it); its DSP scales every
+// channel by the gain; its editor has a power and a library button.
+
+#include <atomic>
+#include <cstdint>
+
+#include "plugins/common/shell/plug_shell.h"
+
+namespace twtest {
+
+#pragma pack(push, 1)
+struct TNullState {
+  float Gain;            // 0 .. 4, linear
+  int32_t LingerMicros;  // the DSP waits this long on every call, 0 .. 200000
+  uint8_t Power;         // offset 8: 1 on, 0 off
+  uint8_t Reserved[3];   // Reserved[0] = 0xEE: the rebuild throws (tests)
+};
+#pragma pack(pop)
+static_assert(sizeof(TNullState) == 12);
+
+class NullModule : public tw::plug::TPlugModuleOf<TNullState> {
+ public:
+  static constexpr tw::plug::TPlugDescription kDescription{
+      .Name = "Null",
+      .PlugName = "Null|Null Effect",
+      .Version = 100,
+      .IsSSynth = 0,
+      .Exports = 15,
+      .PostWaveChannels = tw::plug::ChannelCounts({1, 2}),
+      .PostWaveDataChannels = tw::plug::ChannelCounts({1, 2}),
+      .BlockType = "TNullState",
+      .BlockSize = 12,
+      .PowerByte = 8,
+      .RegistrySection = "Null",
+      .HoldAtLoad = true,
+      .StartRate = 0,
+      .Kind = "test gain",
+  };
+
+  NullModule() : TPlugModuleOf(kDescription) {}
+
+  // What the tests look at (any thread).
+  std::atomic<int32_t> DspInside{0};  // 1 while a call is inside the DSP
+  std::atomic<int32_t> DspRuns{0};    // calls that ran the DSP
+  std::atomic<int32_t> Rebuilds{0};   // rebuilds of the DSP settings
+  std::atomic<int32_t> AudioRebuildsRefused{0};
+  // Tests: Rebuild on the audio side answers "cannot" (as a library whose
+  // objects would need memory), so the window's timer rebuilds.
+  std::atomic<bool> RefuseAudioRebuild{false};
+
+ protected:
+  void InitDefaults() override;
+  void CheckState(TNullState& block) override;
+  bool Rebuild(int32_t rate, bool mayAllocate) override;
+  void Process(tw::plug::TWavBuffer* channels, int channelCount) override;
+  tw::plug::TPlugEditor* CreateEditor() override;
+
+ private:
+  // The derived settings (written by the rebuild, read by the DSP).
+  float gain_ = 1.0f;
+  int32_t lingerMicros_ = 0;
+};
+
+}  // namespace twtest

@@ -1,0 +1,112 @@
+#pragma once
+// The plug-in tests' fixture: a fresh program folder and registry folder
+// ($XDG_CONFIG_HOME), the window layer offscreen, and the program's own host
+// loading the test libraries (built into TW_TEST_PLUGIN_DIR).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "audio/plugin_host.h"
+#include "platform/os/dynlib.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/testkit.h"
+#include "tests/audio/plugins/null_effect.h"
+#include "tests/support/temp_home.h"
+
+namespace tw::test {
+
+// Points $XDG_CONFIG_HOME at a folder of the temporary home for its life.
+class TempConfig {
+ public:
+  explicit TempConfig(const TempHome& home) : path_(home.File("config")) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+      had_ = true;
+      previous_ = old;
+    }
+    setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+  }
+  ~TempConfig() {
+    if (had_) {
+      setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  TempConfig(const TempConfig&) = delete;
+  TempConfig& operator=(const TempConfig&) = delete;
+  // The registry's folder.
+  std::string Osmerk() const { return path_ + "/Osmerk/"; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool had_ = false;
+};
+
+using twtest::TNullState;
+
+class PluginFixture : public ::testing::Test {
+ protected:
+  PluginFixture() : config(home) {
+    vcl::testkit::EnsureApplication();
+    PluginHostHooks hooks;
+    hooks.report = [this](const std::string& path, const std::string& reason) {
+      reports.push_back(path + ": " + reason);
+    };
+    hooks.processMessages = [] { vcl::Application->ProcessMessages(); };
+    host.SetHooks(hooks);
+  }
+  ~PluginFixture() override {
+    for (TPlugRec& rec : records_) host.UnloadPlugin(rec, true);
+  }
+
+  static std::string TestLibrary(const std::string& name) {
+    return std::string(TW_TEST_PLUGIN_DIR) + name + ".tfx";
+  }
+  // Loads a test library from a private copy; the fixture unloads it (when
+  // the test has not). A failed load leaves a record that is not loaded.
+  TPlugRec& Load(const std::string& library = "Null") {
+    TPlugRec& rec = records_.emplace_back();
+    EXPECT_TRUE(host.LoadPlugin(rec, TestLibrary(library), true)) << Reports();
+    return rec;
+  }
+  // One of the null effect's test entries (NullDspRuns ...).
+  static int32_t Ask(const TPlugRec& rec, const char* entry) {
+    auto f = reinterpret_cast<int32_t (*)()>(LibrarySymbol(rec.Handle, entry));
+    return f != nullptr ? f() : -1;
+  }
+  // GetPlugChanged (the host does not bind it).
+  static int32_t Changed(const TPlugRec& rec) {
+    auto f = reinterpret_cast<TPlugGetIntProc>(LibrarySymbol(rec.Handle, "GetPlugChanged"));
+    return AskPlug<int32_t>(-1, f);
+  }
+  static TNullState State(const TPlugRec& rec) {
+    void* block = nullptr;
+    int32_t size = 0;
+    rec.GetData(&block, &size);
+    TNullState s{};
+    if (block != nullptr && size == static_cast<int32_t>(sizeof s)) std::memcpy(&s, block, sizeof s);
+    return s;
+  }
+  static void Set(const TPlugRec& rec, TNullState s) { rec.SetData(&s, sizeof s); }
+  std::string Reports() const {
+    std::string all;
+    for (const std::string& r : reports) all += r + "\n";
+    return all;
+  }
+
+  TempHome home;
+  TempConfig config;
+  PluginHost host;
+  std::vector<std::string> reports;
+
+ private:
+  std::deque<TPlugRec> records_;
+};
+
+}  // namespace tw::test
