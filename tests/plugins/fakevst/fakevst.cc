@@ -1,0 +1,293 @@
+// A VST 2 library for Plexhost's tests, built in several variants from the
+// FAKE_* definitions its CMakeLists.txt passes. Every call it receives, and
+// every answer it gets from the host, is appended as a line "<variant> <what>"
+// to the file named by TW_TEST_PLUGIN_LOG (no variable, no log); unloading the
+// library logs "freed".
+//
+// Its sound: an effect writes half its input to each output; an instrument
+// writes 0.25 while a note is held. process adds that onto the outputs,
+// processReplacing overwrites them.
+
+#include <fpu_control.h>
+#include <xmmintrin.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "plugins/vsthost/vst2_abi.h"
+
+#ifndef FAKE_NAME
+#error FAKE_NAME names the variant
+#endif
+#ifndef FAKE_MAGIC
+#define FAKE_MAGIC kEffectMagic
+#endif
+#ifndef FAKE_INPUTS
+#define FAKE_INPUTS 2
+#endif
+#ifndef FAKE_OUTPUTS
+#define FAKE_OUTPUTS 2
+#endif
+#ifndef FAKE_FLAGS
+#define FAKE_FLAGS effFlagsCanReplacing
+#endif
+#ifndef FAKE_PROGRAMS
+#define FAKE_PROGRAMS 0
+#endif
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace tw::vst2;
+
+// Not every variant uses every part below.
+#pragma GCC diagnostic ignored "-Wunused-function"
+
+namespace {
+
+void Log(const std::string& line) {
+  const char* file = std::getenv("TW_TEST_PLUGIN_LOG");
+  if (file == nullptr) return;
+  if (std::FILE* f = std::fopen(file, "ab")) {
+    std::fprintf(f, "%s %s\n", FAKE_NAME, line.c_str());
+    std::fclose(f);
+  }
+}
+
+// Numbers as text without std::to_string, whose tables would keep the
+// library loaded after the last dlclose.
+std::string Num(long long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%lld", value);
+  return text;
+}
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+// While set, every process call waits at its start (a test holds a block
+// inside the VST with it); gInside counts the calls under way.
+std::atomic<int> gHold{0};
+std::atomic<int> gInside{0};
+
+const char* const kProgramNames[] = {"Init", "Bright", "Dark", "Wide", "Deep"};
+
+struct Fake {
+  AEffect effect{};
+  AudioMasterCallback host = nullptr;
+  VstIntPtr program = 0;
+  int notes = 0;
+};
+
+// Instances the host never closed are deleted when the library goes.
+constexpr int kMaxLive = 64;
+Fake* gLive[kMaxLive] = {};
+
+Fake* Of(AEffect* e) { return static_cast<Fake*>(e->object); }
+
+void Forget(Fake* f) {
+  for (Fake*& live : gLive) {
+    if (live == f) live = nullptr;
+  }
+  delete f;
+}
+
+// How the floating-point unit stands inside the VST: "ok" for the control
+// word 0x133F and every SSE exception masked.
+std::string FloatState() {
+  fpu_control_t word = 0;
+  _FPU_GETCW(word);
+  const unsigned csr = _mm_getcsr();
+  // Bit 6 of the x87 control word is reserved and reads as 1.
+  if ((word & 0xFFBF) == 0x133F && (csr & 0x1F80) == 0x1F80) return "ok";
+  return Hex(word & 0xFFFF) + "/" + Hex(csr);
+}
+
+std::string EventsText(const VstEvents* events) {
+  std::string text = Num(events->numEvents) + ":";
+  for (int32_t i = 0; i < events->numEvents; ++i) {
+    const auto* ev = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+    char item[16];
+    std::snprintf(item, sizeof item, " %02x%02x%02x", ev->midiData[0], ev->midiData[1],
+                  ev->midiData[2]);
+    text += item;
+    if (ev->type != kVstMidiType || ev->byteSize != 24 || ev->noteOffVelocity != 64 ||
+        ev->deltaFrames != 0 || ev->midiData[3] != 0) {
+      text += "(bad)";
+    }
+  }
+  return text;
+}
+
+void CountNotes(Fake* f, const VstEvents* events) {
+  for (int32_t i = 0; i < events->numEvents; ++i) {
+    const auto* ev = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+    const int kind = ev->midiData[0] & 0xF0;
+    if (kind == 0x90 && ev->midiData[2] != 0) {
+      ++f->notes;
+    } else if ((kind == 0x80 || kind == 0x90) && f->notes > 0) {
+      --f->notes;
+    }
+  }
+}
+
+VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
+                     float opt) {
+  Fake* f = Of(e);
+#ifdef FAKE_EMPTY
+  // Does nothing at all, so that a benchmark times the host alone.
+  if (opcode != effClose) return 0;
+#endif
+  switch (opcode) {
+    case effOpen:
+      Log("effOpen");
+      return 0;
+    case effClose:
+      Log("effClose");
+      Forget(f);
+      return 0;
+    case effSetProgram:
+      f->program = value;
+      Log("effSetProgram " + Num(value));
+      return 0;
+    case effGetProgram:
+      return f->program;
+    case effGetProgramName: {
+      const char* name = f->program >= 0 && f->program < 5 ? kProgramNames[f->program] : "?";
+      std::strcpy(static_cast<char*>(ptr), name);
+      Log("effGetProgramName " + std::string(name));
+      return 0;
+    }
+    case effSetSampleRate:
+      Log("effSetSampleRate " + Num(static_cast<int>(opt)));
+      return 0;
+    case effSetBlockSize:
+      Log("effSetBlockSize " + Num(value));
+      return 0;
+    case effMainsChanged:
+      Log("effMainsChanged " + Num(value));
+      return 0;
+    case effIdentify:
+      Log("effIdentify");
+      return 0;
+    case effGetVstVersion:
+      Log("effGetVstVersion " + Num(value));
+      return 2400;
+    case effProcessEvents: {
+      const auto* events = static_cast<const VstEvents*>(ptr);
+      CountNotes(f, events);
+      Log("effProcessEvents " + EventsText(events));
+      return 1;
+    }
+    case effEditIdle:
+      Log("effEditIdle");
+      return 0;
+    default:
+      Log("dispatcher " + Num(opcode) + " " + Num(index) + " " +
+          Num(value));
+      return 0;
+  }
+}
+
+void Render(AEffect* e, float** inputs, float** outputs, int32_t frames, bool accumulate) {
+  ++gInside;
+  while (gHold.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Fake* f = Of(e);
+  const VstIntPtr rate = f->host(e, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f);
+  const VstIntPtr block = f->host(e, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
+  const VstIntPtr idle = f->host(e, audioMasterIdle, 0, 0, nullptr, 0.0f);
+  Log(std::string(accumulate ? "process " : "processReplacing ") + Num(frames) +
+      " rate " + Num(rate) + " block " + Num(block) + " idle " +
+      Num(idle) + " fpu " + FloatState());
+  for (int32_t c = 0; c < e->numOutputs; ++c) {
+    for (int32_t i = 0; i < frames; ++i) {
+      const float v = e->numInputs > 0 ? 0.5f * inputs[c % e->numInputs][i]
+                                       : (f->notes > 0 ? 0.25f : 0.0f);
+      outputs[c][i] = accumulate ? outputs[c][i] + v : v;
+    }
+  }
+  --gInside;
+}
+
+void Process(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+  Render(e, inputs, outputs, frames, true);
+}
+
+void ProcessReplacing(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+#ifdef FAKE_EMPTY
+  (void)e, (void)inputs, (void)outputs, (void)frames;
+#else
+  Render(e, inputs, outputs, frames, false);
+#endif
+}
+
+void SetParameter(AEffect*, int32_t index, float value) {
+  Log("setParameter " + Num(index) + " " + Num(value));
+}
+
+float GetParameter(AEffect*, int32_t) { return 0.0f; }
+
+AEffect* Create(AudioMasterCallback host, const char* entry) {
+  Log(entry);
+#ifdef FAKE_NO_EFFECT
+  (void)host;
+  return nullptr;
+#else
+  Fake* f = new Fake;
+  for (Fake*& live : gLive) {
+    if (live == nullptr) {
+      live = f;
+      break;
+    }
+  }
+  f->host = host;
+  AEffect& e = f->effect;
+  e.magic = FAKE_MAGIC;
+  e.dispatcher = Dispatcher;
+#ifndef FAKE_NO_PROCESS
+  e.process = Process;
+#endif
+  e.processReplacing = ProcessReplacing;
+  e.setParameter = SetParameter;
+  e.getParameter = GetParameter;
+  e.numPrograms = FAKE_PROGRAMS;
+  e.numInputs = FAKE_INPUTS;
+  e.numOutputs = FAKE_OUTPUTS;
+  e.flags = FAKE_FLAGS;
+  e.object = f;
+  e.uniqueID = 0x46616B65;
+  Log("host version " + Num(host(&e, audioMasterVersion, 0, 0, nullptr, 0.0f)));
+  return &e;
+#endif
+}
+
+__attribute__((destructor)) void Freed() {
+  for (Fake*& live : gLive) {
+    delete live;
+    live = nullptr;
+  }
+  Log("freed");
+}
+
+}  // namespace
+
+#ifdef FAKE_PLUGIN_MAIN
+FAKE_EXPORT AEffect* VSTPluginMain(AudioMasterCallback host) { return Create(host, "VSTPluginMain"); }
+#endif
+
+#ifdef FAKE_MAIN
+// Older libraries name their entry "main"; it is no program entry here.
+FAKE_EXPORT AEffect* FakeOldMain(AudioMasterCallback host) __asm__("main");
+FAKE_EXPORT AEffect* FakeOldMain(AudioMasterCallback host) { return Create(host, "main"); }
+#endif
+
+// For the tests that hold a block inside the VST.
+FAKE_EXPORT void FakeVstSetHold(int hold) { gHold.store(hold); }
+FAKE_EXPORT int FakeVstInside() { return gInside.load(); }

@@ -1,0 +1,140 @@
+// Plexhost's audio side against its user-interface side: blocks and MIDI
+// running while VSTs are exchanged and the instance destroyed.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/dynlib.h"
+#include "tests/plugins/plexhost_fixture.h"
+
+namespace tw {
+namespace {
+
+using test::Block;
+using test::FakeVst;
+using test::VstBlock;
+using namespace std::chrono_literals;
+
+class PlexhostThreads : public test::PlexhostFixture {
+ protected:
+  // Reaches into the fake effect as loaded, to hold a block inside it.
+  struct FakeControl {
+    FakeControl() : library(OpenLibrary(FakeVst("FakeEffect"))) {
+      setHold = reinterpret_cast<void (*)(int)>(LibrarySymbol(library, "FakeVstSetHold"));
+      inside = reinterpret_cast<int (*)()>(LibrarySymbol(library, "FakeVstInside"));
+    }
+    ~FakeControl() { CloseLibrary(library); }
+    void WaitInside() const {
+      while (inside() == 0) std::this_thread::sleep_for(1ms);
+    }
+    void* library;
+    void (*setHold)(int) = nullptr;
+    int (*inside)() = nullptr;
+  };
+
+  // One block on a thread of its own.
+  std::thread BlockOnAudioThread() {
+    return std::thread([this] {
+      Block block(2, 256);
+      host.PostWave(block.Channels(), 44100, 2, 256);
+    });
+  }
+  bool Logged(const std::string& line) const {
+    for (const std::string& l : Lines()) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+
+  TPlexhost host;
+};
+
+TEST_F(PlexhostThreads, BlocksAndMidiRunWhileVstsAreExchangedThenDestroyWaitsForThem) {
+  unsetenv("TW_TEST_PLUGIN_LOG");  // no file work in the loops
+  SetVstFolder(TW_FAKE_VST_DIR);
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  std::thread audio([&] {
+    Block block(2, 256);
+    for (int note = 0; !stop.load(); note = (note + 1) % 128) {
+      host.PostMIDIMessage(0x90u | note << 8 | 100 << 16);
+      host.PostMIDIMessage(0x90u | note << 8);
+      host.PostWave(block.Channels(), note % 2 != 0 ? 48000 : 44100, 2, 256);
+      blocks.fetch_add(1);
+    }
+  });
+
+  const char* const names[] = {"FakeEffect", "FakeSynth", "FakeNoProcess", "FakeNoReplacing"};
+  for (int i = 0; i < 40; ++i) {
+    const std::vector<uint8_t> block = VstBlock(names[i % 4], 1, static_cast<uint8_t>(i % 2));
+    host.SetData(block.data(), i % 5 == 4 ? 0 : kPlexHeaderSize);
+    host.RequestProgram(i % 3);
+    host.Clear();
+    void* data = nullptr;
+    int32_t size = 0;
+    host.GetData(&data, &size);
+    const long seen = blocks.load();
+    while (blocks.load() < seen + 3) std::this_thread::sleep_for(100us);
+  }
+  host.Destroy();
+  EXPECT_FALSE(host.Loaded());
+  const long seen = blocks.load();
+  while (blocks.load() < seen + 3) std::this_thread::sleep_for(100us);
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(host.LastTimeout(), "");
+}
+
+TEST_F(PlexhostThreads, DestroyReturnsOnlyAfterTheBlockHasLeftTheVst) {
+  LoadByBlock(host, "FakeEffect");
+  FakeControl fake;
+  fake.setHold(1);
+  std::thread audio = BlockOnAudioThread();
+  fake.WaitInside();
+  std::thread release([&] {
+    std::this_thread::sleep_for(30ms);
+    fake.setHold(0);
+  });
+  host.Destroy();
+  EXPECT_EQ(fake.inside(), 0);
+  EXPECT_FALSE(host.Loaded());
+  audio.join();
+  release.join();
+  const std::vector<std::string> calls = Calls("FakeEffect");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].rfind("processReplacing", 0), 0u);
+  EXPECT_EQ(calls.back(), "effClose");
+}
+
+TEST_F(PlexhostThreads, AWaitThatTimesOutLeavesTheVstAsItIs) {
+  LoadByBlock(host, "FakeEffect");
+  host.SetWaitBoundMs(50);
+  FakeControl fake;
+  fake.setHold(1);
+  std::thread audio = BlockOnAudioThread();
+  fake.WaitInside();
+
+  const std::vector<uint8_t> other = VstBlock("FakeSynth");
+  host.SetData(other.data(), kPlexHeaderSize);
+  EXPECT_EQ(host.LastTimeout(), "Timeout at SetData()");
+  EXPECT_TRUE(host.Loaded());
+  EXPECT_EQ(host.Name(), "FakeEffect");
+  host.Destroy();
+  EXPECT_EQ(host.LastTimeout(), "Timeout at Destroy()");
+  EXPECT_TRUE(host.Loaded());
+  EXPECT_FALSE(Logged("FakeEffect effClose")) << "never freed under a running block";
+
+  fake.setHold(0);
+  audio.join();
+  host.Destroy();
+  EXPECT_FALSE(host.Loaded());
+  EXPECT_TRUE(Logged("FakeEffect effClose"));
+}
+
+}  // namespace
+}  // namespace tw
