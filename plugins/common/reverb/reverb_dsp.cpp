@@ -1,0 +1,111 @@
+#include "plugins/common/reverb/reverb_dsp.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace tw::reverb {
+
+uint32_t MillisecondClock() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool TReverbDsp::Recalculate(const TReverbParams& p, int rate) {
+  // The gains need no rate: the hold path uses the block's dry gain from the
+  // start.
+  const TReverbGains gains = ReverbGains(p);
+  wet_.store(gains.wet, std::memory_order_relaxed);
+  dry_.store(gains.dry, std::memory_order_relaxed);
+  if (!UsableReverbRate(rate)) {
+    builtRate_.store(0);
+    return false;
+  }
+  rng_.SetSeed(ColorSeed(p));
+  Rebuild(p, rate);
+  rng_.SetSeed(clock_());
+  Reseeded();
+  builtRate_.store(rate);
+  return true;
+}
+
+void TReverbDsp::ApplyDryGain(float* const* chans, int channels, int frames) const {
+  if (chans == nullptr || frames < 1) return;
+  const float dry = DryGain();
+  for (int c = 0; c < channels; ++c)
+    if (chans[c] != nullptr) ScaleRun(chans[c], dry, frames);
+}
+
+void TReverbDsp::EnsureScratch(int buffers) {
+  const size_t size = static_cast<size_t>(buffers) * kReverbChunk;
+  if (scratch_.size() < size) scratch_.assign(size, 0.0f);
+}
+
+int PreDelayLength(const TReverbParams& p, int rate) {
+  const double v = p.PreDelay;
+  return Nearest((v * v * 199.0 + 1.0) * rate / 1000.0);
+}
+
+uint32_t ColorSeed(const TReverbParams& p) {
+  return static_cast<uint32_t>(Nearest((static_cast<double>(p.Color) - 0.5) * 65535.0 * 65536.0));
+}
+
+float DecayTime(const TReverbParams& p) { return static_cast<float>(9.8 * p.RevTime + 0.1); }
+
+float DrawSize(TReverbRandom& rng, const TReverbParams& p) {
+  return static_cast<float>(rng.Random(20000) / 1000.0 + p.Size * 80.0 + 10.0);
+}
+
+float DrawStereoSpread(TReverbRandom& rng, const TReverbParams& p) {
+  const double color = p.Color;
+  return static_cast<float>((rng.Random(20001) / 10000.0 - 10000.0) * color * 0.000005 + (color - 0.5) * 0.1);
+}
+
+float DrawRoomSpread(TReverbRandom& rng) {
+  return static_cast<float>((static_cast<int>(rng.Random(101)) - 50) / 300.0 + 0.5);
+}
+
+double DiffuserBase(const TReverbParams& p, int rate) {
+  return (99.0 * p.Size + 1.0) * rate / 360.0 * 0.3 * p.Diffusion + 1.0;
+}
+
+void DrawDiffuser(TReverbRandom& rng, TDelay2& allPass, double H, const TReverbParams& p) {
+  const uint32_t lengthDraw = rng.Random(500);
+  SetDelayIfChanged(allPass, Nearest(H + H * lengthDraw / 10000.0));
+  const uint32_t gainDraw = rng.Random(5000);
+  allPass.Gain = static_cast<float>(gainDraw * static_cast<double>(p.Diffusion) / 10000.0);
+}
+
+void SetDelayIfChanged(TZDelay& d, int n) {
+  if (d.Length() != n) d.SetDelay(n);
+}
+
+void SetDelayIfChanged(TDelay2& d, int n) {
+  if (d.Length() != n) d.SetDelay(n);
+}
+
+void CopyRun(const float* src, float* dst, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+void AddRun(const float* src, float* dst, int n) {
+  for (int i = 0; i < n; ++i) dst[i] += src[i];
+}
+
+void AddScaledRun(const float* src, float x, float* dst, int n) {
+  if (x == 0.0f) return;
+  if (x == 1.0f) {
+    AddRun(src, dst, n);
+    return;
+  }
+  for (int i = 0; i < n; ++i) dst[i] += x * src[i];
+}
+
+void MixRun(float* dst, float selfGain, const float* src, float srcGain, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = dst[i] * selfGain + src[i] * srcGain;
+}
+
+void ScaleRun(float* dst, float x, int n) {
+  for (int i = 0; i < n; ++i) dst[i] *= x;
+}
+
+}  // namespace tw::reverb
