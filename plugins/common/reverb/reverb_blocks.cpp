@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace tw::reverb {
 
@@ -36,144 +37,114 @@ float OnePoleCoef(float rate, float freq) {
   return a < 1.0 ? 1.0f : static_cast<float>(a);
 }
 
-// ---- TZDelay
+namespace {
 
-void TZDelay::SetDelay(int n) {
+// Where a block's output goes: over the destination, or added to it.
+struct Assign {
+  static void Put(float& dst, float y) { dst = y; }
+};
+struct Accumulate {
+  static void Put(float& dst, float y) { dst += y; }
+};
+
+// A line of no length passes its input.
+template <class Out>
+void PassThrough(const float* src, float* dst, int n) {
+  if constexpr (std::is_same_v<Out, Assign>) {
+    if (src == dst) return;
+  }
+  for (int i = 0; i < n; ++i) Out::Put(dst[i], src[i]);
+}
+
+// Every block's run reads src[i] before it writes dst[i], so src may be dst.
+template <class Out>
+void RunZDelay(std::vector<float>& buffer, int length, int& pos, const float* src, float* dst, int n) {
+  if (length == 0) {
+    PassThrough<Out>(src, dst, n);
+    return;
+  }
+  float* line = buffer.data();
+  int p = pos;
+  for (int i = 0; i < n; ++i) {
+    const float x = src[i];
+    const float y = line[p];
+    line[p] = x;
+    Out::Put(dst[i], y);
+    if (++p == length) p = 0;
+  }
+  pos = p;
+}
+
+// The copying forms (kFlush false) skip the flush of the line; the reverbs
+// run the all-pass in place only.
+template <class Out, bool kFlush>
+void RunDelay2(std::vector<float>& buffer, int length, int& pos, float g, const float* src, float* dst, int n) {
+  if (length == 0) {
+    PassThrough<Out>(src, dst, n);
+    return;
+  }
+  float* line = buffer.data();
+  int p = pos;
+  for (int i = 0; i < n; ++i) {
+    const float old = line[p];
+    const float v = old * g + src[i];
+    line[p] = kFlush ? Flushed(v) : v;
+    Out::Put(dst[i], old - g * v);
+    if (++p == length) p = 0;
+  }
+  pos = p;
+}
+
+// One pole: State := (State·A + x)·B; the low-pass gives State, the
+// high-pass x − State. The state is flushed after the run.
+template <class Out, bool kHighPass>
+void RunOnePole(float& state, float a, float b, const float* src, float* dst, int n) {
+  float s = state;
+  for (int i = 0; i < n; ++i) {
+    const float x = src[i];
+    s = (s * a + x) * b;
+    Out::Put(dst[i], kHighPass ? x - s : s);
+  }
+  state = Flushed(s);
+}
+
+}  // namespace
+
+// ---- TDelayLine, TZDelay
+
+void TDelayLine::SetDelay(int n) {
   FreeLine();
   if (n <= 0) return;
   buffer_.assign(static_cast<size_t>(n), 0.0f);
   length_ = n;
 }
 
-void TZDelay::FreeLine() {
+void TDelayLine::FreeLine() {
   buffer_.clear();
   buffer_.shrink_to_fit();
   length_ = 0;
   pos_ = 0;
 }
 
-void TZDelay::Clear() {
+void TDelayLine::Clear() {
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
   pos_ = 0;
 }
 
-void TZDelay::Process(float* buf, int n) {
-  if (length_ == 0) return;
-  float* line = buffer_.data();
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float x = buf[i];
-    buf[i] = line[pos];
-    line[pos] = x;
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
-}
-
-void TZDelay::ProcessTo(const float* src, float* dst, int n) {
-  if (length_ == 0) {
-    std::copy(src, src + n, dst);
-    return;
-  }
-  float* line = buffer_.data();
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float x = src[i];
-    dst[i] = line[pos];
-    line[pos] = x;
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
-}
-
+void TZDelay::Process(float* buf, int n) { RunZDelay<Assign>(buffer_, length_, pos_, buf, buf, n); }
+void TZDelay::ProcessTo(const float* src, float* dst, int n) { RunZDelay<Assign>(buffer_, length_, pos_, src, dst, n); }
 void TZDelay::ProcessAdd(const float* src, float* dst, int n) {
-  if (length_ == 0) {
-    for (int i = 0; i < n; ++i) dst[i] += src[i];
-    return;
-  }
-  float* line = buffer_.data();
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float x = src[i];
-    dst[i] += line[pos];
-    line[pos] = x;
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
+  RunZDelay<Accumulate>(buffer_, length_, pos_, src, dst, n);
 }
 
 // ---- TDelay2
 
-void TDelay2::SetDelay(int n) {
-  FreeLine();
-  if (n <= 0) return;
-  buffer_.assign(static_cast<size_t>(n), 0.0f);
-  length_ = n;
-}
-
-void TDelay2::FreeLine() {
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  length_ = 0;
-  pos_ = 0;
-}
-
-void TDelay2::Clear() {
-  std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-  pos_ = 0;
-}
-
-void TDelay2::Process(float* buf, int n) {
-  if (length_ == 0) return;
-  float* line = buffer_.data();
-  const float g = Gain;
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float old = line[pos];
-    const float v = old * g + buf[i];
-    buf[i] = old - g * v;
-    line[pos] = Flushed(v);
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
-}
-
-// The copying forms skip the flush of the line, as the in-place form's callers
-// never use them on a recirculating path.
+void TDelay2::Process(float* buf, int n) { RunDelay2<Assign, true>(buffer_, length_, pos_, Gain, buf, buf, n); }
 void TDelay2::ProcessTo(const float* src, float* dst, int n) {
-  if (length_ == 0) {
-    std::copy(src, src + n, dst);
-    return;
-  }
-  float* line = buffer_.data();
-  const float g = Gain;
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float old = line[pos];
-    const float v = old * g + src[i];
-    line[pos] = v;
-    dst[i] = old - g * v;
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
+  RunDelay2<Assign, false>(buffer_, length_, pos_, Gain, src, dst, n);
 }
-
 void TDelay2::ProcessAdd(const float* src, float* dst, int n) {
-  if (length_ == 0) {
-    for (int i = 0; i < n; ++i) dst[i] += src[i];
-    return;
-  }
-  float* line = buffer_.data();
-  const float g = Gain;
-  int pos = pos_;
-  for (int i = 0; i < n; ++i) {
-    const float old = line[pos];
-    const float v = old * g + src[i];
-    line[pos] = v;
-    dst[i] += old - g * v;
-    if (++pos == length_) pos = 0;
-  }
-  pos_ = pos;
+  RunDelay2<Accumulate, false>(buffer_, length_, pos_, Gain, src, dst, n);
 }
 
 // ---- TLPF
@@ -184,32 +155,9 @@ void TLPF::SetCutoff(float rate, float freq) {
   B = 1.0f / (A + 1.0f);
 }
 
-void TLPF::Process(float* buf, int n) {
-  float s = State;
-  for (int i = 0; i < n; ++i) {
-    s = (s * A + buf[i]) * B;
-    buf[i] = s;
-  }
-  State = Flushed(s);
-}
-
-void TLPF::ProcessTo(const float* src, float* dst, int n) {
-  float s = State;
-  for (int i = 0; i < n; ++i) {
-    s = (s * A + src[i]) * B;
-    dst[i] = s;
-  }
-  State = Flushed(s);
-}
-
-void TLPF::ProcessAdd(const float* src, float* dst, int n) {
-  float s = State;
-  for (int i = 0; i < n; ++i) {
-    s = (s * A + src[i]) * B;
-    dst[i] += s;
-  }
-  State = Flushed(s);
-}
+void TLPF::Process(float* buf, int n) { RunOnePole<Assign, false>(State, A, B, buf, buf, n); }
+void TLPF::ProcessTo(const float* src, float* dst, int n) { RunOnePole<Assign, false>(State, A, B, src, dst, n); }
+void TLPF::ProcessAdd(const float* src, float* dst, int n) { RunOnePole<Accumulate, false>(State, A, B, src, dst, n); }
 
 // ---- TFilter
 
@@ -219,50 +167,18 @@ void TFilter::SetFilter(int mode, float rate, float freq) {
   B = 1.0f / (A + 1.0f);
 }
 
-void TFilter::Process(float* buf, int n) {
-  if (Mode != kLowPass && Mode != kHighPass) return;
-  float s = State;
-  if (Mode == kLowPass) {
-    for (int i = 0; i < n; ++i) {
-      s = (s * A + buf[i]) * B;
-      buf[i] = s;
-    }
-  } else {
-    for (int i = 0; i < n; ++i) {
-      const float x = buf[i];
-      s = (s * A + x) * B;
-      buf[i] = x - s;
-    }
-  }
-  State = Flushed(s);
-}
+void TFilter::Process(float* buf, int n) { ProcessTo(buf, buf, n); }
 
 void TFilter::ProcessTo(const float* src, float* dst, int n) {
-  if (Mode != kLowPass && Mode != kHighPass) {
-    std::copy(src, src + n, dst);
-    return;
-  }
-  float s = State;
-  for (int i = 0; i < n; ++i) {
-    const float x = src[i];
-    s = (s * A + x) * B;
-    dst[i] = Mode == kLowPass ? s : x - s;
-  }
-  State = Flushed(s);
+  if (Mode == kLowPass) RunOnePole<Assign, false>(State, A, B, src, dst, n);
+  else if (Mode == kHighPass) RunOnePole<Assign, true>(State, A, B, src, dst, n);
+  else PassThrough<Assign>(src, dst, n);
 }
 
 void TFilter::ProcessAdd(const float* src, float* dst, int n) {
-  if (Mode != kLowPass && Mode != kHighPass) {
-    for (int i = 0; i < n; ++i) dst[i] += src[i];
-    return;
-  }
-  float s = State;
-  for (int i = 0; i < n; ++i) {
-    const float x = src[i];
-    s = (s * A + x) * B;
-    dst[i] += Mode == kLowPass ? s : x - s;
-  }
-  State = Flushed(s);
+  if (Mode == kLowPass) RunOnePole<Accumulate, false>(State, A, B, src, dst, n);
+  else if (Mode == kHighPass) RunOnePole<Accumulate, true>(State, A, B, src, dst, n);
+  else PassThrough<Accumulate>(src, dst, n);
 }
 
 // ---- TPrimeTable

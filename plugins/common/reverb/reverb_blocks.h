@@ -29,40 +29,36 @@ void WarpCutoff(float& freq, float rate, float minFreq, float maxFreq);
 // (at and above rate/2).
 float OnePoleCoef(float rate, float freq);
 
-// A pure delay of Length samples; Length 0 passes the signal unchanged.
-class TZDelay {
+// A circular line of Length samples, the state of both delays.
+class TDelayLine {
  public:
-  void SetDelay(int n);  // a new silent line of n samples
+  void SetDelay(int n);  // a new silent line of n samples; n = 0 leaves none
   void FreeLine();
   void Clear();
-  void Process(float* buf, int n);
-  void ProcessTo(const float* src, float* dst, int n);
-  void ProcessAdd(const float* src, float* dst, int n);
   int Length() const { return length_; }
 
- private:
+ protected:
   std::vector<float> buffer_;
   int length_ = 0;
   int pos_ = 0;
 };
 
-// Schroeder all-pass: y[n] = −g·x[n] + x[n−L] + g·y[n−L], g = Gain.
-class TDelay2 {
+// A pure delay of Length samples; Length 0 passes the signal unchanged.
+class TZDelay : public TDelayLine {
  public:
-  float Gain = 1.0f;
-
-  void SetDelay(int n);
-  void FreeLine();
-  void Clear();
   void Process(float* buf, int n);
   void ProcessTo(const float* src, float* dst, int n);
   void ProcessAdd(const float* src, float* dst, int n);
-  int Length() const { return length_; }
+};
 
- private:
-  std::vector<float> buffer_;
-  int length_ = 0;
-  int pos_ = 0;
+// Schroeder all-pass: y[n] = −g·x[n] + x[n−L] + g·y[n−L], g = Gain.
+class TDelay2 : public TDelayLine {
+ public:
+  float Gain = 1.0f;
+
+  void Process(float* buf, int n);
+  void ProcessTo(const float* src, float* dst, int n);
+  void ProcessAdd(const float* src, float* dst, int n);
 };
 
 // One-pole low-pass with a warped cutoff held to 10 Hz … rate/2.1.

@@ -49,6 +49,11 @@ uint32_t ColorSeed(const TReverbParams& p) {
   return static_cast<uint32_t>(Nearest((static_cast<double>(p.Color) - 0.5) * 65535.0 * 65536.0));
 }
 
+float CutoffHz(float v, double span) {
+  const double x = v;
+  return static_cast<float>(x * x * span + 100.0);
+}
+
 float DecayTime(const TReverbParams& p) { return static_cast<float>(9.8 * p.RevTime + 0.1); }
 
 float DrawSize(TReverbRandom& rng, const TReverbParams& p) {
@@ -75,11 +80,7 @@ void DrawDiffuser(TReverbRandom& rng, TDelay2& allPass, double H, const TReverbP
   allPass.Gain = static_cast<float>(gainDraw * static_cast<double>(p.Diffusion) / 10000.0);
 }
 
-void SetDelayIfChanged(TZDelay& d, int n) {
-  if (d.Length() != n) d.SetDelay(n);
-}
-
-void SetDelayIfChanged(TDelay2& d, int n) {
+void SetDelayIfChanged(TDelayLine& d, int n) {
   if (d.Length() != n) d.SetDelay(n);
 }
 

@@ -92,6 +92,9 @@ class TReverbDsp {
 int PreDelayLength(const TReverbParams& p, int rate);
 // Nearest((Color − 0.5)·65535·65536), as the generator's 32-bit seed.
 uint32_t ColorSeed(const TReverbParams& p);
+// A frequency setting in Hz: v²·span + 100 (span 9800, or 19900 in the light
+// reverbs).
+float CutoffHz(float v, double span);
 // T = 9.8·RevTime + 0.1 seconds.
 float DecayTime(const TReverbParams& p);
 // u := Random(20000)/1000 + Size·80 + 10.
@@ -105,8 +108,7 @@ double DiffuserBase(const TReverbParams& p, int rate);
 // Length Nearest(H + H·Random(500)/10000), then Gain := Random(5000)·Diffusion/10000.
 void DrawDiffuser(TReverbRandom& rng, TDelay2& allPass, double H, const TReverbParams& p);
 // A new line only where the length changes.
-void SetDelayIfChanged(TZDelay& d, int n);
-void SetDelayIfChanged(TDelay2& d, int n);
+void SetDelayIfChanged(TDelayLine& d, int n);
 
 // Copies, sums and gains over runs of samples.
 void CopyRun(const float* src, float* dst, int n);

@@ -14,12 +14,11 @@ constexpr double kSpeakerY[kMainChannels] = {-0.5, -0.5, -1.0, 0.5, 0.5};
 void SetupLightGroup(TStereoReverb32_Diff* cores, const TReverbParams& p, int rate, const TPrimeTable& table,
                      TReverbRandom& rng) {
   const double T = DecayTime(p);
-  const double hiFreq = p.HiFreq;
   TCoreSetup s;
   s.rate = static_cast<float>(rate);
   s.unitTap = false;
   s.diffGain = static_cast<float>(p.Diffusion * 0.5);
-  s.F = static_cast<float>(hiFreq * hiFreq * 19900.0 + 100.0);
+  s.F = CutoffHz(p.HiFreq, 19900);
   s.k = p.HiRatio;
   s.t = 0.0f;
   s.r = 1.0f;

@@ -22,10 +22,9 @@ void TRoomReverb::Rebuild(const TReverbParams& p, int rate) {
 
   lowCut_ = p.HPF != 0.0f;
   highCut_ = p.LPF != 1.0f;
-  const double lpf = p.LPF, hpf = p.HPF;
   for (int k = 0; k < kMainChannels; ++k) {
-    Filters[k].SetCutoff(r, static_cast<float>(lpf * lpf * 9800.0 + 100.0));
-    Filters[k + 5].SetCutoff(r, static_cast<float>(hpf * hpf * 9800.0 + 100.0));
+    Filters[k].SetCutoff(r, CutoffHz(p.LPF, 9800));
+    Filters[k + 5].SetCutoff(r, CutoffHz(p.HPF, 9800));
   }
 
   BuildCores(p, rate, table);

@@ -56,6 +56,33 @@ inline double DecayFactor(float rate, float v) {
   return std::exp(std::log(0.001) / rv);
 }
 
+// One tap's draws: a := Random(65537), s := Random(2), b := Random(65537),
+// d := Random(range); the gain N^d, negated when s = 0. a takes part in the
+// order only; b places a stereo tap.
+struct TDrawnTap {
+  int d;
+  float gain;
+  uint32_t b;
+};
+
+TDrawnTap DrawTap(TReverbRandom& rng, double N, int range) {
+  rng.Random(65537);
+  const uint32_t sign = rng.Random(2);
+  const uint32_t b = rng.Random(65537);
+  const int d = static_cast<int>(rng.Random(static_cast<uint32_t>(range)));
+  double gain = IntPower(N, d);
+  if (sign == 0) gain = -gain;
+  return {d, static_cast<float>(gain), b};
+}
+
+// The damping coefficient of the plain cores (Amberhall, Vastbase):
+// (rate − π·F·(rate − π·F/2)/rate)·0.5/(π·F).
+float PlainDampA(float rate, float F) {
+  const double pf = std::numbers::pi * F;
+  const double r = rate;
+  return static_cast<float>((r - pf * (r - pf / 2.0) / r) * 0.5 / pf);
+}
+
 }  // namespace
 
 double IntPower(double base, int exponent) {
@@ -133,10 +160,7 @@ void TStereoReverb32::SetupFeedback(const TCoreSetup& s, double N, int E) {
   FeedCross = static_cast<float>(s.r * P);
 }
 
-void TStereoReverb32::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
-  Scale = s.scale;
-  int E = 0;
-  const double N = SetupLines(s, table, E);
+void TStereoReverb32::SetupTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng, double N) {
   const int taps = Nearest(s.m);
   for (int ch = 0; ch < 2; ++ch) {
     for (int i = 0; i < taps; ++i) {
@@ -144,21 +168,25 @@ void TStereoReverb32::Setup(const TCoreSetup& s, const TPrimeTable& table, TReve
         AddTap(ch, 0, 1.0f, table);
         continue;
       }
-      rng.Random(65537);
-      const uint32_t sign = rng.Random(2);
-      rng.Random(65537);
-      const int d = static_cast<int>(rng.Random(static_cast<uint32_t>(Len[ch])));
-      double gain = IntPower(N, d);
-      if (sign == 0) gain = -gain;
-      AddTap(ch, d, static_cast<float>(gain), table);
+      const TDrawnTap tap = DrawTap(rng, N, Len[ch]);
+      AddTap(ch, tap.d, tap.gain, table);
     }
   }
-  SetupFeedback(s, N, E);
-  const double pf = std::numbers::pi * s.F;
-  const double rate = s.rate;
-  DampA = static_cast<float>((rate - pf * (rate - pf / 2.0) / rate) * 0.5 / pf);
+}
+
+void TStereoReverb32::SetupPlainDamping(const TCoreSetup& s) {
+  DampA = PlainDampA(s.rate, s.F);
   DampB = 1.0f / (DampA + 1.0f);
   DampMix = 1.0f - s.k;
+}
+
+void TStereoReverb32::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+  Scale = s.scale;
+  int E = 0;
+  const double N = SetupLines(s, table, E);
+  SetupTaps(s, table, rng, N);
+  SetupFeedback(s, N, E);
+  SetupPlainDamping(s);
 }
 
 void TStereoReverb32::SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng,
@@ -169,15 +197,10 @@ void TStereoReverb32::SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& ta
       AddStereoTap(0, 0, 0.0f, 1.0f, table);
       continue;
     }
-    rng.Random(65537);
-    const uint32_t sign = rng.Random(2);
-    const uint32_t b = rng.Random(65537);
-    const int d = static_cast<int>(rng.Random(static_cast<uint32_t>(std::max(E, 0))));
-    const float pan = static_cast<float>(s.h * (b / 65536.0) * 2.0 - s.h);
+    const TDrawnTap tap = DrawTap(rng, N, std::max(E, 0));
+    const float pan = static_cast<float>(s.h * (tap.b / 65536.0) * 2.0 - s.h);
     const int w = Nearest(static_cast<double>(s.g) * pan * s.rate * 0.2 / 360.0);
-    double gain = IntPower(N, d);
-    if (sign == 0) gain = -gain;
-    AddStereoTap(d, w, pan, static_cast<float>(gain), table);
+    AddStereoTap(tap.d, w, pan, tap.gain, table);
   }
 }
 
@@ -187,11 +210,7 @@ void TStereoReverb32::SetupStereo(const TCoreSetup& s, const TPrimeTable& table,
   const double N = SetupLines(s, table, E);
   SetupStereoTaps(s, table, rng, N, E);
   SetupFeedback(s, N, E);
-  const double pf = std::numbers::pi * s.F;
-  const double rate = s.rate;
-  DampA = static_cast<float>((rate - pf * (rate - pf / 2.0) / rate) * 0.5 / pf);
-  DampB = 1.0f / (DampA + 1.0f);
-  DampMix = 1.0f - s.k;
+  SetupPlainDamping(s);
 }
 
 inline float TStereoReverb32::Damp(float x, float& lp) const {
@@ -267,22 +286,7 @@ void TStereoReverb32_Diff::Setup(const TCoreSetup& s, const TPrimeTable& table, 
   SetLine(2, lenA);
   SetLine(3, lenA);
   DiffGain = s.diffGain;
-  const int taps = Nearest(s.m);
-  for (int ch = 0; ch < 2; ++ch) {
-    for (int i = 0; i < taps; ++i) {
-      if (s.unitTap && i == 0) {
-        AddTap(ch, 0, 1.0f, table);
-        continue;
-      }
-      rng.Random(65537);
-      const uint32_t sign = rng.Random(2);
-      rng.Random(65537);
-      const int d = static_cast<int>(rng.Random(static_cast<uint32_t>(Len[ch])));
-      double gain = IntPower(N, d);
-      if (sign == 0) gain = -gain;
-      AddTap(ch, d, static_cast<float>(gain), table);
-    }
-  }
+  SetupTaps(s, table, rng, N);
   SetupFeedback(s, N, E);
   SetupDamping(s);
 }
@@ -300,7 +304,61 @@ void TStereoReverb32_Diff::SetupStereo(const TCoreSetup& s, const TPrimeTable& t
   SetupDamping(s);
 }
 
-void TStereoReverb32_Diff::Process2(float* bufL, float* bufR, int n) {
+namespace {
+
+struct Assign {
+  static void Put(float& dst, float y) { dst = y; }
+};
+struct Accumulate {
+  static void Put(float& dst, float y) { dst += y; }
+};
+
+// The value a line feeds into its all-pass: the sample at its position.
+struct DirectRead {
+  void Step() {}
+  float operator()(const float* line, int /*len*/, int pos) const { return line[pos]; }
+};
+
+// Vastroom's read: a few samples after the position, by an offset that
+// wanders with the core's own generator, with linear interpolation.
+struct WanderingRead {
+  TStereoReverb32_Diff_f1& core;
+  float mod, modMin, modMax;
+  int ip = 0;
+  float fr = 0.0f;
+
+  explicit WanderingRead(TStereoReverb32_Diff_f1& c)
+      : core(c), mod(c.ModValue), modMin(c.ModMin), modMax(c.ModMax) {}
+  ~WanderingRead() {
+    core.ModValue = mod;
+    core.ModMin = modMin;
+    core.ModMax = modMax;
+  }
+  void Step() {
+    mod = static_cast<float>(core.Rng.Random(10000) * 1e-10 + mod * 0.999999);
+    modMin = std::min(modMin, mod);
+    modMax = std::max(modMax, mod);
+    const double offset =
+        core.ModDepth * (static_cast<double>(mod) - modMin) / (static_cast<double>(modMax) - modMin);
+    ip = static_cast<int>(offset);
+    fr = static_cast<float>(offset - ip);
+  }
+  float operator()(const float* line, int len, int pos) const {
+    int i0 = pos + ip;
+    while (i0 >= len) i0 -= len;
+    const int i1 = Wrap(i0 + 1, len);
+    return (1.0f - fr) * line[i0] + fr * line[i1];
+  }
+};
+
+}  // namespace
+
+// Per sample: each line's output passes its all-pass (A left, B right), the
+// two results feed the lines back (self and cross), the damped and flushed
+// sum with the input is written, and the taps are summed into the output.
+// in may be out (Assign): in[i] is read before out[i] is written.
+template <class Out, class Read>
+void TStereoReverb32_Diff::Run(const float* inL, const float* inR, float* outL, float* outR, int n, Read& read) {
   if (!Complete()) return;
   float* lineL = line_[0].data();
   float* lineR = line_[1].data();
@@ -311,18 +369,19 @@ void TStereoReverb32_Diff::Process2(float* bufL, float* bufR, int n) {
   float lpL = Lp[0], lpR = Lp[1];
   const float dg = DiffGain;
   for (int i = 0; i < n; ++i) {
+    read.Step();
     const float eA = lineA[posA];
-    const float fA = eA * dg + lineL[posL];
+    const float fA = eA * dg + read(lineL, lenL, posL);
     lineA[posA] = Flushed(fA);
     const float gL = eA - dg * fA;
     const float eB = lineB[posA];
-    const float fB = eB * dg + lineR[posR];
+    const float fB = eB * dg + read(lineR, lenR, posR);
     lineB[posA] = Flushed(fB);
     const float gR = eB - dg * fB;
-    lineL[posL] = Damp(FeedSelf * gL + FeedCross * gR + bufL[i], lpL);
-    lineR[posR] = Damp(FeedSelf * gR + FeedCross * gL + bufR[i], lpR);
-    bufL[i] = Norm[0] * TapSum(lineL, lenL, posL, TapPos[0], TapGain[0], TapCount[0]);
-    bufR[i] = Norm[1] * TapSum(lineR, lenR, posR, TapPos[1], TapGain[1], TapCount[1]);
+    lineL[posL] = Damp(FeedSelf * gL + FeedCross * gR + inL[i], lpL);
+    lineR[posR] = Damp(FeedSelf * gR + FeedCross * gL + inR[i], lpR);
+    Out::Put(outL[i], Norm[0] * TapSum(lineL, lenL, posL, TapPos[0], TapGain[0], TapCount[0]));
+    Out::Put(outR[i], Norm[1] * TapSum(lineR, lenR, posR, TapPos[1], TapGain[1], TapCount[1]));
     if (++posL == lenL) posL = 0;
     if (++posR == lenR) posR = 0;
     if (++posA == lenA) posA = 0;
@@ -334,98 +393,23 @@ void TStereoReverb32_Diff::Process2(float* bufL, float* bufR, int n) {
   Lp[1] = Flushed(lpR);
 }
 
+void TStereoReverb32_Diff::Process2(float* bufL, float* bufR, int n) {
+  DirectRead read;
+  Run<Assign>(bufL, bufR, bufL, bufR, n, read);
+}
+
 void TStereoReverb32_Diff::ProcessAdd2(const float* inL, const float* inR, float* outL, float* outR, int n) {
-  if (!Complete()) return;
-  float* lineL = line_[0].data();
-  float* lineR = line_[1].data();
-  float* lineA = lineA_.data();
-  float* lineB = lineB_.data();
-  const int lenL = Len[0], lenR = Len[1], lenA = LenA;
-  int posL = Pos[0], posR = Pos[1], posA = PosA;
-  float lpL = Lp[0], lpR = Lp[1];
-  const float dg = DiffGain;
-  for (int i = 0; i < n; ++i) {
-    const float eA = lineA[posA];
-    const float fA = eA * dg + lineL[posL];
-    lineA[posA] = Flushed(fA);
-    const float gL = eA - dg * fA;
-    const float eB = lineB[posA];
-    const float fB = eB * dg + lineR[posR];
-    lineB[posA] = Flushed(fB);
-    const float gR = eB - dg * fB;
-    lineL[posL] = Damp(FeedSelf * gL + FeedCross * gR + inL[i], lpL);
-    lineR[posR] = Damp(FeedSelf * gR + FeedCross * gL + inR[i], lpR);
-    outL[i] += Norm[0] * TapSum(lineL, lenL, posL, TapPos[0], TapGain[0], TapCount[0]);
-    outR[i] += Norm[1] * TapSum(lineR, lenR, posR, TapPos[1], TapGain[1], TapCount[1]);
-    if (++posL == lenL) posL = 0;
-    if (++posR == lenR) posR = 0;
-    if (++posA == lenA) posA = 0;
-  }
-  Pos[0] = posL;
-  Pos[1] = posR;
-  PosA = posA;
-  Lp[0] = Flushed(lpL);
-  Lp[1] = Flushed(lpR);
+  DirectRead read;
+  Run<Accumulate>(inL, inR, outL, outR, n, read);
 }
 
 // ---- TStereoReverb32_Diff_f1
 
-namespace {
-
-// The line read ip + fr samples after pos, by linear interpolation.
-inline float ReadAt(const float* line, int len, int pos, int ip, float fr) {
-  int i0 = pos + ip;
-  while (i0 >= len) i0 -= len;
-  const int i1 = Wrap(i0 + 1, len);
-  return (1.0f - fr) * line[i0] + fr * line[i1];
-}
-
-}  // namespace
-
 void TStereoReverb32_Diff_f1::ProcessAdd2(const float* inL, const float* inR, float* outL, float* outR,
                                           int n) {
   if (!Complete()) return;
-  float* lineL = line_[0].data();
-  float* lineR = line_[1].data();
-  float* lineA = lineA_.data();
-  float* lineB = lineB_.data();
-  const int lenL = Len[0], lenR = Len[1], lenA = LenA;
-  int posL = Pos[0], posR = Pos[1], posA = PosA;
-  float lpL = Lp[0], lpR = Lp[1];
-  const float dg = DiffGain;
-  float mod = ModValue, modMin = ModMin, modMax = ModMax;
-  for (int i = 0; i < n; ++i) {
-    mod = static_cast<float>(Rng.Random(10000) * 1e-10 + mod * 0.999999);
-    modMin = std::min(modMin, mod);
-    modMax = std::max(modMax, mod);
-    const double offset = ModDepth * (static_cast<double>(mod) - modMin) / (static_cast<double>(modMax) - modMin);
-    const int ip = static_cast<int>(offset);
-    const float fr = static_cast<float>(offset - ip);
-
-    const float eA = lineA[posA];
-    const float fA = eA * dg + ReadAt(lineL, lenL, posL, ip, fr);
-    lineA[posA] = Flushed(fA);
-    const float gL = eA - dg * fA;
-    const float eB = lineB[posA];
-    const float fB = eB * dg + ReadAt(lineR, lenR, posR, ip, fr);
-    lineB[posA] = Flushed(fB);
-    const float gR = eB - dg * fB;
-    lineL[posL] = Damp(FeedSelf * gL + FeedCross * gR + inL[i], lpL);
-    lineR[posR] = Damp(FeedSelf * gR + FeedCross * gL + inR[i], lpR);
-    outL[i] += Norm[0] * TapSum(lineL, lenL, posL, TapPos[0], TapGain[0], TapCount[0]);
-    outR[i] += Norm[1] * TapSum(lineR, lenR, posR, TapPos[1], TapGain[1], TapCount[1]);
-    if (++posL == lenL) posL = 0;
-    if (++posR == lenR) posR = 0;
-    if (++posA == lenA) posA = 0;
-  }
-  ModValue = mod;
-  ModMin = modMin;
-  ModMax = modMax;
-  Pos[0] = posL;
-  Pos[1] = posR;
-  PosA = posA;
-  Lp[0] = Flushed(lpL);
-  Lp[1] = Flushed(lpR);
+  WanderingRead read(*this);
+  Run<Accumulate>(inL, inR, outL, outR, n, read);
 }
 
 // ---- TStereoReverb32M
@@ -470,17 +454,11 @@ void TStereoReverb32M::Setup(const TCoreSetup& s, const TPrimeTable& table, TRev
       AddTap(0, 1.0f, table);
       continue;
     }
-    rng.Random(65537);
-    const uint32_t sign = rng.Random(2);
-    rng.Random(65537);
-    const int d = static_cast<int>(rng.Random(static_cast<uint32_t>(Len)));
-    double gain = IntPower(N, d);
-    if (sign == 0) gain = -gain;
-    AddTap(d, static_cast<float>(gain), table);
+    const TDrawnTap tap = DrawTap(rng, N, Len);
+    AddTap(tap.d, tap.gain, table);
   }
   Feed = static_cast<float>(IntPower(N, E));
-  const double pf = std::numbers::pi * s.F;
-  DampA = static_cast<float>((rate - pf * (rate - pf / 2.0) / rate) * 0.5 / pf);
+  DampA = PlainDampA(s.rate, s.F);
   DampB = 1.0f / (DampA + 1.0f);
   DampMix = 1.0f - s.k;
 }

@@ -87,7 +87,9 @@ class TStereoReverb32 {
   // nominal length E; answers N.
   double SetupLines(const TCoreSetup& s, const TPrimeTable& table, int& E);
   void SetupFeedback(const TCoreSetup& s, double N, int E);
+  void SetupTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng, double N);
   void SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng, double N, int E);
+  void SetupPlainDamping(const TCoreSetup& s);
   void UpdateNorm(int ch);
   // Damping of a line sample just written, flushed below the threshold.
   inline float Damp(float x, float& lp) const;
@@ -117,6 +119,10 @@ class TStereoReverb32_Diff : public TStereoReverb32 {
  protected:
   bool Complete() const { return Len[0] > 0 && Len[1] > 0 && LenA > 0; }
   void SetupDamping(const TCoreSetup& s);
+  // The processing of both forms; Read gives the value each line feeds into
+  // its all-pass.
+  template <class Out, class Read>
+  void Run(const float* inL, const float* inR, float* outL, float* outR, int n, Read& read);
   std::vector<float> lineA_, lineB_;
 };
 

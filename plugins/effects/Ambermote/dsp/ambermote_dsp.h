@@ -4,38 +4,28 @@
 // pre-delay, a low-cut and a high-cut filter and the dry/wet mix. One or two
 // channels, as Amberhall.
 
-#include "plugins/common/reverb/reverb_dsp.h"
 #include "plugins/common/reverb/reverb_groups.h"
+#include "plugins/common/reverb/stereo_frame.h"
 #include "plugins/common/reverb/stereo_reverb.h"
 
 namespace tw::reverb {
 
-class TAmbermote final : public TReverbDsp {
+class TAmbermote final : public TStereoReverbFrame {
  public:
-  TAmbermote() : TReverbDsp(TReverbKind::Ambermote) {}
+  TAmbermote() : TStereoReverbFrame(TReverbKind::Ambermote) {}
 
   void Clear() override;
-  bool Accepts(int channels) const override { return channels == 1 || channels == 2; }
-  void Process(float* const* chans, int channels, int frames) override;
 
   // Cores 0, 1, 2 late, core 9 early reflections; 3 … 8 stay unused.
   TStereoReverb32_Diff Cores[10];
   // 0, 1: high-cut (low-pass); 2, 3: low-cut (high-pass).
   TFilter Filters[4];
-  TZDelay PreDelays[2];
-
-  bool LowCut() const { return lowCut_; }
-  bool HighCut() const { return highCut_; }
 
  protected:
   void Rebuild(const TReverbParams& p, int rate) override;
-
- private:
-  void ProcessPair(float* L, float* R, int n);
-
-  bool lowCut_ = true;
-  bool highCut_ = true;
-  float erGain_ = 0.3f;
+  void Early(float* erL, float* erR, int n) override { Cores[9].Process2(erL, erR, n); }
+  void Late(float* L, float* R, int n) override;
+  void Cut(float* L, float* R, int n) override;
 };
 
 }  // namespace tw::reverb

@@ -6,10 +6,9 @@ namespace tw::reverb {
 
 void TVastbase::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) {
   const double T = DecayTime(p);
-  const double hiFreq = p.HiFreq;
   TCoreSetup s;
   s.rate = static_cast<float>(rate);
-  s.F = static_cast<float>(hiFreq * hiFreq * 9800.0 + 100.0);
+  s.F = CutoffHz(p.HiFreq, 9800);
   s.k = p.HiRatio;
   s.m = static_cast<float>(p.Density * 12.0 + 8.0);
   for (int i = 0; i < kMainChannels; ++i) {

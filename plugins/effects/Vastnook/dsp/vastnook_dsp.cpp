@@ -25,9 +25,8 @@ void TVastnook::Rebuild(const TReverbParams& p, int rate) {
 
   lowCut_ = p.HPF != 0.0f;
   highCut_ = p.LPF != 1.0f;
-  const double lpf = p.LPF, hpf = p.HPF;
-  const float lpfHz = static_cast<float>(lpf * lpf * 19900.0 + 100.0);
-  const float hpfHz = static_cast<float>(hpf * hpf * 19900.0 + 100.0);
+  const float lpfHz = CutoffHz(p.LPF, 19900);
+  const float hpfHz = CutoffHz(p.HPF, 19900);
   for (int w = 0; w < 8; ++w) {
     HighCuts[w].SetFilter(TFilter::kLowPass, r, lpfHz);
     LowCuts[w].SetFilter(TFilter::kHighPass, r, hpfHz);

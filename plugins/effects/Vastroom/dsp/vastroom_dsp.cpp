@@ -7,14 +7,13 @@ namespace tw::reverb {
 
 void TVastroom::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) {
   const double T = DecayTime(p);
-  const double hiFreq = p.HiFreq;
   const int depth = Nearest(static_cast<double>(rate) * 2.0 * p.Spread / 360.0 * 0.25);
   TCoreSetup s;
   s.rate = static_cast<float>(rate);
   s.unitTap = false;
   s.diffGain = 1.0f;
   s.scale = 0.25f;
-  s.F = static_cast<float>(hiFreq * hiFreq * 9800.0 + 100.0);
+  s.F = CutoffHz(p.HiFreq, 9800);
   s.k = p.HiRatio;
   s.t = 0.0f;
   s.m = static_cast<float>(p.Density * 12.0 + 8.0);
