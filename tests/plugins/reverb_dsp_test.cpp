@@ -478,3 +478,66 @@ TEST(ReverbDsp, ACoreWhoseGainsAllVanishFallsSilent) {
 
 }  // namespace
 }  // namespace tw::reverb
+
+namespace tw::reverb {
+namespace {
+
+// The audio side rebuilds only in memory reserved beforehand: enough for the
+// worst checked block at every rate up to the reserve.
+TEST(ReverbDsp, RecalculationOnTheAudioSideWorksInReservedMemory) {
+  std::vector<TReverbParams> worst;
+  for (TReverbKind kind : kAllKinds) {
+    TReverbParams p = DefaultReverbParams(kind);
+    for (int f : {kSize, kDiffusion, kPreDelay, kSpread, kDensity, kERDensity, kColor}) p.Value(f) = 1.0f;
+    worst.push_back(p);
+  }
+  for (TReverbKind kind : kAllKinds) {
+    SCOPED_TRACE(ReverbName(kind));
+    const TReverbParams p = DefaultReverbParams(kind);
+    auto dsp = MakeReverb(kind);
+    EXPECT_FALSE(dsp->Recalculate(p, 44100, false)) << "nothing reserved yet";
+    EXPECT_FALSE(dsp->Built());
+    dsp->Reserve(48000);
+    EXPECT_EQ(dsp->ReservedRate(), 48000);
+    ASSERT_TRUE(dsp->Recalculate(p, 44100, false));
+    auto fresh = MakeReverb(kind);
+    ASSERT_TRUE(fresh->Recalculate(p, 44100));
+    EXPECT_EQ(Fingerprint(*dsp), Fingerprint(*fresh));
+
+    for (const TReverbParams& w : worst) {
+      for (int rate : {48000, 44100, 8000}) EXPECT_TRUE(dsp->Recalculate(w, rate, false)) << rate;
+      TReverbParams zero = w;
+      for (int i = 0; i < kReverbValueCount; ++i) zero.Value(i) = 0.0f;
+      CheckReverbParams(zero, kind);
+      EXPECT_TRUE(dsp->Recalculate(zero, 48000, false));
+    }
+    EXPECT_FALSE(dsp->Recalculate(p, 96000, false));
+    EXPECT_FALSE(dsp->Built());
+    ASSERT_TRUE(dsp->Recalculate(p, 96000, true));
+    EXPECT_EQ(dsp->ReservedRate(), 96000);
+    EXPECT_TRUE(dsp->Recalculate(p, 88200, false));
+
+    // A block nobody checked may ask for more than the reserve: refused on
+    // the audio side, made where memory may be made.
+    TReverbParams huge = p;
+    huge.Size = 40.0f;
+    huge.PreDelay = 9.0f;
+    EXPECT_FALSE(dsp->Recalculate(huge, 48000, false));
+    EXPECT_TRUE(dsp->Recalculate(huge, 48000, true));
+  }
+}
+
+TEST(ReverbBlocks, PrimeTableLimit) {
+  TPrimeTable t(100);
+  t.Limit(30);
+  EXPECT_EQ(t.Largest(), 29);
+  EXPECT_EQ(t.NextPrime(29), 29);
+  EXPECT_EQ(t.NextPrime(13), 17);
+  t.Limit(1000);  // no further than it was made for
+  EXPECT_EQ(t.Largest(), 97);
+  t.Limit(1);
+  EXPECT_EQ(t.Primes(), std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace tw::reverb

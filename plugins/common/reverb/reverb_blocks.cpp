@@ -119,6 +119,19 @@ void TDelayLine::SetDelay(int n) {
   length_ = n;
 }
 
+bool TDelayLine::Fit(int n, bool mayAllocate) {
+  if (n < 0) n = 0;
+  if (static_cast<size_t>(n) > buffer_.capacity() && !mayAllocate) return false;
+  buffer_.assign(static_cast<size_t>(n), 0.0f);  // within the capacity: no new memory
+  length_ = n;
+  pos_ = 0;
+  return true;
+}
+
+void TDelayLine::Reserve(int n) {
+  if (n > 0) buffer_.reserve(static_cast<size_t>(n));
+}
+
 void TDelayLine::FreeLine() {
   buffer_.clear();
   buffer_.shrink_to_fit();
@@ -131,6 +144,23 @@ void TDelayLine::Clear() {
   pos_ = 0;
 }
 
+namespace {
+
+// The TWavBuffer forms: dst gets src's length (no new memory when it has it).
+template <class Run>
+void ToBuffer(const TWavBuffer& src, TWavBuffer& dst, Run run) {
+  dst.SetLength(src.Count());
+  run(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
+}
+
+}  // namespace
+
+void TZDelay::ProcessTo(const TWavBuffer& src, TWavBuffer& dst) {
+  ToBuffer(src, dst, [this](const float* s, float* d, int n) { ProcessTo(s, d, n); });
+}
+void TZDelay::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
+  ProcessAdd(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
+}
 void TZDelay::Process(float* buf, int n) { RunZDelay<Assign>(buffer_, length_, pos_, buf, buf, n); }
 void TZDelay::ProcessTo(const float* src, float* dst, int n) { RunZDelay<Assign>(buffer_, length_, pos_, src, dst, n); }
 void TZDelay::ProcessAdd(const float* src, float* dst, int n) {
@@ -139,6 +169,12 @@ void TZDelay::ProcessAdd(const float* src, float* dst, int n) {
 
 // ---- TDelay2
 
+void TDelay2::ProcessTo(const TWavBuffer& src, TWavBuffer& dst) {
+  ToBuffer(src, dst, [this](const float* s, float* d, int n) { ProcessTo(s, d, n); });
+}
+void TDelay2::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
+  ProcessAdd(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
+}
 void TDelay2::Process(float* buf, int n) { RunDelay2<Assign, true>(buffer_, length_, pos_, Gain, buf, buf, n); }
 void TDelay2::ProcessTo(const float* src, float* dst, int n) {
   RunDelay2<Assign, false>(buffer_, length_, pos_, Gain, src, dst, n);
@@ -155,6 +191,12 @@ void TLPF::SetCutoff(float rate, float freq) {
   B = 1.0f / (A + 1.0f);
 }
 
+void TLPF::ProcessTo(const TWavBuffer& src, TWavBuffer& dst) {
+  ToBuffer(src, dst, [this](const float* s, float* d, int n) { ProcessTo(s, d, n); });
+}
+void TLPF::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
+  ProcessAdd(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
+}
 void TLPF::Process(float* buf, int n) { RunOnePole<Assign, false>(State, A, B, buf, buf, n); }
 void TLPF::ProcessTo(const float* src, float* dst, int n) { RunOnePole<Assign, false>(State, A, B, src, dst, n); }
 void TLPF::ProcessAdd(const float* src, float* dst, int n) { RunOnePole<Accumulate, false>(State, A, B, src, dst, n); }
@@ -165,6 +207,13 @@ void TFilter::SetFilter(int mode, float rate, float freq) {
   Mode = mode;
   A = OnePoleCoef(rate, freq);
   B = 1.0f / (A + 1.0f);
+}
+
+void TFilter::ProcessTo(const TWavBuffer& src, TWavBuffer& dst) {
+  ToBuffer(src, dst, [this](const float* s, float* d, int n) { ProcessTo(s, d, n); });
+}
+void TFilter::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
+  ProcessAdd(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
 }
 
 void TFilter::Process(float* buf, int n) { ProcessTo(buf, buf, n); }
@@ -183,8 +232,9 @@ void TFilter::ProcessAdd(const float* src, float* dst, int n) {
 
 // ---- TPrimeTable
 
-TPrimeTable::TPrimeTable(int n) {
+TPrimeTable::TPrimeTable(int n) : made_(n) {
   primes_.push_back(2);
+  count_ = 1;
   if (n < 3) return;
   // A sieve lists exactly the numbers that no smaller prime divides.
   std::vector<bool> composite(static_cast<size_t>(n) + 1, false);
@@ -193,12 +243,19 @@ TPrimeTable::TPrimeTable(int n) {
     primes_.push_back(b);
     for (int64_t m = static_cast<int64_t>(b) * b; m <= n; m += 2 * b) composite[m] = true;
   }
+  count_ = static_cast<int>(primes_.size());
+}
+
+void TPrimeTable::Limit(int n) {
+  if (n > made_) n = made_;
+  const auto end = std::upper_bound(primes_.begin(), primes_.end(), n);
+  count_ = std::max(1, static_cast<int>(end - primes_.begin()));
 }
 
 int TPrimeTable::NextPrime(int64_t x) const {
-  const auto it = std::upper_bound(primes_.begin(), primes_.end(), x,
-                                   [](int64_t v, int p) { return v < p; });
-  return it == primes_.end() ? primes_.back() : *it;
+  const auto end = primes_.begin() + count_;
+  const auto it = std::upper_bound(primes_.begin(), end, x, [](int64_t v, int p) { return v < p; });
+  return it == end ? Largest() : *it;
 }
 
 }  // namespace tw::reverb

@@ -10,22 +10,35 @@ uint32_t MillisecondClock() {
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool TReverbDsp::Recalculate(const TReverbParams& p, int rate) {
+bool TReverbDsp::Recalculate(const TReverbParams& p, int rate, bool mayAllocate) {
   // The gains need no rate: the hold path uses the block's dry gain from the
   // start.
   const TReverbGains gains = ReverbGains(p);
   wet_.store(gains.wet, std::memory_order_relaxed);
   dry_.store(gains.dry, std::memory_order_relaxed);
-  if (!UsableReverbRate(rate)) {
-    builtRate_.store(0);
-    return false;
+  builtRate_.store(0);
+  if (!UsableReverbRate(rate)) return false;
+  if (rate > reservedRate_) {
+    if (!mayAllocate) return false;
+    Reserve(rate);
   }
+  table_.Limit(PrimeBound(rate));
   rng_.SetSeed(ColorSeed(p));
-  Rebuild(p, rate);
+  TBuild build{mayAllocate, true};
+  Rebuild(p, rate, table_, build);
   rng_.SetSeed(clock_());
   Reseeded();
-  builtRate_.store(rate);
-  return true;
+  if (build.ok) builtRate_.store(rate);
+  return build.ok;
+}
+
+void TReverbDsp::Reserve(int rate) {
+  if (!UsableReverbRate(rate) || rate <= reservedRate_) return;
+  table_ = TPrimeTable(PrimeBound(rate));
+  const size_t scratch = static_cast<size_t>(ScratchBuffers()) * kReverbChunk;
+  if (scratch_.size() < scratch) scratch_.assign(scratch, 0.0f);
+  ReserveLines(rate, table_);
+  reservedRate_ = rate;
 }
 
 void TReverbDsp::ApplyDryGain(float* const* chans, int channels, int frames) const {
@@ -33,11 +46,6 @@ void TReverbDsp::ApplyDryGain(float* const* chans, int channels, int frames) con
   const float dry = DryGain();
   for (int c = 0; c < channels; ++c)
     if (chans[c] != nullptr) ScaleRun(chans[c], dry, frames);
-}
-
-void TReverbDsp::EnsureScratch(int buffers) {
-  const size_t size = static_cast<size_t>(buffers) * kReverbChunk;
-  if (scratch_.size() < size) scratch_.assign(size, 0.0f);
 }
 
 int PreDelayLength(const TReverbParams& p, int rate) {
@@ -73,15 +81,29 @@ double DiffuserBase(const TReverbParams& p, int rate) {
   return (99.0 * p.Size + 1.0) * rate / 360.0 * 0.3 * p.Diffusion + 1.0;
 }
 
-void DrawDiffuser(TReverbRandom& rng, TDelay2& allPass, double H, const TReverbParams& p) {
+void DrawDiffuser(TReverbRandom& rng, TDelay2& allPass, double H, const TReverbParams& p, TBuild& build) {
   const uint32_t lengthDraw = rng.Random(500);
-  SetDelayIfChanged(allPass, Nearest(H + H * lengthDraw / 10000.0));
+  SetDelayIfChanged(allPass, Nearest(H + H * lengthDraw / 10000.0), build);
   const uint32_t gainDraw = rng.Random(5000);
   allPass.Gain = static_cast<float>(gainDraw * static_cast<double>(p.Diffusion) / 10000.0);
 }
 
-void SetDelayIfChanged(TDelayLine& d, int n) {
-  if (d.Length() != n) d.SetDelay(n);
+void SetDelayIfChanged(TDelayLine& d, int n, TBuild& build) {
+  if (d.Length() != n) build.Need(d.Fit(n, build.mayAllocate));
+}
+
+int MaxPreDelayLength(int rate) {
+  TReverbParams p;
+  p.PreDelay = 1.0f;
+  return PreDelayLength(p, rate);
+}
+
+int MaxDiffuserLength(int rate) {
+  TReverbParams p;
+  p.Size = 1.0f;
+  p.Diffusion = 1.0f;
+  const double H = DiffuserBase(p, rate);
+  return Nearest(H + H * 499 / 10000.0);
 }
 
 void CopyRun(const float* src, float* dst, int n) {

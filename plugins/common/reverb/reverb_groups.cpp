@@ -12,7 +12,7 @@ constexpr double kSpeakerY[kMainChannels] = {-0.5, -0.5, -1.0, 0.5, 0.5};
 }  // namespace
 
 void SetupLightGroup(TStereoReverb32_Diff* cores, const TReverbParams& p, int rate, const TPrimeTable& table,
-                     TReverbRandom& rng) {
+                     TReverbRandom& rng, TBuild& build) {
   const double T = DecayTime(p);
   TCoreSetup s;
   s.rate = static_cast<float>(rate);
@@ -23,6 +23,7 @@ void SetupLightGroup(TStereoReverb32_Diff* cores, const TReverbParams& p, int ra
   s.t = 0.0f;
   s.r = 1.0f;
   s.m = static_cast<float>(p.Density * 16.0 + 2.0);
+  s.mayAllocate = build.mayAllocate;
   const double c1x = p.Curb1X, c1y = p.Curb1Y, c2x = p.Curb2X, c2y = p.Curb2Y;
   const float scales[3] = {2.0f, static_cast<float>(2.0 * c1y / (1.0 - c1x)),
                            static_cast<float>(2.0 * c2y / (1.0 - c2x))};
@@ -33,12 +34,12 @@ void SetupLightGroup(TStereoReverb32_Diff* cores, const TReverbParams& p, int ra
     s.o = DrawStereoSpread(rng, p);
     s.scale = scales[i];
     s.v = decays[i];
-    cores[i].Setup(s, table, rng);
+    build.Need(cores[i].Setup(s, table, rng));
   }
 }
 
 void SetupLightEarly(TStereoReverb32_Diff& core, const TReverbParams& p, int rate, const TPrimeTable& table,
-                     TReverbRandom& rng) {
+                     TReverbRandom& rng, TBuild& build) {
   TCoreSetup er;
   er.rate = static_cast<float>(rate);
   er.unitTap = true;
@@ -52,7 +53,20 @@ void SetupLightEarly(TStereoReverb32_Diff& core, const TReverbParams& p, int rat
   er.m = static_cast<float>(p.ERDensity * 4.0 + 6.0);
   er.h = 0.0f;
   er.g = static_cast<float>(p.Spread * 2.0);
-  core.SetupStereo(er, table, rng);
+  er.mayAllocate = build.mayAllocate;
+  build.Need(core.SetupStereo(er, table, rng));
+}
+
+int MaxLightAllPassLength(int rate, const TPrimeTable& table) {
+  return table.NextPrime(Nearest(rate * 110.0 * 0.1 / 360.0));
+}
+
+int MaxLightEarlyAllPassLength(int rate, const TPrimeTable& table) {
+  return table.NextPrime(Nearest(rate * 110.0 * 0.5 / 360.0));
+}
+
+int MaxRoomAllPassLength(int rate, const TPrimeTable& table) {
+  return table.NextPrime(Nearest(rate * 110.0 * std::sqrt(2.0) * 0.1 / 360.0));
 }
 
 double RoomDistanceFactor(int a, int b, float spread) {

@@ -13,12 +13,25 @@ constexpr int kScratchCount = 7;
 
 }  // namespace
 
-void TRoomReverb::Rebuild(const TReverbParams& p, int rate) {
-  const TPrimeTable table(Nearest(200.0 * rate / 360.0));
+int TRoomReverb::ScratchBuffers() const { return kScratchCount; }
+
+void TRoomReverb::ReserveLines(int rate, const TPrimeTable& table) {
+  for (auto& d : PreDelays) d.Reserve(MaxPreDelayLength(rate));
+  for (auto& a : AllPasses) a.Reserve(MaxDiffuserLength(rate));
+  ReserveCores(rate, table);
+}
+
+void TRoomReverb::FreeLines() {
+  for (auto& d : PreDelays) d.FreeLine();
+  for (auto& a : AllPasses) a.FreeLine();
+  FreeCores();
+}
+
+void TRoomReverb::Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) {
   const float r = static_cast<float>(rate);
 
   const int preDelay = PreDelayLength(p, rate);
-  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay);
+  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay, build);
 
   lowCut_ = p.HPF != 0.0f;
   highCut_ = p.LPF != 1.0f;
@@ -27,14 +40,13 @@ void TRoomReverb::Rebuild(const TReverbParams& p, int rate) {
     Filters[k + 5].SetCutoff(r, CutoffHz(p.HPF, 9800));
   }
 
-  BuildCores(p, rate, table);
+  BuildCores(p, rate, table, build);
 
   const double H = DiffuserBase(p, rate);
   for (int k = 0; k < kMainChannels; ++k)
-    for (int j = k; j < 15; j += 5) DrawDiffuser(rng_, AllPasses[j], H, p);
+    for (int j = k; j < 15; j += 5) DrawDiffuser(rng_, AllPasses[j], H, p, build);
 
   centreGain_ = p.ERDensity;
-  EnsureScratch(kScratchCount);
 }
 
 void TRoomReverb::Clear() {

@@ -18,6 +18,7 @@ class TRoomReverb : public TReverbDsp {
   using TReverbDsp::TReverbDsp;
 
   void Clear() override;
+  void FreeLines() override;
   bool Accepts(int channels) const override { return channels == 6; }
   void Process(float* const* chans, int channels, int frames) override;
 
@@ -31,11 +32,16 @@ class TRoomReverb : public TReverbDsp {
   bool HighCut() const { return highCut_; }
 
  protected:
-  void Rebuild(const TReverbParams& p, int rate) override;
+  void Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  int PrimeBound(int rate) const override { return Nearest(200.0 * rate / 360.0); }
+  void ReserveLines(int rate, const TPrimeTable& table) override;
+  int ScratchBuffers() const override;
   // The cores, set up between the filters and the diffusers (their draws come
   // in that place). table holds the primes up to Nearest(200·rate/360).
-  virtual void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) = 0;
+  virtual void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) = 0;
+  virtual void ReserveCores(int rate, const TPrimeTable& table) = 0;
   virtual void ClearCores() = 0;
+  virtual void FreeCores() = 0;
   // Adds the reverb of the six pre-delayed channels into the six outputs.
   virtual void RunCores(float* const* in, float* const* out, int n) = 0;
 

@@ -10,13 +10,20 @@ enum Scratch : int { kDryL, kDryR, kMonoR, kErL, kErR };
 
 }  // namespace
 
-void TStereoReverbFrame::RebuildFrame(const TReverbParams& p, int rate, int extra) {
+void TStereoReverbFrame::RebuildFrame(const TReverbParams& p, int rate, TBuild& build) {
   const int preDelay = PreDelayLength(p, rate);
-  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay);
+  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay, build);
   lowCut_ = p.HPF != 0.0f;
   highCut_ = p.LPF != 1.0f;
   erGain_ = p.ERLevel;
-  EnsureScratch(kFrameScratch + extra);
+}
+
+void TStereoReverbFrame::ReserveFrame(int rate) {
+  for (auto& d : PreDelays) d.Reserve(MaxPreDelayLength(rate));
+}
+
+void TStereoReverbFrame::FreeFrame() {
+  for (auto& d : PreDelays) d.FreeLine();
 }
 
 void TStereoReverbFrame::Process(float* const* chans, int channels, int frames) {

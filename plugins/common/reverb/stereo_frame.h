@@ -25,9 +25,12 @@ class TStereoReverbFrame : public TReverbDsp {
 
  protected:
   // The frame's share of the recalculation: pre-delay lengths, filter
-  // switches, early-reflection gain and working buffers (extra of the
-  // library's own, numbered from kFrameScratch).
-  void RebuildFrame(const TReverbParams& p, int rate, int extra);
+  // switches, early-reflection gain.
+  void RebuildFrame(const TReverbParams& p, int rate, TBuild& build);
+  void ReserveFrame(int rate);
+  void FreeFrame();
+  // The frame's working buffers come first; the library's own are numbered
+  // from kFrameScratch.
   // The early-reflection core on a copy of the pre-delayed pair.
   virtual void Early(float* erL, float* erR, int n) = 0;
   // The late reverb of the pre-delayed pair, in place.

@@ -24,19 +24,18 @@ inline float NormOf(const float* gains, int count, float scale) {
   return static_cast<float>(2.0 / std::sqrt(sum) * scale);
 }
 
-// Resizes a line to n zeroed samples; its memory stays when the length does.
-inline void MakeLine(std::vector<float>& line, int n) {
-  if (n <= 0) {
-    line.clear();
-    line.shrink_to_fit();
-    return;
-  }
-  if (static_cast<int>(line.size()) == n) {
-    std::fill(line.begin(), line.end(), 0.0f);
-  } else {
-    line.assign(static_cast<size_t>(n), 0.0f);
-    line.shrink_to_fit();
-  }
+// Makes a line n zeroed samples long in the memory it has; false (nothing
+// changed) when that is too small and no memory may be made.
+inline bool FitVector(std::vector<float>& line, int n, bool mayAllocate) {
+  if (n < 0) n = 0;
+  if (static_cast<size_t>(n) > line.capacity() && !mayAllocate) return false;
+  line.assign(static_cast<size_t>(n), 0.0f);
+  return true;
+}
+
+inline void FreeVector(std::vector<float>& line) {
+  line.clear();
+  line.shrink_to_fit();
 }
 
 inline int Wrap(int i, int len) { return i >= len ? i - len : i; }
@@ -100,16 +99,20 @@ double IntPower(double base, int exponent) {
 
 // ---- TStereoReverb32
 
-void TStereoReverb32::SetLine(int ch, int n) {
-  MakeLine(line_[ch], n);
+bool TStereoReverb32::FitLine(int ch, int n, bool mayAllocate) {
+  if (!FitVector(line_[ch], n, mayAllocate)) return false;
   Len[ch] = static_cast<int>(line_[ch].size());
   Pos[ch] = 0;
   TapCount[0] = TapCount[1] = 0;
+  return true;
+}
+
+void TStereoReverb32::ReserveLines(int n) {
+  for (auto& line : line_) line.reserve(static_cast<size_t>(std::max(n, 0)));
 }
 
 void TStereoReverb32::FreeLine(int ch) {
-  line_[ch].clear();
-  line_[ch].shrink_to_fit();
+  FreeVector(line_[ch]);
   Len[ch] = 0;
   Pos[ch] = 0;
 }
@@ -144,12 +147,12 @@ void TStereoReverb32::AddStereoTap(int d, int w, float pan, float gain, const TP
   Norm[1] = NormOf(TapGain[1], TapCount[1], 1.0f);
 }
 
-double TStereoReverb32::SetupLines(const TCoreSetup& s, const TPrimeTable& table, int& E) {
+bool TStereoReverb32::SetupLines(const TCoreSetup& s, const TPrimeTable& table, int& E, double& N) {
   const double rate = s.rate;
   E = Nearest(rate * s.u / 360.0);
-  SetLine(0, table.NextPrime(Nearest(rate * s.u * (1.0 - (s.o - 0.5) * 0.2) / 360.0)));
-  SetLine(1, table.NextPrime(Nearest(rate * s.u * (1.0 - (0.5 - s.o) * 0.2) / 360.0)));
-  return DecayFactor(s.rate, s.v);
+  N = DecayFactor(s.rate, s.v);
+  return FitLine(0, table.NextPrime(Nearest(rate * s.u * (1.0 - (s.o - 0.5) * 0.2) / 360.0)), s.mayAllocate) &&
+         FitLine(1, table.NextPrime(Nearest(rate * s.u * (1.0 - (0.5 - s.o) * 0.2) / 360.0)), s.mayAllocate);
 }
 
 void TStereoReverb32::SetupFeedback(const TCoreSetup& s, double N, int E) {
@@ -180,13 +183,15 @@ void TStereoReverb32::SetupPlainDamping(const TCoreSetup& s) {
   DampMix = 1.0f - s.k;
 }
 
-void TStereoReverb32::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+bool TStereoReverb32::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
   Scale = s.scale;
   int E = 0;
-  const double N = SetupLines(s, table, E);
+  double N = 0.0;
+  if (!SetupLines(s, table, E, N)) return false;
   SetupTaps(s, table, rng, N);
   SetupFeedback(s, N, E);
   SetupPlainDamping(s);
+  return true;
 }
 
 void TStereoReverb32::SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng,
@@ -204,13 +209,15 @@ void TStereoReverb32::SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& ta
   }
 }
 
-void TStereoReverb32::SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+bool TStereoReverb32::SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
   Scale = 1.0f;
   int E = 0;
-  const double N = SetupLines(s, table, E);
+  double N = 0.0;
+  if (!SetupLines(s, table, E, N)) return false;
   SetupStereoTaps(s, table, rng, N, E);
   SetupFeedback(s, N, E);
   SetupPlainDamping(s);
+  return true;
 }
 
 inline float TStereoReverb32::Damp(float x, float& lp) const {
@@ -242,15 +249,19 @@ void TStereoReverb32::Process2(float* bufL, float* bufR, int n) {
 
 // ---- TStereoReverb32_Diff
 
-void TStereoReverb32_Diff::SetLine(int ch, int n) {
-  if (ch < 2) {
-    TStereoReverb32::SetLine(ch, n);
-    return;
-  }
-  MakeLine(ch == 2 ? lineA_ : lineB_, n);
+bool TStereoReverb32_Diff::FitLine(int ch, int n, bool mayAllocate) {
+  if (ch < 2) return TStereoReverb32::FitLine(ch, n, mayAllocate);
+  if (!FitVector(ch == 2 ? lineA_ : lineB_, n, mayAllocate)) return false;
   LenA = static_cast<int>(std::min(lineA_.size(), lineB_.size()));
   PosA = 0;
   TapCount[0] = TapCount[1] = 0;
+  return true;
+}
+
+void TStereoReverb32_Diff::ReserveLines(int n, int allPass) {
+  TStereoReverb32::ReserveLines(n);
+  lineA_.reserve(static_cast<size_t>(std::max(allPass, 0)));
+  lineB_.reserve(static_cast<size_t>(std::max(allPass, 0)));
 }
 
 void TStereoReverb32_Diff::FreeLine(int ch) {
@@ -258,9 +269,7 @@ void TStereoReverb32_Diff::FreeLine(int ch) {
     TStereoReverb32::FreeLine(ch);
     return;
   }
-  auto& line = ch == 2 ? lineA_ : lineB_;
-  line.clear();
-  line.shrink_to_fit();
+  FreeVector(ch == 2 ? lineA_ : lineB_);
   LenA = 0;
   PosA = 0;
 }
@@ -278,30 +287,32 @@ void TStereoReverb32_Diff::SetupDamping(const TCoreSetup& s) {
   DampMix = 1.0f - s.k;
 }
 
-void TStereoReverb32_Diff::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+bool TStereoReverb32_Diff::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
   Scale = s.scale;
   int E = 0;
-  const double N = SetupLines(s, table, E);
+  double N = 0.0;
   const int lenA = table.NextPrime(Nearest(static_cast<double>(s.rate) * s.u * 0.1 / 360.0));
-  SetLine(2, lenA);
-  SetLine(3, lenA);
+  if (!SetupLines(s, table, E, N) || !FitLine(2, lenA, s.mayAllocate) || !FitLine(3, lenA, s.mayAllocate))
+    return false;
   DiffGain = s.diffGain;
   SetupTaps(s, table, rng, N);
   SetupFeedback(s, N, E);
   SetupDamping(s);
+  return true;
 }
 
-void TStereoReverb32_Diff::SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+bool TStereoReverb32_Diff::SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
   Scale = 1.0f;
   int E = 0;
-  const double N = SetupLines(s, table, E);
+  double N = 0.0;
   const int lenA = table.NextPrime(Nearest(static_cast<double>(s.rate) * s.u * DiffGain / 360.0));
-  SetLine(2, lenA);
-  SetLine(3, lenA);
+  if (!SetupLines(s, table, E, N) || !FitLine(2, lenA, s.mayAllocate) || !FitLine(3, lenA, s.mayAllocate))
+    return false;
   DiffGain = 0.0f;
   SetupStereoTaps(s, table, rng, N, E);
   SetupFeedback(s, N, E);
   SetupDamping(s);
+  return true;
 }
 
 namespace {
@@ -414,16 +425,18 @@ void TStereoReverb32_Diff_f1::ProcessAdd2(const float* inL, const float* inR, fl
 
 // ---- TStereoReverb32M
 
-void TStereoReverb32M::SetLine(int n) {
-  MakeLine(line_, n);
+bool TStereoReverb32M::FitLine(int n, bool mayAllocate) {
+  if (!FitVector(line_, n, mayAllocate)) return false;
   Len = static_cast<int>(line_.size());
   Pos = 0;
   TapCount = 0;
+  return true;
 }
 
+void TStereoReverb32M::ReserveLine(int n) { line_.reserve(static_cast<size_t>(std::max(n, 0))); }
+
 void TStereoReverb32M::FreeLine() {
-  line_.clear();
-  line_.shrink_to_fit();
+  FreeVector(line_);
   Len = 0;
   Pos = 0;
 }
@@ -442,10 +455,10 @@ void TStereoReverb32M::AddTap(int d, float gain, const TPrimeTable& table) {
   Norm = NormOf(TapGain, TapCount, Scale);
 }
 
-void TStereoReverb32M::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
+bool TStereoReverb32M::Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng) {
   const double rate = s.rate;
   const int E = Nearest(rate * s.u / 360.0);
-  SetLine(table.NextPrime(E));
+  if (!FitLine(table.NextPrime(E), s.mayAllocate)) return false;
   Scale = s.scale;
   const double N = DecayFactor(s.rate, s.v);
   const int taps = Nearest(s.m);
@@ -461,6 +474,11 @@ void TStereoReverb32M::Setup(const TCoreSetup& s, const TPrimeTable& table, TRev
   DampA = PlainDampA(s.rate, s.F);
   DampB = 1.0f / (DampA + 1.0f);
   DampMix = 1.0f - s.k;
+  return true;
+}
+
+void TStereoReverb32M::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
+  ProcessAdd(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
 }
 
 void TStereoReverb32M::ProcessAdd(const float* src, float* dst, int n) {

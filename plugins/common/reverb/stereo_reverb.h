@@ -45,9 +45,10 @@ struct TCoreSetup {
   float h = 0.0f;        // stereo taps: pan range (SetupStereo only)
   float g = 0.0f;        // stereo taps: pan offset scale (SetupStereo only)
   float diffGain = 0.5f; // all-pass gain (TStereoReverb32_Diff::Setup only)
+  bool mayAllocate = true;  // false: lines only in the memory they have
 };
 
-class TStereoReverb32 {
+class TStereoReverb32 : public TEffect {
  public:
   // Per channel (0 left, 1 right).
   int Len[2] = {0, 0};
@@ -64,19 +65,20 @@ class TStereoReverb32 {
   float FeedSelf = 0.0f;
   float FeedCross = 0.0f;
 
-  TStereoReverb32() = default;
-  TStereoReverb32(const TStereoReverb32&) = delete;
-  TStereoReverb32& operator=(const TStereoReverb32&) = delete;
-
-  // A silent line of n samples (its memory is kept when the length stays);
-  // empties the tap lists of both channels.
-  void SetLine(int ch, int n);
+  // A silent line of n samples; empties the tap lists of both channels.
+  void SetLine(int ch, int n) { FitLine(ch, n, true); }
+  // The same in the line's own memory when it suffices; false (nothing
+  // changed) when it would need more and mayAllocate is false.
+  bool FitLine(int ch, int n, bool mayAllocate);
+  // Memory for lines of n samples.
+  void ReserveLines(int n);
   void FreeLine(int ch);
-  void Clear();
+  void Clear() override;
   void AddTap(int ch, int d, float gain, const TPrimeTable& table);
   void AddStereoTap(int d, int w, float pan, float gain, const TPrimeTable& table);
-  void Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
-  void SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  // Both answer false when a line did not fit (s.mayAllocate false).
+  bool Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  bool SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
   // Two equally long runs in place; nothing when either line is missing.
   void Process2(float* bufL, float* bufR, int n);
 
@@ -84,8 +86,8 @@ class TStereoReverb32 {
 
  protected:
   // Steps common to both configurations: lines, decay factor N and the
-  // nominal length E; answers N.
-  double SetupLines(const TCoreSetup& s, const TPrimeTable& table, int& E);
+  // nominal length E; false when a line did not fit.
+  bool SetupLines(const TCoreSetup& s, const TPrimeTable& table, int& E, double& N);
   void SetupFeedback(const TCoreSetup& s, double N, int E);
   void SetupTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng, double N);
   void SetupStereoTaps(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng, double N, int E);
@@ -104,15 +106,18 @@ class TStereoReverb32_Diff : public TStereoReverb32 {
   float DiffGain = 0.5f;
 
   // ch 0, 1: the main lines; 2, 3: the all-pass lines A and B.
-  void SetLine(int ch, int n);
+  void SetLine(int ch, int n) { FitLine(ch, n, true); }
+  bool FitLine(int ch, int n, bool mayAllocate);
+  // Memory for main lines of n and all-pass lines of allPass samples.
+  void ReserveLines(int n, int allPass);
   void FreeLine(int ch);
-  void Clear();
+  void Clear() override;
   // The all-pass lines get NextPrime(Nearest(rate·u·0.1/360)) samples and
   // DiffGain := s.diffGain.
-  void Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  bool Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
   // The all-pass lines get NextPrime(Nearest(rate·u·DiffGain/360)) samples with
   // the DiffGain of before the call, then DiffGain := 0.
-  void SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  bool SetupStereo(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
   void Process2(float* bufL, float* bufR, int n);
   void ProcessAdd2(const float* inL, const float* inR, float* outL, float* outR, int n);
 
@@ -137,7 +142,7 @@ class TStereoReverb32_Diff_f1 : public TStereoReverb32_Diff {
   void ProcessAdd2(const float* inL, const float* inR, float* outL, float* outR, int n);
 };
 
-class TStereoReverb32M {
+class TStereoReverb32M : public TEffect {
  public:
   int Len = 0;
   int Pos = 0;
@@ -152,17 +157,17 @@ class TStereoReverb32M {
   float DampB = 1.0f;
   float DampMix = 0.0f;
 
-  TStereoReverb32M() = default;
-  TStereoReverb32M(const TStereoReverb32M&) = delete;
-  TStereoReverb32M& operator=(const TStereoReverb32M&) = delete;
-
-  void SetLine(int n);
+  void SetLine(int n) { FitLine(n, true); }
+  bool FitLine(int n, bool mayAllocate);
+  void ReserveLine(int n);
   void FreeLine();
-  void Clear();
+  void Clear() override;
   void AddTap(int d, float gain, const TPrimeTable& table);
   // Size s.u (the caller folds in the distance), decay s.v, output scale
-  // s.scale, s.m taps, a unit first tap when s.unitTap.
-  void Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  // s.scale, s.m taps, a unit first tap when s.unitTap; false when the line
+  // did not fit.
+  bool Setup(const TCoreSetup& s, const TPrimeTable& table, TReverbRandom& rng);
+  void ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) override;
   void ProcessAdd(const float* src, float* dst, int n);
 
  private:

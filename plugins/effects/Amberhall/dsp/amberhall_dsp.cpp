@@ -10,10 +10,26 @@ constexpr int kDiffuserOrder[12] = {0, 4, 8, 2, 6, 10, 1, 5, 9, 3, 7, 11};
 
 }  // namespace
 
-void TAmberhall::Rebuild(const TReverbParams& p, int rate) {
-  const TPrimeTable table(Nearest(110.0 * rate / 360.0));
+int TAmberhall::ScratchBuffers() const { return kFrameScratch + kScratchCount; }
+
+void TAmberhall::ReserveLines(int rate, const TPrimeTable& table) {
+  ReserveFrame(rate);
+  for (auto& c : Cores) c.ReserveLines(table.Largest());
+  for (auto& a : AllPasses) a.Reserve(MaxDiffuserLength(rate));
+}
+
+void TAmberhall::FreeLines() {
+  FreeFrame();
+  for (auto& c : Cores) {
+    c.FreeLine(0);
+    c.FreeLine(1);
+  }
+  for (auto& a : AllPasses) a.FreeLine();
+}
+
+void TAmberhall::Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) {
   const float r = static_cast<float>(rate);
-  RebuildFrame(p, rate, kScratchCount);
+  RebuildFrame(p, rate, build);
   for (int k = 0; k < 2; ++k) {
     Filters[k].SetCutoff(r, CutoffHz(p.LPF, 9800));
     Filters[k + 2].SetCutoff(r, CutoffHz(p.HPF, 9800));
@@ -28,6 +44,7 @@ void TAmberhall::Rebuild(const TReverbParams& p, int rate) {
   s.t = 0.0f;
   s.r = 1.0f;
   s.m = static_cast<float>(p.Density * 8.0 + 2.0);
+  s.mayAllocate = build.mayAllocate;
   const double c1x = p.Curb1X, c1y = p.Curb1Y, c2y = p.Curb2Y;
   const float scales[3] = {1.0f, static_cast<float>(c1y / (1.0 - c1x)), static_cast<float>(c2y / (1.0 - c1y))};
   const float decays[3] = {static_cast<float>(T * c1y / (1.0 - c1x)), static_cast<float>(T * c2y / (1.0 - c1y)),
@@ -38,7 +55,7 @@ void TAmberhall::Rebuild(const TReverbParams& p, int rate) {
       s.o = DrawStereoSpread(rng_, p);
       s.scale = scales[i];
       s.v = decays[i];
-      Cores[3 * g + i].Setup(s, table, rng_);
+      build.Need(Cores[3 * g + i].Setup(s, table, rng_));
     }
   }
 
@@ -56,10 +73,11 @@ void TAmberhall::Rebuild(const TReverbParams& p, int rate) {
   er.m = static_cast<float>(p.ERDensity * 4.0 + 6.0);
   er.h = 0.0f;
   er.g = static_cast<float>(p.Spread * 2.0);
-  Cores[9].SetupStereo(er, table, rng_);
+  er.mayAllocate = build.mayAllocate;
+  build.Need(Cores[9].SetupStereo(er, table, rng_));
 
   const double H = DiffuserBase(p, rate);
-  for (int k : kDiffuserOrder) DrawDiffuser(rng_, AllPasses[k], H, p);
+  for (int k : kDiffuserOrder) DrawDiffuser(rng_, AllPasses[k], H, p, build);
 }
 
 void TAmberhall::Clear() {

@@ -15,6 +15,7 @@ class TAmberhall final : public TStereoReverbFrame {
   TAmberhall() : TStereoReverbFrame(TReverbKind::Amberhall) {}
 
   void Clear() override;
+  void FreeLines() override;
 
   // Cores 0 … 8 late (group g: 3g, 3g + 1, 3g + 2), core 9 early reflections.
   TStereoReverb32 Cores[10];
@@ -25,7 +26,9 @@ class TAmberhall final : public TStereoReverbFrame {
   TLPF Filters[4];
 
  protected:
-  void Rebuild(const TReverbParams& p, int rate) override;
+  void Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  void ReserveLines(int rate, const TPrimeTable& table) override;
+  int ScratchBuffers() const override;
   void Early(float* erL, float* erR, int n) override { Cores[9].Process2(erL, erR, n); }
   void Late(float* L, float* R, int n) override;
   void Cut(float* L, float* R, int n) override;

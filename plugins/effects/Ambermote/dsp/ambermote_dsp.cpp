@@ -8,16 +8,29 @@ enum Scratch : int { kInL, kInR, kScratchCount };
 
 }  // namespace
 
-void TAmbermote::Rebuild(const TReverbParams& p, int rate) {
-  const TPrimeTable table(Nearest(110.0 * rate / 360.0));
+int TAmbermote::ScratchBuffers() const { return kFrameScratch + kScratchCount; }
+
+void TAmbermote::ReserveLines(int rate, const TPrimeTable& table) {
+  ReserveFrame(rate);
+  for (int c = 0; c < 3; ++c) Cores[c].ReserveLines(table.Largest(), MaxLightAllPassLength(rate, table));
+  Cores[9].ReserveLines(table.Largest(), MaxLightEarlyAllPassLength(rate, table));
+}
+
+void TAmbermote::FreeLines() {
+  FreeFrame();
+  for (auto& c : Cores)
+    for (int ch = 0; ch < 4; ++ch) c.FreeLine(ch);
+}
+
+void TAmbermote::Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) {
   const float r = static_cast<float>(rate);
-  RebuildFrame(p, rate, kScratchCount);
+  RebuildFrame(p, rate, build);
   for (int k = 0; k < 2; ++k) {
     Filters[k].SetFilter(TFilter::kLowPass, r, CutoffHz(p.LPF, 19900));
     Filters[k + 2].SetFilter(TFilter::kHighPass, r, CutoffHz(p.HPF, 19900));
   }
-  SetupLightGroup(Cores, p, rate, table, rng_);
-  SetupLightEarly(Cores[9], p, rate, table, rng_);
+  SetupLightGroup(Cores, p, rate, table, rng_, build);
+  SetupLightEarly(Cores[9], p, rate, table, rng_, build);
 }
 
 void TAmbermote::Clear() {

@@ -15,6 +15,7 @@ class TAmbermote final : public TStereoReverbFrame {
   TAmbermote() : TStereoReverbFrame(TReverbKind::Ambermote) {}
 
   void Clear() override;
+  void FreeLines() override;
 
   // Cores 0, 1, 2 late, core 9 early reflections; 3 … 8 stay unused.
   TStereoReverb32_Diff Cores[10];
@@ -22,7 +23,9 @@ class TAmbermote final : public TStereoReverbFrame {
   TFilter Filters[4];
 
  protected:
-  void Rebuild(const TReverbParams& p, int rate) override;
+  void Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  void ReserveLines(int rate, const TPrimeTable& table) override;
+  int ScratchBuffers() const override;
   void Early(float* erL, float* erR, int n) override { Cores[9].Process2(erL, erR, n); }
   void Late(float* L, float* R, int n) override;
   void Cut(float* L, float* R, int n) override;

@@ -16,8 +16,10 @@ class TVastbase final : public TRoomReverb {
   TStereoReverb32M Cores[25];
 
  protected:
-  void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) override;
+  void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  void ReserveCores(int rate, const TPrimeTable& table) override;
   void ClearCores() override;
+  void FreeCores() override;
   void RunCores(float* const* in, float* const* out, int n) override;
 };
 

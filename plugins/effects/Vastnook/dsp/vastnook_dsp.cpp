@@ -16,12 +16,24 @@ enum Channel : int { kL = 0, kR = 1, kC = 2, kLfe = 3, kLs = 4, kRs = 5, kCs = 6
 
 }  // namespace
 
-void TVastnook::Rebuild(const TReverbParams& p, int rate) {
-  const TPrimeTable table(Nearest(110.0 * rate / 360.0));
+int TVastnook::ScratchBuffers() const { return kScratchCount; }
+
+void TVastnook::ReserveLines(int rate, const TPrimeTable& table) {
+  for (auto& d : PreDelays) d.Reserve(MaxPreDelayLength(rate));
+  for (auto& c : Cores) c.ReserveLines(table.Largest(), MaxLightAllPassLength(rate, table));
+}
+
+void TVastnook::FreeLines() {
+  for (auto& d : PreDelays) d.FreeLine();
+  for (auto& c : Cores)
+    for (int ch = 0; ch < 4; ++ch) c.FreeLine(ch);
+}
+
+void TVastnook::Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) {
   const float r = static_cast<float>(rate);
 
   const int preDelay = PreDelayLength(p, rate);
-  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay);
+  for (auto& d : PreDelays) SetDelayIfChanged(d, preDelay, build);
 
   lowCut_ = p.HPF != 0.0f;
   highCut_ = p.LPF != 1.0f;
@@ -32,9 +44,7 @@ void TVastnook::Rebuild(const TReverbParams& p, int rate) {
     LowCuts[w].SetFilter(TFilter::kHighPass, r, hpfHz);
   }
 
-  for (int g = 0; g < 4; ++g) SetupLightGroup(Cores + 3 * g, p, rate, table, rng_);
-
-  EnsureScratch(kScratchCount);
+  for (int g = 0; g < 4; ++g) SetupLightGroup(Cores + 3 * g, p, rate, table, rng_, build);
 }
 
 void TVastnook::Clear() {

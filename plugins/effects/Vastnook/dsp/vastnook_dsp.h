@@ -16,6 +16,7 @@ class TVastnook final : public TReverbDsp {
   TVastnook() : TReverbDsp(TReverbKind::Vastnook) {}
 
   void Clear() override;
+  void FreeLines() override;
   bool Accepts(int channels) const override { return channels == 6 || channels == 7; }
   void Process(float* const* chans, int channels, int frames) override;
 
@@ -30,7 +31,9 @@ class TVastnook final : public TReverbDsp {
   bool HighCut() const { return highCut_; }
 
  protected:
-  void Rebuild(const TReverbParams& p, int rate) override;
+  void Rebuild(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  void ReserveLines(int rate, const TPrimeTable& table) override;
+  int ScratchBuffers() const override;
 
  private:
   void ProcessChunk(float* const* chans, int channels, int n);

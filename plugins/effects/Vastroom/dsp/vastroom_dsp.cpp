@@ -5,7 +5,16 @@
 
 namespace tw::reverb {
 
-void TVastroom::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) {
+void TVastroom::ReserveCores(int rate, const TPrimeTable& table) {
+  for (auto& c : Cores) c.ReserveLines(table.Largest(), MaxRoomAllPassLength(rate, table));
+}
+
+void TVastroom::FreeCores() {
+  for (auto& c : Cores)
+    for (int ch = 0; ch < 4; ++ch) c.FreeLine(ch);
+}
+
+void TVastroom::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) {
   const double T = DecayTime(p);
   const int depth = Nearest(static_cast<double>(rate) * 2.0 * p.Spread / 360.0 * 0.25);
   TCoreSetup s;
@@ -17,6 +26,7 @@ void TVastroom::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& 
   s.k = p.HiRatio;
   s.t = 0.0f;
   s.m = static_cast<float>(p.Density * 12.0 + 8.0);
+  s.mayAllocate = build.mayAllocate;
   for (int c = 0; c < 10; ++c) {
     const double e = RoomDistanceFactor(kPairs[c][0], kPairs[c][1], p.Spread);
     const double u = DrawSize(rng_, p);
@@ -24,7 +34,7 @@ void TVastroom::BuildCores(const TReverbParams& p, int rate, const TPrimeTable& 
     s.u = static_cast<float>(std::sqrt(e) * u);
     s.v = static_cast<float>(T * e);
     s.r = static_cast<float>(0.125 / e);
-    Cores[c].Setup(s, table, rng_);
+    build.Need(Cores[c].Setup(s, table, rng_));
     Cores[c].ModDepth = std::min(depth, Cores[c].Len[0] / 2);
   }
 }

@@ -17,8 +17,10 @@ class TVastroom final : public TRoomReverb {
   TStereoReverb32_Diff_f1 Cores[10];
 
  protected:
-  void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table) override;
+  void BuildCores(const TReverbParams& p, int rate, const TPrimeTable& table, TBuild& build) override;
+  void ReserveCores(int rate, const TPrimeTable& table) override;
   void ClearCores() override;
+  void FreeCores() override;
   void RunCores(float* const* in, float* const* out, int n) override;
   void Reseeded() override;
 };

@@ -1,0 +1,5 @@
+// Amberhall: the library's module and its entry points.
+#include "plugins/common/reverb/plugin/reverb_module.h"
+#include "plugins/effects/Amberhall/dsp/amberhall_dsp.h"
+
+TW_REVERB_LIBRARY(Amberhall)

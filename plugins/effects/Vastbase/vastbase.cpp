@@ -1,0 +1,5 @@
+// Vastbase: the library's module and its entry points.
+#include "plugins/common/reverb/plugin/reverb_module.h"
+#include "plugins/effects/Vastbase/dsp/vastbase_dsp.h"
+
+TW_REVERB_LIBRARY(Vastbase)

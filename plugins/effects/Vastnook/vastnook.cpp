@@ -1,0 +1,5 @@
+// Vastnook: the library's module and its entry points.
+#include "plugins/common/reverb/plugin/reverb_module.h"
+#include "plugins/effects/Vastnook/dsp/vastnook_dsp.h"
+
+TW_REVERB_LIBRARY(Vastnook)

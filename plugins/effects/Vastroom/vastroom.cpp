@@ -1,0 +1,5 @@
+// Vastroom: the library's module and its entry points.
+#include "plugins/common/reverb/plugin/reverb_module.h"
+#include "plugins/effects/Vastroom/dsp/vastroom_dsp.h"
+
+TW_REVERB_LIBRARY(Vastroom)
