@@ -28,8 +28,8 @@ class PlexhostCallback : public test::PlexhostFixture {
     return TPlexhost::AudioMaster(effect, opcode, index, 0, ptr, 0.0f);
   }
 
+  test::RecordingWindow window;  // outlives the host, which calls it to the end
   TPlexhost host;
-  test::RecordingWindow window;
   vst2::AEffect* effect = nullptr;
 };
 

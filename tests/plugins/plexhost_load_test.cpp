@@ -29,8 +29,8 @@ Strings Join(Strings a, const Strings& b) {
 }
 
 TEST_F(PlexhostLoad, AnEffectIsOpenedToldEachProgramAndSetToTheBlocksProgram) {
+  test::RecordingWindow window;  // outlives the host, which calls it to the end
   TPlexhost host;
-  test::RecordingWindow window;
   host.SetWindow(&window);
   LoadByBlock(host, "FakeEffect", 1, 2);
 
@@ -230,8 +230,8 @@ TEST_F(PlexhostLoad, GetDataGivesNothingWithoutAVstElseTheHeaderInTwoPhases) {
 }
 
 TEST_F(PlexhostLoad, CaptionNamesTheVstOrPlexhostThenTheHostsText) {
+  test::RecordingWindow window;  // outlives the host, which calls it to the end
   TPlexhost host;
-  test::RecordingWindow window;
   host.SetWindow(&window);
   host.SetText("Track 3-1");
   EXPECT_EQ(host.Caption(), "Plexhost  Track 3-1");
@@ -243,8 +243,8 @@ TEST_F(PlexhostLoad, CaptionNamesTheVstOrPlexhostThenTheHostsText) {
 }
 
 TEST_F(PlexhostLoad, ClearResumesTheVstAndDestroyUnloadsForGood) {
+  test::RecordingWindow window;  // outlives the host, which calls it to the end
   TPlexhost host;
-  test::RecordingWindow window;
   host.SetWindow(&window);
   host.Clear();  // nothing loaded: nothing to tell
   LoadByBlock(host, "FakeEffect");
