@@ -80,6 +80,8 @@ TEST_F(PlexhostAudio, ChannelsAreRunThroughTheVstAsWetAndItsCallsAllow) {
       {"FakeNoProcess", 0, 4, false, "processReplacing",
        [](int c, float x) { return c < 2 ? x + 0.5f * x : x; }},
       {"FakeNoProcess", 1, 2, false, "processReplacing", [](int, float x) { return 0.5f * x; }},
+      // Neither call to make (no process, no replacing): the audio passes.
+      {"FakeNoCalls", 1, 4, false, nullptr, [](int, float x) { return x; }},
       // The instrument has no inputs; its outputs start as copies of the channels.
       {"FakeSynth", 1, 2, true, "processReplacing", [](int, float) { return 0.25f; }},
       {"FakeSynth", 0, 2, true, "process", [](int, float x) { return x + 0.25f; }},
@@ -94,7 +96,11 @@ TEST_F(PlexhostAudio, ChannelsAreRunThroughTheVstAsWetAndItsCallsAllow) {
     ForgetCalls();
     Block block(c.channels, 64);
     host.PostWave(block.Channels(), 44100, c.channels, 64);
-    EXPECT_EQ(Calls(c.fake).back(), ProcessLine(c.call, 64, 44100, 64));
+    if (c.call != nullptr) {
+      EXPECT_EQ(Calls(c.fake).back(), ProcessLine(c.call, 64, 44100, 64));
+    } else {
+      EXPECT_EQ(Calls(c.fake).back(), "effMainsChanged 1");
+    }
     for (int ch = 0; ch < c.channels; ++ch) {
       for (int i = 0; i < 64; i += 21) {
         EXPECT_FLOAT_EQ(block.data[ch][i], c.out(ch, Block::Input(ch, i)))

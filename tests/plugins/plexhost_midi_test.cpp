@@ -115,6 +115,14 @@ TEST_F(PlexhostMidi, KeysOnTwoChannelsAreReleasedSeparatelyBeforeTheProgramChang
   EXPECT_EQ(host.HeldKeyCount(), 0);
 }
 
+TEST_F(PlexhostMidi, AProgramNumberTravelsAsASignedByte) {
+  host.RequestProgram(200);
+  EXPECT_EQ(Block256(), (Strings{"effMainsChanged 0", "effSetProgram -56", "effMainsChanged 1"}));
+  EXPECT_EQ(host.Header()[2], 200);
+  LoadByBlock(host, "FakeEffect", 1, 255);
+  EXPECT_EQ(Calls("FakeEffect").back(), "effSetProgram -1");
+}
+
 TEST_F(PlexhostMidi, NotesEndedByVelocityZeroLetTheProgramChange) {
   for (int block = 0; block < 4; ++block) {
     for (int i = 0; i < 125; ++i) Post({NoteOn(0, i, 100), NoteOn(0, i, 0)});
