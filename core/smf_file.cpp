@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <tuple>
 #include <vector>
 
 #include "core/recorder.h"
@@ -42,6 +43,191 @@ int MeterExponent(int denominator) {
   }
 }
 
+// A reader pairs a note-off with the held note of its channel and key in the
+// lowest slot, and gives each new note the lowest free slot (our recorder and
+// the usual readers alike). NoteSlots is that reader's slot table as the
+// writer fills it: its pending note-offs, entry for slot. Where a key sounds
+// again while it still sounds, the slots the notes took decide which note a
+// note-off ends; the writer can steer them only by the order of the note-ons
+// of one time and the note-offs due then, and picks the order under which
+// every note-off ends its own note, keeping the song's order wherever that
+// does. Where no order gets a note the slot it needs - one inside a longer
+// note of its key with no slot free below that note, or one struck after
+// slots below its key's sounding note came free (in format 0 all channels
+// share the slots) - each of the two note-offs ends the other note.
+constexpr int kPairKeys = 16 * 128;  // channel and written key
+
+// A note-on of a chunk: its time, key and note-off time (in file units), and
+// which slot it had better take when its key strikes again before it ends:
+// -1 a low one (the next note of the key ends after it), +1 a high one (it
+// ends before it), 0 either.
+struct PlannedNote {
+  int64_t t = 0;
+  int64_t off = 0;
+  int16_t key = 0;
+  int8_t want = 0;
+  bool isNote = false;
+};
+
+class NoteSlots {
+ public:
+  struct Pending {
+    int track = 0;
+    uint32_t message = 0;
+    int key = 0;
+    int64_t off = 0;
+    uint32_t serial = 0;
+    bool used = false;
+  };
+
+  // Takes the lowest free entry for a note.
+  int Take(int track, uint32_t message, int key, int64_t off) {
+    int entry = 0;
+    if (!free_.empty()) {
+      entry = free_.top();
+      free_.pop();
+    } else {
+      entry = static_cast<int>(pending_.size());
+      pending_.emplace_back();
+    }
+    pending_[entry] = {track, message, key, off, ++serial_, true};
+    ++heldOfKey_[key];
+    due_.push({off, entry, serial_});
+    return entry;
+  }
+
+  // Writes the note-off of entry (done(note, off)); the reader ends the note
+  // of its key in the lowest slot, and when that is another one (nested
+  // notes), that note goes on in this note's slot. 1 when it ended another
+  // note, else 0.
+  template <typename Done>
+  int End(int entry, Done&& done) {
+    const Pending p = pending_[entry];
+    done(p, p.off);
+    int ended = entry;
+    if (heldOfKey_[p.key] > 1) {
+      for (int i = 0; i < entry; ++i) {
+        if (pending_[i].used && pending_[i].key == p.key) {
+          ended = i;
+          break;
+        }
+      }
+    }
+    if (ended != entry) {
+      pending_[entry] = pending_[ended];
+      pending_[entry].serial = ++serial_;
+      due_.push({pending_[entry].off, entry, serial_});
+    } else {
+      pending_[entry].serial = ++serial_;  // no longer due
+    }
+    pending_[ended].used = false;
+    --heldOfKey_[pending_[ended].key];
+    free_.push(ended);
+    return ended != entry ? 1 : 0;
+  }
+
+  // The note-offs due up to t (all: every one), the earliest first (ties: the
+  // lowest entry). The number of them that ended another note.
+  template <typename Done>
+  int Flush(int64_t t, bool all, Done&& done) {
+    int wrong = 0;
+    while (!due_.empty() && (all || due_.top().off <= t)) {
+      const Due d = due_.top();
+      due_.pop();
+      if (pending_[d.entry].used && pending_[d.entry].serial == d.serial) wrong += End(d.entry, done);
+    }
+    return wrong;
+  }
+
+  // The entries whose note-off is due at t, lowest first.
+  std::vector<int> DueAt(int64_t t) const {
+    std::vector<int> out;
+    for (int e = 0; e < static_cast<int>(pending_.size()); ++e) {
+      if (pending_[e].used && pending_[e].off == t) out.push_back(e);
+    }
+    return out;
+  }
+
+  // The order in which to write notes [first, last) of plan, all starting at
+  // one time, so that each takes a slot between the held notes of its key
+  // (above those that end before it, below those that end after it): the
+  // lowest free slots are given out from the lowest up, each to the note
+  // whose bounds are tightest, then by what the note wants, then by the
+  // song's order.
+  std::vector<size_t> Order(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
+    struct Choice {
+      size_t position;
+      int above = -1;
+      int below = INT32_MAX;
+      bool done = false;
+    };
+    std::vector<Choice> notes;
+    for (size_t i = first; i < last; ++i) {
+      Choice c{i};
+      const PlannedNote& n = plan[i];
+      if (heldOfKey_[n.key] > 0) {
+        for (int e = 0; e < static_cast<int>(pending_.size()); ++e) {
+          const Pending& h = pending_[e];
+          if (!h.used || h.key != n.key) continue;
+          if (h.off < n.off) c.above = std::max(c.above, e);
+          if (h.off > n.off) c.below = std::min(c.below, e);
+        }
+      }
+      notes.push_back(c);
+    }
+    std::vector<int> slots;  // the lowest free ones
+    for (int e = 0; e < static_cast<int>(pending_.size()) && slots.size() < notes.size(); ++e) {
+      if (!pending_[e].used) slots.push_back(e);
+    }
+    for (int e = static_cast<int>(pending_.size()); slots.size() < notes.size(); ++e) slots.push_back(e);
+    std::vector<size_t> order;
+    for (int slot : slots) {
+      Choice* best = nullptr;
+      auto rank = [&](const Choice& c) {
+        return std::make_tuple(c.above >= slot, c.below, plan[c.position].want, c.position);
+      };
+      for (Choice& c : notes) {
+        if (c.done) continue;
+        // Notes of one key starting together take their slots in the order
+        // they end.
+        bool ready = true;
+        for (const Choice& o : notes) {
+          ready = ready && (o.done || plan[o.position].key != plan[c.position].key ||
+                            plan[o.position].off >= plan[c.position].off);
+        }
+        if (ready && (best == nullptr || rank(c) < rank(*best))) best = &c;
+      }
+      best->done = true;
+      order.push_back(best->position);
+    }
+    return order;
+  }
+
+  bool Matters(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
+    for (size_t i = first; i < last; ++i) {
+      if (plan[i].want != 0 || heldOfKey_[plan[i].key] > 0) return true;
+      for (size_t j = first; j < i; ++j) {
+        if (plan[j].key == plan[i].key) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Due {
+    int64_t off;
+    int entry;
+    uint32_t serial;  // an entry whose serial moved on is no longer due
+    bool operator>(const Due& o) const { return off != o.off ? off > o.off : entry > o.entry; }
+  };
+
+  std::vector<Pending> pending_;
+  std::array<int, kPairKeys> heldOfKey_{};
+  uint32_t serial_ = 0;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> free_;
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
+};
+
 class ChunkWriter {
  public:
   ChunkWriter(ByteWriter& w, const Song& song, int format, int divisor, bool applyTrack)
@@ -49,11 +235,32 @@ class ChunkWriter {
 
   void Write(const std::vector<int>& eventIndexes) {
     last_ = 0;
-    for (int index : eventIndexes) {
-      const EventPack& e = song_.SongEvents()[index];
+    const TEventList& list = song_.SongEvents();
+    Plan(eventIndexes);
+    for (size_t i = 0; i < eventIndexes.size();) {
+      const EventPack& e = list[eventIndexes[i]];
       const int64_t t = e.Tick / divisor_;
-      FlushDue(t, false);
-      WriteEvent(e, t);
+      if (!IsNoteOnMessage(e.Message)) {
+        FlushDue(t, false);
+        WriteEvent(e, t);
+        ++i;
+        continue;
+      }
+      const size_t end = RunEnd(i);
+      if (!slots_.Matters(plan_, i, end)) {
+        FlushDue(t, false);
+        for (size_t position = i; position < end; ++position) WriteNoteOn(list[eventIndexes[position]], t, position);
+        i = end;
+        continue;
+      }
+      // A time that begins with note-ons of keys struck again while they
+      // sound: the note-offs due then may also follow them.
+      FlushDue(t - 1, false);
+      const Choice choice = Choose(i, end);
+      for (int entry : choice.before) EndNote(entry);
+      for (size_t position : choice.order) WriteNoteOn(list[eventIndexes[position]], t, position);
+      for (int entry : choice.after) EndNote(entry);
+      i = end;
     }
     FlushDue(0, true);
     Delta(std::max<int64_t>(last_, song_.GetSongEnd() / divisor_));
@@ -63,69 +270,153 @@ class ChunkWriter {
   }
 
  private:
-  struct Pending {
-    int track;
-    uint32_t message;
+  // How the note-ons of one time and the note-offs due then are written: the
+  // note-offs before, the note-ons in order, the note-offs after.
+  struct Choice {
+    std::vector<int> before;
+    std::vector<size_t> order;
+    std::vector<int> after;
   };
-  using Due = std::pair<int64_t, int>;  // off time, entry
+
+  // Orders tried out: runs of at most this many note-ons, with at most this
+  // many note-offs due at their time, and this many events looked ahead.
+  static constexpr size_t kMaxTriedRun = 5;
+  static constexpr size_t kMaxTriedOffs = 4;
+  static constexpr size_t kMaxLookahead = 512;
+  // Events a chunk may look ahead in all, trying orders out; beyond it runs
+  // take the slot table's choice untried.
+  static constexpr int64_t kLookaheadBudget = 1 << 18;
 
   void Delta(int64_t t) {
     WriteVarLen(w_, t - last_);
     last_ = t;
   }
 
-  int NoteOf(const Pending& p) const {
-    int key = (p.message >> 8) & 0x7F;
-    if (applyTrack_) key = std::clamp(key + song_.GetTrackTranspose(p.track), 0, 127);
+  int NoteOf(int track, uint32_t message) const {
+    int key = (message >> 8) & 0x7F;
+    if (applyTrack_) key = std::clamp(key + song_.GetTrackTranspose(track), 0, 127);
     return key;
   }
 
-  // Due note-offs, the earliest first (ties: the lowest entry); all of them
-  // after the chunk's last event.
-  void FlushDue(int64_t t, bool all) {
-    while (!due_.empty() && (all || due_.top().first <= t)) {
-      const auto [off, entry] = due_.top();
-      due_.pop();
-      const Pending& p = pending_[entry];
-      Delta(off);
-      int velocity = static_cast<int>(p.message >> 24);
-      if (applyTrack_) {
-        velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(p.track), 1, 127);
-      }
-      w_.U8(static_cast<uint8_t>(0x80 | (p.message & 0x0F)));
-      w_.U8(static_cast<uint8_t>(NoteOf(p)));
-      w_.U8(Data7(velocity));
-      freeEntries_.push(entry);
+  void Plan(const std::vector<int>& eventIndexes) {
+    const TEventList& list = song_.SongEvents();
+    plan_.assign(eventIndexes.size(), PlannedNote{});
+    // Per key, going backwards: the note met last (the first of its time) and
+    // the first note of the key at a later time than that one.
+    std::vector<int> nearest(kPairKeys, -1);
+    std::vector<int> later(kPairKeys, -1);
+    for (size_t i = eventIndexes.size(); i-- > 0;) {
+      const EventPack& e = list[eventIndexes[i]];
+      if (!IsNoteOnMessage(e.Message)) continue;
+      PlannedNote& n = plan_[i];
+      n.isNote = true;
+      n.t = e.Tick / divisor_;
+      n.off = std::max(0, e.Gate) / divisor_ + n.t;
+      if (n.off == n.t) n.off = n.t + 1;  // never shorter than one file unit
+      n.key = static_cast<int16_t>((e.Message & 0x0F) | NoteOf(e.Track, e.Message) << 4);
+      if (nearest[n.key] >= 0 && plan_[nearest[n.key]].t > n.t) later[n.key] = nearest[n.key];
+      nearest[n.key] = static_cast<int>(i);
+      const int r = later[n.key];
+      if (r >= 0 && plan_[r].t < n.off) n.want = plan_[r].off > n.off ? -1 : plan_[r].off < n.off ? 1 : 0;
     }
   }
 
-  int TakeEntry() {
-    if (!freeEntries_.empty()) {
-      const int e = freeEntries_.top();
-      freeEntries_.pop();
-      return e;
+  // The end of the run of note-ons of one time that starts at position i.
+  size_t RunEnd(size_t i) const {
+    size_t end = i + 1;
+    while (end < plan_.size() && plan_[end].isNote && plan_[end].t == plan_[i].t) ++end;
+    return end;
+  }
+
+  // The slot table's choice for the run [first, last): the note-offs due
+  // first, the note-ons in its order; unless another order of a short run and
+  // of the note-offs due with it ends fewer notes wrongly up to the run's
+  // last note-off (the runs on the way taking the table's choice).
+  Choice Choose(size_t first, size_t last) const {
+    Choice best{slots_.DueAt(plan_[first].t), slots_.Order(plan_, first, last), {}};
+    if (lookedAhead_ > kLookaheadBudget) return best;
+    int fewest = WrongWith(best, last);
+    if (fewest == 0 || last - first > kMaxTriedRun || best.before.size() > kMaxTriedOffs) return best;
+    const std::vector<int> due = best.before;
+    std::vector<size_t> positions(best.order);
+    std::sort(positions.begin(), positions.end());
+    for (uint32_t deferred = 0; deferred < (1u << due.size()) && fewest > 0; ++deferred) {
+      Choice tried;
+      for (size_t k = 0; k < due.size(); ++k) (deferred >> k & 1 ? tried.after : tried.before).push_back(due[k]);
+      tried.order = positions;
+      do {
+        const int wrong = WrongWith(tried, last);
+        if (wrong < fewest) {
+          fewest = wrong;
+          best = tried;
+        }
+      } while (fewest > 0 && std::next_permutation(tried.order.begin(), tried.order.end()));
     }
-    pending_.push_back({});
-    return static_cast<int>(pending_.size()) - 1;
+    return best;
+  }
+
+  // How many note-offs end another note than their own, from a run (ending
+  // at position last) written by choice up to the run's last note-off.
+  int WrongWith(const Choice& choice, size_t last) const {
+    NoteSlots slots = slots_;
+    auto none = [](const NoteSlots::Pending&, int64_t) {};
+    int wrong = 0;
+    for (int entry : choice.before) wrong += slots.End(entry, none);
+    int64_t until = 0;
+    for (size_t position : choice.order) {
+      slots.Take(0, 0, plan_[position].key, plan_[position].off);
+      until = std::max(until, plan_[position].off);
+    }
+    for (int entry : choice.after) wrong += slots.End(entry, none);
+    for (size_t i = last, seen = 0; i < plan_.size() && seen < kMaxLookahead; ++seen, ++lookedAhead_) {
+      if (!plan_[i].isNote) {
+        ++i;
+        continue;
+      }
+      if (plan_[i].t > until) break;
+      wrong += slots.Flush(plan_[i].t, false, none);
+      const size_t end = RunEnd(i);
+      for (size_t position : slots.Order(plan_, i, end)) {
+        slots.Take(0, 0, plan_[position].key, plan_[position].off);
+        until = std::max(until, plan_[position].off);
+      }
+      i = end;
+    }
+    return wrong + slots.Flush(until, false, none);
+  }
+
+  void WriteNoteOff(const NoteSlots::Pending& p, int64_t off) {
+    Delta(off);
+    int velocity = static_cast<int>(p.message >> 24);
+    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(p.track), 1, 127);
+    w_.U8(static_cast<uint8_t>(0x80 | (p.message & 0x0F)));
+    w_.U8(static_cast<uint8_t>(NoteOf(p.track, p.message)));
+    w_.U8(Data7(velocity));
+  }
+
+  void EndNote(int entry) {
+    slots_.End(entry, [this](const NoteSlots::Pending& p, int64_t off) { WriteNoteOff(p, off); });
+  }
+
+  void FlushDue(int64_t t, bool all) {
+    slots_.Flush(t, all, [this](const NoteSlots::Pending& p, int64_t off) { WriteNoteOff(p, off); });
+  }
+
+  void WriteNoteOn(const EventPack& e, int64_t t, size_t position) {
+    slots_.Take(e.Track, e.Message, plan_[position].key, plan_[position].off);
+    int velocity = (e.Message >> 16) & 0x7F;
+    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
+    Delta(t);
+    w_.U8(static_cast<uint8_t>(e.Message & 0xFF));
+    w_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
+    w_.U8(Data7(velocity));
   }
 
   void WriteEvent(const EventPack& e, int64_t t) {
     const uint32_t msg = e.Message;
     const int status = static_cast<int>(msg & 0xFF);
     const int kind = status & 0xF0;
-    if (kind == 0x90) {
-      const int entry = TakeEntry();
-      pending_[entry] = {e.Track, msg};
-      int64_t off = std::max(0, e.Gate) / divisor_ + t;
-      if (off == t) off = t + 1;  // never shorter than one file unit
-      due_.push({off, entry});
-      int velocity = (msg >> 16) & 0x7F;
-      if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
-      Delta(t);
-      w_.U8(static_cast<uint8_t>(status));
-      w_.U8(static_cast<uint8_t>(NoteOf(pending_[entry])));
-      w_.U8(Data7(velocity));
-    } else if (kind == 0xA0 || kind == 0xB0 || kind == 0xE0) {
+    if (kind == 0xA0 || kind == 0xB0 || kind == 0xE0) {
       Delta(t);
       w_.U8(static_cast<uint8_t>(status));
       w_.U8(Data7(msg >> 8));
@@ -228,9 +519,9 @@ class ChunkWriter {
   int divisor_;
   bool applyTrack_;
   int64_t last_ = 0;
-  std::vector<Pending> pending_;
-  std::priority_queue<int, std::vector<int>, std::greater<int>> freeEntries_;
-  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
+  std::vector<PlannedNote> plan_;  // by position in the chunk
+  mutable int64_t lookedAhead_ = 0;
+  NoteSlots slots_;
 };
 
 // ================================================================ parsing

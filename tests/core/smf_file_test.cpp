@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,48 @@ WrittenNotes CountNotes(const Bytes& body) {
     }
   }
   return n;
+}
+
+// A reader pairs a note-off with the held note of its key in the lowest slot,
+// each new note taking the lowest free slot. Where a key strikes again while
+// it sounds, the writer orders the note-ons and note-offs of one time so that
+// the notes read back as they stand in the song, in both formats. A note of a
+// key inside a longer one of the same key, when no slot below the longer one
+// is free, cannot be written so: each note-off then ends the other note.
+TEST_F(SmfTest, AKeyStruckAgainWhileItSoundsReadsBackAsWritten) {
+  struct Row {
+    const char* what;
+    std::vector<std::array<int, 3>> notes;  // tick, key, gate, in the song's order
+    std::vector<std::array<int, 3>> read;   // as read back, when not the song's notes
+  };
+  const Row rows[] = {
+      {"ends after the first", {{0, 60, 100}, {50, 60, 100}}, {}},
+      {"ends with the first", {{0, 60, 100}, {50, 60, 50}}, {}},
+      {"another key's note-on of the same time goes second",
+       {{0, 58, 210}, {0, 53, 235}, {230, 53, 185}}, {}},
+      {"the next note-on of the key goes before the note-off of its time",
+       {{0, 38, 65}, {65, 38, 105}, {105, 38, 25}}, {}},
+      {"two of one key at one time: the shorter first", {{0, 60, 100}, {0, 60, 50}}, {}},
+      {"inside the first, a slot below it free", {{0, 60, 200}, {0, 40, 20}, {50, 60, 50}}, {}},
+      {"inside the first, no slot below it", {{0, 60, 200}, {50, 60, 50}}, {{0, 60, 100}, {50, 60, 150}}},
+  };
+  for (const Row& row : rows) {
+    for (int mode : {101, 102}) {
+      SCOPED_TRACE(testing::Message() << row.what << ", mode " << mode);
+      ResetSongToNew(song);
+      for (const auto& [tick, key, gate] : row.notes) {
+        song.InsertEvent(3, tick, gate, gate, 0x400090u | static_cast<uint32_t>(key) << 8, 0, false);
+      }
+      Song back;
+      ASSERT_TRUE(Load(back, Write(song, mode)));
+      std::vector<std::array<int, 3>> got;
+      for (const Note& n : Notes(back)) got.push_back({n.tick, n.key, n.gate});
+      std::vector<std::array<int, 3>> want = row.read.empty() ? row.notes : row.read;
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 TEST_F(SmfTest, NoNoteIsLostHoweverManySound) {
