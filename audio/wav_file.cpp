@@ -22,6 +22,19 @@ void SetId(char (&dst)[5], const uint8_t* src) {
 
 bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
+// Whether the 8 bytes at pos of a file of end bytes are a chunk header: an id
+// of four printable characters and a size that the file holds.
+bool ChunkHeaderAt(const TSampleFile& file, int64_t pos, int64_t end) {
+  uint8_t chunk[8];
+  if (pos + 8 > end || !file.ReadExactAt(pos, chunk, sizeof chunk)) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (chunk[i] < 0x20 || chunk[i] > 0x7E) return false;
+  }
+  uint32_t size;
+  std::memcpy(&size, chunk + 4, 4);
+  return size <= end - pos - 8;
+}
+
 void ParseFmt(const uint8_t* body, uint32_t size, TWaveHeader& h) {
   ByteReader r(body, size);
   h.FmtSize = static_cast<int32_t>(size);
@@ -110,7 +123,11 @@ bool ReadWaveHeader(const TSampleFile& file, TWaveHeader& h) {
       haveFmt = true;
     } else if (IdIs(chunk, "data") && !haveData) {
       int64_t bytes = size;
-      if (size == 0 || size == 0xFFFFFFFFu || bytes > available) bytes = available;
+      // A size never filled in reads to the end of the file; an empty data
+      // chunk followed by another chunk is empty.
+      if ((size == 0 && !ChunkHeaderAt(file, body, end)) || size == 0xFFFFFFFFu || bytes > available) {
+        bytes = available;
+      }
       SetId(h.DataId, chunk);
       h.DataOffset = body;
       h.DataBytes = bytes;

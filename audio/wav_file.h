@@ -44,7 +44,8 @@ struct TWaveHeader {
   uint16_t BitsPerSample = 0;
   char DataId[5] = {};
   // Bytes of sample data: the chunk's size, or the rest of the file when the
-  // chunk says 0 or 0xFFFFFFFF or runs past the end (an unfinished file).
+  // chunk runs past the end or says 0xFFFFFFFF, or says 0 with no chunk
+  // header after it (a file whose header was never finished).
   uint32_t DataSize = 0;
 
   // Filled besides: the tag that says how samples are stored (an extensible

@@ -148,6 +148,13 @@ TEST_F(WaveFileTest, ReadsHeadersByWalkingTheChunks) {
        true, TWaveCheck::kOk, 16, 64, 8},
       {"fmt after data", Riff(Chunk("data", data) + Chunk("fmt ", Fmt(1, 1, 8000, 16))), true, TWaveCheck::kOk, 16, 20, 8},
       {"data size 0", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 0)), true, TWaveCheck::kOk, 16, 44, 8},
+      {"data size 0, then a chunk", Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16)) + Chunk("data", "") + list), true,
+       TWaveCheck::kOk, 16, 44, 0},
+      {"data size 0, samples like a chunk id", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) +
+                                                     Chunk("data", "LIST" + Le32(100) + data, 0)),
+       true, TWaveCheck::kOk, 16, 44, 16},
+      {"data size 0 at the very end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", "")), true,
+       TWaveCheck::kOk, 16, 44, 0},
       {"data size ffffffff", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 0xFFFFFFFF)), true,
        TWaveCheck::kOk, 16, 44, 8},
       {"data past the end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 1000)), true,

@@ -30,7 +30,8 @@ tone ext_pcm8_quad_32000.wav   32000 4 -b 8  -e unsigned-integer
 
 # Files with other chunks around the data: LIST before and after, an
 # odd-sized chunk with its pad byte, a chunk whose payload holds the bytes
-# "data", a "fact" chunk and an 18-byte fmt chunk.
+# "data", a "fact" chunk, an 18-byte fmt chunk, and an empty data chunk with
+# a LIST chunk after it.
 /usr/bin/python3 - <<'PY'
 import struct
 
@@ -65,6 +66,7 @@ write('chunks_data_word_inside.wav',
 fmt18 = fmt + b'\0\0'
 write('chunks_fmt18_fact.wav',
       [(b'fmt ', fmt18), (b'fact', struct.pack('<I', len(data) // 4)), (b'data', data)])
+write('chunks_empty_data_then_list.wav', [(b'fmt ', fmt), (b'data', b''), info('no frames before me')])
 
 src = dict(chunks('pcm24_stereo_48000.wav'))
 # Odd-sized data: 24-bit mono frames, 301 of them, then a LIST chunk.
