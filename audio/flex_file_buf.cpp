@@ -34,7 +34,7 @@ void TFlexFileBuf::ResetSide(Side& s) {
   s.files = 0;
   s.format = 0;
   s.rate = 0;
-  s.dataOffset = 0;
+  std::fill(std::begin(s.dataOffsets), std::end(s.dataOffsets), 0);
   s.frameCount = 0;
   s.position = 0;
 }
@@ -91,15 +91,13 @@ bool TFlexFileBuf::OpenRead(Side& s, const std::vector<std::string>& names, int3
       frames = h.Samples;
       offset = kTakeHeaderSize;
     }
+    s.dataOffsets[f] = offset;
     if (f == 0) {
       s.rate = rate;
       s.format = format;
       s.frameCount = frames;
-      s.dataOffset = offset;
       s.channels = files == 1 ? fileChannels : files;
-    } else if (rate != s.rate || format != s.format || frames != s.frameCount || offset != s.dataOffset) {
-      // Files of one side are read at one offset; WAV files whose data starts
-      // elsewhere would be split wrongly, so they are refused like a mismatch.
+    } else if (rate != s.rate || format != s.format || frames != s.frameCount) {
       return false;
     }
   }
@@ -114,7 +112,12 @@ bool TFlexFileBuf::OpenWrite(Side& s, const std::vector<std::string>& names, int
   if (files == 0) files = r.files;
   if (format == 0) format = r.format;
   if (rate == 0) rate = r.rate;
-  if (s.kind == kKindTake) files = channels;
+  if (s.kind == kKindTake) {
+    files = channels;
+    // A take's format word below 16 reads as 16 bits: narrower samples are
+    // written as 16-bit ones.
+    if (format != 0 && format < kSampleFormat16) format = kSampleFormat16;
+  }
   if (files == 0) files = 1;
   if (channels < 1 || channels > kMaxSampleChannels || !IsSampleFormat(format)) return false;
   // Channel c goes to file c unless all channels share one file.
@@ -124,7 +127,8 @@ bool TFlexFileBuf::OpenWrite(Side& s, const std::vector<std::string>& names, int
   s.files = files;
   s.format = format;
   s.rate = rate;
-  s.dataOffset = s.kind == kKindWave ? WaveHeaderSize(format) : kTakeHeaderSize;
+  std::fill(std::begin(s.dataOffsets), std::end(s.dataOffsets),
+            s.kind == kKindWave ? WaveHeaderSize(format) : kTakeHeaderSize);
   for (int32_t f = 0; f < files; ++f) {
     s.names[f] = names[f];
     if (!s.handles[f].Create(names[f])) return false;
@@ -161,14 +165,14 @@ int32_t TFlexFileBuf::Read(int32_t count) {
     if (s.files > 1 || s.channels == 1) {
       got = want;
       for (int32_t c = 0; c < s.files; ++c) {
-        const int64_t n = s.handles[c].ReadAt(s.dataOffset + s.position * bps, Channel(c),
+        const int64_t n = s.handles[c].ReadAt(s.dataOffsets[c] + s.position * bps, Channel(c),
                                               static_cast<size_t>(want * bps));
         got = std::min<int32_t>(got, static_cast<int32_t>(std::max<int64_t>(n, 0) / bps));
       }
     } else {
       const int64_t frameBytes = bps * s.channels;
       scratch_.resize(static_cast<size_t>(want * frameBytes));
-      const int64_t n = s.handles[0].ReadAt(s.dataOffset + s.position * frameBytes, scratch_.data(),
+      const int64_t n = s.handles[0].ReadAt(s.dataOffsets[0] + s.position * frameBytes, scratch_.data(),
                                             scratch_.size());
       got = static_cast<int32_t>(std::max<int64_t>(n, 0) / frameBytes);
       DeinterleaveBytes(scratch_.data(), Buffers(), static_cast<int32_t>(bps), s.channels, got);
@@ -199,7 +203,7 @@ int32_t TFlexFileBuf::Write(int32_t start, int32_t count) {
   if (s.files > 1 || s.channels == 1) {
     written = count;
     for (int32_t c = 0; c < s.files; ++c) {
-      const int64_t n = s.handles[c].WriteAt(s.dataOffset + s.position * bps, Channel(c) + start * bps,
+      const int64_t n = s.handles[c].WriteAt(s.dataOffsets[c] + s.position * bps, Channel(c) + start * bps,
                                              static_cast<size_t>(count * bps));
       written = std::min<int32_t>(written, static_cast<int32_t>(n / bps));
     }
@@ -209,7 +213,7 @@ int32_t TFlexFileBuf::Write(int32_t start, int32_t count) {
     for (int32_t c = 0; c < s.channels; ++c) blocks[c] = Channel(c) + start * bps;
     scratch_.resize(static_cast<size_t>(count * frameBytes));
     InterleaveBytes(blocks, scratch_.data(), static_cast<int32_t>(bps), s.channels, count);
-    const int64_t n = s.handles[0].WriteAt(s.dataOffset + s.position * frameBytes, scratch_.data(),
+    const int64_t n = s.handles[0].WriteAt(s.dataOffsets[0] + s.position * frameBytes, scratch_.data(),
                                            scratch_.size());
     written = static_cast<int32_t>(n / frameBytes);
   }

@@ -35,8 +35,9 @@ class TFlexFileBuf : public TFlexBuf {
   // files. Read side: rate and format come from the files (a WAV side of
   // one file takes the file's channel count; several files are mono each;
   // take files are one per channel) and every file must agree in rate,
-  // format and length. Write side: 0 for channels, files, format or rate
-  // takes the read side's value; files is 1 or the channel count.
+  // format and length; each keeps its own data offset. Write side: 0 for channels, files, format or rate
+  // takes the read side's value; files is 1 or the channel count; take files
+  // hold samples of 16 bits or more (8-bit samples are written as 16-bit).
   // Returns TRUE WHEN THE SIDE COULD NOT BE OPENED (any of its files); the
   // side is then closed.
   bool Open(int side, const std::vector<std::string>& names, int32_t rate, int32_t format, int32_t files,
@@ -80,7 +81,9 @@ class TFlexFileBuf : public TFlexBuf {
     std::string names[kMaxSampleChannels];
     int32_t format = 0;
     int32_t rate = 0;
-    int64_t dataOffset = 0;
+    // Where each file's samples start (the WAV files of one side may hold
+    // different chunks before their data).
+    int64_t dataOffsets[kMaxSampleChannels] = {};
     int64_t frameCount = 0;
     int64_t position = 0;
   };

@@ -5,7 +5,9 @@
 
 namespace tw {
 
-int32_t TakeFormatFromWord(int32_t word) { return IsSampleFormat(word) ? word : kSampleFormat16; }
+int32_t TakeFormatFromWord(int32_t word) {
+  return word >= kSampleFormat16 && IsSampleFormat(word) ? word : kSampleFormat16;
+}
 
 bool ReadTakeHeader(const TSampleFile& file, TTakeHeader& header) {
   uint8_t bytes[kTakeHeaderSize];

@@ -3,8 +3,8 @@
 // little-endian:
 //   0  int32 sample rate in Hz
 //   4  int32 sample format: 24 for 24-bit samples, 16 or 0 for 16-bit
-//      (the recorder writes 0), other sample-format codes when written by a
-//      TFlexFileBuf
+//      (the recorder writes 0; any word below 16 means 16 bits), other
+//      sample-format codes (32, 33, 65) when written by a TFlexFileBuf
 //   8  the samples, packed, no trailer
 // The sample count is (file size - 8) / bytes per sample.
 //
@@ -25,8 +25,10 @@ struct TTakeHeader {
   int64_t Samples = 0;     // whole samples after the header
 };
 
-// The sample format a take's format word means: a sample-format code stands
-// for itself, and every other value (0 above all) for 16-bit samples.
+// The sample format a take's format word means: a sample-format code of 16
+// or more stands for itself, every other value (0 above all, and 8) for
+// 16-bit samples. Every reader of takes goes by it, so that a take has one
+// width everywhere.
 int32_t TakeFormatFromWord(int32_t word);
 
 // Reads the header and counts the samples; false when the file is shorter

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/take_file.h"
 #include "tests/audio/mix_fakes.h"
 #include "tests/support/temp_home.h"
 
@@ -173,6 +174,28 @@ TEST_F(AudioEntries, AddingTakes) {
   EXPECT_FALSE(p.AddAudioEntry("missing.WAF"));
   EXPECT_FALSE(p.AddAudioEntry("short.WAF")) << "no complete header";
   EXPECT_EQ(p.GetAudioEntryCount(), 1);
+}
+
+// An entry's width is the one every reader of its take sees.
+TEST_F(AudioEntries, AnEntryHasTheWidthItsTakeReadsWith) {
+  struct Row {
+    int32_t word;
+    int32_t bits;
+  };
+  for (const Row& row : {Row{0, 16}, Row{8, 16}, Row{15, 16}, Row{16, 16}, Row{24, 24}}) {
+    SCOPED_TRACE(row.word);
+    const std::string name = "w" + std::to_string(row.word) + ".WAF";
+    Write(folder_ + name, Take(44100, row.word, 12));
+    ASSERT_TRUE(f_.project.AddAudioEntry(name));
+    const TAudioEntry& e = f_.project.GetAudioEntry(f_.project.GetAudioEntryCount() - 1);
+    EXPECT_EQ(e.Bits, row.bits);
+    TSampleFile take;
+    TTakeHeader header;
+    ASSERT_TRUE(take.OpenRead(folder_ + name));
+    ASSERT_TRUE(ReadTakeHeader(take, header));
+    EXPECT_EQ(header.Format, e.Bits);
+    EXPECT_EQ(header.Samples, e.DataBytes / (e.Bits / 8));
+  }
 }
 
 TEST_F(AudioEntries, The1025thEntryIsRefused) {

@@ -156,6 +156,20 @@ TEST_F(PeakCacheTest, TwentyFourBitTakesGiveTheirTopSixteenBits) {
   EXPECT_EQ(o.Peak, 32768);
 }
 
+// A format word below 16 means 16-bit samples, as it does for every reader
+// of takes.
+TEST_F(PeakCacheTest, FormatWordsBelowSixteenAreSixteenBitTakes) {
+  for (int word : {0, 8, 15, 16}) {
+    SCOPED_TRACE(word);
+    const std::string take = Take("w.WAF", {0x1234, -0x0F00, 300}, word);
+    ASSERT_TRUE(BuildOverview(take, project_.folder + "w.wvd"));
+    TOverview o;
+    ASSERT_TRUE(ReadOverview(project_.folder + "w.wvd", o));
+    EXPECT_EQ(o.MaxMin, (std::vector<int16_t>{0x1234, -0x0F00}));
+    EXPECT_EQ(o.Peak, 0x1234);
+  }
+}
+
 TEST_F(PeakCacheTest, SilenceAndEmptyTakes) {
   ASSERT_TRUE(BuildOverview(Take("s.WAF", std::vector<int32_t>(300, 0)), project_.folder + "s.wvd"));
   TOverview o;

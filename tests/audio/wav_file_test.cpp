@@ -281,9 +281,10 @@ TEST_F(FlexFileBufTest, TakeFormatWords) {
     int32_t word;
     int32_t format;
   };
-  // 0 (the recorder's 16-bit takes) and other unknown words mean 16 bits; an
-  // 8-bit take written by the buffer reads back as 8 bits.
-  const Case cases[] = {{0, 16}, {16, 16}, {24, 24}, {8, 8}, {32, 32}, {33, 33}, {65, 65}, {5, 16}, {-3, 16}, {99, 16}};
+  // 0 (the recorder's 16-bit takes), every other word below 16 (8 too) and
+  // unknown words mean 16 bits.
+  const Case cases[] = {{0, 16},  {16, 16}, {24, 24}, {8, 16},  {15, 16}, {32, 32},
+                        {33, 33}, {65, 65}, {5, 16},  {-3, 16}, {99, 16}};
   for (const Case& c : cases) {
     const std::string path = Put("t.WAF", Le32(44100) + Le32(static_cast<uint32_t>(c.word)) + std::string(48, '\x01') + "x");
     TFlexFileBuf b;
@@ -295,6 +296,20 @@ TEST_F(FlexFileBufTest, TakeFormatWords) {
   TFlexFileBuf b;
   EXPECT_TRUE(b.Open(TFlexFileBuf::kReadSide, {Put("short.WAF", "1234")}, 0, 0, 0, 1));
   EXPECT_FALSE(b.IsOpen(TFlexFileBuf::kReadSide));
+
+  // 8-bit samples go into a take as 16-bit ones, and read back so.
+  const std::string path = home_.File("eight.WAF");
+  ASSERT_FALSE(b.Open(TFlexFileBuf::kWriteSide, {path}, 22050, 8, 1, 1));
+  EXPECT_EQ(b.FileFormat(TFlexFileBuf::kWriteSide), 16);
+  ASSERT_TRUE(b.Allocate(nullptr, 1, 2, 8));
+  b.Channel(0)[0] = 0xC0;
+  b.Channel(0)[1] = 0x40;
+  EXPECT_EQ(b.Write(0, 2), 2);
+  ASSERT_TRUE(b.Close(TFlexFileBuf::kWriteSide));
+  EXPECT_EQ(test::ReadFile(path), Le32(22050) + Le32(16) + Le16(0x4000) + Le16(0xC000));
+  ASSERT_FALSE(b.Open(TFlexFileBuf::kReadSide, {path}, 0, 0, 0, 1));
+  EXPECT_EQ(b.FileFormat(TFlexFileBuf::kReadSide), 16);
+  EXPECT_EQ(b.FrameCount(TFlexFileBuf::kReadSide), 2);
 }
 
 TEST_F(FlexFileBufTest, ReadSideFilesMustAgree) {
@@ -317,6 +332,24 @@ TEST_F(FlexFileBufTest, ReadSideFilesMustAgree) {
   EXPECT_EQ(buf.Read(3), 3);
   const int16_t* right = reinterpret_cast<const int16_t*>(buf.Channel(1));
   EXPECT_EQ(right[2], 9);
+
+  // Rate, bits and length agree; where the data starts is each file's own:
+  // one file holds a LIST chunk (odd, so padded) before its data, and so
+  // does a later stretch read after a seek.
+  const std::string listed =
+      Put("listed.wav", Riff(fmt + Chunk("LIST", "INFOICMT" + Le32(3) + "abc") + Chunk("data", Pcm16({-7, -8, -9}))));
+  for (const auto& names : {std::vector<std::string>{a, listed}, std::vector<std::string>{listed, a}}) {
+    ASSERT_FALSE(buf.Open(TFlexFileBuf::kReadSide, names, 0, 0, 2, 0));
+    EXPECT_EQ(buf.FrameCount(TFlexFileBuf::kReadSide), 3);
+    EXPECT_EQ(buf.Read(2), 2);
+    const int first = names[0] == a ? 0 : 1;
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(buf.Channel(first))[1], 2);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(buf.Channel(1 - first))[1], -8);
+    EXPECT_EQ(buf.Seek(TFlexFileBuf::kReadSide, 2), 2);
+    EXPECT_EQ(buf.Read(5), 1);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(buf.Channel(first))[0], 3);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(buf.Channel(1 - first))[0], -9);
+  }
 }
 
 TEST_F(FlexFileBufTest, ReadStopsAtTheDataChunkAndFillsSilence) {
