@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/os/cp932.h"
+
 namespace tw {
 
 namespace {
 bool ValidFader(int fader) { return fader >= 0 && fader < kFaderCount; }
+// A preset name as a grouping stores it.
+std::string StoredName(std::string_view name) { return CutCp932(name, 255); }
 }  // namespace
 
 TFaderGroup::TFaderGroup() {
@@ -30,6 +34,8 @@ void TFaderGroup::SetSelected(int fader, bool on) {
   groups_[fader] = on ? kFaderSelected : 0;
   ++changeCount_;
 }
+
+void TFaderGroup::SetName(std::string_view name) { name_ = StoredName(name); }
 
 uint8_t TFaderGroup::GetGroup(int fader) const { return ValidFader(fader) ? groups_[fader] : 0; }
 
@@ -58,8 +64,9 @@ void TFaderGroup::Ungroup(int group) {
 TFaderGroups::TFaderGroups() { ++changeCount_; }
 
 int TFaderGroups::Find(std::string_view name) const {
+  const std::string stored = StoredName(name);
   for (size_t i = 0; i < presets_.size(); ++i)
-    if (presets_[i]->Name() == name) return static_cast<int>(i);
+    if (presets_[i]->Name() == stored) return static_cast<int>(i);
   return -1;
 }
 

@@ -37,7 +37,8 @@ class TFaderGroup {
   void Changed() { ++changeCount_; }
 
   const TShortString<255>& Name() const { return name_; }
-  void SetName(std::string_view name) { name_ = name; }
+  // Code page 932 bytes, cut to 255 without splitting a character.
+  void SetName(std::string_view name);
   const uint8_t* Groups() const { return groups_; }
   // Sets a fader's byte as a file stores it (a reader's path).
   void SetGroup(int fader, uint8_t value);

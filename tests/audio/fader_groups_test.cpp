@@ -93,5 +93,41 @@ TEST(FaderGroups, PresetsStoreRecallAndDelete) {
   EXPECT_EQ(groups.Current().Name(), "");
 }
 
+// Names are stored as code page 932 bytes of at most 255, cut without
+// splitting a character, and found again by the name they were stored under.
+TEST(FaderGroups, LongPresetNamesAreCutAndFoundAgain) {
+  const std::string kana = "\x82\xA0";  // one two-byte character
+  std::string japanese;
+  for (int i = 0; i < 150; ++i) japanese += kana;
+  struct Row {
+    std::string name;
+    size_t stored;  // bytes kept
+  };
+  const Row rows[] = {
+      {"Strings", 7},
+      {std::string(255, 'a'), 255},
+      {std::string(300, 'a'), 255},
+      {japanese, 254},        // 127 characters: the 128th would need byte 256
+      {"a" + japanese, 255},  // "a" and 127 characters
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.size());
+    TFaderGroups groups;
+    groups.Current().SetSelected(4, true);
+    groups.StoreGroup(row.name);
+    ASSERT_EQ(groups.PresetCount(), 1);
+    EXPECT_EQ(groups.Preset(0).Name().View(), row.name.substr(0, row.stored));
+    EXPECT_EQ(groups.Current().Name().View(), row.name.substr(0, row.stored));
+    groups.StoreGroup(row.name);
+    EXPECT_EQ(groups.PresetCount(), 1) << "stored again in place";
+
+    groups.Current().Clear();
+    groups.RecallGroup(row.name);
+    EXPECT_TRUE(groups.Current().IsSelected(4)) << "recalled";
+    groups.DeleteGroup(row.name);
+    EXPECT_EQ(groups.PresetCount(), 0) << "deleted";
+  }
+}
+
 }  // namespace
 }  // namespace tw
