@@ -3,6 +3,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtGui/QValidator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 
+#include "platform/os/cp932.h"
 #include "platform/vcl/impl/qt_common.h"
 
 namespace tw::vcl {
@@ -112,11 +114,68 @@ void TRadioButton::TextChanged() { WidgetOf<QRadioButton>(impl_)->setText(ToQ(te
 
 // ------------------------------------------------------------------- TEdit
 
+namespace {
+
+// The code page 932 bytes of text, a character the code page lacks counting
+// as the one "?" it is stored as.
+size_t Cp932Bytes(const QString& text) { return Utf8ToCp932(FromQ(text)).size(); }
+
+// An edit's length limit in code page 932 bytes, as the fields behind the
+// edits store their text: what the user types or pastes is cut to what fits,
+// never inside a character, and the rest of the text stays; text the program
+// sets is taken whole.
+class Cp932Limit : public QValidator {
+ public:
+  explicit Cp932Limit(QObject* parent) : QValidator(parent) {}
+
+  int limit = 0;     // bytes; 0: none
+  QString accepted;  // the edit's text before the change
+
+  State validate(QString& input, int& pos) const override {
+    if (limit <= 0 || input == accepted) return Acceptable;
+    // What changed lies between the text both share at the start and at the end.
+    const qsizetype shorter = std::min(input.size(), accepted.size());
+    qsizetype start = 0;
+    while (start < shorter && input[start] == accepted[start]) ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && input[input.size() - 1 - end] == accepted[accepted.size() - 1 - end]) ++end;
+    // Never split a surrogate pair at either edge.
+    if (start > 0 && input[start - 1].isHighSurrogate()) --start;
+    if (end > 0 && input[input.size() - end].isLowSurrogate()) --end;
+    const QString head = input.left(start);
+    const QString tail = input.right(end);
+    const QString inserted = input.mid(start, input.size() - start - end);
+    const size_t kept = Cp932Bytes(head) + Cp932Bytes(tail);
+    size_t room = static_cast<size_t>(limit) > kept ? static_cast<size_t>(limit) - kept : 0;
+    qsizetype fits = 0;
+    while (fits < inserted.size()) {
+      const qsizetype next = fits + (inserted[fits].isHighSurrogate() && fits + 1 < inserted.size() ? 2 : 1);
+      const size_t bytes = Cp932Bytes(inserted.mid(fits, next - fits));
+      if (bytes > room) break;
+      room -= bytes;
+      fits = next;
+    }
+    if (fits == inserted.size()) return Acceptable;
+    input = head + inserted.left(fits) + tail;
+    pos = static_cast<int>(start + fits);
+    return Acceptable;
+  }
+};
+
+Cp932Limit* LimitOf(const detail::ControlImpl* impl) {
+  return static_cast<Cp932Limit*>(const_cast<QValidator*>(WidgetOf<QLineEdit>(impl)->validator()));
+}
+
+}  // namespace
+
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   auto* impl = new detail::ControlImpl(this);
   auto* e = new QLineEdit;
   impl->widget = e;
-  QObject::connect(e, &QLineEdit::textChanged, impl->Guard(), [this] {
+  auto* limit = new Cp932Limit(e);
+  e->setValidator(limit);
+  QObject::connect(e, &QLineEdit::textChanged, impl->Guard(), [this, limit](const QString& text) {
+    limit->accepted = text;
     if (OnChange) OnChange(this);
   });
   InitControl(impl, 121, 21);
@@ -125,15 +184,18 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 std::string TEdit::GetText() const { return FromQ(WidgetOf<QLineEdit>(impl_)->text()); }
 void TEdit::SetText(const std::string& s) {
-  if (s != GetText()) WidgetOf<QLineEdit>(impl_)->setText(ToQ(s));
+  if (s == GetText()) return;
+  // The length limit is the user's, not the program's.
+  Cp932Limit* limit = LimitOf(impl_);
+  const int bytes = limit->limit;
+  limit->limit = 0;
+  WidgetOf<QLineEdit>(impl_)->setText(ToQ(s));
+  limit->limit = bytes;
 }
 bool TEdit::ReadOnly() const { return WidgetOf<QLineEdit>(impl_)->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { WidgetOf<QLineEdit>(impl_)->setReadOnly(v); }
-int TEdit::MaxLength() const {
-  const int m = WidgetOf<QLineEdit>(impl_)->maxLength();
-  return m >= 32767 ? 0 : m;
-}
-void TEdit::SetMaxLength(int v) { WidgetOf<QLineEdit>(impl_)->setMaxLength(v <= 0 ? 32767 : v); }
+int TEdit::MaxLength() const { return LimitOf(impl_)->limit; }
+void TEdit::SetMaxLength(int v) { LimitOf(impl_)->limit = std::max(v, 0); }
 void TEdit::SetPasswordChar(char c) {
   WidgetOf<QLineEdit>(impl_)->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
 }

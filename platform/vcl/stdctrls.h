@@ -76,6 +76,8 @@ class TEdit : public TWinControl {
   void SetText(const std::string& s) override;
   bool ReadOnly() const;
   void SetReadOnly(bool v);
+  // The most code page 932 bytes the user can put in (0: no limit); text
+  // typed or pasted beyond it is cut, never inside a character.
   int MaxLength() const;
   void SetMaxLength(int v);
   void SetPasswordChar(char c);

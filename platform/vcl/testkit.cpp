@@ -8,6 +8,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QEnterEvent>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
@@ -318,6 +319,12 @@ void TypeText(TWinControl* target, const std::string& text) {
     TShiftState shift = 0;
     if (detail::VirtualKeyOfChar(c, vk, shift)) PressKey(target, vk, shift);
   }
+}
+
+void CommitText(TWinControl* target, const std::string& text) {
+  QInputMethodEvent ime;
+  ime.setCommitString(detail::ToQ(text));
+  QApplication::instance()->notify(KeyWidget(target), &ime);
 }
 
 void ChooseMenuItem(TMenuItem* item) { detail::ChooseItem(item); }

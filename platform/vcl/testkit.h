@@ -44,6 +44,9 @@ void KeyUp(TWinControl* target, WORD key, TShiftState shift = 0);
 void PressKey(TWinControl* target, WORD key, TShiftState shift = 0);
 // Types every character of ASCII text.
 void TypeText(TWinControl* target, const std::string& text);
+// Hands UTF-8 text to the focused control as an input method commits it (a
+// Japanese input method, say): all of it at the cursor, in one step.
+void CommitText(TWinControl* target, const std::string& text);
 
 // Chooses an item of a combo box's list as the user does (OnClick, OnChange).
 void ChooseComboItem(TComboBox* combo, int index);

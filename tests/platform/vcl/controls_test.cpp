@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/cp932.h"
 #include "tests/platform/vcl/vcl_fixture.h"
 
 namespace tw::vcl::test {
@@ -179,6 +180,62 @@ TEST_F(VclControls, EditAndMemoTellEveryChange) {
   EXPECT_EQ(m->Text(), "first\nmiddle\n第二");
   m->Lines()->Delete(0);
   EXPECT_EQ(m->Lines()->Text(), "middle\n第二\n");
+}
+
+// MaxLength counts the code page 932 bytes of the text, as the fields behind
+// the edits store it: what is typed beyond the limit is cut, never inside a
+// character, so that what is typed is what is stored.
+TEST_F(VclControls, EditLengthLimitCountsCodePage932Bytes) {
+  TForm* f = NewForm();
+  auto* e = new TEdit(f);
+  e->SetFocus();
+  testkit::ProcessEvents();
+  const std::string a = "\xE3\x81\x82";   // "あ": two bytes
+  const std::string ka = "\xE3\x82\xAB";  // "カ": two bytes
+  std::string eighteen;
+  for (int i = 0; i < 18; ++i) eighteen += a;
+  struct Row {
+    const char* what;
+    int limit;
+    std::string before;              // ASCII set by the program, caret at the end
+    std::vector<std::string> typed;  // committed one after another
+    std::string after;
+  };
+  const Row rows[] = {
+      {"18 Japanese characters typed one by one keep 9", 18, "",
+       std::vector<std::string>(18, a), eighteen.substr(0, 27)},
+      {"all at once keep 9 too", 18, "", {eighteen}, eighteen.substr(0, 27)},
+      {"one byte left: a two-byte character does not fit", 5, "abcd", {a, "e"}, "abcde"},
+      {"an ASCII field of 18", 18, "", {std::string(20, 'x')}, std::string(18, 'x')},
+      {"mixed text cut at the character", 5, "a", {a + ka + "b"}, "a" + a + ka},
+      {"mixed text that fits", 6, "a", {a + ka + "b"}, "a" + a + ka + "b"},
+      {"no limit", 0, "", {eighteen}, eighteen},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    e->SetMaxLength(0);
+    e->SetText(row.before);
+    e->SetMaxLength(row.limit);
+    EXPECT_EQ(e->MaxLength(), row.limit);
+    e->SetSelStart(static_cast<int>(row.before.size()));
+    for (const std::string& t : row.typed) testkit::CommitText(e, t);
+    EXPECT_EQ(e->Text(), row.after);
+    EXPECT_LE(Utf8ToCp932(e->Text()).size(), static_cast<size_t>(row.limit == 0 ? 1000 : row.limit));
+  }
+  // Typing in the middle cuts what is typed, not the text after the caret.
+  e->SetMaxLength(0);
+  e->SetText("ab");
+  e->SetMaxLength(5);
+  e->SetSelStart(1);
+  testkit::CommitText(e, ka + ka);
+  EXPECT_EQ(e->Text(), "a" + ka + "b");
+  EXPECT_EQ(e->SelStart(), 2);
+  // The program may set a longer text; the user can still shorten it.
+  e->SetText(eighteen);
+  EXPECT_EQ(e->Text(), eighteen);
+  e->SelectAll();
+  testkit::TypeText(e, "ok");
+  EXPECT_EQ(e->Text(), "ok");
 }
 
 TEST_F(VclControls, ScrollBarReportsScrollCodesThenTheChange) {
