@@ -20,34 +20,6 @@
 
 namespace tw::test {
 
-// Points $XDG_CONFIG_HOME at a folder of the temporary home for its life.
-class TempConfig {
- public:
-  explicit TempConfig(const TempHome& home) : path_(home.File("config")) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-      had_ = true;
-      previous_ = old;
-    }
-    setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
-  }
-  ~TempConfig() {
-    if (had_) {
-      setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-  TempConfig(const TempConfig&) = delete;
-  TempConfig& operator=(const TempConfig&) = delete;
-  // The registry's folder.
-  std::string Osmerk() const { return path_ + "/Osmerk/"; }
-
- private:
-  std::string path_;
-  std::string previous_;
-  bool had_ = false;
-};
-
 using twtest::TNullState;
 
 class PluginFixture : public ::testing::Test {

@@ -69,4 +69,20 @@ std::string DataDir() {
 #endif
 }
 
+TempConfig::TempConfig(const TempHome& home) : path_(home.File("config")) {
+  if (const char* prev = std::getenv("XDG_CONFIG_HOME")) {
+    previous_ = prev;
+    hadPrevious_ = true;
+  }
+  setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+}
+
+TempConfig::~TempConfig() {
+  if (hadPrevious_) {
+    setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
 }  // namespace tw::test

@@ -23,6 +23,26 @@ class TempHome {
   bool hadPrevious_ = false;
 };
 
+// The registry lives under $XDG_CONFIG_HOME: TempConfig points it at the
+// folder "config" of a temporary home for its life, and restores it after.
+class TempConfig {
+ public:
+  explicit TempConfig(const TempHome& home);
+  ~TempConfig();
+  TempConfig(const TempConfig&) = delete;
+  TempConfig& operator=(const TempConfig&) = delete;
+
+  // $XDG_CONFIG_HOME while it lives (without a final "/").
+  const std::string& Path() const { return path_; }
+  // The registry's folder, ending with "/".
+  std::string Osmerk() const { return path_ + "/Osmerk/"; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
 // Writes bytes to a file, creating it; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Writes head, then makes the file size bytes long without writing the rest
