@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +69,30 @@ TEST_F(PluginScanTest, ScanRegistersInFolderOrderAndLeavesOutWhatFails) {
   // Nothing was copied: a scan only looks.
   EXPECT_FALSE(fs::exists(home.File("plugtemp")));
   EXPECT_EQ(host.PluginCopyCount(), 0);
+}
+
+// A library opens its (hidden) editor window while it loads. The probe runs
+// the window layer offscreen, so a display that cannot be reached does not
+// matter, and nothing is written outside the probe's own process.
+TEST_F(PluginScanTest, LibrariesThatOpenAWindowAtLoadAreRegistered) {
+  std::string nullEffect = Install("Null", "plugin/Effects/Null.tfx");
+  std::string gain = Install("Gain", "plugin/Gain.tfx");
+  const char* display = std::getenv("DISPLAY");
+  const std::string oldDisplay = display != nullptr ? display : "";
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string oldPlatform = platform != nullptr ? platform : "";
+  setenv("DISPLAY", ":97", 1);  // no such display
+  unsetenv("QT_QPA_PLATFORM");
+  ScanPlugins(host, "");
+  if (display != nullptr) {
+    setenv("DISPLAY", oldDisplay.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  if (platform != nullptr) setenv("QT_QPA_PLATFORM", oldPlatform.c_str(), 1);
+  EXPECT_EQ(RegisteredPaths(host), (std::vector<std::string>{nullEffect, gain}));
+  EXPECT_EQ(host.GetPluginLongName(0), "Null Effect");
+  EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(PluginScanTest, RegisteringTheVstHostChangesNothing) {
