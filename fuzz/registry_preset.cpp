@@ -50,13 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tw::DecodeRegistryValue(storedValue) != value) std::abort();
   tw::TIniDocument doc;
   doc.Set(tw::EncodeRegistryName("Sub"), storedName, storedValue);
-  doc.Set(tw::EncodeRegistryName(name), "Other", "x");
   tw::TIniDocument again(doc.Serialize());
   const auto read = again.Get(tw::EncodeRegistryName("Sub"), storedName);
   if (!read || tw::DecodeRegistryValue(*read) != value) std::abort();
   const std::vector<std::string> keys = again.Keys(tw::EncodeRegistryName("Sub"));
   if (keys.size() != 1 || tw::DecodeRegistryName(keys[0]) != name) std::abort();
-  if (again.Get(tw::EncodeRegistryName(name), "Other") != std::optional<std::string>("x")) std::abort();
+  // The name as a sub-key.
+  tw::TIniDocument sections;
+  sections.Set(tw::EncodeRegistryName(name), "Other", "x");
+  tw::TIniDocument sectionsAgain(sections.Serialize());
+  if (sectionsAgain.Get(tw::EncodeRegistryName(name), "Other") != std::optional<std::string>("x"))
+    std::abort();
+  const std::vector<std::string> names = sectionsAgain.Sections();
+  if (names.size() != 1 || tw::DecodeRegistryName(names[0]) != name) std::abort();
   // Any stored text decodes.
   (void)tw::DecodeRegistryName(text);
   (void)tw::DecodeRegistryValue(text);
