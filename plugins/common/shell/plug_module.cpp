@@ -29,8 +29,8 @@ TPlugModule::~TPlugModule() {
 
 void TPlugModule::StartUp(TPlugSetDataProc setData, TPlugGetDataProc getData) noexcept {
   if (started_) return;
-  // The C library's allocator is safe from any thread (both sides allocate
-  // working memory, the audio side only at start-up sizes), and the
+  // The C library's allocator is safe from any thread (the audio side
+  // allocates nothing, but a library's other threads may), and the
   // floating-point control word stays as the run time set it.
   try {
     loadingThread_ = std::this_thread::get_id();
