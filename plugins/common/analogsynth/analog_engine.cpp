@@ -68,7 +68,7 @@ template struct TAnalogVoice<TSynthOscillator>;
 
 // --- TAnalogEngine -----------------------------------------------------------
 
-TAnalogEngine::TAnalogEngine(TAnalogKind kind) : kind_(kind) {}
+TAnalogEngine::TAnalogEngine(TAnalogKind kind, TAnalogSynthPatch& patch) : Patch(patch), kind_(kind) {}
 
 float TAnalogEngine::Get(int index) const { return LoadRelaxed(Patch.Values[index]); }
 
@@ -296,7 +296,8 @@ void TAnalogEngine::AddToChannels(const float* buf, float** chans, int32_t chann
 
 // --- Pelmor ------------------------------------------------------------------
 
-TPelmorEngine::TPelmorEngine(int voices) : TAnalogEngine(TAnalogKind::Pelmor), voices_(voices) {
+TPelmorEngine::TPelmorEngine(TAnalogSynthPatch& patch, int voices)
+    : TAnalogEngine(TAnalogKind::Pelmor, patch), voices_(voices) {
   SetControllerDefaults();
 }
 
@@ -416,7 +417,8 @@ void TPelmorEngine::EndCall() {
 
 // --- Quillet -----------------------------------------------------------------
 
-TQuilletEngine::TQuilletEngine() : TAnalogEngine(TAnalogKind::Quillet) {
+TQuilletEngine::TQuilletEngine(TAnalogSynthPatch& patch)
+    : TAnalogEngine(TAnalogKind::Quillet, patch) {
   voice_.UseNoise(&noise_);
   SetControllerDefaults();
 }

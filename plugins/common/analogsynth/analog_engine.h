@@ -50,7 +50,8 @@ struct TAnalogDerived {
 
 class TAnalogEngine {
  public:
-  explicit TAnalogEngine(TAnalogKind kind);
+  // patch: the live state block, which the library owns.
+  TAnalogEngine(TAnalogKind kind, TAnalogSynthPatch& patch);
   virtual ~TAnalogEngine() = default;
   TAnalogEngine(const TAnalogEngine&) = delete;
   TAnalogEngine& operator=(const TAnalogEngine&) = delete;
@@ -58,7 +59,7 @@ class TAnalogEngine {
   TAnalogKind Kind() const { return kind_; }
 
   // The live patch (GetData hands out its address).
-  TAnalogSynthPatch Patch{};
+  TAnalogSynthPatch& Patch;
   float Get(int index) const;
   void Set(int index, float value);
 
@@ -133,7 +134,7 @@ class TAnalogEngine {
 class TPelmorEngine final : public TAnalogEngine {
  public:
   using Voice = TAnalogVoice<TSynthOscillator3>;
-  explicit TPelmorEngine(int voices = TVoicePool<Voice>::kDefaultVoices);
+  explicit TPelmorEngine(TAnalogSynthPatch& patch, int voices = TVoicePool<Voice>::kDefaultVoices);
 
   void ApplyPatch() override;
   int Midi(uint32_t msg) override;
@@ -156,7 +157,7 @@ class TQuilletEngine final : public TAnalogEngine {
   using Voice = TAnalogVoice<TSynthOscillator>;
   static constexpr int kHeldKeys = 256;
 
-  TQuilletEngine();
+  explicit TQuilletEngine(TAnalogSynthPatch& patch);
 
   void ApplyPatch() override;
   int Midi(uint32_t msg) override;

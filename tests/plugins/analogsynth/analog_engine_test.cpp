@@ -43,7 +43,8 @@ class EngineFixture : public ::testing::Test {
     }
     return out;
   }
-  Engine engine;
+  TAnalogSynthPatch patch{};
+  Engine engine{patch};
 };
 
 using PelmorEngineTest = EngineFixture<TPelmorEngine>;
@@ -75,7 +76,8 @@ TEST_F(PelmorEngineTest, VoiceCounts) {
       {"the channel is ignored", true, {Msg(0x95, 60, 100), Msg(0x8C, 60, 0)}, 512, 0},
   };
   for (const PelmorCase& c : cases) {
-    TPelmorEngine e;
+    TAnalogSynthPatch p{};
+    TPelmorEngine e(p);
     if (c.clearPatch) {
       e.SetInitPatch();
     } else {
@@ -95,7 +97,8 @@ TEST_F(PelmorEngineTest, VoiceCounts) {
 }
 
 TEST_F(PelmorEngineTest, PoolRunsOutWithoutStealing) {
-  TPelmorEngine small(4);
+  TAnalogSynthPatch p{};
+  TPelmorEngine small(p, 4);
   small.SetDefaultPatch();
   small.PlugRate = 48000;
   small.ApplyPatch();
