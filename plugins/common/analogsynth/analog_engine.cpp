@@ -59,8 +59,8 @@ void TAnalogVoice<Osc>::UseNoise(TSynthNoise* noise) {
 }
 
 template <class Osc>
-bool TAnalogVoice<Osc>::Ended() const {
-  return Amp.FinishedSilent() && Filter.Finished();
+bool TAnalogVoice<Osc>::Ended(bool filterOn) const {
+  return Amp.FinishedSilent() && (!filterOn || Filter.Finished());
 }
 
 template struct TAnalogVoice<TSynthOscillator3>;
@@ -406,8 +406,7 @@ void TPelmorEngine::Render(float** chans, int32_t channels, int32_t frames) {
 
 void TPelmorEngine::EndCall() {
   for (int i = 0; i < voices_.Count();) {
-    Voice& v = voices_[i];
-    if (v.Amp.FinishedSilent() && (!derived_.FilterOn || v.Filter.Finished())) {
+    if (voices_[i].Ended(derived_.FilterOn)) {
       voices_.RemoveAt(i);
     } else {
       ++i;
@@ -421,6 +420,18 @@ TQuilletEngine::TQuilletEngine(TAnalogSynthPatch& patch)
     : TAnalogEngine(TAnalogKind::Quillet, patch) {
   voice_.UseNoise(&noise_);
   SetControllerDefaults();
+}
+
+int TQuilletEngine::SoundingVoices() const { return voice_.Ended(derived_.FilterOn) ? 0 : 1; }
+
+void TQuilletEngine::SetDefaultPatch() {
+  TAnalogEngine::SetDefaultPatch();
+  Velocity = 0;
+}
+
+void TQuilletEngine::SetInitPatch() {
+  TAnalogEngine::SetInitPatch();
+  Velocity = 0;
 }
 
 void TQuilletEngine::Update(bool envelopes) {
@@ -506,7 +517,6 @@ int TQuilletEngine::Midi(uint32_t msg) {
           return kNothing;
         case 121:
           SetInitPatch();
-          Velocity = 0;
           return kRecalculate;
         default:
           return SharedController(d1, d2) ? kRecalculate | kRedraw : kNothing;

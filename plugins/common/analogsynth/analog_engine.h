@@ -30,7 +30,8 @@ struct TAnalogVoice {
   int32_t Key = 0;
 
   void UseNoise(TSynthNoise* noise);
-  bool Ended() const;
+  // The amplifier has ended silent and the filter is off or has ended.
+  bool Ended(bool filterOn) const;
 };
 
 // What the recalculation derives from the patch.
@@ -71,8 +72,8 @@ class TAnalogEngine {
 
   // Writes the default or the Clear column and resets the controller values
   // (the caller then recalculates).
-  void SetDefaultPatch();
-  void SetInitPatch();
+  virtual void SetDefaultPatch();
+  virtual void SetInitPatch();
   // The recalculation's body, for a known rate: the voices reconfigured and
   // the derived values computed; the caller holds the audio side off (or is
   // it) and raises the change counter.
@@ -90,8 +91,10 @@ class TAnalogEngine {
   virtual void Render(float** chans, int32_t channels, int32_t frames) = 0;
   // After a whole call: frees what has ended (Pelmor).
   virtual void EndCall() {}
-  // Every sounding voice freed or released (Destroy, tests).
+  // The voices that sound (Pelmor's list; Quillet's one voice until it ends).
   virtual int SoundingVoices() const = 0;
+  // Destroy: every voice freed.
+  virtual void FreeVoices() {}
 
   float PitchBend = 0;  // semitones
   float ModWheel = 0;
@@ -144,6 +147,7 @@ class TPelmorEngine final : public TAnalogEngine {
   TVoicePool<Voice>& Voices() { return voices_; }
   // Frees every voice (controllers 120 and 123, Destroy).
   void FreeAll() { voices_.Clear(); }
+  void FreeVoices() override { FreeAll(); }
 
  private:
   void NoteOn(int32_t key, float velocity);
@@ -162,7 +166,10 @@ class TQuilletEngine final : public TAnalogEngine {
   void ApplyPatch() override;
   int Midi(uint32_t msg) override;
   void Render(float** chans, int32_t channels, int32_t frames) override;
-  int SoundingVoices() const override { return voice_.Ended() ? 0 : 1; }
+  int SoundingVoices() const override;
+  // Both also set Velocity to 0.
+  void SetDefaultPatch() override;
+  void SetInitPatch() override;
   Voice& OneVoice() { return voice_; }
   int HeldCount() const { return heldCount_; }
   float CurrentNote = 0;

@@ -114,9 +114,16 @@ inline float Warp(float phase, float pw) {
 
 // --- TSynthUnit -----------------------------------------------------------
 
-TSynthUnit::TSynthUnit() { NoteOn(48000, 0); }
+TSynthUnit::TSynthUnit() {
+  Threshold = 0;
+  NoteOn(48000, 0);
+}
 
-TSynthUnit::TSynthUnit(const TSynthUnit& other) { *this = other; }
+TSynthUnit::TSynthUnit(const TSynthUnit& other) : plug::TEffect() { *this = other; }
+
+void TSynthUnit::ProcessAdd(const plug::TWavBuffer& src, plug::TWavBuffer& dst) {
+  ProcessAddFrames(src.Data(), dst.Data(), std::min(src.Count(), dst.Count()));
+}
 
 TSynthUnit& TSynthUnit::operator=(const TSynthUnit& other) {
   if (this == &other) return *this;

@@ -13,20 +13,26 @@
 
 #include <cstdint>
 
+#include "plugins/common/effectlib/effectlib.h"
 #include "plugins/common/ssynth/ssynth_waves.h"
 
 namespace tw {
 
-class TSynthUnit {
+// Every unit is a TEffect: Process runs ProcessFrames on the buffer in
+// place, ProcessAdd adds what it makes of src into dst. Their flush threshold
+// is 0.
+class TSynthUnit : public plug::TEffect {
  public:
   static constexpr int kChannels = 8;
 
   TSynthUnit();
-  virtual ~TSynthUnit() = default;
   // A copy draws from the same outside noise source as the original, or from
   // its own when the original drew from its own.
   TSynthUnit(const TSynthUnit& other);
   TSynthUnit& operator=(const TSynthUnit& other);
+
+  void Process(plug::TWavBuffer& buf) override { ProcessFrames(buf.Data(), buf.Count()); }
+  void ProcessAdd(const plug::TWavBuffer& src, plug::TWavBuffer& dst) override;
 
   // Renders frames samples in place; the base does nothing.
   virtual void ProcessFrames(float* x, int32_t frames);
@@ -49,7 +55,6 @@ class TSynthUnit {
   void SetNoise(TSynthNoise* noise) { noise_ = noise != nullptr ? noise : &ownNoise_; }
   TSynthNoise& Noise() { return *noise_; }
 
-  float Threshold = 0.0f;  // no flush threshold in these units
   double Time = 0;         // seconds since NoteOn
   float InvRate = 0;
   int32_t Rate = 0;

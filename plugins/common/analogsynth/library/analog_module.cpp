@@ -1,0 +1,70 @@
+#include "plugins/common/analogsynth/library/analog_module.h"
+
+#include <algorithm>
+
+#include "plugins/common/analogsynth/library/analog_editor.h"
+#include "plugins/common/synthground/block_scratch.h"
+
+namespace tw::analog {
+
+TAnalogModuleBase::TAnalogModuleBase(const plug::TPlugDescription& description, TAnalogKind kind)
+    : TPlugModuleOf(description), kind_(kind) {}
+
+TFo_VeskDisp* TAnalogModuleBase::Window() const { return static_cast<TFo_VeskDisp*>(Editor()); }
+
+void TAnalogModuleBase::InitDefaults() { Engine().SetDefaultPatch(); }
+
+bool TAnalogModuleBase::Rebuild(int32_t rate, bool) {
+  TAnalogEngine& engine = Engine();
+  engine.PlugRate.store(rate, std::memory_order_relaxed);
+  engine.ApplyPatch();
+  return true;
+}
+
+void TAnalogModuleBase::Apply(uint32_t msg) {
+  TAnalogEngine& engine = Engine();
+  const int result = engine.Midi(msg);
+  if (result & TAnalogEngine::kRedraw) engine.RedrawRequests.fetch_add(1, std::memory_order_relaxed);
+  // The recalculation of the audio side: the pass already keeps the other
+  // side out of the engine.
+  if (result & TAnalogEngine::kRecalculate) engine.ApplyPatch();
+}
+
+void TAnalogModuleBase::DrainGate() {
+  if (gate_.Pending()) gate_.Drain([this](uint32_t m) { Apply(m); });
+}
+
+void TAnalogModuleBase::MIDIMessage(uint32_t msg) {
+  DrainGate();
+  Apply(msg);
+}
+
+void TAnalogModuleBase::MIDIMessageHeld(uint32_t msg) {
+  // Before the first rate the synth cannot play: the message is dropped.
+  if (PlugRate() <= 0) return;
+  gate_.Hold(msg);
+}
+
+void TAnalogModuleBase::Process(plug::TWavBuffer* channels, int channelCount) {
+  DrainGate();
+  TAnalogEngine& engine = Engine();
+  if (!engine.Renders()) return;
+  const int32_t frames = channels[0].Count();
+  float* chans[plug::kMaxChannels];
+  TBlockScratch::InPieces(frames, [&](int32_t at, int32_t n) {
+    for (int c = 0; c < channelCount; ++c) chans[c] = channels[c].Data() + at;
+    engine.Render(chans, channelCount, n);
+  });
+  engine.EndCall();
+}
+
+void TAnalogModuleBase::FreeDsp() {
+  gate_.Clear();
+  Engine().FreeVoices();
+}
+
+plug::TPlugEditor* TAnalogModuleBase::CreateEditor() {
+  return vcl::CreateForm<TFo_VeskDisp>(*this);
+}
+
+}  // namespace tw::analog

@@ -1,0 +1,62 @@
+#pragma once
+// The plug-in glue of the analog synths Pelmor and Quillet on the library
+// shell: the live patch is the state block; the engine renders inside the
+// shell's audio pass; MIDI that arrives while the user-interface side holds
+// the synth waits in the MIDI gate; every block that enters passes the
+// library's check; the editor window TFo_VeskDisp carries the patch routines.
+//
+// Threads: the user-interface side replaces the whole patch only inside the
+// shell's exclusive section (SetData, the Library's recall and Cancel, Load,
+// Clear); single values (window edits) and every read outside it use relaxed
+// atomic accesses. A controller that changes a patch value recalculates on
+// the audio side, inside the pass, without waiting, and only raises a redraw
+// request for the window.
+
+#include "plugins/common/analogsynth/analog_engine.h"
+#include "plugins/common/shell/plug_shell.h"
+#include "plugins/common/synthground/midi_gate.h"
+
+namespace tw::analog {
+
+class TFo_VeskDisp;
+
+class TAnalogModuleBase : public plug::TPlugModuleOf<TAnalogSynthPatch> {
+ public:
+  TAnalogModuleBase(const plug::TPlugDescription& description, TAnalogKind kind);
+
+  virtual TAnalogEngine& Engine() = 0;
+  TAnalogKind Kind() const { return kind_; }
+  TFo_VeskDisp* Window() const;
+
+ protected:
+  void InitDefaults() override;
+  void CheckState(TAnalogSynthPatch& block) override { CheckPatch(block); }
+  bool Rebuild(int32_t rate, bool mayAllocate) override;
+  void Process(plug::TWavBuffer* channels, int channelCount) override;
+  void MIDIMessage(uint32_t msg) override;
+  void MIDIMessageHeld(uint32_t msg) override;
+  void FreeDsp() override;
+  plug::TPlugEditor* CreateEditor() override;
+
+ private:
+  // One message applied by the engine, with what it asks for.
+  void Apply(uint32_t msg);
+  void DrainGate();
+
+  TAnalogKind kind_;
+  TMidiGate gate_;
+};
+
+template <class TEngine>
+class TAnalogModule : public TAnalogModuleBase {
+ public:
+  TAnalogModule(const plug::TPlugDescription& description, TAnalogKind kind)
+      : TAnalogModuleBase(description, kind), engine_(State) {}
+  TAnalogEngine& Engine() override { return engine_; }
+  TEngine& OwnEngine() { return engine_; }
+
+ private:
+  TEngine engine_;
+};
+
+}  // namespace tw::analog
