@@ -72,7 +72,9 @@ TEST(AnalogPresets, EveryPresetIsNamedInOrderAndPassesTheCheck) {
       EXPECT_EQ(p.Patch.Values[kMasterOn], 1.0f) << p.Name;
       glides += p.Patch.Values[kGlide] > 0 ? 1 : 0;
     }
-    if (kind == TAnalogKind::Pelmor) EXPECT_EQ(glides, 1);  // "Lead Rez" only
+    if (kind == TAnalogKind::Pelmor) {
+      EXPECT_EQ(glides, 1);  // "Lead Rez" only
+    }
   }
 }
 
