@@ -4,6 +4,7 @@
 
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/synthground/block_scratch.h"
+#include "plugins/common/synthground/vector_state.h"
 
 namespace tw::analog {
 
@@ -35,6 +36,7 @@ void TAnalogModuleBase::DrainGate() {
 }
 
 void TAnalogModuleBase::MIDIMessage(uint32_t msg) {
+  ClearUpperVectorState();
   DrainGate();
   Apply(msg);
 }
@@ -46,6 +48,7 @@ void TAnalogModuleBase::MIDIMessageHeld(uint32_t msg) {
 }
 
 void TAnalogModuleBase::Process(plug::TWavBuffer* channels, int channelCount) {
+  ClearUpperVectorState();
   DrainGate();
   TAnalogEngine& engine = Engine();
   if (!engine.Renders()) return;
@@ -58,10 +61,9 @@ void TAnalogModuleBase::Process(plug::TWavBuffer* channels, int channelCount) {
   engine.EndCall();
 }
 
-void TAnalogModuleBase::FreeDsp() {
-  gate_.Clear();
-  Engine().FreeVoices();
-}
+// The gate stays: it belongs to the audio side, which may still be holding
+// messages in it while the library is destroyed.
+void TAnalogModuleBase::FreeDsp() { Engine().FreeVoices(); }
 
 plug::TPlugEditor* TAnalogModuleBase::CreateEditor() {
   return vcl::CreateForm<TFo_VeskDisp>(*this);
