@@ -41,6 +41,31 @@ constexpr int kRate = 48000;
 constexpr int kBlock = 256;
 constexpr double kFrameNs = 1e9 / kRate;
 
+// The synth at 48 kHz, the count of allocations at 0; false (the benchmark
+// skipped) when it did not load.
+bool Start(benchmark::State& state, TSynthHarness& h) {
+  gAllocations = 0;
+  if (!h.Loaded()) {
+    state.SkipWithError(h.Failure().c_str());
+    return false;
+  }
+  // The counter sees the library's allocations: a long caption allocates.
+  gCounting = true;
+  h.Rec().SetText("a caption longer than any string kept without an allocation of its own");
+  gCounting = false;
+  if (gAllocations.exchange(0) == 0) {
+    state.SkipWithError("the counting allocator does not see the library's allocations");
+    return false;
+  }
+  h.SetRate(kRate);
+  return true;
+}
+
+void ReportAllocations(benchmark::State& state) {
+  state.counters["allocations"] = static_cast<double>(gAllocations.load());
+  if (gAllocations.load() != 0) state.SkipWithError("PostWave or PostMIDIMessage allocated");
+}
+
 // Renders blocks for the benchmark's iterations, counting allocations.
 void RenderBlocks(benchmark::State& state, TSynthHarness& h) {
   std::vector<float> left(kBlock), right(kBlock);
@@ -54,8 +79,7 @@ void RenderBlocks(benchmark::State& state, TSynthHarness& h) {
   state.SetItemsProcessed(state.iterations() * kBlock);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
-  if (gAllocations.load() != 0) state.SkipWithError("PostWave or PostMIDIMessage allocated");
+  ReportAllocations(state);
 }
 
 void Send(TSynthHarness& h, uint32_t status, uint32_t d1, uint32_t d2) {
@@ -66,13 +90,8 @@ void Send(TSynthHarness& h, uint32_t status, uint32_t d1, uint32_t d2) {
 
 // Sixteen voices of Pelmor's default patch, held.
 void BM_Pelmor16Voices(benchmark::State& state) {
-  gAllocations = 0;
   TSynthHarness h("Pelmor");
-  if (!h.Loaded()) {
-    state.SkipWithError(h.Failure().c_str());
-    return;
-  }
-  h.SetRate(kRate);
+  if (!Start(state, h)) return;
   for (uint32_t k = 0; k < 16; ++k) Send(h, 0x90, 48 + k, 100);
   RenderBlocks(state, h);
 }
@@ -81,13 +100,8 @@ BENCHMARK(BM_Pelmor16Voices)->Unit(benchmark::kMicrosecond);
 // Quillet's voice with every unit on: both oscillators, AM, FM, filter with
 // its LFOs, vibrato and warp LFOs running.
 void BM_QuilletEveryUnit(benchmark::State& state) {
-  gAllocations = 0;
   TSynthHarness h("Quillet");
-  if (!h.Loaded()) {
-    state.SkipWithError(h.Failure().c_str());
-    return;
-  }
-  h.SetRate(kRate);
+  if (!Start(state, h)) return;
   void* live = nullptr;
   int32_t size = 0;
   h.Rec().GetData(&live, &size);
@@ -109,13 +123,8 @@ BENCHMARK(BM_QuilletEveryUnit)->Unit(benchmark::kMicrosecond);
 // A note-on, its note-off and a controller that recalculates, as the host
 // sends them between blocks.
 void BM_PelmorMidiMessages(benchmark::State& state) {
-  gAllocations = 0;
   TSynthHarness h("Pelmor");
-  if (!h.Loaded()) {
-    state.SkipWithError(h.Failure().c_str());
-    return;
-  }
-  h.SetRate(kRate);
+  if (!Start(state, h)) return;
   std::vector<float> left(kBlock), right(kBlock);
   float* chans[2] = {left.data(), right.data()};
   uint32_t k = 0;
@@ -128,8 +137,7 @@ void BM_PelmorMidiMessages(benchmark::State& state) {
     gCounting = false;
     ++k;
   }
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
-  if (gAllocations.load() != 0) state.SkipWithError("PostWave or PostMIDIMessage allocated");
+  ReportAllocations(state);
 }
 BENCHMARK(BM_PelmorMidiMessages)->Unit(benchmark::kMicrosecond);
 
