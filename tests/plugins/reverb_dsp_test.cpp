@@ -20,68 +20,8 @@ namespace {
 using test::Block;
 using test::kAllKinds;
 using test::MainChannels;
+using test::Fingerprint;
 using test::MakeReverb;
-
-void AddCore(std::vector<double>& out, const TStereoReverb32& c) {
-  for (int ch = 0; ch < 2; ++ch) {
-    out.push_back(c.Len[ch]);
-    out.push_back(c.TapCount[ch]);
-    for (int j = 0; j < c.TapCount[ch]; ++j) {
-      out.push_back(c.TapPos[ch][j]);
-      out.push_back(c.TapGain[ch][j]);
-    }
-    out.push_back(c.Norm[ch]);
-  }
-  for (float v : {c.DampA, c.DampB, c.DampMix, c.Scale, c.FeedSelf, c.FeedCross}) out.push_back(v);
-}
-
-// withAllPass false: Ambermote's early-reflection core, whose all-pass lines
-// shrink to 2 samples after the first recalculation (they never reach its
-// output, which has no feedback).
-void AddCore(std::vector<double>& out, const TStereoReverb32_Diff& c, bool withAllPass = true) {
-  AddCore(out, static_cast<const TStereoReverb32&>(c));
-  if (!withAllPass) return;
-  out.push_back(c.LenA);
-  out.push_back(c.DiffGain);
-}
-
-// Every length, offset, gain and sign the recalculation set.
-std::vector<double> Fingerprint(const TReverbDsp& dsp) {
-  std::vector<double> out;
-  auto allPass = [&](const TDelay2& a) {
-    out.push_back(a.Length());
-    out.push_back(a.Gain);
-  };
-  if (auto* d = dynamic_cast<const TAmberhall*>(&dsp)) {
-    for (const auto& c : d->Cores) AddCore(out, c);
-    for (const auto& a : d->AllPasses) allPass(a);
-    for (const auto& f : d->Filters) out.push_back(f.A);
-    for (const auto& z : d->PreDelays) out.push_back(z.Length());
-  } else if (auto* d = dynamic_cast<const TAmbermote*>(&dsp)) {
-    for (int k = 0; k < 10; ++k) AddCore(out, d->Cores[k], k != 9);
-    for (const auto& f : d->Filters) out.push_back(f.A);
-  } else if (auto* d = dynamic_cast<const TVastroom*>(&dsp)) {
-    for (const auto& c : d->Cores) {
-      AddCore(out, c);
-      out.push_back(c.ModDepth);
-    }
-    for (const auto& a : d->AllPasses) allPass(a);
-  } else if (auto* d = dynamic_cast<const TVastnook*>(&dsp)) {
-    for (const auto& c : d->Cores) AddCore(out, c);
-    for (const auto& z : d->PreDelays) out.push_back(z.Length());
-  } else if (auto* d = dynamic_cast<const TVastbase*>(&dsp)) {
-    for (const auto& c : d->Cores) {
-      out.push_back(c.Len);
-      for (int j = 0; j < c.TapCount; ++j) {
-        out.push_back(c.TapPos[j]);
-        out.push_back(c.TapGain[j]);
-      }
-      for (float v : {c.Norm, c.Scale, c.Feed, c.DampA, c.DampMix}) out.push_back(v);
-    }
-    for (const auto& a : d->AllPasses) allPass(a);
-  }
-  return out;
-}
 
 TEST(ReverbDsp, RecalculationDependsOnlyOnTheBlockAndTheRate) {
   for (TReverbKind kind : kAllKinds) {

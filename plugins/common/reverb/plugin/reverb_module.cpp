@@ -1,5 +1,8 @@
 #include "plugins/common/reverb/plugin/reverb_module.h"
 
+#include "platform/vcl/forms.h"
+#include "plugins/common/reverb/plugin/reverb_editor.h"
+
 namespace tw::reverb {
 
 TReverbModule::TReverbModule(const plug::TPlugDescription& description, TReverbKind kind,
@@ -54,6 +57,6 @@ void TReverbModule::FreeDsp() {
   if (dsp_ != nullptr) dsp_->FreeLines();
 }
 
-plug::TPlugEditor* TReverbModule::CreateEditor() { return TPlugModuleOf::CreateEditor(); }
+plug::TPlugEditor* TReverbModule::CreateEditor() { return vcl::CreateForm<TReverbEditor>(*this); }
 
 }  // namespace tw::reverb
