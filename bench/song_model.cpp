@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "core/midi_scenes.h"
+#include "core/song_files.h"
 #include "core/song_model.h"
 
 namespace tw {
@@ -96,6 +98,20 @@ void BM_TimeToTickTenThousandTempos(benchmark::State& state) {
   state.counters["map entries"] = song.GetTempoMap().Count();
 }
 BENCHMARK(BM_TimeToTickTenThousandTempos);
+
+// What every load and every fuzzed input begins with: a new empty song made
+// and cleared to a new one, and a new scene. Goal: a few microseconds, no
+// pass over the whole bank or scene.
+void BM_NewEmptySong(benchmark::State& state) {
+  for (auto _ : state) {
+    auto song = std::make_unique<Song>();
+    ResetSongToNew(*song);
+    auto scene = std::make_unique<TDVDGroup>();
+    benchmark::DoNotOptimize(song->GetEventCount());
+    benchmark::DoNotOptimize(scene->Byte(0));
+  }
+}
+BENCHMARK(BM_NewEmptySong)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw

@@ -80,10 +80,10 @@ void BusyGate::Raise() {
     ++count;
     return true;
   });
-  const std::string timeout = std::string("Timeout at ") + waitName_ + "()";
+  auto timeout = [this] { return std::string("Timeout at ") + waitName_ + "()"; };
   if (own > 0) {
     // Inside one's own pass: never wait for another thread's pass.
-    if (PassesOf(found) > own) AddStatusMessage(timeout);
+    if (PassesOf(found) > own) AddStatusMessage(timeout());
     return;
   }
   auto clear = [this] { return PassesInFlight() <= 0; };
@@ -92,7 +92,7 @@ void BusyGate::Raise() {
     std::this_thread::yield();
     if (clear()) return;
   }
-  BoundedWait(clear, timeout);
+  BoundedWait(clear, timeout());
 }
 
 void BusyGate::Lower() {

@@ -36,7 +36,7 @@ int TrackCell(const Song& song, int track) {
 
 // ---------------------------------------------------------------- scene
 
-TDVDGroup::TDVDGroup() : data_(new std::atomic<uint8_t>[kSceneDataBytes]) { Clear(); }
+TDVDGroup::TDVDGroup() : data_(std::make_unique<uint8_t[]>(kSceneDataBytes)) {}
 
 TDVDGroup::TDVDGroup(const TDVDGroup& source) : TDVDGroup() { Assign(source); }
 

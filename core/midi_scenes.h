@@ -60,8 +60,12 @@ class TDVDGroup {
   uint8_t Get(int cell, int offset) const;
   void Set(int cell, int offset, uint8_t value);
   // Raw access by byte index 0..102399.
-  uint8_t Byte(size_t index) const { return data_[index].load(std::memory_order_relaxed); }
-  void SetByte(size_t index, uint8_t value) { data_[index].store(value, std::memory_order_relaxed); }
+  uint8_t Byte(size_t index) const {
+    return std::atomic_ref<uint8_t>(data_[index]).load(std::memory_order_relaxed) ^ kSceneUnset;
+  }
+  void SetByte(size_t index, uint8_t value) {
+    std::atomic_ref<uint8_t>(data_[index]).store(value ^ kSceneUnset, std::memory_order_relaxed);
+  }
 
   // The stored record: the name as 256 bytes (length byte and 255 characters),
   // then the data in port, channel, cell-byte order.
@@ -74,7 +78,10 @@ class TDVDGroup {
  private:
   bool LoadCells(ByteReader& r, size_t bytes);
 
-  std::unique_ptr<std::atomic<uint8_t>[]> data_;
+  // The bytes are kept inverted: a new scene, every byte unset (0xFF), is
+  // zeroed memory, so making one costs no pass over its 102400 bytes. Every
+  // access is atomic (the MIDI output reads and writes the live scene).
+  std::unique_ptr<uint8_t[]> data_;
 };
 
 // The stored scenes, the live one (Current) and copies of the output tables.

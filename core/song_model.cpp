@@ -1,6 +1,7 @@
 #include "core/song_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/sequencer.h"
 #include "core/song_hooks.h"
@@ -63,8 +64,11 @@ void StableSortByTick(std::vector<EventPack>& events) {
 
 }  // namespace
 
+// The members start empty (every slot, counter and map), so a new song only
+// names itself and makes its conductor tracks: creating one costs next to
+// nothing, and the bank takes memory only once an entry is stored.
 Song::Song() {
-  ClearForStartUp();
+  SongTitle = "New Song";
   CreateConductorTracks();
   SetStartUpDefaults();
 }
@@ -110,11 +114,22 @@ void Song::ClearForStartUp() {
   meterMap_.Clear();
 }
 
+// The three tracks as CreateTrack makes them, published and committed once.
 void Song::CreateConductorTracks() {
   SetMeterInForce(kNewSongMeter);
-  CreateTrack(kTempoTrack);
-  CreateTrack(kMeterTrack);
-  CreateTrack(kKeyTrack);
+  EditGuard guard(SequencerBusy);
+  bool made = false, keyMade = false;
+  for (int track : {kTempoTrack, kMeterTrack, kKeyTrack}) {
+    if (Live().TrackUsed[track]) continue;
+    InitHeader(track);
+    MarkTrackChanged(track);
+    made = true;
+    keyMade = track == kKeyTrack;
+  }
+  if (!made) return;
+  if (keyMade) MarkTrackDataChanged(kKeyTrack);
+  PublishTrackChanges();
+  if (keyMade) CommitSongChanges();
 }
 
 void Song::SetStartUpDefaults() {
@@ -195,7 +210,11 @@ void Song::ClearSongSlot(int s) {
   SongSlot* slot = Slot(s);
   if (!slot) return;
   EditGuard guard(SequencerBusy);
-  for (int t = 0; t < kTrackSlots; ++t) {
+  // Most slots of a new or loaded song are empty (the undo ring, the
+  // clipboard): one comparison of the used bytes finds them.
+  static constexpr std::array<uint8_t, kTrackSlots> kNoTrack{};
+  const bool anyTrack = std::memcmp(slot->TrackUsed.data(), kNoTrack.data(), kTrackSlots) != 0;
+  for (int t = 0; anyTrack && t < kTrackSlots; ++t) {
     if (!slot->TrackUsed[t]) continue;
     if (s == kLiveSlot) {
       MarkTrackChanged(t);
@@ -632,7 +651,9 @@ void Song::SetPlayEventIndex(int index) {
 bool Song::SetSysExEntry(int index, int kind, std::string_view name, std::string_view data) {
   if (index < 0 || index >= kSysExEntries) return false;
   EditGuard guard(SequencerBusy);
-  SysExPack& entry = SysExBank[index];
+  std::unique_ptr<SysExBlock>& block = SysExBank[static_cast<size_t>(index / kSysExBlockEntries)];
+  if (!block) block = std::make_unique<SysExBlock>();
+  SysExPack& entry = BankEntry(index);
   entry.Kind = kind;
   entry.Name = CutCp932(name, kNameBytes);
   entry.Data = data;
@@ -658,7 +679,7 @@ void Song::DeleteSysExEntry(int index) {
   if (!IsSysExEntryUsed(index)) return;
   EditGuard guard(SequencerBusy);
   SysExUsed[index] = 0;
-  SysExBank[index] = SysExPack{};
+  BankEntry(index) = SysExPack{};
 }
 
 std::string Song::GetSysExName(int index) const {
@@ -671,13 +692,21 @@ bool Song::IsSysExEntryUsed(int index) const {
 }
 
 const SysExPack* Song::SysExEntry(int index) const {
-  return IsSysExEntryUsed(index) ? &SysExBank[index] : nullptr;
+  return IsSysExEntryUsed(index) ? &BankEntry(index) : nullptr;
 }
 
 void Song::ClearSysExBank() {
   EditGuard guard(SequencerBusy);
-  SysExUsed.fill(0);
-  SysExBank.fill(SysExPack{});
+  // Only the entries in use hold anything, and only allocated blocks hold
+  // entries in use.
+  for (int b = 0; b < kSysExEntries / kSysExBlockEntries; ++b) {
+    if (!SysExBank[static_cast<size_t>(b)]) continue;
+    for (int i = b * kSysExBlockEntries; i < (b + 1) * kSysExBlockEntries; ++i) {
+      if (!SysExUsed[i]) continue;
+      SysExUsed[i] = 0;
+      BankEntry(i) = SysExPack{};
+    }
+  }
 }
 
 // ---------------------------------------------------------------- counters

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,20 @@
 
 namespace tw {
 
-// Per-track counters of one song slot (atomics: windows poll them while the
-// clock thread bumps display counters).
-using TrackCounters = std::array<std::atomic<int32_t>, kTrackSlots>;
+// Per-track counters of one song slot. Every access is atomic (windows poll
+// them while the clock thread bumps display counters); the storage is plain,
+// so that the counters of a new song are zeroed memory.
+class TrackCounters {
+ public:
+  std::atomic_ref<int32_t> operator[](size_t track) { return std::atomic_ref<int32_t>(counts_[track]); }
+  std::atomic_ref<int32_t> operator[](size_t track) const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(counts_[track]));
+  }
+
+ private:
+  static_assert(std::atomic_ref<int32_t>::required_alignment == alignof(int32_t));
+  std::array<int32_t, kTrackSlots> counts_{};
+};
 
 // One song slot's tables.
 struct SongSlot {
@@ -317,8 +329,20 @@ class Song {
   std::array<SongSlot, kSongSlots> slots_;
 
   // Bank shared by every song slot (the clipboard and undo copies keep only
-  // the index).
-  std::array<SysExPack, kSysExEntries> SysExBank{};
+  // the index), in blocks of entries allocated when the first entry of the
+  // block is stored, so a new song holds none; an entry that is not in use is
+  // always SysExPack{}.
+  static constexpr int kSysExBlockEntries = 64;
+  using SysExBlock = std::array<SysExPack, kSysExBlockEntries>;
+  std::array<std::unique_ptr<SysExBlock>, kSysExEntries / kSysExBlockEntries> SysExBank;
+  static_assert(kSysExEntries % kSysExBlockEntries == 0);
+  // An entry of an allocated block.
+  SysExPack& BankEntry(int index) {
+    return (*SysExBank[size_t(index / kSysExBlockEntries)])[size_t(index % kSysExBlockEntries)];
+  }
+  const SysExPack& BankEntry(int index) const {
+    return (*SysExBank[size_t(index / kSysExBlockEntries)])[size_t(index % kSysExBlockEntries)];
+  }
   std::array<uint8_t, kSysExEntries> SysExUsed{};
 
   std::array<uint8_t, kTrackSlots> TrackSelected{};

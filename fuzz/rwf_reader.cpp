@@ -1,9 +1,12 @@
 // Sequence files of any content: a file that reads leaves a song whose
 // invariants hold, and writing it and reading that again gives the same file.
+// The songs and scenes are made new for every input in storage kept for the
+// run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+
+#include "fuzz/fresh_object.h"
 
 #include "core/midi_scenes.h"
 #include "core/rwf_file.h"
@@ -12,6 +15,9 @@
 #include "core/song_model.h"
 
 namespace {
+
+FreshObject<tw::Song> gSong, gAgain;
+FreshObject<tw::TDVDGroup> gScene, gScene2;
 
 bool Read(const uint8_t* data, size_t size, tw::Song& song, tw::SongFileTransport& t, tw::TDVDGroup& scene) {
   tw::ResetSongToNew(song);
@@ -22,19 +28,23 @@ bool Read(const uint8_t* data, size_t size, tw::Song& song, tw::SongFileTranspor
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto song = std::make_unique<tw::Song>();
-  auto scene = std::make_unique<tw::TDVDGroup>();
+  const auto songLease = gSong.Make();
+  tw::Song& song = *songLease;
+  const auto sceneLease = gScene.Make();
+  tw::TDVDGroup& scene = *sceneLease;
   tw::SongFileTransport transport;
-  if (!Read(data, size, *song, transport, *scene)) return 0;
-  if (!tw::CheckSongInvariants(*song).empty()) std::abort();
+  if (!Read(data, size, song, transport, scene)) return 0;
+  if (!tw::CheckSongInvariants(song).empty()) std::abort();
   tw::ByteWriter first;
-  tw::WriteRwf(first, *song, transport, *scene);
-  auto again = std::make_unique<tw::Song>();
-  auto scene2 = std::make_unique<tw::TDVDGroup>();
+  tw::WriteRwf(first, song, transport, scene);
+  const auto againLease = gAgain.Make();
+  tw::Song& again = *againLease;
+  const auto scene2Lease = gScene2.Make();
+  tw::TDVDGroup& scene2 = *scene2Lease;
   tw::SongFileTransport transport2;
-  if (!Read(first.Data().data(), first.Size(), *again, transport2, *scene2)) std::abort();
+  if (!Read(first.Data().data(), first.Size(), again, transport2, scene2)) std::abort();
   tw::ByteWriter second;
-  tw::WriteRwf(second, *again, transport2, *scene2);
+  tw::WriteRwf(second, again, transport2, scene2);
   if (first.Data() != second.Data()) std::abort();
   return 0;
 }

@@ -1,11 +1,13 @@
 // Standard MIDI Files of any content: loading into a new song and importing
 // into one that has tracks, with and without the tolerance for broken files;
 // a file that reads is written in both formats and read again. The song's
-// invariants must hold after every read.
+// invariants must hold after every read. The songs are made new for every
+// input in storage kept for the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+
+#include "fuzz/fresh_object.h"
 
 #include "core/smf_file.h"
 #include "core/song_files.h"
@@ -18,6 +20,8 @@ void Check(const tw::Song& song) {
   if (!tw::CheckSongInvariants(song).empty()) std::abort();
 }
 
+FreshObject<tw::Song> gSong, gAgain, gInto;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,30 +31,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.LoadSMFDevice = true;
   options.PortName = [](int port) { return port == 3 ? std::string("Synth") : std::string(); };
 
-  auto song = std::make_unique<tw::Song>();
-  tw::ResetSongToNew(*song);
-  if (tw::ReadSmf(file, 1, *song, options)) {
-    Check(*song);
+  const auto songLease = gSong.Make();
+  tw::Song& song = *songLease;
+  tw::ResetSongToNew(song);
+  if (tw::ReadSmf(file, 1, song, options)) {
+    Check(song);
     for (int mode : {101, 2002}) {
       tw::ByteWriter w;
-      if (tw::WriteSmf(w, *song, mode, {1, true})) {
-        auto again = std::make_unique<tw::Song>();
-        tw::ResetSongToNew(*again);
+      if (tw::WriteSmf(w, song, mode, {1, true})) {
+        const auto againLease = gAgain.Make();
+        tw::Song& again = *againLease;
+        tw::ResetSongToNew(again);
         // A format-0 file of ours always reads (format 1 may hold more
         // chunks than the slots after the conductor tracks).
-        const bool read = tw::ReadSmf(w.Data(), 1, *again, {});
+        const bool read = tw::ReadSmf(w.Data(), 1, again, {});
         if (!read && mode == 101) std::abort();
-        Check(*again);
+        Check(again);
       }
     }
   }
 
-  auto into = std::make_unique<tw::Song>();
-  tw::ResetSongToNew(*into);
-  into->InsertEvent(40, 100, 10, 10, 0x404090, 0, false);
-  into->SetMeasureRange(3, 3);
-  const int before = into->GetEventCount();
-  if (!tw::ReadSmf(file, tw::kSmfImportMode, *into, options) && into->GetEventCount() != before) std::abort();
-  Check(*into);
+  const auto intoLease = gInto.Make();
+  tw::Song& into = *intoLease;
+  tw::ResetSongToNew(into);
+  into.InsertEvent(40, 100, 10, 10, 0x404090, 0, false);
+  into.SetMeasureRange(3, 3);
+  const int before = into.GetEventCount();
+  if (!tw::ReadSmf(file, tw::kSmfImportMode, into, options) && into.GetEventCount() != before) std::abort();
+  Check(into);
   return 0;
 }
