@@ -297,3 +297,36 @@ TEST(SsynthFilter, NotANumberStateIsFlushed) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// As TEffects the units work on whole buffers: Process in place, ProcessAdd
+// adding their output into another buffer (an oscillator ignores its input).
+TEST(SsynthEffect, ProcessAndProcessAddOnBuffers) {
+  std::vector<float> host(8, 0.25f);
+  plug::TWavBuffer buf;
+  buf.Attach(host.data(), 8);
+  TSynthOscillator3 a, b;
+  for (TSynthOscillator3* o : {&a, &b}) {
+    o->Wave = WaveSaw01;
+    o->Level = 1;
+    o->Increment = 0.125f;
+  }
+  a.Process(buf);
+  EXPECT_FLOAT_EQ(host[0], -0.75f);  // saw at 0.125
+  plug::TWavBuffer dst;
+  dst.SetLength(8);
+  dst.Zero();
+  for (int i = 0; i < 8; ++i) dst[i] = 1.0f;
+  b.ProcessAdd(buf, dst);
+  EXPECT_FLOAT_EQ(dst[0], 0.25f);
+  EXPECT_EQ(host[0], -0.75f);  // src stays
+  TSynthAmp amp;  // ended and silent: the base's envelope at 0
+  amp.ProcessAdd(buf, dst);
+  EXPECT_FLOAT_EQ(dst[0], 0.25f);
+  EXPECT_EQ(amp.Threshold, 0.0f);
+}
+
+}  // namespace
+}  // namespace tw
