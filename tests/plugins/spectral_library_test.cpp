@@ -1,0 +1,191 @@
+// The spectral effect libraries as the program meets them: built into
+// plugin/Effects, found by the scan, loaded through the host and driven
+// through their entry points.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "audio/plugin_scan.h"
+#include "plugins/effects/Bandwell/dsp/bandwell_params.h"
+#include "tests/plugins/plugin_fixture.h"
+#include "tests/plugins/reverb_test_support.h"
+#include "tests/plugins/spectral_test_support.h"
+
+namespace tw::test {
+namespace {
+
+using reverb::test::Block;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class SpectralLibrary : public PluginFixture {
+ protected:
+  ~SpectralLibrary() override {
+    for (TPlugRec& rec : loaded_) host.UnloadPlugin(rec, true);
+  }
+  static std::string Built(const std::string& name) {
+    std::string path = TW_BIN_DIR;
+    path.append("/plugin/Effects/").append(name).append(".tfx");
+    return path;
+  }
+  TPlugRec& LoadEffect(const std::string& name) {
+    TPlugRec& rec = loaded_.emplace_back();
+    EXPECT_TRUE(host.LoadPlugin(rec, Built(name), true)) << Reports();
+    return rec;
+  }
+  template <class B>
+  static B Get(const TPlugRec& rec) {
+    void* block = nullptr;
+    int32_t size = 0;
+    rec.GetData(&block, &size);
+    B b{};
+    EXPECT_EQ(size, static_cast<int32_t>(sizeof b));
+    if (block != nullptr && size == static_cast<int32_t>(sizeof b)) std::memcpy(&b, block, sizeof b);
+    return b;
+  }
+  template <class B>
+  static void Set(const TPlugRec& rec, const B& b) {
+    rec.SetData(const_cast<B*>(&b), static_cast<int32_t>(sizeof b));
+  }
+  static void Post(const TPlugRec& rec, Block& b, int rate = 48000) {
+    rec.PostWave(const_cast<float**>(b.Data()), rate, b.Channels(), b.Frames());
+  }
+  static bool Finite(const Block& b) {
+    for (const auto& c : b.ch)
+      for (float v : c)
+        if (!std::isfinite(v)) return false;
+    return true;
+  }
+
+ private:
+  std::deque<TPlugRec> loaded_;
+};
+
+// ------------------------------------------------------------ Bandwell
+
+using bandwell::TEqualizerParams;
+
+TEqualizerParams OnePeak() {
+  TEqualizerParams p = bandwell::DefaultEqualizerParams();
+  p.BandOn[0] = 1;
+  p.Bands[0] = {0.0f, 1000.0f, 12.0f, 2.0f};
+  return p;
+}
+
+TEST_F(SpectralLibrary, BandwellNamesItselfAndRunsAtOnceAt44100) {
+  TPlugRec& rec = LoadEffect("Bandwell");
+  EXPECT_STREQ(rec.GetPlugName(), "Bandwell|Bandwell");
+  EXPECT_EQ(rec.GetPlugVersion(), 101);
+  EXPECT_TRUE(rec.GetActivePlug());
+  const TEqualizerParams def = Get<TEqualizerParams>(rec);
+  EXPECT_EQ(def.Power, 1);
+  for (uint8_t on : def.BandOn) EXPECT_EQ(on, 0);
+  Set(rec, OnePeak());
+  const int32_t changed = Changed(rec);
+  // The hold is clear from the start and the rate is 44100: the first block
+  // at 44100 is processed and recalculates nothing.
+  Block b(2, 512, 3), in = b;
+  Post(rec, b, 44100);
+  EXPECT_NE(b.ch[0], in.ch[0]);
+  EXPECT_EQ(Changed(rec), changed);
+  Post(rec, b, 48000);
+  EXPECT_EQ(Changed(rec), changed + 1);
+}
+
+TEST_F(SpectralLibrary, BandwellTakesOneToSevenChannelsAndPassesEight) {
+  TPlugRec& rec = LoadEffect("Bandwell");
+  Set(rec, OnePeak());
+  for (int n = 1; n <= 8; ++n) {
+    Block b(n, 700, 5 + n), in = b;
+    Post(rec, b);
+    for (int c = 0; c < n; ++c) {
+      if (n < 8) {
+        EXPECT_NE(b.ch[c], in.ch[c]) << n << " channels, " << c;
+      } else {
+        EXPECT_EQ(b.ch[c], in.ch[c]) << c;
+      }
+    }
+  }
+  // PostWaveData: one and two channels, as PostWave does them.
+  TPlugRec& other = LoadEffect("Bandwell");
+  Set(other, OnePeak());
+  for (int n : {1, 2, 3}) {
+    Block a(n, 600, 40 + n);
+    std::vector<float> data(static_cast<size_t>(n) * 600);
+    for (int i = 0; i < 600; ++i)
+      for (int c = 0; c < n; ++c) data[i * n + c] = a.ch[c][i];
+    const std::vector<float> in = data;
+    other.PostWaveData(data.data(), 48000, n, 600);
+    if (n == 3) {
+      EXPECT_EQ(data, in);
+      continue;
+    }
+    TPlugRec& fresh = LoadEffect("Bandwell");
+    Set(fresh, OnePeak());
+    Post(fresh, a);
+    for (int i = 0; i < 600; ++i)
+      for (int c = 0; c < n; ++c) ASSERT_EQ(data[i * n + c], a.ch[c][i]) << n << " " << i;
+    other.Clear();
+  }
+}
+
+TEST_F(SpectralLibrary, BandwellHoldsHostileBlocksAndSoundsFinite) {
+  TPlugRec& rec = LoadEffect("Bandwell");
+  TEqualizerParams p = OnePeak();
+  p.BandOn[1] = p.BandOn[2] = 1;
+  p.Bands[1] = {9.0f, 500.0f, 1e9f, 2.0f};
+  p.Bands[2] = {kNaN, kNaN, kNaN, kNaN};
+  p.Bands[3] = {-7.0f, 1e30f, -1e30f, 100.0f};
+  p.Reserved = 0x12345678u;
+  Set(rec, p);
+  const TEqualizerParams held = Get<TEqualizerParams>(rec);
+  EXPECT_EQ(held.Bands[1].Type, 4.0f);
+  EXPECT_EQ(held.Bands[1].Gain, 96.0f);
+  EXPECT_EQ(held.Bands[2].Type, 0.0f);
+  EXPECT_EQ(held.Bands[2].Frequency, 20.0f);
+  EXPECT_EQ(held.Bands[2].Gain, 0.0f);
+  EXPECT_EQ(held.Bands[2].Taps, 1.0f);
+  EXPECT_EQ(held.Bands[3].Frequency, 20000.0f);
+  EXPECT_EQ(held.Bands[3].Taps, 4.0f);
+  EXPECT_EQ(held.Reserved, 0x12345678u);
+  Block b(2, 4096, 9);
+  Post(rec, b);
+  EXPECT_TRUE(Finite(b));
+  // A block of another size changes nothing.
+  const std::vector<uint8_t> longer(177, 0);
+  rec.SetData(const_cast<uint8_t*>(longer.data()), 177);
+  rec.SetData(const_cast<uint8_t*>(longer.data()), 175);
+  EXPECT_EQ(Get<TEqualizerParams>(rec).Bands[1].Gain, 96.0f);
+}
+
+TEST_F(SpectralLibrary, BandwellPowerOffPassesAndClearLeavesNoTail) {
+  TPlugRec& rec = LoadEffect("Bandwell");
+  TEqualizerParams p = OnePeak();
+  Set(rec, p);
+  Block loud(2, 2048, 13);
+  Post(rec, loud);
+  p.Power = 0;
+  Set(rec, p);
+  EXPECT_FALSE(rec.GetActivePlug());
+  Block b(2, 1000, 5), in = b;
+  Post(rec, b);
+  EXPECT_EQ(b.ch, in.ch);
+  p.Power = 1;
+  Set(rec, p);
+  rec.Clear();
+  Block silence(2, 512);
+  for (auto& c : silence.ch) std::fill(c.begin(), c.end(), 0.0f);
+  Post(rec, silence);
+  for (const auto& c : silence.ch)
+    for (float v : c) ASSERT_EQ(std::bit_cast<uint32_t>(v), 0u);
+}
+
+}  // namespace
+}  // namespace tw::test
