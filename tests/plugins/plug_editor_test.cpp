@@ -65,8 +65,12 @@ TEST_F(PlugEditor, ThePowerButtonTogglesThePowerByte) {
   vcl::TButton* power = FindControlOf<vcl::TButton>(null.Editor(), "POW");
   ASSERT_NE(power, nullptr);
   const int32_t changed = null.module.EntryGetPlugChanged();
+  void* live = nullptr;
+  int32_t size = 0;
+  null.module.EntryGetData(&live, &size);
   Click(power);
   EXPECT_EQ(null.module.State.Power, 0);
+  EXPECT_EQ(static_cast<uint8_t*>(live)[8], 0);  // the block GetData handed out holds the edit
   EXPECT_FALSE(null.module.EntryGetActivePlug());
   EXPECT_EQ(null.module.EntryGetPlugChanged(), changed + 1);
   std::vector<float> x{0.5f, 0.25f};

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "plugins/common/shell/plug_shell.h"
+#include "tests/plugins/in_process_null.h"
 #include "tests/plugins/plugin_fixture.h"
 
 namespace tw::test {
@@ -55,6 +56,22 @@ TEST_F(PluginShell, TwoInstancesLoadedThroughTheHostKeepSeparateState) {
   PostWave(b, y);
   EXPECT_EQ(x[0], (std::vector<float>{0.5f, -0.5f}));
   EXPECT_EQ(y[0], (std::vector<float>{1.0f, -1.0f}));
+}
+
+TEST_F(PluginShell, StartUpRunsWhileTheLibraryLoads) {
+  const int forms = vcl::Screen->FormCount();
+  TPlugRec& rec = Load();
+  ASSERT_TRUE(rec.Loaded);
+  // Before any entry was called: the hidden editor window, the defaults
+  // (power on) and one recalculation.
+  EXPECT_EQ(vcl::Screen->FormCount(), forms + 1);
+  vcl::TForm* editor = FindForm("Null  ");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(Changed(rec), 1);
+  EXPECT_TRUE(rec.GetActivePlug());
+  EXPECT_EQ(State(rec).Gain, 1.0f);
+  EXPECT_EQ(Ask(rec, "NullRebuilds"), 0);  // no rate yet: nothing derived
 }
 
 TEST_F(PluginShell, SetDataTakesOnlyABlockOfItsOwnSize) {
