@@ -435,7 +435,9 @@ void TQuilletEngine::SetInitPatch() {
 }
 
 void TQuilletEngine::Update(bool envelopes) {
-  SetVoicePitch(voice_, CurrentNote, false);
+  // No pitch before the first note: that note starts at its own pitch rather
+  // than gliding up from key 0.
+  if (played_) SetVoicePitch(voice_, CurrentNote, false);
   SetVoicePwm(voice_, Velocity);
   SetVoiceModWheel(voice_);
   SetVoicePwmLfo(voice_);
@@ -462,6 +464,7 @@ void TQuilletEngine::NoteOn(int32_t key, float velocity) {
   }
   held_[heldCount_++] = key;
   CurrentNote = static_cast<float>(key);
+  played_ = true;
   voice_.Osc1.NoteOn(rate, 5);
   voice_.Osc2.NoteOn(rate, 5);
   voice_.RingMod.NoteOn(rate, 0);

@@ -185,6 +185,7 @@ class TQuilletEngine final : public TAnalogEngine {
   // oldest entry.
   int32_t held_[kHeldKeys] = {};
   int heldCount_ = 0;
+  bool played_ = false;  // a note has been played since the library was loaded
 };
 
 }  // namespace tw::analog

@@ -236,6 +236,19 @@ TEST_F(QuilletEngineTest, AllNotesOffReleasesRatherThanCuts) {
   EXPECT_TRUE(engine.OneVoice().Amp.FinishedSilent());
 }
 
+// The very first note starts at its pitch, although the recalculation at the
+// first rate ran before it and portamento is on.
+TEST_F(QuilletEngineTest, FirstNoteStartsAtItsPitch) {
+  Start(false);  // portamento 0.2
+  engine.ApplyPatch();
+  Send(Msg(0x90, 64, 100));
+  EXPECT_EQ(engine.OneVoice().Osc1.GlideCount, 0u);
+  EXPECT_NEAR(engine.OneVoice().Osc1.Increment / Increment(64), 1.0, 1e-6);
+  EXPECT_EQ(engine.OneVoice().RingMod.GlideCount, 0u);
+  Send(Msg(0x90, 67, 100));
+  EXPECT_EQ(engine.OneVoice().Osc1.GlideCount, 1920u);  // later notes glide
+}
+
 TEST_F(QuilletEngineTest, PortamentoZeroIsImmediate) {
   Start(true);  // Clear: portamento 0
   Send(Msg(0x90, 60, 100));

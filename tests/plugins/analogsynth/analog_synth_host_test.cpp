@@ -94,6 +94,29 @@ TEST(AnalogSynthHost, ClearPatchNotesAreInTuneAndEndInSilence) {
   }
 }
 
+// PostWaveData renders the same mono signal into one or two interleaved
+// channels; other counts leave the data as it was.
+TEST(AnalogSynthHost, PostWaveDataMatchesPostWave) {
+  for (const char* name : kSynths) {
+    TSynthHarness a(name), b(name);
+    ASSERT_TRUE(a.Loaded() && b.Loaded()) << a.Failure() << b.Failure();
+    for (TSynthHarness* h : {&a, &b}) {
+      h->SetRate(48000);
+      h->Midi(0x90, 57, 90);
+    }
+    const std::vector<std::vector<float>> want = a.Render(1024, 1, 1024);  // one call each
+    std::vector<float> stereo(2048, 0.0f);
+    CallPlug(b.Rec().PostWaveData, stereo.data(), 48000, 2, 1024);
+    for (size_t i = 0; i < 1024; ++i) {
+      ASSERT_EQ(stereo[2 * i], want[0][i]) << name << " " << i;
+      ASSERT_EQ(stereo[2 * i + 1], want[0][i]) << name << " " << i;
+    }
+    std::vector<float> three(3 * 256, 0.5f);
+    CallPlug(b.Rec().PostWaveData, three.data(), 48000, 3, 256);
+    for (float v : three) ASSERT_EQ(v, 0.5f) << name;
+  }
+}
+
 TEST(AnalogSynthHost, NoteBeforeTheFirstRateNeverSounds) {
   for (const char* name : kSynths) {
     TSynthHarness h(name);
