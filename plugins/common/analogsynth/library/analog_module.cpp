@@ -4,12 +4,11 @@
 
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/synthground/block_scratch.h"
-#include "plugins/common/synthground/vector_state.h"
 
 namespace tw::analog {
 
 TAnalogModuleBase::TAnalogModuleBase(const plug::TPlugDescription& description, TAnalogKind kind)
-    : TPlugModuleOf(description), kind_(kind) {}
+    : TSynthModuleOf(description), kind_(kind) {}
 
 TFo_VeskDisp* TAnalogModuleBase::Window() const { return static_cast<TFo_VeskDisp*>(Editor()); }
 
@@ -22,7 +21,7 @@ bool TAnalogModuleBase::Rebuild(int32_t rate, bool) {
   return true;
 }
 
-void TAnalogModuleBase::Apply(uint32_t msg) {
+void TAnalogModuleBase::ApplyMidi(uint32_t msg) {
   TAnalogEngine& engine = Engine();
   const int result = engine.Midi(msg);
   if (result & TAnalogEngine::kRedraw) engine.RedrawRequests.fetch_add(1, std::memory_order_relaxed);
@@ -31,25 +30,8 @@ void TAnalogModuleBase::Apply(uint32_t msg) {
   if (result & TAnalogEngine::kRecalculate) engine.ApplyPatch();
 }
 
-void TAnalogModuleBase::DrainGate() {
-  if (gate_.Pending()) gate_.Drain([this](uint32_t m) { Apply(m); });
-}
-
-void TAnalogModuleBase::MIDIMessage(uint32_t msg) {
-  ClearUpperVectorState();
-  DrainGate();
-  Apply(msg);
-}
-
-void TAnalogModuleBase::MIDIMessageHeld(uint32_t msg) {
-  // Before the first rate the synth cannot play: the message is dropped.
-  if (PlugRate() <= 0) return;
-  gate_.Hold(msg);
-}
-
 void TAnalogModuleBase::Process(plug::TWavBuffer* channels, int channelCount) {
-  ClearUpperVectorState();
-  DrainGate();
+  BeginAudioCall();
   TAnalogEngine& engine = Engine();
   if (!engine.Renders()) return;
   const int32_t frames = channels[0].Count();
@@ -61,8 +43,6 @@ void TAnalogModuleBase::Process(plug::TWavBuffer* channels, int channelCount) {
   engine.EndCall();
 }
 
-// The gate stays: it belongs to the audio side, which may still be holding
-// messages in it while the library is destroyed.
 void TAnalogModuleBase::FreeDsp() { Engine().FreeVoices(); }
 
 plug::TPlugEditor* TAnalogModuleBase::CreateEditor() {

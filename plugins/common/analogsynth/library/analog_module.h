@@ -14,13 +14,13 @@
 
 #include "plugins/common/analogsynth/analog_engine.h"
 #include "plugins/common/shell/plug_shell.h"
-#include "plugins/common/synthground/midi_gate.h"
+#include "plugins/common/synthground/synth_module.h"
 
 namespace tw::analog {
 
 class TFo_VeskDisp;
 
-class TAnalogModuleBase : public plug::TPlugModuleOf<TAnalogSynthPatch> {
+class TAnalogModuleBase : public TSynthModuleOf<TAnalogSynthPatch> {
  public:
   TAnalogModuleBase(const plug::TPlugDescription& description, TAnalogKind kind);
 
@@ -33,18 +33,13 @@ class TAnalogModuleBase : public plug::TPlugModuleOf<TAnalogSynthPatch> {
   void CheckState(TAnalogSynthPatch& block) override { CheckPatch(block); }
   bool Rebuild(int32_t rate, bool mayAllocate) override;
   void Process(plug::TWavBuffer* channels, int channelCount) override;
-  void MIDIMessage(uint32_t msg) override;
-  void MIDIMessageHeld(uint32_t msg) override;
+  // One message applied by the engine, with what it asks for.
+  void ApplyMidi(uint32_t msg) override;
   void FreeDsp() override;
   plug::TPlugEditor* CreateEditor() override;
 
  private:
-  // One message applied by the engine, with what it asks for.
-  void Apply(uint32_t msg);
-  void DrainGate();
-
   TAnalogKind kind_;
-  TMidiGate gate_;
 };
 
 template <class TEngine>
