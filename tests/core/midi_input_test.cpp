@@ -417,7 +417,10 @@ TEST_F(MidiInputThreads, InputClockAndMergesNeverWaitForEachOtherUntilTheBound) 
         }
       }
       clock.Advance(1);
-      player.clock.MidiClockTick();
+      // Like the clock thread, which sleeps 1 ms after every step: a step
+      // that found the song busy keeps its time pending in step with real
+      // time (a stall of more than 500 pending ms is dropped, not played).
+      if (!player.clock.MidiClockTick()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop.store(true);
   });
