@@ -71,6 +71,12 @@ struct PlannedNote {
 
 class NoteSlots {
  public:
+  static constexpr size_t kMaxOrderedRun = 32;
+
+  size_t Entries() const { return pending_.size(); }
+  // Entries looked at so far, a measure of the work done.
+  int64_t Work() const { return work_; }
+
   struct Pending {
     int track = 0;
     uint32_t message = 0;
@@ -106,6 +112,7 @@ class NoteSlots {
     done(p, p.off);
     int ended = entry;
     if (heldOfKey_[p.key] > 1) {
+      work_ += entry;
       for (int i = 0; i < entry; ++i) {
         if (pending_[i].used && pending_[i].key == p.key) {
           ended = i;
@@ -155,6 +162,11 @@ class NoteSlots {
   // whose bounds are tightest, then by what the note wants, then by the
   // song's order.
   std::vector<size_t> Order(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
+    std::vector<size_t> order;
+    if (last - first > kMaxOrderedRun) {
+      for (size_t i = first; i < last; ++i) order.push_back(i);
+      return order;
+    }
     struct Choice {
       size_t position;
       int above = -1;
@@ -162,6 +174,7 @@ class NoteSlots {
       bool done = false;
     };
     std::vector<Choice> notes;
+    work_ += static_cast<int64_t>((last - first) * (last - first + pending_.size()));
     for (size_t i = first; i < last; ++i) {
       Choice c{i};
       const PlannedNote& n = plan[i];
@@ -180,7 +193,6 @@ class NoteSlots {
       if (!pending_[e].used) slots.push_back(e);
     }
     for (int e = static_cast<int>(pending_.size()); slots.size() < notes.size(); ++e) slots.push_back(e);
-    std::vector<size_t> order;
     for (int slot : slots) {
       Choice* best = nullptr;
       auto rank = [&](const Choice& c) {
@@ -203,7 +215,11 @@ class NoteSlots {
     return order;
   }
 
+  // Whether the order of notes [first, last) of one time can matter: some
+  // note's key sounds, strikes again while it sounds, or starts twice at this
+  // time. Runs of more than kMaxOrderedRun notes keep the song's order.
   bool Matters(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
+    if (last - first > kMaxOrderedRun) return false;
     for (size_t i = first; i < last; ++i) {
       if (plan[i].want != 0 || heldOfKey_[plan[i].key] > 0) return true;
       for (size_t j = first; j < i; ++j) {
@@ -224,6 +240,7 @@ class NoteSlots {
   std::vector<Pending> pending_;
   std::array<int, kPairKeys> heldOfKey_{};
   uint32_t serial_ = 0;
+  mutable int64_t work_ = 0;
   std::priority_queue<int, std::vector<int>, std::greater<int>> free_;
   std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
 };
@@ -283,9 +300,11 @@ class ChunkWriter {
   static constexpr size_t kMaxTriedRun = 5;
   static constexpr size_t kMaxTriedOffs = 4;
   static constexpr size_t kMaxLookahead = 512;
-  // Events a chunk may look ahead in all, trying orders out; beyond it runs
-  // take the slot table's choice untried.
-  static constexpr int64_t kLookaheadBudget = 1 << 18;
+  // The work a chunk may spend trying orders out, in events looked ahead:
+  // this many for each event of the chunk, and a start; beyond it runs take
+  // the slot table's choice untried, so that writing stays linear.
+  static constexpr int64_t kLookaheadPerEvent = 64;
+  static constexpr int64_t kLookaheadStart = 1 << 16;
 
   void Delta(int64_t t) {
     WriteVarLen(w_, t - last_);
@@ -301,6 +320,7 @@ class ChunkWriter {
   void Plan(const std::vector<int>& eventIndexes) {
     const TEventList& list = song_.SongEvents();
     plan_.assign(eventIndexes.size(), PlannedNote{});
+    lookahead_ = kLookaheadStart + kLookaheadPerEvent * static_cast<int64_t>(eventIndexes.size());
     // Per key, going backwards: the note met last (the first of its time) and
     // the first note of the key at a later time than that one.
     std::vector<int> nearest(kPairKeys, -1);
@@ -334,13 +354,13 @@ class ChunkWriter {
   // last note-off (the runs on the way taking the table's choice).
   Choice Choose(size_t first, size_t last) const {
     Choice best{slots_.DueAt(plan_[first].t), slots_.Order(plan_, first, last), {}};
-    if (lookedAhead_ > kLookaheadBudget) return best;
+    if (lookahead_ <= 0) return best;
     int fewest = WrongWith(best, last);
     if (fewest == 0 || last - first > kMaxTriedRun || best.before.size() > kMaxTriedOffs) return best;
     const std::vector<int> due = best.before;
     std::vector<size_t> positions(best.order);
     std::sort(positions.begin(), positions.end());
-    for (uint32_t deferred = 0; deferred < (1u << due.size()) && fewest > 0; ++deferred) {
+    for (uint32_t deferred = 0; deferred < (1u << due.size()) && fewest > 0 && lookahead_ > 0; ++deferred) {
       Choice tried;
       for (size_t k = 0; k < due.size(); ++k) (deferred >> k & 1 ? tried.after : tried.before).push_back(due[k]);
       tried.order = positions;
@@ -350,7 +370,7 @@ class ChunkWriter {
           fewest = wrong;
           best = tried;
         }
-      } while (fewest > 0 && std::next_permutation(tried.order.begin(), tried.order.end()));
+      } while (fewest > 0 && lookahead_ > 0 && std::next_permutation(tried.order.begin(), tried.order.end()));
     }
     return best;
   }
@@ -359,6 +379,7 @@ class ChunkWriter {
   // at position last) written by choice up to the run's last note-off.
   int WrongWith(const Choice& choice, size_t last) const {
     NoteSlots slots = slots_;
+    const int64_t workBefore = slots.Work() - static_cast<int64_t>(slots.Entries());
     auto none = [](const NoteSlots::Pending&, int64_t) {};
     int wrong = 0;
     for (int entry : choice.before) wrong += slots.End(entry, none);
@@ -368,7 +389,8 @@ class ChunkWriter {
       until = std::max(until, plan_[position].off);
     }
     for (int entry : choice.after) wrong += slots.End(entry, none);
-    for (size_t i = last, seen = 0; i < plan_.size() && seen < kMaxLookahead; ++seen, ++lookedAhead_) {
+    size_t seen = 0;
+    for (size_t i = last; i < plan_.size() && seen < kMaxLookahead; ++seen) {
       if (!plan_[i].isNote) {
         ++i;
         continue;
@@ -382,7 +404,9 @@ class ChunkWriter {
       }
       i = end;
     }
-    return wrong + slots.Flush(until, false, none);
+    wrong += slots.Flush(until, false, none);
+    lookahead_ -= static_cast<int64_t>(seen) + slots.Work() - workBefore;
+    return wrong;
   }
 
   void WriteNoteOff(const NoteSlots::Pending& p, int64_t off) {
@@ -520,7 +544,7 @@ class ChunkWriter {
   bool applyTrack_;
   int64_t last_ = 0;
   std::vector<PlannedNote> plan_;  // by position in the chunk
-  mutable int64_t lookedAhead_ = 0;
+  mutable int64_t lookahead_ = 0;  // work left for trying orders out
   NoteSlots slots_;
 };
 
