@@ -26,15 +26,8 @@ using vcl::testkit::MouseUp;
 
 using Live = test::LiveModule<TBandwellModule>;
 
-class BandwellEditor : public ::testing::Test {
+class BandwellEditor : public test::LiveEditorTest<TBandwellModule, TBandwellEditor> {
  protected:
-  BandwellEditor() : config(home) { vcl::testkit::EnsureApplication(); }
-  TBandwellEditor& Editor() { return *static_cast<TBandwellEditor*>(live->module.Editor()); }
-  TEqualizerParams& State() { return live->module.State; }
-  void Start() {
-    live = std::make_unique<Live>();
-    live->Show();
-  }
   // A point of the graph in client coordinates.
   static vcl::TPoint GraphPoint(double x, double y) {
     return vcl::Point(static_cast<int>(std::lround(x)) + TBandwellEditor::kGraphLeft,
@@ -49,10 +42,6 @@ class BandwellEditor : public ::testing::Test {
     return n;
   }
   static TPixel Pixel(vcl::TColor c) { return SwapRedBlue(c); }
-
-  test::TempHome home;
-  test::TempConfig config;
-  std::unique_ptr<Live> live;
 };
 
 TEST_F(BandwellEditor, TheWindowMatchesItsPictureOutsideTheText) {
@@ -249,18 +238,11 @@ TEST_F(BandwellEditor, ButtonsKnobsDoubleClickAndWheel) {
 
 TEST_F(BandwellEditor, LibOpensThePresetLibraryOnTheRelease) {
   Start();
-  bool opened = false;
-  std::string section;
-  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
-    opened = true;
-    if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) section = lib->Section();
-    dialog->SetModalResult(vcl::mrCancel);
-  });
+  test::LibraryWatch library;
   MouseDown(&Editor(), 140, 312);
-  EXPECT_FALSE(opened);
+  EXPECT_EQ(library.section(), "");
   MouseUp(&Editor(), 300, 200);
-  EXPECT_TRUE(opened);
-  EXPECT_EQ(section, "Bandwell");
+  EXPECT_EQ(library.section(), "Bandwell");
 }
 
 }  // namespace

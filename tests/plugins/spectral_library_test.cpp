@@ -15,6 +15,8 @@
 
 #include "audio/plugin_scan.h"
 #include "plugins/effects/Bandwell/dsp/bandwell_params.h"
+#include "plugins/effects/Panwise/dsp/panwise_params.h"
+#include "tests/plugins/counting_allocator.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/plugins/reverb_test_support.h"
 #include "tests/plugins/spectral_test_support.h"
@@ -56,6 +58,15 @@ class SpectralLibrary : public PluginFixture {
   }
   static void Post(const TPlugRec& rec, Block& b, int rate = 48000) {
     rec.PostWave(const_cast<float**>(b.Data()), rate, b.Channels(), b.Frames());
+  }
+  // Interleaved frames of seeded noise.
+  static std::vector<float> Frames(int channels, int frames, uint32_t seed) {
+    return SeededNoise(static_cast<size_t>(channels) * frames, seed);
+  }
+  static bool Finite(const std::vector<float>& v) {
+    for (float x : v)
+      if (!std::isfinite(x)) return false;
+    return true;
   }
   static bool Finite(const Block& b) {
     for (const auto& c : b.ch)
@@ -185,6 +196,93 @@ TEST_F(SpectralLibrary, BandwellPowerOffPassesAndClearLeavesNoTail) {
   Post(rec, silence);
   for (const auto& c : silence.ch)
     for (float v : c) ASSERT_EQ(std::bit_cast<uint32_t>(v), 0u);
+}
+
+// ------------------------------------------------------------ Panwise
+
+using panwise::TStereoImageParams;
+
+TEST_F(SpectralLibrary, PanwiseTakesTwoChannelsAndPassesOneAndThree) {
+  TPlugRec& rec = LoadEffect("Panwise");
+  EXPECT_STREQ(rec.GetPlugName(), "Panwise |Panwise");
+  EXPECT_EQ(rec.GetPlugVersion(), 100);
+  EXPECT_EQ(rec.PostWave, nullptr) << "no PostWave export";
+  const TStereoImageParams def = Get<TStereoImageParams>(rec);
+  EXPECT_FLOAT_EQ(def.Value[panwise::kThreshold], 0.2f);
+  EXPECT_FLOAT_EQ(def.Value[panwise::kImageWidth], 0.75f);
+  EXPECT_EQ(def.Power, 1);
+  for (int n : {1, 3}) {
+    std::vector<float> data = Frames(n, 5000, 3 + n);
+    const std::vector<float> in = data;
+    rec.PostWaveData(data.data(), 48000, n, 5000);
+    EXPECT_EQ(data, in) << n;
+  }
+  std::vector<float> data = Frames(2, 5000, 9);
+  const std::vector<float> in = data;
+  rec.PostWaveData(data.data(), 48000, 2, 5000);
+  EXPECT_NE(data, in);
+}
+
+TEST_F(SpectralLibrary, PanwiseWithBothStagesOffPassesBitForBit) {
+  TPlugRec& rec = LoadEffect("Panwise");
+  TStereoImageParams p = Get<TStereoImageParams>(rec);
+  p.Split = 0;
+  p.Stereo = 0;
+  Set(rec, p);
+  std::vector<float> data = Frames(2, 9000, 4);
+  data[17] = -0.0f;
+  const std::vector<float> in = data;
+  rec.PostWaveData(data.data(), 44100, 2, 9000);
+  EXPECT_EQ(std::memcmp(data.data(), in.data(), in.size() * sizeof(float)), 0);
+  // "Stereo" alone at width 1: the same.
+  p.Stereo = 1;
+  p.Value[panwise::kImageWidth] = 0.75f;
+  Set(rec, p);
+  rec.PostWaveData(data.data(), 44100, 2, 9000);
+  EXPECT_EQ(std::memcmp(data.data(), in.data(), in.size() * sizeof(float)), 0);
+}
+
+TEST_F(SpectralLibrary, PanwiseHoldsHostileBlocksAndSoundsFinite) {
+  TPlugRec& rec = LoadEffect("Panwise");
+  TStereoImageParams p = Get<TStereoImageParams>(rec);
+  p.Value[panwise::kQuality] = 40.0f;
+  p.Value[panwise::kThreshold] = kNaN;
+  p.Value[panwise::kFade] = -1e30f;
+  p.Value[panwise::kCenter] = 1e30f;
+  Set(rec, p);
+  const TStereoImageParams held = Get<TStereoImageParams>(rec);
+  EXPECT_EQ(held.Value[panwise::kQuality], 1.0f);
+  EXPECT_FLOAT_EQ(held.Value[panwise::kThreshold], 0.2f);
+  EXPECT_EQ(held.Value[panwise::kFade], 0.0f);
+  EXPECT_EQ(held.Value[panwise::kCenter], 1.0f);
+  std::vector<float> data = Frames(2, 40000, 5);
+  rec.PostWaveData(data.data(), 48000, 2, 40000);
+  EXPECT_TRUE(Finite(data));
+  const std::vector<uint8_t> other(29, 0);
+  rec.SetData(const_cast<uint8_t*>(other.data()), 29);
+  EXPECT_EQ(Get<TStereoImageParams>(rec).Value[panwise::kQuality], 1.0f);
+}
+
+TEST_F(SpectralLibrary, TheAudioEntriesAllocateNothingOncePrimed) {
+  struct Case {
+    const char* name;
+    int channels;
+  };
+  for (const Case& c : {Case{"Bandwell", 2}, Case{"Bandwell", 1}, Case{"Panwise", 2}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.channels));
+    TPlugRec& rec = LoadEffect(c.name);
+    if (std::string(c.name) == "Bandwell") Set(rec, OnePeak());
+    std::vector<float> data = Frames(c.channels, 256, 7);
+    Block b(c.channels, 256, 8);
+    rec.PostWaveData(data.data(), 48000, c.channels, 256);  // primed: the rate taken up
+    const uint64_t before = ThreadAllocations();
+    for (int i = 0; i < 200; ++i) rec.PostWaveData(data.data(), 48000, c.channels, 256);
+    // A new rate is taken up on the audio side, without allocating.
+    rec.PostWaveData(data.data(), 96000, c.channels, 256);
+    if (rec.PostWave != nullptr)
+      for (int i = 0; i < 50; ++i) Post(rec, b, 96000);
+    EXPECT_EQ(ThreadAllocations(), before);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/vcl/testkit.h"
+#include "plugins/common/preset/pluglib.h"
 #include "plugins/common/shell/plug_module.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw::test {
@@ -51,6 +53,46 @@ class LiveModule {
 
  private:
   static inline LiveModule* current_ = nullptr;
+};
+
+// The fixture of an editor's tests: fresh program and registry folders, the
+// library's module in-process and its editor window.
+template <class M, class E>
+class LiveEditorTest : public ::testing::Test {
+ protected:
+  LiveEditorTest() : config(home) { vcl::testkit::EnsureApplication(); }
+  E& Editor() { return *static_cast<E*>(live->module.Editor()); }
+  auto& State() { return live->module.State; }
+  // The module, its window shown; with a sample rate brought by a first
+  // two-channel block of two frames when rate is not 0.
+  void Start(int32_t rate = 0) {
+    live = std::make_unique<LiveModule<M>>();
+    if (rate != 0) {
+      float data[4] = {};
+      live->module.EntryPostWaveData(data, rate, 2, 2);
+    }
+    live->Show();
+  }
+
+  TempHome home;
+  TempConfig config;
+  std::unique_ptr<LiveModule<M>> live;
+};
+
+// Arms the next modal dialog to be cancelled; section() then names the
+// section of the preset Library that came up ("" while none has).
+class LibraryWatch {
+ public:
+  LibraryWatch() {
+    vcl::testkit::WhenModal([this](vcl::TForm* dialog) {
+      if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) section_ = lib->Section();
+      dialog->SetModalResult(vcl::mrCancel);
+    });
+  }
+  const std::string& section() const { return section_; }
+
+ private:
+  std::string section_;
 };
 
 // The window as shown matches tests/data/spectral_editors/<file> outside the
