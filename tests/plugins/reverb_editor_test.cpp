@@ -22,6 +22,7 @@
 #include "plugins/common/reverb/plugin/reverb_editor.h"
 #include "plugins/common/widgets/plugin_widgets.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/plugins/reverb_live.h"
 #include "tests/plugins/reverb_test_support.h"
 #include "tests/support/sprite_sheet.h"
 
@@ -30,47 +31,13 @@ namespace {
 
 using tw::test::At;
 using test::Block;
+using test::LiveReverb;
 using test::MakeReverb;
 using test::MainChannels;
 using vcl::testkit::Drag;
 using vcl::testkit::MouseDown;
 using vcl::testkit::MouseMove;
 using vcl::testkit::MouseUp;
-
-// The Library reaches the module through its own entries.
-TReverbModule* g_live = nullptr;
-void TW_STDCALL LiveSetData(void* block, int32_t size) { g_live->EntrySetData(block, size); }
-void TW_STDCALL LiveGetData(void** block, int32_t* size) { g_live->EntryGetData(block, size); }
-
-// One library's module in-process, with its editor.
-struct LiveReverb {
-  explicit LiveReverb(TReverbKind kind)
-      : module(*plug::FindPlugLibrary(ReverbName(kind)), kind, MakeReverb(kind)) {
-    g_live = &module;
-    module.StartUp(LiveSetData, LiveGetData);
-    Block first(MainChannels(kind), 1);
-    module.EntryPostWave(const_cast<float**>(first.Data()), 48000, first.Channels(), 1);
-  }
-  ~LiveReverb() {
-    module.EntryDestroy();
-    vcl::testkit::ProcessEvents();
-    g_live = nullptr;
-  }
-  TReverbEditor& Editor() { return *static_cast<TReverbEditor*>(module.Editor()); }
-  TReverbParams& State() { return module.State; }
-  void Show() {
-    module.EntryShow();
-    vcl::testkit::ProcessEvents();
-  }
-  void Post(Block& b) { module.EntryPostWave(const_cast<float**>(b.Data()), 48000, b.Channels(), b.Frames()); }
-  void Set(const TReverbParams& p) {
-    uint8_t block[kReverbBlockSize];
-    p.Encode(block);
-    module.EntrySetData(block, sizeof block);
-  }
-
-  TReverbModule module;
-};
 
 class ReverbEditor : public ::testing::Test {
  protected:
