@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -52,9 +53,11 @@ TEST_P(ReverbThreads, TheAudioSideRunsThroughEveryChangeOfTheWindowSide) {
       calls.fetch_add(1);
     }
   });
+  // Waits for more audio calls without running the message loop (no window
+  // work of the toolkit's own threads runs meanwhile).
   auto audioRan = [&](int more) {
     const int until = calls.load() + more;
-    vcl::testkit::RunUntil([&] { return calls.load() >= until; });
+    for (int ms = 0; ms < 5000 && calls.load() < until; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 
   // Drags of a slider, the pre-delay point and the HiFreq line.
@@ -77,22 +80,27 @@ TEST_P(ReverbThreads, TheAudioSideRunsThroughEveryChangeOfTheWindowSide) {
     audioRan(2);
   }
 
-  // The Library: recall the first two presets, then Cancel.
+  // The Library: recall the first two presets, then Cancel. Its dialog is
+  // driven without being shown, so that no drawing threads of the toolkit's
+  // own run beside the test (their locks are invisible to the sanitizer); the
+  // LIB button's opening of the shown dialog is the editor tests'.
   const TReverbParams before = live.State();
-  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
-    auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog);
-    ASSERT_NE(lib, nullptr);
-    ASSERT_GE(lib->Li_Recall->Count(), 2);
-    vcl::testkit::Click(lib->Li_Recall, 10, 6);
-    EXPECT_EQ(live.State().Size, 0.4f) << "00_Default recalled";
-    audioRan(2);
-    vcl::testkit::Click(lib->Li_Recall, 10, 18);
-    EXPECT_NEAR(live.State().Size, 0.17f, 1e-6) << "01_Ambience recalled";
-    audioRan(2);
-    vcl::testkit::Click(lib->Bu_Cancel);
-  });
-  const int lib = TReverbEditor::kLibButton.Left + 14;
-  vcl::testkit::Click(&e, lib, TReverbEditor::kLibButton.Top + 14);
+  auto* lib = vcl::CreateForm<plug::TFo_PlugLib>(nullptr);
+  lib->Init(ReverbName(kind), test::LiveSetData, test::LiveGetData);
+  lib->RefreshList();
+  ASSERT_GE(lib->Li_Recall->Count(), 2);
+  auto recall = [&](int item) {
+    lib->Li_Recall->SetItemIndex(item);
+    lib->Li_Recall->OnClick(lib->Li_Recall);
+  };
+  recall(0);
+  EXPECT_EQ(live.State().Size, 0.4f) << "00_Default recalled";
+  audioRan(2);
+  recall(1);
+  EXPECT_NEAR(live.State().Size, 0.17f, 1e-6) << "01_Ambience recalled";
+  audioRan(2);
+  lib->RestoreSnapshot();
+  lib->Free();
   EXPECT_EQ(live.State().Size, before.Size) << "Cancel brought the block back";
 
   // POW off and on, Clear.
