@@ -26,11 +26,7 @@
 
 #include "plugins/common/reverb/plugin/reverb_module.h"
 #include "plugins/common/reverb/reverb_params.h"
-#include "plugins/effects/Amberhall/dsp/amberhall_dsp.h"
-#include "plugins/effects/Ambermote/dsp/ambermote_dsp.h"
-#include "plugins/effects/Vastbase/dsp/vastbase_dsp.h"
-#include "plugins/effects/Vastnook/dsp/vastnook_dsp.h"
-#include "plugins/effects/Vastroom/dsp/vastroom_dsp.h"
+#include "tests/plugins/reverb_test_support.h"
 
 namespace {
 
@@ -78,22 +74,11 @@ benchmark::Counter CorePercent() {
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-std::unique_ptr<TReverbDsp> MakeDsp(TReverbKind kind) {
-  switch (kind) {
-    case TReverbKind::Amberhall: return std::make_unique<TAmberhall>();
-    case TReverbKind::Ambermote: return std::make_unique<TAmbermote>();
-    case TReverbKind::Vastroom: return std::make_unique<TVastroom>();
-    case TReverbKind::Vastnook: return std::make_unique<TVastnook>();
-    case TReverbKind::Vastbase: return std::make_unique<TVastbase>();
-  }
-  return nullptr;
-}
-
 // A library's module without its window.
 class Headless : public TReverbModule {
  public:
   explicit Headless(TReverbKind kind)
-      : TReverbModule(*plug::FindPlugLibrary(ReverbName(kind)), kind, MakeDsp(kind)) {
+      : TReverbModule(*plug::FindPlugLibrary(ReverbName(kind)), kind, test::MakeReverb(kind)) {
     StartUp(nullptr, nullptr);
     const std::vector<uint8_t> block = plug::HexToBlock(ReverbFactoryPresets()[0].text);
     EntrySetData(const_cast<uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
