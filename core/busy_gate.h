@@ -35,6 +35,10 @@
 
 namespace tw {
 
+// The busy count of a song that start-up has not enabled, or shutdown made
+// inert: it holds every reader off for good.
+constexpr int32_t kInertBusy = 0x40000000;
+
 class BusyGate {
  public:
   // waitName names the bounded wait in its time-out text:
@@ -52,7 +56,7 @@ class BusyGate {
   int32_t Count() const { return CountOf(state_.load()); }
   // Resets a negative counter to 0, then answers counter > 0.
   bool IsBusy();
-  // Forces the counter: 0x40000000 holds every reader off for good (shutdown),
+  // Forces the counter: kInertBusy holds every reader off for good (shutdown),
   // 0 enables them (end of start-up).
   void Set(int32_t value);
 

@@ -10,7 +10,7 @@ namespace tw {
 
 namespace {
 
-EditHooks& Hooks() {
+EditHooks& InstalledEditHooks() {
   static EditHooks hooks;
   return hooks;
 }
@@ -27,19 +27,19 @@ int BuiltInRandom(int n) {
 
 }  // namespace
 
-const EditHooks& GetEditHooks() { return Hooks(); }
-void SetEditHooks(const EditHooks& hooks) { Hooks() = hooks; }
+const EditHooks& GetEditHooks() { return InstalledEditHooks(); }
+void SetEditHooks(const EditHooks& hooks) { InstalledEditHooks() = hooks; }
 
 void CallReleaseAllNotes(Song& song) {
-  if (auto f = Hooks().ReleaseAllNotes) f(song);
+  if (auto f = InstalledEditHooks().ReleaseAllNotes) f(song);
 }
 
 void CallSendTrackMessage(Song& song, int track, uint32_t msg) {
-  if (auto f = Hooks().SendTrackMessage) f(song, track, msg);
+  if (auto f = InstalledEditHooks().SendTrackMessage) f(song, track, msg);
 }
 
 void CallResyncCursors(Song& song) {
-  if (auto f = Hooks().ResyncCursors) {
+  if (auto f = InstalledEditHooks().ResyncCursors) {
     f(song);
     return;
   }
@@ -52,7 +52,7 @@ void CallResyncCursors(Song& song) {
 }
 
 void CallReleaseTrackHeldNotes(Song& song, MidiRecorder& rec, int track) {
-  if (auto f = Hooks().ReleaseTrackHeldNotes) {
+  if (auto f = InstalledEditHooks().ReleaseTrackHeldNotes) {
     f(song, rec, track);
     return;
   }

@@ -17,15 +17,11 @@ namespace tw {
 
 namespace {
 
-constexpr int kEventTarget = 2;
-constexpr int kTrackTarget = 0;
 constexpr int kLfoPoints = 960;
 
 std::atomic<int> gClockType{0};
 
 int StatusOf(const EventPack& e) { return static_cast<int>(e.Message & 0xFF); }
-int Data1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0xFF); }
-int Data2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0xFF); }
 int Data3(uint32_t msg) { return static_cast<int>((msg >> 24) & 0xFF); }
 uint32_t WithData(uint32_t status, int d1, int d2, int d3 = 0) {
   return status | static_cast<uint32_t>(d1 & 0xFF) << 8 | static_cast<uint32_t>(d2 & 0xFF) << 16 |
@@ -382,11 +378,11 @@ void QuantizeGroove(Song& song, int scope, int points, int measures, int step, i
     e.Tick = ClampToTick(e.Tick + posStrength * curve(0) / 10000);
     if (IsNoteOnMessage(e.Message)) {
       const int64_t vel = curve(1) * velStrength;
-      const int64_t on = Data2(e.Message);
+      const int64_t on = MessageData2(e.Message);
       const int64_t off = Data3(e.Message);
       const int onVel = static_cast<int>(std::clamp<int64_t>(on + on * vel / (S * 10000), 1, 127));
       const int offVel = static_cast<int>(std::clamp<int64_t>(off + off * vel / (S * 10000), 1, 127));
-      e.Message = WithData(e.Message & 0xFF, Data1(e.Message), onVel, offVel);
+      e.Message = WithData(e.Message & 0xFF, MessageData1(e.Message), onVel, offVel);
       const int64_t gate = e.Gate + int64_t{e.Gate} * curve(2) * durStrength / (S * 10000);
       e.Gate = static_cast<int32_t>(std::clamp<int64_t>(gate, 1, INT32_MAX));
     }
@@ -415,8 +411,8 @@ void QuantizeNote(Song& song, int scope, const NoteAxis& note, const NoteAxis& d
       [&](EventPack& e) {
         if (!IsNoteOnMessage(e.Message)) return false;
         int64_t tick = e.Tick;
-        tick += shiftOf(note, Data1(e.Message));
-        tick += shiftOf(onVel, Data2(e.Message));
+        tick += shiftOf(note, MessageData1(e.Message));
+        tick += shiftOf(onVel, MessageData2(e.Message));
         tick += shiftOf(offVel, Data3(e.Message));
         tick += shiftOf(dur, e.Gate);
         e.Tick = ClampToTick(tick);
@@ -435,8 +431,9 @@ void QuantizeChord(Song& song, int scope, int interval, int intervalIncrease, in
       const int32_t tick = run->Tick;
       auto end = std::find_if(run, list.end(), [tick](const EventPack& e) { return e.Tick != tick; });
       auto notes = std::stable_partition(run, end, [](const EventPack& e) { return !IsNoteOnMessage(e.Message); });
-      std::stable_sort(notes, end,
-                       [](const EventPack& a, const EventPack& b) { return Data1(a.Message) < Data1(b.Message); });
+      std::stable_sort(notes, end, [](const EventPack& a, const EventPack& b) {
+        return MessageData1(a.Message) < MessageData1(b.Message);
+      });
       run = end;
     }
   };
@@ -478,7 +475,7 @@ void ChangeNotes(Song& song, int scope, const std::array<int, 5>& modes, const s
     const int channel = NewChannel(static_cast<int>(e.Message & 0x0F), modes[0] != 0, targets[0]);
     e.Message = (e.Message & ~0x0Fu) | static_cast<uint32_t>(channel);
     if (IsNoteOnMessage(e.Message)) {
-      int64_t values[5] = {0, Data1(e.Message), Data2(e.Message), e.Gate, Data3(e.Message)};
+      int64_t values[5] = {0, MessageData1(e.Message), MessageData2(e.Message), e.Gate, Data3(e.Message)};
       static constexpr int64_t kLow[5] = {0, 0, 1, 0, 1};
       static constexpr int64_t kHigh[5] = {0, 127, 127, INT32_MAX, 127};
       for (int i = 1; i < 5; ++i) {
@@ -510,20 +507,20 @@ void ChangeEvents(Song& song, int scope, int fromKind, int fromNote, int toKind,
     int64_t v = 0;
     switch (e.Message & 0xF0) {
       case 0xA0:
-        kind = 256 + Data1(e.Message);
-        v = Data2(e.Message);
+        kind = 256 + MessageData1(e.Message);
+        v = MessageData2(e.Message);
         break;
       case 0xB0:
-        kind = Data1(e.Message);
-        v = Data2(e.Message);
+        kind = MessageData1(e.Message);
+        v = MessageData2(e.Message);
         break;
       case 0xD0:
         kind = kKindChannelPressure;
-        v = Data1(e.Message);
+        v = MessageData1(e.Message);
         break;
       case 0xE0:
         kind = kKindPitchBend;
-        v = (Data1(e.Message) | Data2(e.Message) << 7) - 8192;
+        v = (MessageData1(e.Message) | MessageData2(e.Message) << 7) - 8192;
         break;
       default:
         break;

@@ -88,7 +88,7 @@ constexpr EffectRow kRows[] = {
     {0x7000, "S.Lo-Fi", "シンプル・ローファイ", 43, "S.Lo-Fi", "シンプル・ローファイ", 53},
 };
 
-const EffectRow* Find(int code) {
+const EffectRow* FindEffectRow(int code) {
   for (const EffectRow& r : kRows) {
     if (r.code == code) return &r;
   }
@@ -154,22 +154,22 @@ const std::string& SysEffectCodesText() {
 }
 
 std::string GetIEffectName(int code) {
-  const EffectRow* r = Find(code);
+  const EffectRow* r = FindEffectRow(code);
   return r ? Text(r->insertName) : std::string();
 }
 
 std::string GetSEffectName(int code) {
-  const EffectRow* r = Find(code);
+  const EffectRow* r = FindEffectRow(code);
   return r ? Text(r->systemName) : std::string();
 }
 
 std::string InsertEffectName(int code) {
-  const EffectRow* r = Find(code);
+  const EffectRow* r = FindEffectRow(code);
   return r ? Text(r->insertLabel) : std::string();
 }
 
 std::string SystemEffectName(int code) {
-  const EffectRow* r = Find(code);
+  const EffectRow* r = FindEffectRow(code);
   return r ? Text(r->systemLabel) : std::string();
 }
 

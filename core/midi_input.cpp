@@ -18,8 +18,6 @@ namespace tw {
 
 namespace {
 
-// The busy counter of a song that start-up has not enabled, or shutdown made inert.
-constexpr int32_t kInertBusy = 0x40000000;
 constexpr int kSysExFilter = 6;
 // A MIDI beat (a sixteenth note) of the song position pointer, in ticks.
 constexpr int kMidiBeatTicks = 240;
@@ -60,14 +58,14 @@ bool RunInputPass(MidiPorts& ports, const char* waitName, bool edits, F&& fn) {
   return ran;
 }
 
-int Status(uint32_t msg) { return static_cast<int>(msg & 0xFF); }
-int Data1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0x7F); }
-int Data2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0x7F); }
+// The data bytes of an incoming message as 7-bit values.
+int SevenBitData1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0x7F); }
+int SevenBitData2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0x7F); }
 
 // External clock: song position, start, continue, stop move the transport
 // while nothing records and the audio engine is off.
 void ClockInput(MidiPorts& ports, uint32_t msg) {
-  const int status = Status(msg);
+  const int status = MessageStatus(msg);
   if (status != 0xF2 && status != 0xFA && status != 0xFB && status != 0xFC) return;  // 0xF8 changes nothing
   Player& p = ports.player;
   RunInputPass(ports, "MIDIInShortMessage", true, [&] {
@@ -77,7 +75,7 @@ void ClockInput(MidiPorts& ports, uint32_t msg) {
     }
     switch (status) {
       case 0xF2:
-        tr.Locate((Data2(msg) * 128 + Data1(msg)) * kMidiBeatTicks, false);
+        tr.Locate((SevenBitData2(msg) * 128 + SevenBitData1(msg)) * kMidiBeatTicks, false);
         break;
       case 0xFA:
       case 0xFB:
@@ -145,7 +143,7 @@ void Gather(MidiPorts& ports, TMidiInBufferSet& set, const uint8_t* bytes, size_
 
 bool InputPassesFilter(const MidiPorts& ports, const MidiInHandle* handle, uint32_t msg) {
   const MidiRecorder& rec = ports.player.recorder;
-  const int status = Status(msg);
+  const int status = MessageStatus(msg);
   if (status < 0x80) return false;
   switch (status >> 4) {
     case 0x8:
@@ -154,7 +152,7 @@ bool InputPassesFilter(const MidiPorts& ports, const MidiInHandle* handle, uint3
     case 0xA:
       return rec.GetInputFilter(1);
     case 0xB:
-      return rec.GetInputFilter(2) && rec.GetInputFilter(kFilterFirstController + Data1(msg));
+      return rec.GetInputFilter(2) && rec.GetInputFilter(kFilterFirstController + SevenBitData1(msg));
     case 0xC:
       return rec.GetInputFilter(3);
     case 0xD:
@@ -184,7 +182,7 @@ void MIDIInShortMessage(MidiPorts& ports, MidiInHandle* handle, uint32_t msg) {
   const bool passes = InputPassesFilter(ports, handle, msg);
   p.Shell().PostMidiMessage(reinterpret_cast<intptr_t>(handle), static_cast<intptr_t>(msg));
   if (!passes) return;
-  const int status = Status(msg);
+  const int status = MessageStatus(msg);
   if (status < 0xF0) {
     RunInputPass(ports, "MIDIInShortMessage", false, [&] {
       MidiRecorder& rec = p.recorder;

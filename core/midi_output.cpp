@@ -23,19 +23,16 @@ constexpr int kCentreBend = 0x4000;
 constexpr int64_t kNeverSent = INT64_MIN / 2;
 constexpr int kHoldController = 64;
 
-int Status(uint32_t msg) { return static_cast<int>(msg & 0xFF); }
-int Data1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0xFF); }
-int Data2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0xFF); }
 bool IsMusicTrack(int track) { return track >= kFirstMusicTrack && track < kTrackSlots; }
 bool IsMidiPort(int port) { return port >= 0 && port < kMidiPortCount; }
 
 }  // namespace
 
 uint32_t ApplyOffsets(const TrackPack& header, uint32_t msg) {
-  const int status = Status(msg);
+  const int status = MessageStatus(msg);
   if ((status & 0xE0) != 0x80) return msg;  // 8n and 9n only
-  const int key = std::clamp(Data1(msg) + header.Transpose, 0, 127);
-  int velocity = Data2(msg);
+  const int key = std::clamp(MessageData1(msg) + header.Transpose, 0, 127);
+  int velocity = MessageData2(msg);
   if (velocity > 0) velocity = std::clamp(velocity + header.VelocityOffset, 1, 127);
   return static_cast<uint32_t>(status) | static_cast<uint32_t>(key) << 8 |
          static_cast<uint32_t>(velocity) << 16;
@@ -122,7 +119,7 @@ void MidiOutput::SetCellByte(int cell, int offset, int value) {
 }
 
 void MidiOutput::TrackMessageSent(int track, uint32_t msg) {
-  const int status = Status(msg);
+  const int status = MessageStatus(msg);
   const int kind = status >> 4;
   const TrackPack* h = IsMusicTrack(track) ? p_.song.TrackHeader(track) : nullptr;
   if (status > 0x8F) {
@@ -132,7 +129,7 @@ void MidiOutput::TrackMessageSent(int track, uint32_t msg) {
   if (h == nullptr) return;
   const int i = track - kFirstMusicTrack;
   const int cell = TrackCell(*h);
-  const int key = Data1(msg) & 0x7F;
+  const int key = MessageData1(msg) & 0x7F;
   switch (kind) {
     case 0x8: {
       int count = soundingCount_.load();
@@ -148,7 +145,7 @@ void MidiOutput::TrackMessageSent(int track, uint32_t msg) {
       if (v & 0x80) v = kUnsetVolume;
       int e = CellByte(cell, SceneSlotOffset(2));
       if (e & 0x80) e = kUnsetExpression;
-      const int level = Data2(msg) * v * e / 20483;
+      const int level = MessageData2(msg) * v * e / 20483;
       int meter = meter_[i].load();
       while (meter < level && !meter_[i].compare_exchange_weak(meter, level)) {
       }
@@ -158,17 +155,17 @@ void MidiOutput::TrackMessageSent(int track, uint32_t msg) {
       break;
     }
     case 0xB:
-      MonitorControlChange(cell, Data1(msg), Data2(msg));
+      MonitorControlChange(cell, MessageData1(msg), MessageData2(msg));
       break;
     case 0xC:
-      SetCellByte(cell, kSceneProgram, Data1(msg));
+      SetCellByte(cell, kSceneProgram, MessageData1(msg));
       MarkPortChannelTracks(cell);
       break;
     case 0xD:
-      aftertouch_[i].store(Data1(msg));
+      aftertouch_[i].store(MessageData1(msg));
       break;
     case 0xE:
-      pitchBend_[i].store(Data1(msg) | Data2(msg) << 8);
+      pitchBend_[i].store(MessageData1(msg) | MessageData2(msg) << 8);
       break;
     default:
       break;
@@ -259,7 +256,7 @@ void MidiOutput::PlayEvent(int index, bool send, bool backward) {
     if (IsMusicTrack(e.Track) && !IsMidiPort(h->Port)) return;  // the soft-synth scheduler plays these
     const int solo = song.GetSoloCount();
     const bool audible = (solo == 0 && !h->Mute) || (solo > 0 && h->Solo);
-    const int kind = Status(msg) >> 4;
+    const int kind = MessageStatus(msg) >> 4;
     if (audible && send) {
       if (kind > 9) {
         SendEventMessage(index, msg, true);
@@ -323,14 +320,14 @@ void MidiOutput::SendEventMessage(int index, uint32_t msg, bool send) {
   const EventPack* ep = p_.song.GetEvent(index);
   if (ep == nullptr) return;
   const EventPack e = *ep;
-  if ((Status(msg) >> 4) != 0xF) {
-    if ((Status(msg) & 0xF0) == 0xB0 && Data1(msg) == kHoldController && !p_.transport.GetPlaying()) {
+  if ((MessageStatus(msg) >> 4) != 0xF) {
+    if ((MessageStatus(msg) & 0xF0) == 0xB0 && MessageData1(msg) == kHoldController && !p_.transport.GetPlaying()) {
       msg &= 0xFFFF;  // a hold pedal passed while stopped is let go
     }
     SendTrackMessage(e.Track, msg);
     return;
   }
-  if (Status(msg) != 0xF0) return;
+  if (MessageStatus(msg) != 0xF0) return;
   const SysExPack* entry = p_.song.SysExEntry(e.Gate);
   if (entry == nullptr) return;
   if (entry->Kind == kSysExDataKind) {
@@ -356,10 +353,10 @@ void MidiOutput::SendSysExEntry(int track, int entry, uint32_t msg) {
         escape = false;
         switch (b) {
           case 1:
-            bytes.push_back(static_cast<uint8_t>(Data1(msg)));
+            bytes.push_back(static_cast<uint8_t>(MessageData1(msg)));
             break;
           case 2:
-            bytes.push_back(static_cast<uint8_t>(Data2(msg)));
+            bytes.push_back(static_cast<uint8_t>(MessageData2(msg)));
             break;
           case 3:
             bytes.push_back(static_cast<uint8_t>(h ? h->Channel : 0));

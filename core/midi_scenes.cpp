@@ -20,7 +20,7 @@ std::array<std::atomic<uint8_t>, kMixerSlots>& AssignedCCs() {
   return table.ccs;
 }
 
-SceneHooks& Hooks() {
+SceneHooks& InstalledSceneHooks() {
   static SceneHooks hooks;
   return hooks;
 }
@@ -155,7 +155,7 @@ void TDVDGroups::Recall(std::string_view name) {
 }
 
 void TDVDGroups::Apply(const TDVDGroup& scene) {
-  if (auto f = Hooks().Apply) f(*this, scene);
+  if (auto f = InstalledSceneHooks().Apply) f(*this, scene);
 }
 
 std::vector<std::string> TDVDGroups::Names() const {
@@ -170,8 +170,8 @@ TDVDGroups& DVDGroups() {
   return *groups;
 }
 
-const SceneHooks& GetSceneHooks() { return Hooks(); }
-void SetSceneHooks(const SceneHooks& hooks) { Hooks() = hooks; }
+const SceneHooks& GetSceneHooks() { return InstalledSceneHooks(); }
+void SetSceneHooks(const SceneHooks& hooks) { InstalledSceneHooks() = hooks; }
 
 // ---------------------------------------------------------------- controllers
 
@@ -189,7 +189,7 @@ void SetAssignedController(int slot, int controller) {
     std::array<uintptr_t, kMidiPortCount> handles{};
     std::array<int32_t, kMidiPortCount> devices{};
     devices.fill(-1);
-    if (auto f = Hooks().GetPortTables) f(handles, devices);
+    if (auto f = InstalledSceneHooks().GetPortTables) f(handles, devices);
     std::array<uint8_t, kMixerSlots> copy{};
     for (int s = 0; s < kMixerSlots; ++s) copy[s] = ccs[s].load();
     DVDGroups().SetPortTables(handles, copy, devices);

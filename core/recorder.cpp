@@ -19,8 +19,6 @@ namespace {
 
 // Input filter default: everything but controllers 102 to 127.
 constexpr int kLastDefaultFilter = kFilterFirstController + 101;
-// The busy counter of a song that start-up has not enabled, or shutdown made inert.
-constexpr int32_t kInertBusy = 0x40000000;
 
 enum QuantizeField { kGrid, kStrength, kShift, kSense, kRandom, kDurGrid, kDurStrength, kDurShift, kDurSense, kDurRandom, kDurOn };
 

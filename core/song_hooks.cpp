@@ -3,14 +3,14 @@
 namespace tw {
 
 namespace {
-SongHooks& Hooks() {
+SongHooks& InstalledSongHooks() {
   static SongHooks hooks;
   return hooks;
 }
 }  // namespace
 
-const SongHooks& GetSongHooks() { return Hooks(); }
+const SongHooks& GetSongHooks() { return InstalledSongHooks(); }
 
-void SetSongHooks(const SongHooks& hooks) { Hooks() = hooks; }
+void SetSongHooks(const SongHooks& hooks) { InstalledSongHooks() = hooks; }
 
 }  // namespace tw

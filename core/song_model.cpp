@@ -12,9 +12,6 @@ namespace tw {
 namespace {
 
 constexpr int kNameBytes = 18;
-constexpr int kTrackSelectionTarget = 0;
-constexpr int kRangeTarget = 1;
-constexpr int kEventTarget = 2;
 
 int FlagIndex(MidiEditFlag f) { return static_cast<int>(f); }
 
@@ -407,7 +404,7 @@ void Song::SelectTrack(int track, bool on) {
   if (TrackSelected[track] != (on ? 1 : 0)) SelectedTrackCount += on ? 1 : -1;
   TrackSelected[track] = on ? 1 : 0;
   const uint8_t any = SelectedTrackCount > 0 ? 1 : 0;
-  MidiEditFlags[FlagIndex(MidiEditFlag::Selection)][kTrackSelectionTarget] = any;
+  MidiEditFlags[FlagIndex(MidiEditFlag::Selection)][kTrackTarget] = any;
   MidiEditFlags[FlagIndex(MidiEditFlag::Selection)][kRangeTarget] = any;
 }
 

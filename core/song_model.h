@@ -59,6 +59,10 @@ struct SongSlot {
 
 // The four MIDI edit flag arrays, indexed by MIDI edit target.
 enum class MidiEditFlag { Selection = 0, Paste = 1, Insert = 2, TimeEdit = 3 };
+// The targets of a MIDI edit flag: tracks, a range of measures, events.
+constexpr int kTrackTarget = 0;
+constexpr int kRangeTarget = 1;
+constexpr int kEventTarget = 2;
 
 // Undo code of a single event edit (consecutive edits share one step).
 constexpr int kEventEditUndoCode = 8192;

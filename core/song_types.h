@@ -58,6 +58,8 @@ constexpr uint32_t kMeterMessage = 0x0458FF;
 constexpr uint32_t kKeyMessage = 0x0259FF;
 
 constexpr int StatusKind(int status) { return status >> 4; }
+constexpr int MessageStatus(uint32_t msg) { return static_cast<int>(msg & 0xFF); }
+constexpr int MessageData1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0xFF); }
 constexpr int MessageData2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0xFF); }
 constexpr bool IsNoteOnMessage(uint32_t msg) { return (msg & 0xF0) == 0x90; }
 

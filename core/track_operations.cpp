@@ -12,8 +12,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kTrackTarget = 0;
-constexpr int kRangeTarget = 1;
 constexpr int kFlagTargets = 6;  // the targets an edit of the clipboard sets
 constexpr int32_t kUnboundedLength = 0x3FFFFFFF;
 

@@ -48,7 +48,7 @@ std::string& TitleStore() {
   return title;
 }
 
-const TextEntry* Find(int32_t id) {
+const TextEntry* FindText(int32_t id) {
   auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), id,
                              [](const TextEntry& e, int32_t v) { return e.id < v; });
   return (it != std::end(kTexts) && it->id == id) ? it : nullptr;
@@ -166,7 +166,7 @@ std::string AppTitle() {
 }
 
 std::string GetUIText(int32_t id) {
-  if (const TextEntry* e = Find(id)) return Compose(e->text);
+  if (const TextEntry* e = FindText(id)) return Compose(e->text);
   if (!InGroups(id) || ReadyRange(id)) return kReadyText;
   return std::string();
 }
@@ -178,7 +178,7 @@ std::string GetUITextArg(int32_t id, std::string_view arg) {
   return text;
 }
 
-bool UITextHeld(int32_t id) { return Find(id) != nullptr; }
+bool UITextHeld(int32_t id) { return FindText(id) != nullptr; }
 
 int UITextCount() { return static_cast<int>(std::size(kTexts)); }
 

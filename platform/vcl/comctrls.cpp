@@ -20,13 +20,9 @@ namespace tw::vcl {
 using detail::SurfaceWidget;
 using detail::ToQ;
 using detail::ToQColor;
+using detail::WidgetOf;
 
 namespace {
-
-template <class W>
-W* WidgetOf(const detail::ControlImpl* impl) {
-  return impl ? static_cast<W*>(impl->widget.data()) : nullptr;
-}
 
 // A page: fills itself with its colour and reports the size the tab widget gives it.
 class SheetWidget : public detail::PaintedWidget {

@@ -23,13 +23,9 @@ namespace tw::vcl {
 
 using detail::FromQ;
 using detail::ToQ;
+using detail::WidgetOf;
 
 namespace {
-
-template <class W>
-W* WidgetOf(const detail::ControlImpl* impl) {
-  return impl ? static_cast<W*>(impl->widget.data()) : nullptr;
-}
 
 }  // namespace
 
@@ -388,7 +384,15 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   TControl::SetColor(clWindow);
 }
 
-TComboBox::~TComboBox() { delete items_; }
+TComboBox::~TComboBox() {
+  // The widget goes with the control after this destructor; a popup that
+  // closes then must no longer reach the combo box's events.
+  if (auto* c = WidgetOf<ComboWidget>(impl_)) {
+    c->droppedDown = nullptr;
+    c->closedUp = nullptr;
+  }
+  delete items_;
+}
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
   style_ = style;

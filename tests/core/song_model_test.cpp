@@ -10,10 +10,9 @@
 namespace tw {
 namespace {
 
+using test::kControl;
+using test::kNoteOn;
 using test::RecordingHooks;
-
-constexpr uint32_t kNoteOn = 0x00643C90;  // channel 0, key 60, velocity 100
-constexpr uint32_t kControl = 0x000007B0;
 
 // The ticks and gates of the song's events in list order.
 std::vector<std::pair<int, int>> TicksAndGates(const Song& song) {

@@ -15,8 +15,8 @@
 namespace tw {
 namespace {
 
-constexpr uint32_t kNoteOn = 0x00643C90;
-constexpr uint32_t kControl = 0x000007B0;
+using test::kControl;
+using test::kNoteOn;
 
 struct ClockResult {
   int passes = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
   } while (0)
 
 namespace tw::test {
+
+// Messages the song tests store: a note-on (channel 0, key 60, velocity 100)
+// and a control change (channel 0, volume 0).
+constexpr uint32_t kNoteOn = 0x00643C90;
+constexpr uint32_t kControl = 0x000007B0;
 
 // Installs hooks that record every call ("ReleaseTrackNotes 5", "SaveUndo 8192"
 // ...) and restores the previous hooks when it goes.

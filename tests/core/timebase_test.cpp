@@ -12,7 +12,7 @@
 namespace tw {
 namespace {
 
-constexpr uint32_t kNoteOn = 0x00643C90;
+using test::kNoteOn;
 
 // A song whose tempo and meter tracks play their events (unmuted).
 void UseConductorEvents(Song& song) {

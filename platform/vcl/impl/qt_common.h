@@ -55,6 +55,12 @@ struct ControlImpl {
   std::vector<QPointer<QWidget>> eventWidgets;
 };
 
+// The control's widget as the Qt class it was made as (nullptr when none).
+template <class W>
+W* WidgetOf(const ControlImpl* impl) {
+  return impl ? static_cast<W*>(impl->widget.data()) : nullptr;
+}
+
 // The control whose event widget w is (nullptr when none).
 TControl* ControlOfEventWidget(const QWidget* w);
 // The control that owns w or the nearest of its parents.
