@@ -29,12 +29,20 @@ endfunction()
 # tw_test_suite(<folder> DEPS <targets...> [TSAN])
 # One test executable per top folder: tests/<folder>/**/*.cpp -> <folder>_tests.
 # Suites whose name ends in "Threads" also carry the label "tsan"; the
-# ThreadSanitizer build runs only those (ctest -L tsan).
+# ThreadSanitizer build runs only those (ctest -L tsan), so there the
+# executable is made of the files that hold such suites and the helper files
+# (those without a test of their own) only.
 set(TW_TEST_TARGETS "" CACHE INTERNAL "")
 set(TW_TSAN_TARGETS "" CACHE INTERNAL "")
 function(tw_test_suite folder)
   cmake_parse_arguments(ARG "TSAN;GUI" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(TW_SANITIZE STREQUAL "thread")
+    if(NOT ARG_TSAN)
+      return()
+    endif()
+    tw_thread_test_sources(srcs ${srcs})
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -42,23 +50,44 @@ function(tw_test_suite folder)
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE tw_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Test code is mostly GoogleTest's macros: parsed once through a precompiled
-  # header and optimised lightly, it builds in less than half the time. The
-  # code under test keeps the build's own optimisation.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <cstdint>
-                            <functional> <memory> <string> <thread> <vector>)
+  # Test code is mostly GoogleTest's macros: parsed once through one
+  # precompiled header that every test target shares, and optimised lightly,
+  # it builds in less than half the time. The code under test keeps the
+  # build's own optimisation.
+  if(TW_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM tw_test_pch)
+  endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  if(NOT TW_SANITIZE STREQUAL "thread")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  endif()
   if(ARG_TSAN)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Threads.*:*Threads/*"
       TEST_PREFIX "tsan:" PROPERTIES ENVIRONMENT "${env}" LABELS tsan TIMEOUT 600)
     set(TW_TSAN_TARGETS ${TW_TSAN_TARGETS} ${target} CACHE INTERNAL "")
   endif()
   set(TW_TEST_TARGETS ${TW_TEST_TARGETS} ${target} CACHE INTERNAL "")
+endfunction()
+
+# tw_thread_test_sources(<out var> <files...>): the test files that hold a suite
+# whose name ends in "Threads", and the helper files that hold no test at all
+# (fixtures, shared support). A changed test file re-runs the configuration,
+# so a suite moved into or out of a file is seen.
+function(tw_thread_test_sources out)
+  set(kept)
+  foreach(file ${ARGN})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} tests REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
+    file(STRINGS ${file} threads REGEX "(TEST(_F|_P)?|TEST_SUITE_P)[ \t]*\\([ \t]*([A-Za-z0-9_]+[ \t]*,[ \t]*)?[A-Za-z0-9_]*Threads[ \t]*,")
+    if(threads OR NOT tests)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 # tw_fuzz_target(<name> DEPS <targets...>): fuzz/<name>.cpp with its seed corpus

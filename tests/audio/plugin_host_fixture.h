@@ -1,6 +1,6 @@
 #pragma once
 // A fresh program folder, a plug-in host whose reports are recorded, and the
-// test plug-in libraries (built into TW_TEST_PLUGIN_DIR by tests/audio/plugins).
+// test plug-in libraries (built into TestPluginDir() by tests/audio/plugins).
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class PluginHostFixture : public ::testing::Test {
 
   // A test library as built ("Gain" -> .../Gain.tfx).
   static std::string Built(const std::string& name) {
-    return std::string(TW_TEST_PLUGIN_DIR) + name + ".tfx";
+    return TestPluginDir() + name + ".tfx";
   }
   // Copies a test library to a path below the program folder; returns it.
   std::string Install(const std::string& name, const std::string& relative) {

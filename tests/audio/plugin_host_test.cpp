@@ -265,7 +265,7 @@ TEST_F(PluginHostTest, SoftSynthRendersASinePerHeldNote) {
   ASSERT_NE(rec.PostMIDIMessage, nullptr);
   ASSERT_NE(rec.PostWave, nullptr);
   // SetPlugPath receives the folder of the chosen file.
-  EXPECT_EQ(Calls(), "Synth SetPlugPath " + std::string(TW_TEST_PLUGIN_DIR) + "\n");
+  EXPECT_EQ(Calls(), "Synth SetPlugPath " + test::TestPluginDir() + "\n");
 
   constexpr int kRate = 48000, kFrames = 256;
   std::vector<float> left(kFrames), right(kFrames);

@@ -61,14 +61,6 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string DataDir() {
-#ifdef TW_TEST_DATA_DIR
-  return std::string(TW_TEST_DATA_DIR) + "/";
-#else
-  return "tests/data/";
-#endif
-}
-
 TempConfig::TempConfig(const TempHome& home) : path_(home.File("config")) {
   if (const char* prev = std::getenv("XDG_CONFIG_HOME")) {
     previous_ = prev;

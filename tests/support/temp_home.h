@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/build_paths.h"
+
 namespace tw::test {
 
 class TempHome {
@@ -50,7 +52,5 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 bool WriteSparseFile(const std::string& path, long long size, const std::string& head = "");
 // The whole file as bytes ("" when missing).
 std::string ReadFile(const std::string& path);
-// The folder of fixtures kept in tests/data/, ending with "/".
-std::string DataDir();
 
 }  // namespace tw::test

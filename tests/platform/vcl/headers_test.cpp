@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceRoot() { return fs::path(TW_TEST_DATA_DIR).parent_path().parent_path(); }
+fs::path SourceRoot() { return fs::path(tw::test::SourceDir()); }
 
 // An include directive naming a Qt header ("Qt..." or "Q" and a capital):
 // the module form QtWidgets/QWidget, the class form QWidget and the like.
