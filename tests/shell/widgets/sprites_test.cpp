@@ -190,7 +190,7 @@ TEST_F(WidgetSpriteStructure, HorizontalMeterBarsAreGreenYellowRedByColumn) {
       for (int j = 0; j < c.bar; ++j) {
         const TPixel colour = j < c.greenEnd ? c.green : (j < c.yellowEnd ? c.yellow : c.red);
         const float f = j % 3 == 0 ? factors[r] : 0.75f * factors[r];
-        ASSERT_EQ(PixelAt(*m, 3 + j, 7 + r), 0xFF000000u | ScaleBrightness(colour, f))
+        ASSERT_EQ(At(*m, 3 + j, 7 + r), 0xFF000000u | ScaleBrightness(colour, f))
             << (c.midi ? "MIDI " : "audio ") << (c.lit ? "lit" : "unlit") << " column " << j << " row " << r;
       }
     }
@@ -207,15 +207,15 @@ TEST_F(WidgetSpriteStructure, VerticalColumnIsRedYellowGreenByDecibelsWithItsOwn
       const TPixel colour = db < 3 ? (lit ? 0xFF4040u : 0x603030u)
                                    : db < 6 ? (lit ? 0xFFFF40u : 0x606030u) : (lit ? 0x40FF40u : 0x306030u);
       const float f = c % 3 == 0 ? 1.5f : 0.75f * 1.5f;
-      ASSERT_EQ(PixelAt(column, 8, 3 + c), 0xFF000000u | ScaleBrightness(colour, f)) << "row " << c << " lit " << lit;
+      ASSERT_EQ(At(column, 8, 3 + c), 0xFF000000u | ScaleBrightness(colour, f)) << "row " << c << " lit " << lit;
     }
-    EXPECT_EQ(PixelAt(column, 14, 50) >> 24, 0u) << "transparent beside the groove";
+    EXPECT_EQ(At(column, 14, 50) >> 24, 0u) << "transparent beside the groove";
   }
   // The unlit green of the column is not the horizontal meters' one.
   const TLevelMVTPFS column(false, 100, 48);
   const TLevelM meter(false);
-  EXPECT_NE(PixelAt(column, 8, 3 + 90), PixelAt(meter, 3, 8));
-  EXPECT_EQ(PixelAt(meter, 3, 8), 0xFF000000u | ScaleBrightness(0x306060u, 1.5f));
+  EXPECT_NE(At(column, 8, 3 + 90), At(meter, 3, 8));
+  EXPECT_EQ(At(meter, 3, 8), 0xFF000000u | ScaleBrightness(0x306060u, 1.5f));
 }
 
 // Centres of the runs of columns of a row that pass a test.
@@ -223,7 +223,7 @@ std::vector<int> RunCentres(const vcl::TBitmap& b, int row, int from, int to, co
   std::vector<int> centres;
   int start = -1;
   for (int x = from; x <= to; ++x) {
-    const bool hit = x < to && on(PixelAt(b, x, row));
+    const bool hit = x < to && on(At(b, x, row));
     if (hit && start < 0) start = x;
     if (!hit && start >= 0) {
       centres.push_back((start + x - 1) / 2);
@@ -243,7 +243,7 @@ TEST_F(WidgetSpriteStructure, FaderAndMeterScalesAreEvenlySpaced) {
   const TFader lit(true);
   const TPixel mark = ScaleBrightness(WidgetFaceColor(), 1.45f);
   for (int x : marks) {
-    const TPixel p = PixelAt(lit, x, 5);
+    const TPixel p = At(lit, x, 5);
     EXPECT_LE(std::abs(Red(p) - Red(mark)) + std::abs(Green(p) - Green(mark)) + std::abs(Blue(p) - Blue(mark)), 3) << x;
   }
   const TFaderTP plain;
@@ -278,7 +278,7 @@ TEST_F(WidgetSpriteStructure, LevelBoxScaleThinsItsTicksAndLabels) {
     // Ticks, seen between the first two meter columns.
     std::vector<int> ticks;
     for (int y = 29; y < c.height - 18; ++y) {
-      if (Bright(PixelAt(box, 31, y)) < 160) ticks.push_back(y);
+      if (Bright(At(box, 31, y)) < 160) ticks.push_back(y);
     }
     EXPECT_EQ(ticks, want.ticks) << c.height << " " << c.range;
     for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 3);
@@ -290,7 +290,7 @@ TEST_F(WidgetSpriteStructure, LevelBoxScaleThinsItsTicksAndLabels) {
     std::vector<int> darkRows;
     for (int y = 18; y < c.height - 18; ++y) {
       for (int x = 4; x < 16; ++x) {
-        if (Bright(PixelAt(box, x, y)) < 150) {
+        if (Bright(At(box, x, y)) < 150) {
           darkRows.push_back(y);
           break;
         }
@@ -323,7 +323,7 @@ TEST_F(WidgetSpriteStructure, SelectorLabelsStayInTheirRows) {
         int inside = 0;
         for (int y = 1; y < 17; ++y) {
           for (int x = 1; x < 19; ++x) {
-            const TPixel p = PixelAt(*b, x, y);
+            const TPixel p = At(*b, x, y);
             // Black text when up, red when down, on light metal.
             const bool text = down ? (Red(p) - Blue(p) > 40) : Bright(p) < 150;
             if (!text) continue;
@@ -340,27 +340,27 @@ TEST_F(WidgetSpriteStructure, SelectorLabelsStayInTheirRows) {
 TEST_F(WidgetSpriteStructure, CapsLampsAndSwitches) {
   // The cap of kind 9 (">") is grey; the others take their lamp colour.
   const TPRMSButton grey(9, false);
-  const TPixel cap = PixelAt(grey, 14, 12);  // the cap's shadow edge
+  const TPixel cap = At(grey, 14, 12);  // the cap's shadow edge
   EXPECT_LE(std::abs(Red(cap) - Green(cap)), 1);
   EXPECT_LE(std::abs(Green(cap) - Blue(cap)), 1);
   const TPRMSButton record(1, false);
-  EXPECT_GT(Red(PixelAt(record, 14, 12)) - Blue(PixelAt(record, 14, 12)), 30);
+  EXPECT_GT(Red(At(record, 14, 12)) - Blue(At(record, 14, 12)), 30);
   // Buttons on a plain face know only six lamp colours: kind 6 is grey there.
   const TPRMSButton metal6(6, false);
   const TPRMSButtonTP plain6(6, false, WidgetFaceColor());
-  EXPECT_GT(Green(PixelAt(metal6, 14, 12)) - Red(PixelAt(metal6, 14, 12)), 30);
-  EXPECT_LE(std::abs(Green(PixelAt(plain6, 14, 12)) - Red(PixelAt(plain6, 14, 12))), 1);
+  EXPECT_GT(Green(At(metal6, 14, 12)) - Red(At(metal6, 14, 12)), 30);
+  EXPECT_LE(std::abs(Green(At(plain6, 14, 12)) - Red(At(plain6, 14, 12))), 1);
 
   // Soft switch: no glow and a grey key at State 0 or below.
   for (const int state : {-1, 0, 1, 2}) {
     const TSoftSW sw(state, WidgetFaceColor());
-    const TPixel key = PixelAt(sw, 8, 8);
+    const TPixel key = At(sw, 8, 8);
     EXPECT_EQ(key >> 24, 255u);
     if (state > 0) {
-      EXPECT_GT(PixelAt(sw, 1, 8) >> 24, 0u) << "glow";
+      EXPECT_GT(At(sw, 1, 8) >> 24, 0u) << "glow";
       EXPECT_GT(Red(key) - Blue(key), 20);
     } else {
-      EXPECT_EQ(PixelAt(sw, 1, 8) >> 24, 0u) << "no glow";
+      EXPECT_EQ(At(sw, 1, 8) >> 24, 0u) << "no glow";
       EXPECT_LE(std::abs(Red(key) - Blue(key)), 1);
     }
   }
@@ -375,7 +375,7 @@ TEST_F(WidgetSpriteStructure, CapsLampsAndSwitches) {
     double sx = 0, sy = 0, sum = 0;
     for (int y = 0; y < 40; ++y) {
       for (int x = 0; x < 40; ++x) {
-        const double a = static_cast<double>(PixelAt(canvas, x, y) >> 24);
+        const double a = static_cast<double>(At(canvas, x, y) >> 24);
         sx += a * x;
         sy += a * y;
         sum += a;
