@@ -19,14 +19,10 @@ int HexValue(char c) {
   return -1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithFolded(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (FoldAscii(s[i]) != FoldAscii(prefix[i])) return false;
+    if (FoldIniChar(s[i]) != FoldIniChar(prefix[i])) return false;
   return true;
 }
 
@@ -36,9 +32,9 @@ bool StartsWithFolded(std::string_view s, std::string_view prefix) {
 std::string Encode(std::string_view s, bool name) {
   if (name && s.empty()) return "%";
   size_t first = 0;
-  while (first < s.size() && IsBlank(s[first])) ++first;
+  while (first < s.size() && IsIniBlank(s[first])) ++first;
   size_t last = s.size();
-  while (last > first && IsBlank(s[last - 1])) --last;
+  while (last > first && IsIniBlank(s[last - 1])) --last;
   std::string out;
   out.reserve(s.size() + 8);
   for (size_t i = 0; i < s.size(); ++i) {
