@@ -301,7 +301,7 @@ TEST(PlugLibraryTable, HoldsTheNineteenLibrariesAsTheyNameThemselves) {
 // Every library the build made answers as the table says.
 TEST_F(PluginShell, EveryLibraryBuiltAnswersAsTheTableSays) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(TW_BIN_DIR) / "plugin";
+  const fs::path root = fs::path(BinDir()) / "plugin";
   std::error_code ec;
   int checked = 0;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -310,7 +310,7 @@ TEST_F(PluginShell, EveryLibraryBuiltAnswersAsTheTableSays) {
     SCOPED_TRACE(file);
     const plug::TPlugDescription* d = plug::FindPlugLibrary(it->path().stem().string());
     ASSERT_NE(d, nullptr) << "a library the table does not know";
-    EXPECT_EQ(fs::relative(it->path().parent_path(), fs::path(TW_BIN_DIR)).string() + "/", d->Folder);
+    EXPECT_EQ(fs::relative(it->path().parent_path(), fs::path(BinDir())).string() + "/", d->Folder);
     TPlugRec rec;
     ASSERT_TRUE(host.LoadPlugin(rec, file, true)) << Reports();
     EXPECT_EQ(rec.Name.Str(), d->PlugName);

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in tests' fixture: a fresh program folder and registry folder
 // ($XDG_CONFIG_HOME), the window layer offscreen, and the program's own host
-// loading the test libraries (built into TW_TEST_PLUGIN_DIR).
+// loading the test libraries (built into TestPluginDir()).
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ class PluginFixture : public ::testing::Test {
   }
 
   static std::string TestLibrary(const std::string& name) {
-    return std::string(TW_TEST_PLUGIN_DIR) + name + ".tfx";
+    return TestPluginDir() + name + ".tfx";
   }
   // Loads a test library from a private copy; the fixture unloads it (when
   // the test has not). A failed load leaves a record that is not loaded.
