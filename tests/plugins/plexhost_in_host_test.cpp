@@ -30,7 +30,7 @@ class PlexhostInHost : public test::PlexhostFixture {
       reports.emplace_back(path, reason);
     };
     host.SetHooks(hooks);
-    fs::copy_file(std::string(TW_BIN_DIR) + "/Plexhost.tfx", home.File("Plexhost.tfx"));
+    fs::copy_file(test::BinDir() + "Plexhost.tfx", home.File("Plexhost.tfx"));
   }
 
   PluginHost host;

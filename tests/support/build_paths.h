@@ -16,4 +16,16 @@ std::string BinDir();
 // The folder the test plug-in libraries are built into (tests/audio/plugins).
 std::string TestPluginDir();
 
+// The same folders under the names they had as definitions on the compiler's
+// command line (without the final "/", but for the plug-in folder). Every test
+// sees them through the tests' precompiled header; new code calls the
+// functions above.
+inline std::string WithoutFinalSlash(std::string s) {
+  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+#define TW_TEST_DATA_DIR (::tw::test::WithoutFinalSlash(::tw::test::DataDir()))
+#define TW_BIN_DIR (::tw::test::WithoutFinalSlash(::tw::test::BinDir()))
+#define TW_TEST_PLUGIN_DIR (::tw::test::TestPluginDir())
+
 }  // namespace tw::test
