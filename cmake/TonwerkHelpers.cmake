@@ -17,6 +17,17 @@ function(tw_folder_library target)
   endif()
   if(ARG_SHARED)
     add_library(${target} SHARED ${srcs})
+    # The static libraries a shared one links stay unit by unit even in a
+    # unity build, so that it takes in only the units it uses, not whole
+    # batches of units whose globals the executables linking both also hold.
+    foreach(dep ${ARG_DEPS})
+      if(TARGET ${dep})
+        get_target_property(dep_type ${dep} TYPE)
+        if(dep_type STREQUAL "STATIC_LIBRARY")
+          set_target_properties(${dep} PROPERTIES UNITY_BUILD OFF)
+        endif()
+      endif()
+    endforeach()
   else()
     add_library(${target} STATIC ${srcs})
   endif()

@@ -208,7 +208,7 @@ TEST(ReverbParams, ReadoutsAndLabels) {
 // ---- the generator
 
 std::vector<std::vector<uint32_t>> ReferenceDraws(const std::vector<std::string>& sources) {
-  std::string command = "/usr/bin/python3 '" + test::DataDir() + "../plugins/reverb_random_ref.py'";
+  std::string command = "/usr/bin/python3 '" + ::tw::test::DataDir() + "../plugins/reverb_random_ref.py'";
   for (const std::string& s : sources) command += " " + s;
   std::vector<std::vector<uint32_t>> lines;
   FILE* pipe = popen(command.c_str(), "r");

@@ -7,12 +7,6 @@
 
 namespace tw::reverb {
 
-namespace {
-
-inline float Flushed(float v) { return std::fabs(v) < kReverbThreshold ? 0.0f : v; }
-
-}  // namespace
-
 int Nearest(double x) {
   if (!(x == x)) return 0;
   const double r = std::nearbyint(x);
@@ -38,14 +32,6 @@ float OnePoleCoef(float rate, float freq) {
 }
 
 namespace {
-
-// Where a block's output goes: over the destination, or added to it.
-struct Assign {
-  static void Put(float& dst, float y) { dst = y; }
-};
-struct Accumulate {
-  static void Put(float& dst, float y) { dst += y; }
-};
 
 // A line of no length passes its input.
 template <class Out>

@@ -12,6 +12,7 @@
 // magnitude falls below the threshold are flushed to 0 so that silence never
 // decays into denormal numbers.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,16 @@ using plug::TWavBuffer;
 
 // 2^-32: below it a delay-line sample or a filter state counts as silence.
 inline constexpr float kReverbThreshold = TEffect::kThreshold;
+// A sample or state below the threshold becomes silence.
+inline float Flushed(float v) { return std::fabs(v) < kReverbThreshold ? 0.0f : v; }
+
+// Where a block's output goes: over the destination, or added to it.
+struct Assign {
+  static void Put(float& dst, float y) { dst = y; }
+};
+struct Accumulate {
+  static void Put(float& dst, float y) { dst += y; }
+};
 
 // Round to the nearest integer, halves to even; saturates at the Int32 range
 // (NaN gives 0).

@@ -8,8 +8,6 @@ namespace tw::reverb {
 
 namespace {
 
-inline float Flushed(float v) { return std::fabs(v) < kReverbThreshold ? 0.0f : v; }
-
 // The offset of a tap: the next prime above x, held to 0 … len − 1.
 inline int TapOffset(const TPrimeTable& table, int64_t x, int len) {
   return std::clamp(table.NextPrime(x), 0, len - 1);
@@ -316,13 +314,6 @@ bool TStereoReverb32_Diff::SetupStereo(const TCoreSetup& s, const TPrimeTable& t
 }
 
 namespace {
-
-struct Assign {
-  static void Put(float& dst, float y) { dst = y; }
-};
-struct Accumulate {
-  static void Put(float& dst, float y) { dst += y; }
-};
 
 // The value a line feeds into its all-pass: the sample at its position.
 struct DirectRead {
