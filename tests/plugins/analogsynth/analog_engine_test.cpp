@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "plugins/common/analogsynth/analog_engine.h"
+#include "tests/plugins/analogsynth/analog_test_support.h"
 
 namespace tw::analog {
 namespace {
-
-uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 8 | d2 << 16; }
 
 double Increment(double note, double rate = 48000) {
   return 440.0 * std::exp2((note - 69.0) / 12.0) / rate;

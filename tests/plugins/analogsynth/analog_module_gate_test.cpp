@@ -7,12 +7,11 @@
 
 #include "plugins/common/analogsynth/library/analog_module.h"
 #include "platform/vcl/testkit.h"
+#include "tests/plugins/analogsynth/analog_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::analog {
 namespace {
-
-uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 8 | d2 << 16; }
 
 class TRecordingEngine final : public TAnalogEngine {
  public:

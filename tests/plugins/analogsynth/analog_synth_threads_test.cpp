@@ -13,21 +13,17 @@
 #include "platform/vcl/testkit.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
+#include "tests/plugins/analogsynth/analog_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::analog {
 namespace {
-
-constexpr plug::TPlugDescription kPelmor = plug::LibraryDescription("Pelmor");
-constexpr plug::TPlugDescription kQuillet = plug::LibraryDescription("Quillet");
 
 // The library's own SetData and GetData, as its exports hand them to the
 // Library; the tests run one module at a time.
 TAnalogModuleBase* gModule = nullptr;
 void TW_STDCALL SetDataThunk(void* block, int32_t size) { gModule->EntrySetData(block, size); }
 void TW_STDCALL GetDataThunk(void** block, int32_t* size) { gModule->EntryGetData(block, size); }
-
-uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 8 | d2 << 16; }
 
 template <class TEngine>
 void RunBothSides(const plug::TPlugDescription& description, TAnalogKind kind) {

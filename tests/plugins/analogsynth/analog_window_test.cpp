@@ -11,14 +11,11 @@
 #include "platform/vcl/testkit.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
+#include "tests/plugins/analogsynth/analog_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::analog {
 namespace {
-
-constexpr plug::TPlugDescription kPelmor = plug::LibraryDescription("Pelmor");
-
-uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 8 | d2 << 16; }
 
 class AnalogWindow : public ::testing::Test {
  protected:
