@@ -1,15 +1,11 @@
 #include "plugins/effects/Panwise/library/panwise_module.h"
 
+#include <numbers>
+
 #include "platform/vcl/forms.h"
 #include "plugins/effects/Panwise/library/panwise_editor.h"
 
 namespace tw::panwise {
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-}  // namespace
 
 bool TPanwiseModule::Rebuild(int32_t, bool mayAllocate) {
   const int n = FrameSize(State.Value[kQuality]);
@@ -21,7 +17,7 @@ bool TPanwiseModule::Rebuild(int32_t, bool mayAllocate) {
     split_.SetSize(n);
   }
   const float* v = State.Value;
-  split_.SetGains(v[kThreshold] * kPi, v[kFade] * kPi / 2.0, 2.0 * v[kCenter], 2.0 * v[kSide]);
+  split_.SetGains(v[kThreshold] * std::numbers::pi, v[kFade] * std::numbers::pi / 2.0, 2.0 * v[kCenter], 2.0 * v[kSide]);
   width_.SetWidth(4.0 * v[kImageWidth] - 2.0);
   splitOn_ = State.Split != 0;
   stereoOn_ = State.Stereo != 0;
