@@ -26,15 +26,15 @@ using vcl::testkit::MouseUp;
 
 using Live = test::LiveModule<TBandwellModule>;
 
-class BandwellEditor : public test::LiveEditorTest<TBandwellModule, TBandwellEditor> {
+class BandwellEditor : public test::LiveEditorTest<TBandwellModule, TFo_VeskDisp> {
  protected:
   // A point of the graph in client coordinates.
   static vcl::TPoint GraphPoint(double x, double y) {
-    return vcl::Point(static_cast<int>(std::lround(x)) + TBandwellEditor::kGraphLeft,
-                      static_cast<int>(std::lround(y)) + TBandwellEditor::kGraphTop);
+    return vcl::Point(static_cast<int>(std::lround(x)) + TFo_VeskDisp::kGraphLeft,
+                      static_cast<int>(std::lround(y)) + TFo_VeskDisp::kGraphTop);
   }
   vcl::TPoint BandPoint(double hz, double db) {
-    return GraphPoint(TBandwellEditor::FrequencyX(hz), Editor().LevelY(db));
+    return GraphPoint(TFo_VeskDisp::FrequencyX(hz), Editor().LevelY(db));
   }
   int BandsOn() {
     int n = 0;
@@ -70,15 +70,15 @@ TEST_F(BandwellEditor, TheWindowMatchesItsPictureOutsideTheText) {
 }
 
 TEST_F(BandwellEditor, TheGraphsAxesAndStepsFollowTheirRules) {
-  EXPECT_EQ(TBandwellEditor::LevelStep(18.0), 6);
-  EXPECT_EQ(TBandwellEditor::LevelStep(96.0), 24);
-  EXPECT_EQ(TBandwellEditor::LevelStep(6.0), 6);
-  EXPECT_EQ(TBandwellEditor::LevelStep(40.0), 12);
-  EXPECT_NEAR(TBandwellEditor::FrequencyX(20.0), 32.0, 1e-9);
-  EXPECT_NEAR(TBandwellEditor::FrequencyX(20000.0), 584.0, 1e-9);
-  EXPECT_NEAR(TBandwellEditor::XFrequency(32), 20.0, 1e-9);
-  EXPECT_EQ(TBandwellEditor::XFrequency(0), 20.0);
-  EXPECT_EQ(TBandwellEditor::XFrequency(600), 20000.0);
+  EXPECT_EQ(TFo_VeskDisp::LevelStep(18.0), 6);
+  EXPECT_EQ(TFo_VeskDisp::LevelStep(96.0), 24);
+  EXPECT_EQ(TFo_VeskDisp::LevelStep(6.0), 6);
+  EXPECT_EQ(TFo_VeskDisp::LevelStep(40.0), 12);
+  EXPECT_NEAR(TFo_VeskDisp::FrequencyX(20.0), 32.0, 1e-9);
+  EXPECT_NEAR(TFo_VeskDisp::FrequencyX(20000.0), 584.0, 1e-9);
+  EXPECT_NEAR(TFo_VeskDisp::XFrequency(32), 20.0, 1e-9);
+  EXPECT_EQ(TFo_VeskDisp::XFrequency(0), 20.0);
+  EXPECT_EQ(TFo_VeskDisp::XFrequency(600), 20000.0);
 
   Start();
   live->module.TogglePower();  // no curve over the lines
@@ -92,22 +92,22 @@ TEST_F(BandwellEditor, TheGraphsAxesAndStepsFollowTheirRules) {
     SCOPED_TRACE(c.range);
     Editor().SetRange(c.range);
     Editor().DrawResponse();
-    EXPECT_EQ(At(g, 50, 143) & 0xFFFFFFu, Pixel(TBandwellEditor::kZeroColor));
+    EXPECT_EQ(At(g, 50, 143) & 0xFFFFFFu, Pixel(TFo_VeskDisp::kZeroColor));
     for (const int db : c.lines) {
       for (const int sign : {1, -1}) {
         const int y = static_cast<int>(std::nearbyint(Editor().LevelY(sign * db)));
         if (y == 16) continue;  // the frame's top row
-        EXPECT_EQ(At(g, 50, y) & 0xFFFFFFu, Pixel(TBandwellEditor::kGridColor)) << sign * db;
+        EXPECT_EQ(At(g, 50, y) & 0xFFFFFFu, Pixel(TFo_VeskDisp::kGridColor)) << sign * db;
       }
     }
     // Half a step off a line: background.
     EXPECT_EQ(At(g, 50, static_cast<int>(std::nearbyint(Editor().LevelY(c.lines[0] / 2.0)))) & 0xFFFFFFu,
-              Pixel(TBandwellEditor::kBackColor));
+              Pixel(TFo_VeskDisp::kBackColor));
   }
   // The frequency lines from y 16 to 271, the frame from 32,16 to 584,271.
   for (const double hz : {30.0, 100.0, 500.0, 1000.0, 9000.0, 10000.0}) {
-    const int x = static_cast<int>(std::lround(TBandwellEditor::FrequencyX(hz)));
-    EXPECT_EQ(At(g, x, 100) & 0xFFFFFFu, Pixel(TBandwellEditor::kGridColor)) << hz;
+    const int x = static_cast<int>(std::lround(TFo_VeskDisp::FrequencyX(hz)));
+    EXPECT_EQ(At(g, x, 100) & 0xFFFFFFu, Pixel(TFo_VeskDisp::kGridColor)) << hz;
   }
   EXPECT_NE(At(g, 32, 200), At(g, 33, 200));
   EXPECT_NE(At(g, 584, 200), At(g, 583, 200));
@@ -120,20 +120,20 @@ TEST_F(BandwellEditor, APeakOfTwelveDecibelsAtOneKilohertzStandsWhereTheRulesPut
   p.Bands[4] = {float(kPeak), 1000.0f, 12.0f, 1.0f};
   live->Set(p);
   const vcl::TBitmap& g = Editor().Graph();
-  const int x = static_cast<int>(std::nearbyint(TBandwellEditor::FrequencyX(1000.0)));
+  const int x = static_cast<int>(std::nearbyint(TFo_VeskDisp::FrequencyX(1000.0)));
   const double want = Editor().LevelY(12.0);
   // The curve's highest row beside the band's disc (which covers x - 3 .. x + 3).
   int top = 1000;
   for (int column = x - 8; column <= x + 8; ++column) {
     if (std::abs(column - x) <= 3) continue;
     for (int y = 16; y < 272; ++y)
-      if ((At(g, column, y) & 0xFFFFFFu) == Pixel(TBandwellEditor::kCurveColor)) top = std::min(top, y);
+      if ((At(g, column, y) & 0xFFFFFFu) == Pixel(TFo_VeskDisp::kCurveColor)) top = std::min(top, y);
   }
   EXPECT_LE(std::abs(top - want), 1.0) << top << " for " << want;
   // Power off: no curve.
   live->module.TogglePower();
   Editor().DrawResponse();
-  for (int y = 16; y < 272; ++y) ASSERT_NE(At(g, x + 5, y) & 0xFFFFFFu, Pixel(TBandwellEditor::kCurveColor)) << y;
+  for (int y = 16; y < 272; ++y) ASSERT_NE(At(g, x + 5, y) & 0xFFFFFFu, Pixel(TFo_VeskDisp::kCurveColor)) << y;
 }
 
 TEST_F(BandwellEditor, APressAddsAPeakADragMovesItARightPressTurnsItOffAndAnEleventhIsRefused) {

@@ -24,7 +24,7 @@ using vcl::testkit::MouseUp;
 
 using Live = test::LiveModule<TPanwiseModule>;
 
-class PanwiseEditor : public test::LiveEditorTest<TPanwiseModule, TPanwiseEditor> {};
+class PanwiseEditor : public test::LiveEditorTest<TPanwiseModule, TFo_VeskDisp> {};
 
 TEST_F(PanwiseEditor, TheWindowMatchesItsPictureOutsideTheText) {
   live = std::make_unique<Live>();
@@ -39,7 +39,7 @@ TEST_F(PanwiseEditor, TheWindowMatchesItsPictureOutsideTheText) {
   // The buttons' captions, the value boxes' numbers and the discs' letters.
   for (const vcl::TPoint at : {vcl::Point(8, 104), vcl::Point(8, 248), vcl::Point(288, 8), vcl::Point(336, 8)})
     text.push_back(vcl::Rect(at.X + 2, at.Y + 1, at.X + 39, at.Y + 15));
-  for (const int row : TPanwiseEditor::kRows) text.push_back(vcl::Rect(322, row + 1, 359, row + 15));
+  for (const int row : TFo_VeskDisp::kRows) text.push_back(vcl::Rect(322, row + 1, 359, row + 15));
   text.push_back(vcl::Rect(8, 226, 376, 238));
   EXPECT_TRUE(test::MatchesEditorPicture(&Editor(), "Panwise.png", text));
 }
@@ -73,7 +73,7 @@ TEST_F(PanwiseEditor, ButtonsToggleTheirSwitchAndLibraryOpensThePresets) {
 
 TEST_F(PanwiseEditor, SlidersFollowTheMouseAndFadeStaysWithinTheThreshold) {
   Start(48000);
-  MouseDown(&Editor(), 100, TPanwiseEditor::kRows[kCenter] + 8);
+  MouseDown(&Editor(), 100, TFo_VeskDisp::kRows[kCenter] + 8);
   EXPECT_EQ(Editor().Dragging(), kCenter);
   MouseMove(&Editor(), 184, 10);
   EXPECT_FLOAT_EQ(State().Value[kCenter], 0.5f);
@@ -88,7 +88,7 @@ TEST_F(PanwiseEditor, SlidersFollowTheMouseAndFadeStaysWithinTheThreshold) {
   EXPECT_EQ(live->module.SplitStage().Gain(0.0), 2.0);  // centre 2 * 1
 
   // Quality sizes the frames.
-  MouseDown(&Editor(), 200, TPanwiseEditor::kRows[kQuality]);
+  MouseDown(&Editor(), 200, TFo_VeskDisp::kRows[kQuality]);
   MouseMove(&Editor(), 64, 0);
   MouseUp(&Editor(), 64, 0);
   EXPECT_EQ(State().Value[kQuality], 0.0f);
@@ -96,30 +96,30 @@ TEST_F(PanwiseEditor, SlidersFollowTheMouseAndFadeStaysWithinTheThreshold) {
 
   // A threshold near 0 pulls Fade down with it.
   State().Value[kFade] = 0.5f;
-  MouseDown(&Editor(), 100, TPanwiseEditor::kRows[kThreshold] + 15);
+  MouseDown(&Editor(), 100, TFo_VeskDisp::kRows[kThreshold] + 15);
   MouseMove(&Editor(), 64 + 12, 0);  // 0.05
   MouseUp(&Editor(), 64 + 12, 0);
   EXPECT_FLOAT_EQ(State().Value[kThreshold], 0.05f);
   EXPECT_FLOAT_EQ(State().Value[kFade], 0.1f);
   // Outside the rows and the track nothing is dragged.
-  MouseDown(&Editor(), 100, TPanwiseEditor::kRows[kFade] + 17);
+  MouseDown(&Editor(), 100, TFo_VeskDisp::kRows[kFade] + 17);
   EXPECT_EQ(Editor().Dragging(), -1);
   MouseUp(&Editor(), 100, 0);
-  MouseDown(&Editor(), 308, TPanwiseEditor::kRows[kFade]);
+  MouseDown(&Editor(), 308, TFo_VeskDisp::kRows[kFade]);
   EXPECT_EQ(Editor().Dragging(), -1);
   MouseUp(&Editor(), 100, 0);
 }
 
 TEST_F(PanwiseEditor, ValueBoxesShowTheirScales) {
-  EXPECT_EQ(TPanwiseEditor::ValueText(kThreshold, 0.2f), "0.63");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kCenter, 0.5f), "100");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kSide, 0.25f), "50");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kQuality, 0.5f), "3");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kFade, 0.066f), "0.10");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kImageWidth, 0.75f), "100");
-  EXPECT_EQ(TPanwiseEditor::ValueText(kImageWidth, 0.0f), "-200");
-  EXPECT_EQ(TPanwiseEditor::KnobX(0.0f), 60);
-  EXPECT_EQ(TPanwiseEditor::KnobX(1.0f), 300);
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kThreshold, 0.2f), "0.63");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kCenter, 0.5f), "100");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kSide, 0.25f), "50");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kQuality, 0.5f), "3");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kFade, 0.066f), "0.10");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kImageWidth, 0.75f), "100");
+  EXPECT_EQ(TFo_VeskDisp::ValueText(kImageWidth, 0.0f), "-200");
+  EXPECT_EQ(TFo_VeskDisp::KnobX(0.0f), 60);
+  EXPECT_EQ(TFo_VeskDisp::KnobX(1.0f), 300);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string DbLabel(int db) { return std::to_string(db) + "db"; }
 
 }  // namespace
 
-TBandwellEditor::TBandwellEditor(TBandwellModule& module) : TPlugEditor(module), bandwell_(module) {
+TFo_VeskDisp::TFo_VeskDisp(TBandwellModule& module) : TPlugEditor(module), bandwell_(module) {
   graph_.SetPixelFormat(vcl::pf32bit);
   graph_.SetSize(kGraphWidth, kGraphHeight);
   graph_.Canvas()->Font()->SetName("Arial");
@@ -100,29 +100,29 @@ TBandwellEditor::TBandwellEditor(TBandwellModule& module) : TPlugEditor(module),
   };
 }
 
-TBandwellEditor::~TBandwellEditor() = default;
+TFo_VeskDisp::~TFo_VeskDisp() = default;
 
 // ------------------------------------------------------------ the rules
 
-double TBandwellEditor::FrequencyX(double hz) { return kLeft + 552.0 * (std::log(hz) - kLogLow) / kLogSpan; }
+double TFo_VeskDisp::FrequencyX(double hz) { return kLeft + 552.0 * (std::log(hz) - kLogLow) / kLogSpan; }
 
-double TBandwellEditor::LevelY(double db) const { return kZeroY - 127.0 * db / range_; }
+double TFo_VeskDisp::LevelY(double db) const { return kZeroY - 127.0 * db / range_; }
 
-double TBandwellEditor::XFrequency(int x) {
+double TFo_VeskDisp::XFrequency(int x) {
   return std::clamp(std::exp(kLogLow + kLogSpan * (x - kLeft) / 552.0), 20.0, 20000.0);
 }
 
-double TBandwellEditor::YGain(int y) const { return std::clamp(-(y - kZeroY) / 127.0 * range_, -range_, range_); }
+double TFo_VeskDisp::YGain(int y) const { return std::clamp(-(y - kZeroY) / 127.0 * range_, -range_, range_); }
 
-int TBandwellEditor::LevelStep(double range) {
+int TFo_VeskDisp::LevelStep(double range) {
   int step = 6;
   while (kGraphHeight * step / range < 64.0) step *= 2;
   return step;
 }
 
-void TBandwellEditor::SetRange(double range) { range_ = std::clamp(range, 6.0, 96.0); }
+void TFo_VeskDisp::SetRange(double range) { range_ = std::clamp(range, 6.0, 96.0); }
 
-int TBandwellEditor::BandAt(int x, int y) const {
+int TFo_VeskDisp::BandAt(int x, int y) const {
   int hit = -1;
   for (int i = 0; i < kBandCount; ++i) {
     if (bandwell_.State.BandOn[i] == 0) continue;
@@ -132,19 +132,19 @@ int TBandwellEditor::BandAt(int x, int y) const {
   return hit;
 }
 
-bool TBandwellEditor::SelectedOn() const { return selected_ >= 0 && bandwell_.State.BandOn[selected_] != 0; }
+bool TFo_VeskDisp::SelectedOn() const { return selected_ >= 0 && bandwell_.State.BandOn[selected_] != 0; }
 
 // ------------------------------------------------------------ the face
 
-void TBandwellEditor::BeforeShow() {
-  if (face_ == nullptr) {
+void TFo_VeskDisp::BeforeShow() {
+  if (Im_Face == nullptr) {
     MakeFace();
     DrawGraph();
   }
   SetClientSize(kWidth, kHeight);
 }
 
-void TBandwellEditor::MakeFace() {
+void TFo_VeskDisp::MakeFace() {
   auto face = std::make_unique<TGUIDIB>(kWidth, kHeight);
   face->MakeOpaque();
   TKitRandom rng(20240611);
@@ -176,14 +176,14 @@ void TBandwellEditor::MakeFace() {
     const TGUIButtonC red(28, 28, kButtonFace, 0xFF0000u, false, b.Caption, 7, b.DX, 1);
     red.DrawTo(lit.get(), b.CX - 14, 298);
   }
-  knob_ = std::make_unique<TSliderT>(kKnobColor);
-  face_ = std::move(face);
-  lit_ = std::move(lit);
+  Im_Face3 = std::make_unique<TSliderT>(kKnobColor);
+  Im_Face = std::move(face);
+  Im_Face4 = std::move(lit);
 }
 
 // ------------------------------------------------------------ the graph
 
-void TBandwellEditor::DrawGraph() {
+void TFo_VeskDisp::DrawGraph() {
   vcl::TCanvas& c = *graph_.Canvas();
   c.Brush()->SetStyle(vcl::bsSolid);
   c.Brush()->SetColor(kBackColor);
@@ -286,32 +286,32 @@ void TBandwellEditor::DrawGraph() {
   c.Brush()->SetStyle(vcl::bsClear);
 }
 
-void TBandwellEditor::DrawResponse() {
-  if (face_ == nullptr) return;  // drawn with the face on the first show
+void TFo_VeskDisp::DrawResponse() {
+  if (Im_Face == nullptr) return;  // drawn with the face on the first show
   DrawGraph();
   Paint();
 }
 
-void TBandwellEditor::BlockChanged() { DrawResponse(); }
+void TFo_VeskDisp::BlockChanged() { DrawResponse(); }
 
-void TBandwellEditor::Paint() {
-  if (!Visible() || face_ == nullptr) return;
-  Copy(*face_, picture_, vcl::Rect(0, 0, kWidth, kHeight));
+void TFo_VeskDisp::Paint() {
+  if (!Visible() || Im_Face == nullptr) return;
+  Copy(*Im_Face, picture_, vcl::Rect(0, 0, kWidth, kHeight));
   for (int y = 0; y < kGraphHeight; ++y)
     std::memcpy(picture_.ScanLine(kGraphTop + y) + kGraphLeft, graph_.ScanLine(y), kGraphWidth * 4);
   if (SelectedOn()) {
     const TBandRecord& b = bandwell_.State.Bands[selected_];
-    knob_->DrawTo(&picture_, kTapsLeft + kit::RoundI((b.Taps - 1.0) / 3.0 * 100.0), kKnobY);
+    Im_Face3->DrawTo(&picture_, kTapsLeft + kit::RoundI((b.Taps - 1.0) / 3.0 * 100.0), kKnobY);
     const int k = TypeButton(BandType(b));
-    Copy(*lit_, picture_, vcl::Rect(310 + 30 * k, 298, 338 + 30 * k, 326));
+    Copy(*Im_Face4, picture_, vcl::Rect(310 + 30 * k, 298, 338 + 30 * k, 326));
   }
-  knob_->DrawTo(&picture_, kRangeLeft + kit::RoundI((range_ - 6.0) / 90.0 * 100.0), kKnobY);
+  Im_Face3->DrawTo(&picture_, kRangeLeft + kit::RoundI((range_ - 6.0) / 90.0 * 100.0), kKnobY);
   Canvas()->Draw(0, 0, &picture_);
 }
 
 // ------------------------------------------------------------ the hand
 
-void TBandwellEditor::EditSelected(const std::function<void(TBandRecord&)>& change) {
+void TFo_VeskDisp::EditSelected(const std::function<void(TBandRecord&)>& change) {
   if (!SelectedOn()) return;
   const int band = selected_;
   bandwell_.Edit([&] {
@@ -321,7 +321,7 @@ void TBandwellEditor::EditSelected(const std::function<void(TBandRecord&)>& chan
   DrawResponse();
 }
 
-void TBandwellEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
   if (drag_ != TDrag::kNone) return;
   const int gx = x - kGraphLeft, gy = y - kGraphTop;
   const bool inGraph = gx >= 0 && gx < kGraphWidth && gy >= 0 && gy < kGraphHeight;
@@ -386,7 +386,7 @@ void TBandwellEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
   }
 }
 
-void TBandwellEditor::MouseMove(int x, int y) {
+void TFo_VeskDisp::MouseMove(int x, int y) {
   switch (drag_) {
     case TDrag::kBand: {
       const float hz = static_cast<float>(XFrequency(x - kGraphLeft));
@@ -410,7 +410,7 @@ void TBandwellEditor::MouseMove(int x, int y) {
   }
 }
 
-void TBandwellEditor::MouseUp(vcl::TMouseButton button) {
+void TFo_VeskDisp::MouseUp(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || drag_ == TDrag::kNone) return;
   const TDrag drag = drag_;
   drag_ = TDrag::kNone;
@@ -418,13 +418,13 @@ void TBandwellEditor::MouseUp(vcl::TMouseButton button) {
   if (drag == TDrag::kLibrary) OpenLibrary();
 }
 
-void TBandwellEditor::DoubleClick() {
+void TFo_VeskDisp::DoubleClick() {
   // peak -> high shelf -> low-pass -> high-pass -> low shelf -> peak
   static constexpr int kNext[5] = {kHighShelf, kHighPass, kLowShelf, kPeak, kLowPass};
   EditSelected([](TBandRecord& b) { b.Type = static_cast<float>(kNext[BandType(b)]); });
 }
 
-void TBandwellEditor::Wheel(int delta) {
+void TFo_VeskDisp::Wheel(int delta) {
   EditSelected([delta](TBandRecord& b) { b.Taps = std::clamp(b.Taps - 0.03f * delta / 40.0f, 1.0f, 4.0f); });
 }
 

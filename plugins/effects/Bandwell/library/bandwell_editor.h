@@ -1,5 +1,5 @@
 #pragma once
-// Bandwell's editor window (its TFo_VeskDisp): a 632 x 344 face drawn with
+// Bandwell's editor window, TFo_VeskDisp: a 632 x 344 face drawn with
 // the widget kit on the first show, the frequency-response graph at 8, 8, the
 // Taps and Range sliders and seven round buttons.
 //
@@ -39,10 +39,10 @@
 
 namespace tw::bandwell {
 
-class TBandwellEditor : public plug::TPlugEditor {
+class TFo_VeskDisp : public plug::TPlugEditor {
  public:
-  explicit TBandwellEditor(TBandwellModule& module);
-  ~TBandwellEditor() override;
+  explicit TFo_VeskDisp(TBandwellModule& module);
+  ~TFo_VeskDisp() override;
 
   static constexpr int kWidth = 632;
   static constexpr int kHeight = 344;
@@ -73,7 +73,7 @@ class TBandwellEditor : public plug::TPlugEditor {
   // in band order), or -1.
   int BandAt(int x, int y) const;
 
-  const TGUIDIB* Face() const { return face_.get(); }
+  const TGUIDIB* Face() const { return Im_Face.get(); }
   const vcl::TBitmap& Graph() const { return graph_; }
   const vcl::TBitmap& Picture() const { return picture_; }
 
@@ -100,9 +100,9 @@ class TBandwellEditor : public plug::TPlugEditor {
   bool SelectedOn() const;
 
   TBandwellModule& bandwell_;
-  std::unique_ptr<TGUIDIB> face_;   // Im_Face: the buttons unlit
-  std::unique_ptr<TGUIDIB> lit_;    // Im_Face4: the buttons lit
-  std::unique_ptr<TGUIDIB> knob_;   // Im_Face3: the slider knob
+  std::unique_ptr<TGUIDIB> Im_Face;   // the face, the buttons unlit
+  std::unique_ptr<TGUIDIB> Im_Face4;  // the same with the buttons lit
+  std::unique_ptr<TGUIDIB> Im_Face3;  // the slider knob
   vcl::TBitmap graph_;
   vcl::TBitmap picture_;
   double range_ = 18.0;

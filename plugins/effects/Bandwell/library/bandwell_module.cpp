@@ -27,6 +27,6 @@ void TBandwellModule::ClearDsp() {
     for (TBandwell& f : band) f.Clear();
 }
 
-plug::TPlugEditor* TBandwellModule::CreateEditor() { return vcl::CreateForm<TBandwellEditor>(*this); }
+plug::TPlugEditor* TBandwellModule::CreateEditor() { return vcl::CreateForm<TFo_VeskDisp>(*this); }
 
 }  // namespace tw::bandwell

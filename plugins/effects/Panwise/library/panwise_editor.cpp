@@ -57,7 +57,7 @@ bool Inside(int x, int y, int left, int top, int right, int bottom) {
 
 }  // namespace
 
-TPanwiseEditor::TPanwiseEditor(TPanwiseModule& module) : TPlugEditor(module), panwise_(module) {
+TFo_VeskDisp::TFo_VeskDisp(TPanwiseModule& module) : TPlugEditor(module), panwise_(module) {
   picture_.SetPixelFormat(vcl::pf32bit);
   picture_.SetSize(kWidth, kHeight);
   picture_.Canvas()->Font()->SetName("Arial");
@@ -68,11 +68,11 @@ TPanwiseEditor::TPanwiseEditor(TPanwiseModule& module) : TPlugEditor(module), pa
   OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { MouseUp(b); };
 }
 
-TPanwiseEditor::~TPanwiseEditor() = default;
+TFo_VeskDisp::~TFo_VeskDisp() = default;
 
 // ------------------------------------------------------------ the rules
 
-std::string TPanwiseEditor::ValueText(int slider, float v) {
+std::string TFo_VeskDisp::ValueText(int slider, float v) {
   char text[32];
   switch (slider) {
     case kThreshold: std::snprintf(text, sizeof text, "%.2f", v * kPi); break;
@@ -85,13 +85,13 @@ std::string TPanwiseEditor::ValueText(int slider, float v) {
   return text;
 }
 
-int TPanwiseEditor::KnobX(float v) { return kit::RoundI(60.0 + 240.0 * v); }
-int TPanwiseEditor::GainY(double gain) { return kit::RoundI(91.0 - 27.0 * gain); }
-int TPanwiseEditor::PhaseX(double v) { return std::clamp(kit::RoundI(16.0 + 352.0 * v), 16, 368); }
+int TFo_VeskDisp::KnobX(float v) { return kit::RoundI(60.0 + 240.0 * v); }
+int TFo_VeskDisp::GainY(double gain) { return kit::RoundI(91.0 - 27.0 * gain); }
+int TFo_VeskDisp::PhaseX(double v) { return std::clamp(kit::RoundI(16.0 + 352.0 * v), 16, 368); }
 
 // ------------------------------------------------------------ the face
 
-void TPanwiseEditor::BeforeShow() {
+void TFo_VeskDisp::BeforeShow() {
   if (face_ == nullptr) MakeFace();
   if (!flagSet_) {
     flagSet_ = true;
@@ -100,7 +100,7 @@ void TPanwiseEditor::BeforeShow() {
   SetClientSize(kWidth, kHeight);
 }
 
-void TPanwiseEditor::MakeFace() {
+void TFo_VeskDisp::MakeFace() {
   auto face = std::make_unique<TGUIDIB>(kWidth, kHeight);
   face->MakeOpaque();
   face->LinearGradient(0, 0, kWidth, kHeight, 0x586068u, 0x24282Cu);
@@ -112,10 +112,10 @@ void TPanwiseEditor::MakeFace() {
     vcl::TPoint at;
     std::unique_ptr<TGUIDIB>* pressed;
   };
-  const Button buttons[4] = {{"Split", -13, kSplitAt, &pressedSplit_},
-                             {"Stereo", -16, kStereoAt, &pressedStereo_},
+  const Button buttons[4] = {{"Split", -13, kSplitAt, &Im_Split},
+                             {"Stereo", -16, kStereoAt, &Im_Stereo},
                              {"Library", -20, kLibraryAt, nullptr},
-                             {"ON", -3, kOnAt, &pressedOn_}};
+                             {"ON", -3, kOnAt, &Im_ON}};
   for (const Button& b : buttons) {
     const TGUIButton up(40, 16, kButtonFace, 0x000000u, false, b.caption, b.dx, 0);
     up.DrawTo(face.get(), b.at.X, b.at.Y);
@@ -153,26 +153,26 @@ void TPanwiseEditor::MakeFace() {
   FaceText(*face, 11, 178, "Quality", 7);
   FaceText(*face, 11, 202, "Fade", 7);
   for (const int y : {130, 154, 251}) FaceText(*face, 366, y, "% ", 7);
-  knob_ = std::make_unique<TDisplay>(8, 16, 0xC8D0D8u, 0x788088u, 0xFFFFFFu, 0x303438u);
+  Im_Slider = std::make_unique<TDisplay>(8, 16, 0xC8D0D8u, 0x788088u, 0xFFFFFFu, 0x303438u);
   face_ = std::move(face);
 }
 
 // ------------------------------------------------------------ painting
 
-void TPanwiseEditor::Paint() {
+void TFo_VeskDisp::Paint() {
   if (!Visible() || face_ == nullptr) return;
   for (int y = 0; y < kHeight; ++y)
     std::memcpy(picture_.ScanLine(y), face_->ScanLine(y), static_cast<size_t>(kWidth) * sizeof(TPixel));
   const TStereoImageParams& p = panwise_.State;
   const bool power = p.Power != 0;
-  if (press_ == TPress::kOn) pressedOn_->DrawTo(&picture_, kOnAt.X, kOnAt.Y);
-  if (press_ == TPress::kSplit) pressedSplit_->DrawTo(&picture_, kSplitAt.X, kSplitAt.Y);
-  if (press_ == TPress::kStereo) pressedStereo_->DrawTo(&picture_, kStereoAt.X, kStereoAt.Y);
+  if (press_ == TPress::kOn) Im_ON->DrawTo(&picture_, kOnAt.X, kOnAt.Y);
+  if (press_ == TPress::kSplit) Im_Split->DrawTo(&picture_, kSplitAt.X, kSplitAt.Y);
+  if (press_ == TPress::kStereo) Im_Stereo->DrawTo(&picture_, kStereoAt.X, kStereoAt.Y);
 
   vcl::TCanvas& c = *picture_.Canvas();
   c.Brush()->SetStyle(vcl::bsClear);
   for (int i = 0; i < kValueCount; ++i) {
-    knob_->DrawTo(&picture_, KnobX(p.Value[i]), kRows[i]);
+    Im_Slider->DrawTo(&picture_, KnobX(p.Value[i]), kRows[i]);
     const bool stage = i == kImageWidth ? p.Stereo != 0 : p.Split != 0;
     c.Font()->SetColor(power && stage ? kBright : kDim);
     c.TextOut(324, kRows[i] + 1, ValueText(i, p.Value[i]));
@@ -206,7 +206,7 @@ void TPanwiseEditor::Paint() {
 
 // ------------------------------------------------------------ the hand
 
-void TPanwiseEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
   if (button != vcl::mbLeft || press_ != TPress::kNone) return;
   if (Inside(x, y, 288, 8, 327, 23)) {
     OpenLibrary();
@@ -233,7 +233,7 @@ void TPanwiseEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
   Paint();
 }
 
-void TPanwiseEditor::MouseMove(int x, int) {
+void TFo_VeskDisp::MouseMove(int x, int) {
   if (press_ != TPress::kSlider || slider_ < 0) return;
   const float v = std::clamp(static_cast<float>(x - 64) / 240.0f, 0.0f, 1.0f);
   const int slider = slider_;
@@ -244,7 +244,7 @@ void TPanwiseEditor::MouseMove(int x, int) {
   Paint();
 }
 
-void TPanwiseEditor::MouseUp(vcl::TMouseButton button) {
+void TFo_VeskDisp::MouseUp(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || press_ == TPress::kNone) return;
   press_ = TPress::kNone;
   slider_ = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// Panwise's editor window (its TFo_VeskDisp): a 384 x 272 face drawn with
+// Panwise's editor window, TFo_VeskDisp: a 384 x 272 face drawn with
 // the widget kit on the first show; six sliders with their value boxes, the
 // "Split", "Stereo", "Library" and "ON" buttons, the gain curve over the
 // phase difference and the stereo position of both channels.
@@ -24,10 +24,10 @@
 
 namespace tw::panwise {
 
-class TPanwiseEditor : public plug::TPlugEditor {
+class TFo_VeskDisp : public plug::TPlugEditor {
  public:
-  explicit TPanwiseEditor(TPanwiseModule& module);
-  ~TPanwiseEditor() override;
+  explicit TFo_VeskDisp(TPanwiseModule& module);
+  ~TFo_VeskDisp() override;
 
   static constexpr int kWidth = 384;
   static constexpr int kHeight = 272;
@@ -63,8 +63,8 @@ class TPanwiseEditor : public plug::TPlugEditor {
 
   TPanwiseModule& panwise_;
   std::unique_ptr<TGUIDIB> face_;
-  std::unique_ptr<TGUIDIB> pressedOn_, pressedSplit_, pressedStereo_;  // Im_ON, Im_Split, Im_Stereo
-  std::unique_ptr<TGUIDIB> knob_;                                      // Im_Slider
+  std::unique_ptr<TGUIDIB> Im_ON, Im_Split, Im_Stereo;  // the buttons' pressed looks
+  std::unique_ptr<TGUIDIB> Im_Slider;                   // the slider knob
   vcl::TBitmap picture_;
   TPress press_ = TPress::kNone;
   int slider_ = -1;

@@ -31,6 +31,6 @@ void TPanwiseModule::Process(plug::TWavBuffer* channels, int channelCount) {
   if (stereoOn_) width_.ProcessStereo(channels[0].Data(), channels[1].Data(), frames);
 }
 
-plug::TPlugEditor* TPanwiseModule::CreateEditor() { return vcl::CreateForm<TPanwiseEditor>(*this); }
+plug::TPlugEditor* TPanwiseModule::CreateEditor() { return vcl::CreateForm<TFo_VeskDisp>(*this); }
 
 }  // namespace tw::panwise
