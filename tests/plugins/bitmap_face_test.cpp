@@ -321,6 +321,22 @@ TEST_F(BitmapFace, PointersAreDrawnOverTheLibrarysSprites) {
   EXPECT_EQ(At(window().Picture(), 60, 45), At(window().Sheet(), 30, 21));
 }
 
+TEST_F(BitmapFace, SetDataWhileShownRepaintsThePicture) {
+  Show();
+  const vcl::TPoint before = PointerMiddle(50, 50, 0.25);
+  ASSERT_EQ(At(window().Picture(), before.X, before.Y) & 0x00FFFFFFu, kPointerPixel);
+  TFaceTestParams p = window().Block();
+  p.Value[0] = 0.75f;
+  p.Power = 0;
+  module.EntrySetData(&p, sizeof p);
+  vcl::TBitmap shown;
+  ASSERT_TRUE(vcl::testkit::Grab(&window(), shown));
+  const vcl::TPoint after = PointerMiddle(50, 50, 0.75);
+  EXPECT_EQ(At(shown, after.X, after.Y) & 0x00FFFFFFu, kPointerPixel);
+  EXPECT_NE(At(shown, before.X, before.Y) & 0x00FFFFFFu, kPointerPixel);
+  EXPECT_EQ(At(shown, 180, 10) & 0x00FFFFFFu, At(window().Face(), 180, 10) & 0x00FFFFFFu) << "the lamp unlit";
+}
+
 TEST_F(BitmapFace, APaintWhileHiddenChangesNothingShown) {
   Show();
   vcl::testkit::Click(&window(), 180, 10);  // power off: a different picture
