@@ -16,6 +16,9 @@
 #include "audio/plugin_scan.h"
 #include "plugins/effects/Bandwell/dsp/bandwell_params.h"
 #include "plugins/effects/Panwise/dsp/panwise_params.h"
+#include "plugins/effects/Specsieve/dsp/specsieve_params.h"
+#include "plugins/effects/Specsieve/library/specsieve_module.h"
+#include "tests/plugins/spectral_live.h"
 #include "tests/plugins/counting_allocator.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/plugins/reverb_test_support.h"
@@ -263,12 +266,116 @@ TEST_F(SpectralLibrary, PanwiseHoldsHostileBlocksAndSoundsFinite) {
   EXPECT_EQ(Get<TStereoImageParams>(rec).Value[panwise::kQuality], 1.0f);
 }
 
+// ------------------------------------------------------------ Specsieve
+
+using specsieve::TSpectrumFilterParams;
+
+TEST_F(SpectralLibrary, SpecsieveIsAlwaysActiveAndItsFlatCurveDelaysStereoByThreeQuartersOfN) {
+  TPlugRec& rec = LoadEffect("Specsieve");
+  EXPECT_STREQ(rec.GetPlugName(), "Specsiev|Specsieve");
+  EXPECT_EQ(rec.GetPlugVersion(), 100);
+  EXPECT_EQ(rec.PostWave, nullptr);
+  TSpectrumFilterParams p = Get<TSpectrumFilterParams>(rec);
+  EXPECT_EQ(p.Power, 1);
+  EXPECT_EQ(p.Range, 18);
+  for (const int e : {0, 2}) {
+    SCOPED_TRACE(e);
+    p.Exponent = e;
+    Set(rec, p);
+    const int n = specsieve::FrameOf(e), frames = 4 * n;
+    std::vector<float> data(2 * static_cast<size_t>(frames)), in;
+    for (int i = 0; i < frames; ++i) {
+      data[2 * i] = 0.5f * static_cast<float>(std::sin(0.05 * i));
+      data[2 * i + 1] = 0.3f * static_cast<float>(std::cos(0.011 * i));
+    }
+    in = data;
+    for (int i = 0; i < frames; i += 256) rec.PostWaveData(data.data() + 2 * i, 48000, 2, 256);
+    const int delay = 3 * n / 4;
+    for (int i = delay; i < frames; ++i) {
+      ASSERT_NEAR(data[2 * i], in[2 * (i - delay)], 1e-3) << i;
+      ASSERT_NEAR(data[2 * i + 1], in[2 * (i - delay) + 1], 1e-3) << i;
+    }
+  }
+  p.Power = 0;
+  Set(rec, p);
+  EXPECT_TRUE(rec.GetActivePlug());
+}
+
+TEST_F(SpectralLibrary, SpecsieveRestartsASilentRingOnANewChannelCountAndOnClear) {
+  TPlugRec& rec = LoadEffect("Specsieve");
+  std::vector<float> loud = Frames(2, 5000, 3);
+  rec.PostWaveData(loud.data(), 48000, 2, 5000);
+  struct Step {
+    int channels;
+    bool clear;
+  };
+  for (const Step s : {Step{1, false}, Step{2, false}, Step{2, true}, Step{1, true}}) {
+    SCOPED_TRACE(std::to_string(s.channels) + (s.clear ? " after Clear" : ""));
+    if (s.clear) {
+      std::vector<float> more = Frames(s.channels, 3000, 5);
+      rec.PostWaveData(more.data(), 48000, s.channels, 3000);
+      rec.Clear();
+    }
+    // N = 1024: silence until the first block's result is due.
+    std::vector<float> next = Frames(s.channels, 1024, 4);
+    rec.PostWaveData(next.data(), 48000, s.channels, 1024);
+    const int quiet = s.channels == 1 ? 1024 : 512;
+    for (int i = 0; i < quiet * s.channels; ++i) ASSERT_EQ(next[i], 0.0f) << i;
+  }
+}
+
+TEST_F(SpectralLibrary, SpecsieveHoldsHostileBlocksAndSoundsFinite) {
+  TPlugRec& rec = LoadEffect("Specsieve");
+  for (const int e : {7, -1}) {
+    TSpectrumFilterParams p = specsieve::DefaultSpectrumFilterParams();
+    p.Exponent = e;
+    p.Range = 1000;
+    p.Output = 1 << 30;
+    for (int i = 0; i < specsieve::kPoints; ++i) p.Curve[i] = static_cast<int16_t>(i % 2 != 0 ? 32767 : -32768);
+    Set(rec, p);
+    const TSpectrumFilterParams held = Get<TSpectrumFilterParams>(rec);
+    EXPECT_EQ(held.Exponent, e < 0 ? 0 : 3);
+    EXPECT_EQ(held.Range, 36);
+    EXPECT_EQ(held.Output, 180);
+    EXPECT_EQ(held.Curve[1], 64);
+    EXPECT_EQ(held.Curve[2], -64);
+    std::vector<float> data = Frames(2, 20000, 6);
+    rec.PostWaveData(data.data(), 48000, 2, 20000);
+    EXPECT_TRUE(Finite(data));
+  }
+  const std::vector<uint8_t> other(4111, 0);
+  rec.SetData(const_cast<uint8_t*>(other.data()), 4111);
+  EXPECT_EQ(Get<TSpectrumFilterParams>(rec).Range, 36);
+}
+
+// A new channel count met while the user-interface side holds the DSP: that
+// block passes as it is and the count stays; the next block plans anew.
+TEST_F(SpectralLibrary, SpecsieveMeetsANewChannelCountDuringAHeldRecalculation) {
+  LiveModule<specsieve::TSpecsieveModule> live;
+  plug::TPlugGuard& guard = live.module.Guard();
+  std::vector<float> stereo = Frames(2, 512, 1);
+  live.module.EntryPostWaveData(stereo.data(), 48000, 2, 512);
+  ASSERT_EQ(live.module.PlannedChannels(), 2);
+  plug::TPlugGuard::THold previous;
+  bool taken = false;
+  ASSERT_EQ(guard.TakeHold(previous, taken), plug::TPlugGuard::TTake::kTaken);
+  std::vector<float> mono = Frames(1, 512, 2), in = mono;
+  live.module.EntryPostWaveData(mono.data(), 48000, 1, 512);
+  EXPECT_EQ(mono, in);
+  EXPECT_EQ(live.module.PlannedChannels(), 2);
+  guard.ReleaseHold(previous);
+  live.module.EntryPostWaveData(mono.data(), 48000, 1, 512);
+  EXPECT_EQ(live.module.PlannedChannels(), 1);
+  for (float v : std::vector<float>(mono.begin(), mono.begin() + 512)) ASSERT_EQ(v, 0.0f) << "a silent ring";
+}
+
 TEST_F(SpectralLibrary, TheAudioEntriesAllocateNothingOncePrimed) {
   struct Case {
     const char* name;
     int channels;
   };
-  for (const Case& c : {Case{"Bandwell", 2}, Case{"Bandwell", 1}, Case{"Panwise", 2}}) {
+  for (const Case& c : {Case{"Bandwell", 2}, Case{"Bandwell", 1}, Case{"Panwise", 2}, Case{"Specsieve", 2},
+                        Case{"Specsieve", 1}}) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.channels));
     TPlugRec& rec = LoadEffect(c.name);
     if (std::string(c.name) == "Bandwell") Set(rec, OnePeak());
@@ -281,8 +388,28 @@ TEST_F(SpectralLibrary, TheAudioEntriesAllocateNothingOncePrimed) {
     rec.PostWaveData(data.data(), 96000, c.channels, 256);
     if (rec.PostWave != nullptr)
       for (int i = 0; i < 50; ++i) Post(rec, b, 96000);
+    // Specsieve plans its ring again for another channel count on the audio side.
+    if (std::string(c.name) == "Specsieve")
+      for (int i = 0; i < 20; ++i) rec.PostWaveData(data.data(), 96000, 1 + i % 2, 128);
     EXPECT_EQ(ThreadAllocations(), before);
   }
+}
+
+TEST_F(SpectralLibrary, TheScanFindsAllThreeInPluginEffects) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"Bandwell", "Panwise", "Specsieve"}) {
+    const fs::path to = home.File(std::string("plugin/Effects/") + name + ".tfx");
+    fs::create_directories(to.parent_path());
+    fs::copy_file(Built(name), to);
+  }
+  ScanPlugins(host, "");
+  ASSERT_EQ(host.PluginCount(), 3) << Reports();
+  std::vector<std::string> names;
+  for (int i = 0; i < host.PluginCount(); ++i) {
+    names.push_back(host.GetPluginLongName(i));
+    EXPECT_EQ(host.PluginIsSynth(i), 0);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Bandwell", "Panwise", "Specsieve"}));
 }
 
 }  // namespace
