@@ -8,10 +8,14 @@
 
 namespace tw {
 
+#if defined(__x86_64__)
+// Known when the library is loaded, so the audio side only reads it.
+inline const bool kCpuHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+#endif
+
 inline void ClearUpperVectorState() {
 #if defined(__x86_64__)
-  static const bool hasAvx = __builtin_cpu_supports("avx");
-  if (hasAvx) asm volatile("vzeroupper" ::: "memory");
+  if (kCpuHasAvx) asm volatile("vzeroupper" ::: "memory");
 #endif
 }
 
