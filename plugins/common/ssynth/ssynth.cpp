@@ -74,6 +74,17 @@ inline void RampStep(float& value, uint32_t& count, float step) {
   }
 }
 
+// The any-phase accumulators: past 2 the phase goes back by one cycle. An
+// increment above one cycle a sample (a note far above the rate) would let
+// one cycle a sample fall behind until the phase, and its warp, overflowed
+// into a value that is no number; such a phase goes back by whole cycles.
+inline bool WrapPhase(float& phase) {
+  if (phase <= 2.0f) return false;
+  phase -= 1.0f;
+  if (phase > 2.0f) phase -= std::floor(phase - 1.0f);
+  return true;
+}
+
 // One LFO for the length of a block: a sine LFO plays the tone generator from
 // its phase, any other wave is stepped sample by sample (wrapping by one above
 // 2, so a noise LFO holds its first value for two cycles).
@@ -91,8 +102,7 @@ class LfoRun {
   float Next(TWaveFunc wave, float& phase, float& held, float increment, TSynthNoise& noise) {
     if (sine_) return nspsTone(&tone_);
     phase += increment;
-    const bool wrapped = phase > 2.0f;
-    if (wrapped) phase -= 1.0f;
+    const bool wrapped = WrapPhase(phase);
     return wave(held, wrapped, phase, noise);
   }
   // After the block a sine LFO's phase moves on by the block's length.
@@ -322,10 +332,7 @@ void TSynthOscillatorBase::Render(float* x, int32_t frames) {
       p = Warp(Phase, pw);
     }
     bool wrapped = false;
-    if (!kUnitPhase) {
-      wrapped = Phase > 2.0f;
-      if (wrapped) Phase -= 1.0f;
-    }
+    if (!kUnitPhase) wrapped = WrapPhase(Phase);
     const float out = Wave(Held, wrapped, p, noise) * Level;
     if (kAdd) {
       x[i] += out;
@@ -372,8 +379,7 @@ void TSynthRingMod::ProcessFrames(float* x, int32_t frames) {
       RampStep(Warp, WarpCount, WarpStep);
       p = tw::Warp(Phase, 2.0f * Warp - 1.0f);
     }
-    const bool wrapped = Phase > 2.0f;
-    if (wrapped) Phase -= 1.0f;
+    const bool wrapped = WrapPhase(Phase);
     const float m = Wave(Held, wrapped, p, noise);
     x[i] = (m * x[i] * Mix + (1.0f - Mix) * x[i]) * Gain;
   }

@@ -217,6 +217,32 @@ TEST(SsynthOscillator, NoiseOscillatorChangesOncePerCycle) {
   EXPECT_NEAR(changes, 98, 2);  // one per 100 samples after the first two cycles
 }
 
+// A note above the rate (more than a cycle a sample) keeps the phase of
+// Quillet's oscillator and of the AM unit bounded and the output finite.
+TEST(SsynthOscillator, IncrementsAboveOneCycleStayBounded) {
+  TSynthOscillator osc;
+  osc.Wave = WaveSquare;
+  osc.Level = 1;
+  osc.Increment = 1.3f;
+  osc.PulseWidth = 1.0f;
+  osc.PwmActive = true;
+  TSynthRingMod am;
+  am.Wave = WaveSaw;
+  am.Gain = 1;
+  am.Mix = 1;
+  am.Increment = 2.7f;
+  am.Warp = 1.0f;
+  am.WarpActive = true;
+  std::vector<float> x(4096);
+  for (int block = 0; block < 200; ++block) {
+    osc.ProcessFrames(x.data(), 4096);
+    am.ProcessFrames(x.data(), 4096);
+    ASSERT_LE(osc.Phase, 2.0f);
+    ASSERT_LE(am.Phase, 2.0f);
+    for (float v : x) ASSERT_TRUE(std::isfinite(v)) << block;
+  }
+}
+
 // The sine LFO is a cosine of the phase: a quarter cycle ahead of WaveSine.
 TEST(SsynthOscillator, SinePitchLfoFollowsTheToneAndKeepsItsPhase) {
   TSynthOscillator3 osc;
