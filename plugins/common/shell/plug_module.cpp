@@ -253,8 +253,10 @@ int32_t TPlugModule::EntryGetPlugChanged() const noexcept {
 
 // ---- the audio side ---------------------------------------------------------------
 
-bool TPlugModule::FollowRate(int32_t rate) noexcept {
-  if (rate == rate_.load(std::memory_order_relaxed)) return true;
+bool TPlugModule::FollowRate(int32_t rate, int channelCount) noexcept {
+  // Asked first whatever the rate, so that a rebuild for a new rate sees the count too.
+  const bool newLayout = channelCount != 0 && ChannelsChanged(channelCount);
+  if (rate == rate_.load(std::memory_order_relaxed) && !newLayout) return true;
   if (rate <= 0 || rate > kMaxPlugRate) return false;
   THold previous;
   // The other side is rebuilding (or the library is destroyed): the rate is
@@ -306,12 +308,15 @@ int32_t TPlugModule::EntryPostWaveData(float* data, int32_t sampleRate, int32_t 
                                        int32_t frames) noexcept {
   if (!started_) return 0;
   try {
-    if (!FollowRate(sampleRate)) return 0;
+    if (!FollowRate(sampleRate, channelCount)) return 0;
     if (power_.load(std::memory_order_relaxed) == 0) return 0;
     if (frames < 1 || data == nullptr) return 0;
     TAudioPass pass(guard_);
     if (!pass) return 0;
-    if (!desc_.PostWaveDataChannels.Accepts(channelCount)) return 0;
+    if (!desc_.PostWaveDataChannels.Accepts(channelCount)) {
+      PassedUnchanged(channelCount);
+      return 0;
+    }
     ProcessInterleaved(data, channelCount, frames);
   } catch (...) {
   }

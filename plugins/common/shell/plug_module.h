@@ -159,6 +159,21 @@ class TPlugModule {
   // channels in pieces of kWorkFrames and runs Process (for libraries that
   // export PostWave, only with counts PostWave accepts).
   virtual void ProcessInterleaved(float* data, int channelCount, int frames);
+  // PostWaveData's channel count, first thing in every call (audio side):
+  // a DSP laid out for one count (a delay loop that interleaves its
+  // channels) answers true when the count is one it processes and it is not
+  // laid out for it, and keeps the count for Rebuild; the shell then
+  // rebuilds as for a new sample rate (without allocating on the audio side:
+  // a Rebuild that cannot answers false and the blocks pass unchanged until
+  // the window's timer has rebuilt it). Counts it answers false for change
+  // nothing.
+  virtual bool ChannelsChanged(int channelCount) noexcept {
+    (void)channelCount;
+    return false;
+  }
+  // PostWaveData was given a count that it does not process (audio side,
+  // inside the pass; the buffers stay unchanged): meters that read zero then.
+  virtual void PassedUnchanged(int channelCount) noexcept { (void)channelCount; }
   // Clear: resets the inner state of every DSP object (held off).
   virtual void ClearDsp() {}
   // Destroy: frees the DSP objects (held off for good).
@@ -196,9 +211,10 @@ class TPlugModule {
   void Exclusive(const std::function<void()>* change, TWork work);
   // Runs the rebuild inside a held section; the state the hold gets next.
   TPlugGuard::THold RebuildHeld(TPlugGuard::THold previous);
-  // Step 1 of PostWave: follows a new sample rate; false for a call whose
-  // rate is no rate.
-  bool FollowRate(int32_t rate) noexcept;
+  // Step 1 of PostWave: follows a new sample rate (and, for PostWaveData, a
+  // channel count the DSP is not laid out for); false for a call whose rate
+  // is no rate.
+  bool FollowRate(int32_t rate, int channelCount = 0) noexcept;
   void RefreshPower();
   void ApplyHoldGain(float** channels, int channelCount, int frames) const;
 
