@@ -46,6 +46,10 @@ const Library kLibraries[] = {
      {{{0, true, kNaN}, {4, true, kNaN}, {8, true, kNaN}, {12, true, kNaN}, {56, true, kNaN}, {60, true, kNaN}},
       {{0, true, -1e30}, {8, true, 1e30}, {16, true, 1e30}, {52, true, -7}, {56, true, 9}, {60, true, 5}},
       {{44, true, -0.0001}, {52, true, 1.0001}}}},
+    {"Triclamp",
+     {{{0, false, 0}, {4, false, -5}, {44, false, -5}, {40, false, 0}},
+      {{0, false, 1e9}, {8, false, 99}, {20, false, 300}, {32, false, -9}, {56, false, 7}, {60, false, -3}},
+      {{52, false, 2147483647}, {48, false, -2147483647}, {36, false, 100000}}}},
 };
 
 class BitmapFxLibrary : public PluginFixture {
