@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/plugin_scan.h"
@@ -50,6 +51,10 @@ const Library kLibraries[] = {
      {{{0, false, 0}, {4, false, -5}, {44, false, -5}, {40, false, 0}},
       {{0, false, 1e9}, {8, false, 99}, {20, false, 300}, {32, false, -9}, {56, false, 7}, {60, false, -3}},
       {{52, false, 2147483647}, {48, false, -2147483647}, {36, false, 100000}}}},
+    {"Echoloom",
+     {{{24, false, 40}, {8, false, 0}, {28, false, 1e6}, {32, false, -50}},
+      {{16, false, 0}, {20, false, 0}, {24, false, -1}, {12, false, 1000}},
+      {{24, false, 2147483647}, {8, false, 2147483647}, {0, false, -1000}, {4, false, 1000}}}},
 };
 
 class BitmapFxLibrary : public PluginFixture {
@@ -169,6 +174,38 @@ TEST_F(BitmapFxLibrary, HostileBlocksAreHeldAndSoundFinite) {
       rec.SetData(const_cast<uint8_t*>(held.data()), d->BlockSize);
       EXPECT_EQ(Block(rec), held);
     }
+  }
+}
+
+// Echoloom: 1 to 16 channels are processed, 17 left alone; a count first
+// met on the audio side passes unchanged until the window's timer has laid
+// the loop out, and the priming call of the loading thread lays it out at once.
+TEST_F(BitmapFxLibrary, EcholoomProcessesSixteenChannelsAndLaysItsLoopOutOffTheAudioSide) {
+  TPlugRec& rec = LoadLibrary("Echoloom");
+  std::vector<uint8_t> b = Block(rec);
+  const int32_t taps[] = {1, 0, 100};  // one tap of delay 0
+  std::memcpy(&b[24], &taps[0], 4);
+  std::memcpy(&b[28], &taps[1], 4);
+  std::memcpy(&b[32], &taps[2], 4);
+  rec.SetData(b.data(), 288);
+  rec.PostWaveData(nullptr, kRate, 2, 0);  // the slot's priming call
+  // A larger count first met on the audio side passes until the timer.
+  std::vector<float> data = Noise(8 * 512, 13), in = data;
+  std::thread audio([&] { PostData(rec, data, 8); });
+  audio.join();
+  EXPECT_TRUE(SameBits(data, in));
+  ASSERT_TRUE(vcl::testkit::RunUntil([&] {
+    std::vector<float> probe = in;
+    std::thread again([&] { PostData(rec, probe, 8); });
+    again.join();
+    return !SameBits(probe, in);
+  }));
+  for (int channels : {1, 16, 17}) {
+    SCOPED_TRACE(channels);
+    rec.PostWaveData(nullptr, kRate, channels, 0);
+    std::vector<float> d = Noise(static_cast<size_t>(channels) * 512, 12), before = d;
+    PostData(rec, d, channels);
+    EXPECT_EQ(SameBits(d, before), channels == 17);
   }
 }
 
