@@ -55,6 +55,10 @@ const Library kLibraries[] = {
      {{{24, false, 40}, {8, false, 0}, {28, false, 1e6}, {32, false, -50}},
       {{16, false, 0}, {20, false, 0}, {24, false, -1}, {12, false, 1000}},
       {{24, false, 2147483647}, {8, false, 2147483647}, {0, false, -1000}, {4, false, 1000}}}},
+    {"Crestgrit",
+     {{{4, false, 500}, {0, false, -3}, {8, false, 100000}},
+      {{4, false, 0}, {12, false, -2147483647}, {16, false, 50}, {64, false, -99999}},
+      {{0, false, 101}, {20, false, 1}, {40, false, -241}}}},
 };
 
 class BitmapFxLibrary : public PluginFixture {
