@@ -1,0 +1,286 @@
+// The bitmap-faced effects (Levelward, Triclamp, Echoloom, Crestgrit) at
+// 48 kHz in 256-frame blocks, each library's module started as loading the
+// library starts it and driven through its audio entry. The counter "core"
+// is the share of one core the effect takes in real time, in percent;
+// "allocations" counts the allocations inside the audio entry once primed
+// (it must read 0).
+//
+// The peers: sox's compand (Levelward), mcompand with the same crossovers
+// (Triclamp) and echo with the same delays and levels (Echoloom), on the
+// same seeded minute of stereo noise. Both sides are timed alike, as CPU
+// time over that minute: ours in blocks through the audio entry, sox's as
+// the CPU time of a run with the effect less that of a run without it (so
+// reading and writing the files are not counted). Everything written goes
+// to a fresh temporary folder that is removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/testkit.h"
+#include "plugins/effects/Crestgrit/module/crestgrit_module.h"
+#include "plugins/effects/Echoloom/module/echoloom_module.h"
+#include "plugins/effects/Levelward/module/levelward_module.h"
+#include "plugins/effects/Triclamp/module/triclamp_module.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void* Allocate(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tw {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 256;
+constexpr int kSeconds = 60;
+
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// A minute of seeded noise with a slow level swell, interleaved.
+const std::vector<float>& Minute(int channels) {
+  static std::vector<float> cache[17];
+  std::vector<float>& v = cache[channels];
+  if (v.empty()) {
+    std::mt19937 gen(20261214u + static_cast<unsigned>(channels));
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    v.resize(static_cast<size_t>(kRate) * kSeconds * channels);
+    for (size_t i = 0; i < v.size(); ++i) {
+      const double t = static_cast<double>(i / static_cast<size_t>(channels)) / kRate;
+      v[i] = d(gen) * static_cast<float>(0.05 + 0.9 * (0.5 + 0.5 * std::sin(t * 1.3)));
+    }
+  }
+  return v;
+}
+
+// Runs the module's audio entry over the minute in blocks; the share of a
+// core, and allocations counted while inside the entry.
+template <class M>
+void RunMinute(benchmark::State& state, M& module, int channels) {
+  const std::vector<float>& in = Minute(channels);
+  std::vector<float> work(in.size());
+  const int frames = kRate * kSeconds;
+  // Primed: the rate and the layout are taken before anything is counted.
+  module.EntryPostWaveData(work.data(), kRate, channels, kBlock);
+  gAllocations = 0;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    work = in;
+    const double start = ThreadCpu();
+    gCounting = true;
+    for (int f = 0; f + kBlock <= frames; f += kBlock)
+      module.EntryPostWaveData(work.data() + static_cast<size_t>(f) * channels, kRate, channels, kBlock);
+    gCounting = false;
+    cpu += ThreadCpu() - start;
+    benchmark::DoNotOptimize(work.data());
+  }
+  state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kSeconds);
+  state.counters["allocations"] = static_cast<double>(gAllocations.load());
+  if (gAllocations.load() != 0) state.SkipWithError("the audio entry allocated");
+}
+
+template <class M>
+struct Started {
+  Started() {
+    vcl::testkit::EnsureApplication();
+    module.StartUp(nullptr, nullptr);
+  }
+  ~Started() { module.EntryDestroy(); }
+  M module;
+};
+
+// ---- ours
+
+void BM_Levelward(benchmark::State& state) {
+  Started<levelward::TLevelwardModule> s;
+  levelward::TDynamicsParams p = levelward::DefaultDynamicsParams();
+  p.CompOn = p.ExpOn = p.GateOn = 1;
+  p.K[levelward::kCompThreshold] = 1.0f - 20.0f / 60.0f;  // -20 dB, 4:1, knee 6 dB
+  p.K[levelward::kCompRatio] = std::sqrt(3.0f / 15.0f);
+  p.K[levelward::kCompKnee] = 0.25f;
+  p.K[levelward::kExpThreshold] = 1.0f - 40.0f / 60.0f;
+  p.K[levelward::kGateThreshold] = 1.0f - 60.0f / 96.0f;
+  s.module.EntrySetData(&p, sizeof p);
+  s.module.EntryShow();  // the meters are measured too
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_Levelward)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Triclamp(benchmark::State& state) {
+  Started<triclamp::TTriclampModule> s;
+  triclamp::TMultibandCompParams p = triclamp::DefaultMultibandCompParams();
+  for (int32_t& t : p.Threshold) t = -300;
+  s.module.EntrySetData(&p, sizeof p);
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_Triclamp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+echoloom::TTapDelayParams EchoParams(int taps) {
+  echoloom::TTapDelayParams p = echoloom::DefaultTapDelayParams();
+  p.LoopTime = 300;
+  p.Feedback = 0;
+  p.TapCount = taps;
+  for (int t = 0; t < taps; ++t) p.Taps[t] = {(t + 1) * 65536 / (taps + 1), 80 - 2 * t};
+  return p;
+}
+
+void BM_Echoloom8Taps(benchmark::State& state) {
+  Started<echoloom::TEcholoomModule> s;
+  echoloom::TTapDelayParams p = EchoParams(8);
+  s.module.EntrySetData(&p, sizeof p);
+  s.module.EntryPostWaveData(nullptr, kRate, 2, 0);  // the slot's priming call
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_Echoloom8Taps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Echoloom32TapsOn16Channels(benchmark::State& state) {
+  Started<echoloom::TEcholoomModule> s;
+  echoloom::TTapDelayParams p = EchoParams(32);
+  s.module.EntrySetData(&p, sizeof p);
+  s.module.EntryPostWaveData(nullptr, kRate, 16, 0);
+  RunMinute(state, s.module, 16);
+}
+BENCHMARK(BM_Echoloom32TapsOn16Channels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Crestgrit(benchmark::State& state) {
+  Started<crestgrit::TCrestgritModule> s;
+  crestgrit::TPeakLimiterParams p = crestgrit::DefaultPeakLimiterParams();
+  p.Input = 60;  // +6 dB into the curve
+  p.Speed = 50;
+  s.module.EntrySetData(&p, sizeof p);
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_Crestgrit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- sox
+
+// A temporary folder with the minute as raw floats; removed at the end.
+class SoxScratch {
+ public:
+  SoxScratch() {
+    char pattern[] = "/tmp/tonwerk-bench-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) folder_ = pattern;
+    input_ = folder_ + "/in.f32";
+    const std::vector<float>& v = Minute(2);
+    if (FILE* f = std::fopen(input_.c_str(), "wb")) {
+      ok_ = std::fwrite(v.data(), sizeof(float), v.size(), f) == v.size();
+      ok_ = std::fclose(f) == 0 && ok_;
+    }
+  }
+  ~SoxScratch() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  bool Ok() const { return ok_; }
+  // The CPU time (user + system) of one sox run with the effect's words.
+  double Run(const std::vector<std::string>& effect) const {
+    std::vector<std::string> args = {"sox",   "-q", "-t", "f32", "-r", "48000", "-c", "2", input_,
+                                      "-t",    "f32", folder_ + "/out.f32"};
+    args.insert(args.end(), effect.begin(), effect.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execvp("sox", argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage use{};
+    if (pid < 0 || wait4(pid, &status, 0, &use) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+  }
+
+ private:
+  std::string folder_;
+  std::string input_;
+  bool ok_ = false;
+};
+
+void SoxMinute(benchmark::State& state, const std::vector<std::string>& effect) {
+  SoxScratch scratch;
+  if (!scratch.Ok()) {
+    state.SkipWithError("cannot write the minute to a temporary folder");
+    return;
+  }
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const double with = scratch.Run(effect);
+    const double without = scratch.Run({});
+    if (with < 0.0 || without < 0.0) {
+      state.SkipWithError("sox failed");
+      return;
+    }
+    cpu += std::max(0.0, with - without);
+  }
+  state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kSeconds);
+}
+
+// The same curve as BM_Levelward (gate at -60, expander 2:1 below -40,
+// compressor 4:1 above -20 with a 6 dB knee), attack and release as its
+// defaults.
+void BM_SoxCompand(benchmark::State& state) {
+  SoxMinute(state, {"compand", "0.05,1.25", "6:-100,-160,-60,-120,-40,-40,-20,-20,0,-15", "0", "-90", "0"});
+}
+BENCHMARK(BM_SoxCompand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Three bands split at 400 and 4000 Hz, each 2:1 above -30 dB, attack 0.1 s,
+// release 0.5 s.
+void BM_SoxMcompand(benchmark::State& state) {
+  const std::string band = "0.1,0.5 6:-30,-30,0,-15";
+  SoxMinute(state, {"mcompand", band, "400", band, "4000", band});
+}
+BENCHMARK(BM_SoxMcompand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Eight echoes at the taps' delays and levels.
+void BM_SoxEcho8(benchmark::State& state) {
+  std::vector<std::string> e = {"echo", "1", "1"};
+  for (int t = 0; t < 8; ++t) {
+    e.push_back(std::to_string(300.0 * (t + 1) / 9.0));
+    e.push_back(std::to_string((80 - 2 * t) / 100.0));
+  }
+  SoxMinute(state, e);
+}
+BENCHMARK(BM_SoxEcho8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tw
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
