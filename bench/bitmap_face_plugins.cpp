@@ -6,7 +6,8 @@
 // (it must read 0).
 //
 // The peers: sox's compand (Levelward), mcompand with the same crossovers
-// (Triclamp) and echo with the same delays and levels (Echoloom), on the
+// (Triclamp) and echo with the same delays and levels (Echoloom: six taps,
+// as many delays as sox's echo takes), on the
 // same seeded minute of stereo noise. Both sides are timed alike, as CPU
 // time over that minute: ours in blocks through the audio entry, sox's as
 // the CPU time of a run with the effect less that of a run without it (so
@@ -163,6 +164,16 @@ void BM_Echoloom8Taps(benchmark::State& state) {
 }
 BENCHMARK(BM_Echoloom8Taps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Six taps: sox's echo takes at most six delays, so this is its match.
+void BM_Echoloom6Taps(benchmark::State& state) {
+  Started<echoloom::TEcholoomModule> s;
+  echoloom::TTapDelayParams p = EchoParams(6);
+  s.module.EntrySetData(&p, sizeof p);
+  s.module.EntryPostWaveData(nullptr, kRate, 2, 0);
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_Echoloom6Taps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Echoloom32TapsOn16Channels(benchmark::State& state) {
   Started<echoloom::TEcholoomModule> s;
   echoloom::TTapDelayParams p = EchoParams(32);
@@ -204,7 +215,7 @@ class SoxScratch {
   bool Ok() const { return ok_; }
   // The CPU time (user + system) of one sox run with the effect's words.
   double Run(const std::vector<std::string>& effect) const {
-    std::vector<std::string> args = {"sox",   "-q", "-t", "f32", "-r", "48000", "-c", "2", input_,
+    std::vector<std::string> args = {"sox", "-q", "-V1", "-t", "f32", "-r", "48000", "-c", "2", input_,
                                       "-t",    "f32", folder_ + "/out.f32"};
     args.insert(args.end(), effect.begin(), effect.end());
     std::vector<char*> argv;
@@ -263,16 +274,16 @@ void BM_SoxMcompand(benchmark::State& state) {
 }
 BENCHMARK(BM_SoxMcompand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Eight echoes at the taps' delays and levels.
-void BM_SoxEcho8(benchmark::State& state) {
+// Echoes at the taps' delays and levels (sox's echo takes six at most).
+void BM_SoxEcho6(benchmark::State& state) {
   std::vector<std::string> e = {"echo", "1", "1"};
-  for (int t = 0; t < 8; ++t) {
-    e.push_back(std::to_string(300.0 * (t + 1) / 9.0));
+  for (int t = 0; t < 6; ++t) {
+    e.push_back(std::to_string(300.0 * (t + 1) / 7.0));
     e.push_back(std::to_string((80 - 2 * t) / 100.0));
   }
   SoxMinute(state, e);
 }
-BENCHMARK(BM_SoxEcho8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SoxEcho6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace tw

@@ -87,7 +87,7 @@ TEST(CrestgritDsp, TheCurveEndsLinearBelowAndFullScaleFromPlus12Db) {
   c.Curve[10] = -120;
   auto curve = Made(c);
   const double a = std::exp2(3.5 / 6.0);  // +3.5 dB: between points 9 (+3) and 10 (+6)
-  EXPECT_NEAR(curve->CurveLookup(a), std::exp2((-60.0 - 60.0 / 6.0) / 60.0), 1e-9);
+  EXPECT_NEAR(curve->CurveLookup(a), std::exp2((-60.0 - 60.0 / 6.0) / 60.0), 1e-6);
   // The output gain comes after.
   c.Output = -60;
   auto quieter = Made(c);

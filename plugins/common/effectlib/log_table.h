@@ -11,6 +11,7 @@ class TLogTable {
  public:
   static constexpr int kSize = 650;
   static constexpr int kGainBase = 361;
+  static constexpr float kDecadeScale[4] = {100.0f, 1000.0f, 10000.0f, 100000.0f};
 
   TLogTable();
 
@@ -20,26 +21,14 @@ class TLogTable {
   float LinToDb(float a) const noexcept {
     if (!(a > 0.0001f)) return -80.0f;  // NaN too: it must not reach a gain state
     if (a >= 1.0f) return 0.0f;
-    float scale;
-    int base;
-    if (a <= 0.001f) {
-      scale = 100000.0f;
-      base = 370;
-    } else if (a <= 0.01f) {
-      scale = 10000.0f;
-      base = 280;
-    } else if (a <= 0.1f) {
-      scale = 1000.0f;
-      base = 190;
-    } else {
-      scale = 100.0f;
-      base = 100;
-    }
-    const float s = a * scale;
+    // The decade without branches (a signal's level moves across decades at
+    // random): 0 above 0.1, 1 above 0.01, 2 above 0.001, else 3.
+    const int d = (a <= 0.1f) + (a <= 0.01f) + (a <= 0.001f);
+    const float s = a * kDecadeScale[d];
     int i = static_cast<int>(s);
-    if (i < 10) i = 10;  // rounding at a decade's edge
-    if (i > 100) i = 100;
+    i = i < 10 ? 10 : i > 100 ? 100 : i;  // rounding at a decade's edge
     const float f = s - static_cast<float>(i);
+    const int base = 100 + 90 * d;  // 100, 190, 280, 370
     return (1.0f - f) * t_[base - i] + f * t_[base - i - 1];
   }
 

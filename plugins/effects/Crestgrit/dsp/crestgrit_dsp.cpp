@@ -8,6 +8,8 @@ namespace tw::crestgrit {
 
 namespace {
 
+constexpr float kFlush = 5.421010862427522e-20f;  // 2^-64
+
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
 }  // namespace
@@ -41,53 +43,42 @@ void TCrestgritDsp::Recalculate(const TPeakLimiterParams& p) {
 
 void TCrestgritDsp::Clear() noexcept { std::fill(e_, e_ + kMaxChannels, 0.0f); }
 
-double TCrestgritDsp::CurveLookup(double a) const noexcept {
-  const double o = 2.0 * std::log2(a) + 8.0;
-  int j = static_cast<int>(o);
-  j = std::clamp(j, 0, kPoints - 2);
-  const double f = o - j;
-  const double v = (1.0 - f) * curve_[j] + f * curve_[j + 1];
-  return std::exp2(v / 60.0);
-}
+double TCrestgritDsp::CurveLookup(double a) const noexcept { return Lookup(static_cast<float>(a)); }
 
 int TCrestgritDsp::Process(float* data, int n, int frames) noexcept {
   if (n < 1 || n > kMaxChannels || frames < 1 || data == nullptr) return 0;
   int meter = 0;
   const float s = s_, keep = keep_, fall = 1.0f - s_;
-  for (int i = 0; i < n; ++i) {
-    float e = e_[i];
-    int m = m_[i];
-    float* x = data + i;
-    for (int f = 0; f < frames; ++f, x += n) {
-      const float old = e;
-      e = fall * old;
-      const float h = gin_ * *x + s * old;
+  // Frame by frame, every channel in turn: the channels' chains of
+  // dependence (store, shaped sample, store) are independent, so the
+  // processor works on them side by side. The results are those of one
+  // channel after the other.
+  for (int f = 0; f < frames; ++f) {
+    float* x = data + static_cast<ptrdiff_t>(f) * n;
+    for (int i = 0; i < n; ++i) {
+      const float old = e_[i];
+      float e = fall * old;
+      const float h = gin_ * x[i] + s * old;
       const float a = std::fabs(h);
-      float y;
-      if (a <= 0.0625f) {
-        y = h;
-      } else if (a < 4.0f) {
-        y = std::copysign(static_cast<float>(CurveLookup(a)), h);
-      } else {
-        y = std::copysign(1.0f, h);  // NaN included: it leaves the store alone below
-      }
+      // Chosen without branches (a signal's magnitude jumps across the
+      // curve's ends at random): the lookup runs on the magnitude held to
+      // the curve's range; NaN takes the full-scale arm as the rules have it.
+      const float looked = Lookup(a > 0.0625f ? std::min(a, 4.0f) : 0.0625f);
+      const float shaped = a < 4.0f ? looked : 1.0f;
+      const float y = a <= 0.0625f ? h : std::copysign(shaped, h);
       const float excess = (h - y) * keep;
-      if (std::isfinite(excess)) e += excess;
+      e += std::isfinite(excess) ? excess : 0.0f;
+      // A store released into silence decays by (1 - s) a sample: it stops
+      // at 2^-64 rather than creeping through the denormal numbers.
+      e_[i] = std::fabs(e) < kFlush ? 0.0f : e;
       const float ay = std::fabs(y);
-      if (ay == 1.0f) {
-        m = m < 3 ? 3 : std::min(m + 1, 5);
-      } else if (ay == 0.0f) {
-        m = 0;
-      } else if (ay <= 0.5f) {
-        m = 1;
-      } else {
-        m = 2;
-      }
-      meter = std::max(meter, m);
-      *x = y * gout_;
+      const int m = m_[i];
+      const int lower = ay == 0.0f ? 0 : ay <= 0.5f ? 1 : 2;
+      const int full = m < 3 ? 3 : std::min(m + 1, 5);
+      m_[i] = ay == 1.0f ? full : lower;
+      meter = std::max(meter, m_[i]);
+      x[i] = y * gout_;
     }
-    e_[i] = e;
-    m_[i] = m;
   }
   return meter;
 }

@@ -10,6 +10,7 @@
 // meter is the largest of them. Nothing here allocates.
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 
 namespace tw::crestgrit {
@@ -45,6 +46,14 @@ class TCrestgritDsp {
   void Recalculate(const TPeakLimiterParams& p);
   // The curve's output for a magnitude 1/16 < a < 4.
   double CurveLookup(double a) const noexcept;
+  float Lookup(float a) const noexcept {
+    const float o = 2.0f * std::log2(a) + 8.0f;
+    int j = static_cast<int>(o);
+    j = j < 0 ? 0 : j > kPoints - 2 ? kPoints - 2 : j;
+    const float f = o - static_cast<float>(j);
+    const float v = (1.0f - f) * curve_[j] + f * curve_[j + 1];
+    return std::exp2(v * (1.0f / 60.0f));
+  }
   // Interleaved data of 1 .. 16 channels; answers the block meter M (0 when
   // nothing was processed).
   int Process(float* data, int channels, int frames) noexcept;

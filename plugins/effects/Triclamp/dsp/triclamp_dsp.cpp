@@ -89,6 +89,7 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
     for (int n = 0; n < kBands; ++n) solo = solo || mode_[n] == kSolo;
     for (int n = 0; n < kBands; ++n) heard[n] = solo ? mode_[n] == kSolo : mode_[n] != kMute;
     const float kd1 = kd_ - 1.0f;
+    const float ikd = 1.0f / kd_, ik1 = 1.0f / k1_, ik2 = 1.0f / k2_;
     for (int f = 0; f < frames; ++f) {
       float* frame = data + static_cast<ptrdiff_t>(f) * channels;
       float b[kMaxChannels][kBands];
@@ -96,8 +97,8 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
         const float x = frame[c];
         float* peak = m + 2 * c;  // [4n + 2c] input, [4n + 2c + 1] output
         peak[12] = std::max(peak[12], std::fabs(x));
-        h_[c] += (x - h_[c]) / k2_;
-        l_[c] += (x - l_[c]) / k1_;
+        h_[c] += (x - h_[c]) * ik2;
+        l_[c] += (x - l_[c]) * ik1;
         b[c][0] = l_[c];
         b[c][1] = h_[c] - l_[c];
         b[c][2] = x - h_[c];
@@ -105,20 +106,20 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
           const float a = std::fabs(b[c][n]);
           peak[4 * n] = std::max(peak[4 * n], a);
           float& e = e_[c][n];
-          e = (a + kd1 * e) / kd_;
-          const float level = e <= kEnvelopeFloor ? -192.0f : 6.0f * std::log2(e);
+          e = (a + kd1 * e) * ikd;
+          // Without branches: which side of its threshold a band is on
+          // changes at random from sample to sample.
+          const float logged = 6.0f * std::log2(std::max(e, kEnvelopeFloor));
+          const float level = e <= kEnvelopeFloor ? -192.0f : logged;
           const float q = level + g_[c][n];
           float& r = r_[c][n];
           float& g = g_[c][n];
-          if (q > t_[n]) {
-            const float j = -(q - t_[n]) * s_[n] * ca_;
-            r = std::max(r + u_ * j, j);
-            g += r;
-          } else {
-            const float j = (t_[n] - q) * cr_;
-            r = std::min(r + u_ * j, j);
-            g = std::min(g + r, 0.0f);
-          }
+          const bool above = q > t_[n];
+          const float j = above ? -(q - t_[n]) * s_[n] * ca_ : (t_[n] - q) * cr_;
+          const float moved = r + u_ * j;
+          r = above ? std::max(moved, j) : std::min(moved, j);
+          const float next = g + r;
+          g = above ? next : std::min(next, 0.0f);
         }
       }
       float gl[kMaxChannels][kBands];
