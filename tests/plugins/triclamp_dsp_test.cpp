@@ -190,6 +190,30 @@ TEST(TriclampDsp, ANaNSampleDoesNotStickPastItsBlock) {
   }
 }
 
+// With no attack and no release time the gain speed swings from sample to
+// sample; the gain stays within -192 .. 0 dB and the output a number.
+TEST(TriclampDsp, NoAttackAndNoReleaseKeepTheGainBetweenMinus192And0Db) {
+  TMultibandCompParams p = DefaultMultibandCompParams();
+  p.Attack = p.Release = 0;
+  p.Threshold[0] = -300;
+  p.Threshold[1] = -200;
+  p.Threshold[2] = -100;
+  p.Ratio[0] = 128;
+  p.Ratio[1] = 64;
+  p.Output = 180;
+  for (int32_t& m : p.Mode) m = kSolo;
+  auto dsp = Made(p);
+  std::vector<float> d = Noise(2 * 48000, 7, 1.0f);
+  for (size_t i = 0; i < d.size(); i += 5) d[i] = 0.0f;  // bursts of silence
+  RunBlocks(*dsp, d, 2);
+  EXPECT_TRUE(AllFinite(d));
+  for (int c = 0; c < 2; ++c)
+    for (int n = 0; n < 3; ++n) {
+      EXPECT_LE(dsp->Gain(c, n), 0.0f);
+      EXPECT_GE(dsp->Gain(c, n), -192.0f);
+    }
+}
+
 TEST(TriclampParams, TheCheckHoldsEveryField) {
   TMultibandCompParams p = DefaultMultibandCompParams();
   p.Crossover[0] = 0;

@@ -118,8 +118,11 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
           const float j = above ? -(q - t_[n]) * s_[n] * ca_ : (t_[n] - q) * cr_;
           const float moved = r + u_ * j;
           r = above ? std::max(moved, j) : std::min(moved, j);
-          const float next = g + r;
-          g = above ? next : std::min(next, 0.0f);
+          // The gain stays within -192 .. 0 dB on both sides: with no attack
+          // or release time the speed's swing could otherwise carry it above
+          // 0 dB on an attack step, or without bound, until the output is
+          // no longer a number.
+          g = std::min(std::max(g + r, -192.0f), 0.0f);
         }
       }
       float gl[kMaxChannels][kBands];
