@@ -137,6 +137,20 @@ void BM_Levelward(benchmark::State& state) {
 }
 BENCHMARK(BM_Levelward)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The compressor alone: one stage, as sox's compand is one curve.
+void BM_LevelwardCompressorOnly(benchmark::State& state) {
+  Started<levelward::TLevelwardModule> s;
+  levelward::TDynamicsParams p = levelward::DefaultDynamicsParams();
+  p.CompOn = 1;
+  p.K[levelward::kCompThreshold] = 1.0f - 20.0f / 60.0f;
+  p.K[levelward::kCompRatio] = std::sqrt(3.0f / 15.0f);
+  p.K[levelward::kCompKnee] = 0.25f;
+  s.module.EntrySetData(&p, sizeof p);
+  s.module.EntryShow();
+  RunMinute(state, s.module, 2);
+}
+BENCHMARK(BM_LevelwardCompressorOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Triclamp(benchmark::State& state) {
   Started<triclamp::TTriclampModule> s;
   triclamp::TMultibandCompParams p = triclamp::DefaultMultibandCompParams();

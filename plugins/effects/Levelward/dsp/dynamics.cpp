@@ -68,35 +68,67 @@ void TDynamics2::SetGate(double range, double threshold, double release, double 
   }
 }
 
+// In pieces: the targets first (they depend on the input only, so the
+// processor overlaps their table look-ups), then the gain states, whose
+// chain runs from sample to sample.
+constexpr int kPiece = 64;
+
 void TDynamics2::ProcessSamples(float* s, int n) noexcept {
   float g = g1_;
-  for (int i = 0; i < n; ++i) {
-    const float x = log_.LinToDb(std::fabs(s[i]));
-    g = Move(g, CurveAt(x) - x);
-    s[i] *= log_.DbToLin(g);
+  float target[kPiece];
+  for (int base = 0; base < n; base += kPiece) {
+    const int k = std::min(kPiece, n - base);
+    float* p = s + base;
+    for (int i = 0; i < k; ++i) {
+      const float x = log_.LinToDb(std::fabs(p[i]));
+      target[i] = CurveAt(x) - x;
+    }
+    for (int i = 0; i < k; ++i) {
+      g = Move(g, target[i]);
+      p[i] *= log_.DbToLin(g);
+    }
   }
   g1_ = g;
 }
 
-void TDynamics2::ProcessPairSamples(float* l, float* r, int n, float link) noexcept {
+template <bool kLinked>
+void TDynamics2::PairPieces(float* l, float* r, int n, float m) noexcept {
   float g1 = g1_, g2 = g2_;
-  const float m = link / 2.0f;
-  for (int i = 0; i < n; ++i) {
-    const float xl = log_.LinToDb(std::fabs(l[i]));
-    const float xr = log_.LinToDb(std::fabs(r[i]));
-    g1 = Move(g1, CurveAt(xl) - xl);
-    g2 = Move(g2, CurveAt(xr) - xr);
-    if (m > 0.0f) {
-      const float a = (1.0f - m) * g1 + m * g2;
-      const float b = (1.0f - m) * g2 + m * g1;
-      g1 = a;
-      g2 = b;
+  float tl[kPiece], tr[kPiece];
+  for (int base = 0; base < n; base += kPiece) {
+    const int k = std::min(kPiece, n - base);
+    float* pl = l + base;
+    float* pr = r + base;
+    for (int i = 0; i < k; ++i) {
+      const float xl = log_.LinToDb(std::fabs(pl[i]));
+      const float xr = log_.LinToDb(std::fabs(pr[i]));
+      tl[i] = CurveAt(xl) - xl;
+      tr[i] = CurveAt(xr) - xr;
     }
-    l[i] *= log_.DbToLin(g1);
-    r[i] *= log_.DbToLin(g2);
+    for (int i = 0; i < k; ++i) {
+      g1 = Move(g1, tl[i]);
+      g2 = Move(g2, tr[i]);
+      if constexpr (kLinked) {
+        const float a = (1.0f - m) * g1 + m * g2;
+        const float b = (1.0f - m) * g2 + m * g1;
+        g1 = a;
+        g2 = b;
+      }
+      pl[i] *= log_.DbToLin(g1);
+      pr[i] *= log_.DbToLin(g2);
+    }
   }
   g1_ = g1;
   g2_ = g2;
+}
+
+void TDynamics2::ProcessPairSamples(float* l, float* r, int n, float link) noexcept {
+  const float m = link / 2.0f;
+  if (m > 0.0f) {
+    PairPieces<true>(l, r, n, m);
+  } else {
+    PairPieces<false>(l, r, n, m);
+  }
 }
 
 void TLevelwardDsp::Recalculate(const TDynamicsParams& p, int32_t rate) {
