@@ -1,6 +1,6 @@
 // The bitmap-faced effects with their audio entries looping on a thread of
 // their own against everything the user-interface thread does to them:
-// knob drags, SetData, a recall from the preset Library, Stop, Clear, the
+// knob drags, SetData, a recall as the preset Library makes it, Stop, Clear, the
 // meter timers, sample-rate changes met on the audio side, and a final
 // Destroy while the audio side still calls. Run under ThreadSanitizer too.
 
@@ -30,7 +30,6 @@ namespace kit = vcl::testkit;
 // What one library's soak does on the user-interface side.
 struct TSoakPlan {
   vcl::TPoint knobFrom, knobTo;   // a drag
-  vcl::TPoint library;            // a press on the LIB area
   std::function<void(void* block)> change;  // a change handed in by SetData
   bool postWave = false;          // the library exports PostWave
 };
@@ -52,8 +51,6 @@ void Soak(const TSoakPlan& plan) {
   std::vector<uint8_t> preset(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
   plan.change(preset.data());
   const std::string hex = plug::BlockToHex(preset.data(), preset.size());
-  const plug::TFactoryPreset presets[] = {{"Soak", hex.c_str()}};
-  plug::WriteFactoryPresets(M::kDescription.RegistrySection, presets);
 
   std::atomic<bool> stop{false};
   std::atomic<long> calls{0};
@@ -80,22 +77,17 @@ void Soak(const TSoakPlan& plan) {
   });
 
   auto* window = static_cast<plug::TBitmapFaceEditor*>(m.Editor());
-  int recalls = 0;
   for (int round = 0; round < 12; ++round) {
     kit::Drag(window, plan.knobFrom, plan.knobTo, 0, 3);
     std::vector<uint8_t> b = preset;
     b[static_cast<size_t>(M::kDescription.PowerByte)] = 1;
     m.EntrySetData(b.data(), static_cast<int32_t>(b.size()));
-    // A recall from the Library, kept with OK.
-    kit::WhenModal([&recalls](vcl::TForm* dialog) {
-      if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) {
-        ++recalls;
-        const vcl::TRect r = lib->Li_Recall->ItemRect(0);
-        kit::Click(lib->Li_Recall, r.Left + 4, (r.Top + r.Bottom) / 2);
-      }
-      dialog->SetModalResult(vcl::mrOk);
-    });
-    kit::Click(window, plan.library.X, plan.library.Y);
+    // A recall from the Library: what its list's click does, the stored text
+    // back to a block, handed to the library's own SetData. (The dialog itself
+    // is driven in the Library's tests; its window starts threads of the
+    // window system that the sanitizer cannot follow.)
+    const std::vector<uint8_t> recalled = plug::HexToBlock(hex);
+    m.SetDataProc()(const_cast<uint8_t*>(recalled.data()), static_cast<int32_t>(recalled.size()));
     m.EntryStop();
     m.EntryClear();
     window->TimerTick();
@@ -109,14 +101,14 @@ void Soak(const TSoakPlan& plan) {
   stop = true;
   audio.join();
   EXPECT_GT(calls.load(), 40);
-  EXPECT_EQ(recalls, 12);
+  // The block holds the recalled preset's settings (the last SetData).
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size), preset);
 }
 
 TEST(BitmapFacePluginThreads, Levelward) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(67, 20);
   plan.knobTo = vcl::Point(50, 40);
-  plan.library = vcl::Point(800, 95);
   plan.change = [](void* b) {
     auto* p = static_cast<levelward::TDynamicsParams*>(b);
     p->CompOn = p->ExpOn = p->GateOn = 1;
@@ -130,7 +122,6 @@ TEST(BitmapFacePluginThreads, Triclamp) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(22, 50);
   plan.knobTo = vcl::Point(10, 70);
-  plan.library = vcl::Point(490, 12);
   plan.change = [](void* b) {
     auto* p = static_cast<triclamp::TMultibandCompParams*>(b);
     for (int32_t& t : p->Threshold) t = -300;
@@ -143,7 +134,6 @@ TEST(BitmapFacePluginThreads, Echoloom) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(111, 95);
   plan.knobTo = vcl::Point(120, 90);
-  plan.library = vcl::Point(200, 10);
   plan.change = [](void* b) {
     auto* p = static_cast<echoloom::TTapDelayParams*>(b);
     p->TapCount = 3;
@@ -159,7 +149,6 @@ TEST(BitmapFacePluginThreads, Crestgrit) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(240, 45);
   plan.knobTo = vcl::Point(230, 40);
-  plan.library = vcl::Point(235, 10);
   plan.change = [](void* b) {
     auto* p = static_cast<crestgrit::TPeakLimiterParams*>(b);
     p->Input = 120;
