@@ -69,7 +69,7 @@ void TAudioProject::AudioUndoRedo(bool redo) {
   const TAudioLayer& from = UndoSlotLayer(undoPos_);
   TAudioLayer& live = Live();
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at AudioUndoRedo()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at AudioUndoRedo()");
     FreeAudioLayer(kLiveLayer);
     live.EventGen = from.EventGen;
     for (int t = 0; t < kAudioTrackCount; ++t) {
@@ -181,22 +181,19 @@ bool TAudioProject::TakeInsideAudioFolder(const std::string& path) const {
 bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
   TAudioLayer& live = Live();
   if (!live.Entries.InRange(index)) return false;
-  engine_.ProjectBusy.fetch_add(1);
+  EditGuard project(engine_.ProjectBusy, "Timeout at DeleteAudioEntry()");
 
   if (deleteFiles) {
     const std::string take = TakePath(live.Entries.Get(index).FileName.View());
     if (TakeInsideAudioFolder(take)) {
       std::error_code ec;
       fs::remove(fs::path(GetWvdFileName(live.Entries.Get(index).FileName.View())), ec);
-      if (!fs::remove(fs::path(take), ec)) {
-        engine_.ProjectBusy.fetch_sub(1);
-        return false;
-      }
+      if (!fs::remove(fs::path(take), ec)) return false;
     }
   }
 
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at DeleteAudioEntry()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at DeleteAudioEntry()");
     std::array<bool, kAudioTrackCount> prevRegion{};   // the lane's previous event was a region
     std::array<bool, kAudioTrackCount> prevDeleted{};  // ... a region of the deleted entry
     for (int i = 0; i < live.Events.Count(); ++i) {
@@ -244,7 +241,6 @@ bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
   }
   PublishATrackChanges();
   PublishAudioEventChanges();
-  engine_.ProjectBusy.fetch_sub(1);
   return true;
 }
 
@@ -255,7 +251,7 @@ void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offse
   TAudioLayer& L = Layer(layer);
   engineSeam_->LockSequencer(true);
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at InsertAudioEvent()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at InsertAudioEvent()");
     TAEvent e;
     e.Track = static_cast<int16_t>(t);
     e.Start = std::max(start, 0);
@@ -286,7 +282,7 @@ void TAudioProject::DeleteEventIn(int layer, int index) {
   engineSeam_->LockSequencer(true);
   int t = 0;
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at DeleteAudioEvent()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at DeleteAudioEvent()");
     t = L.Events.GetItem(index)->Track;
     if (TATrackData* rec = L.Track(t)) --rec->EventCount;
     L.Events.Delete(index);

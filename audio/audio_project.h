@@ -12,7 +12,7 @@
 // pass reads a track's or bus's parameters only through TMixShared (published
 // by the setters) and its effect slots and the event list only inside a pass;
 // slots and the event list are changed only while the pass is held off by the
-// slot busy counter (TEngineShared::HoldOff). Structural changes (creating or
+// slot busy counter (an EditGuard on TEngineShared::Busy(kBusySlot)). Structural changes (creating or
 // freeing records) happen while the engine is suspended.
 
 #include <array>

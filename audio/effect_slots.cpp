@@ -45,7 +45,7 @@ void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
   TATrackData* rec = L.Track(t);
   int regIndex = -1;
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at SetATrackEffect()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at SetATrackEffect()");
     rec->Slots[slot] = s;
     if (engine_.EngineOpen()) mix_->Track(t).SlotPending[slot].store(1);
     if (s.EffectType == EFX_PLUGIN) {
@@ -107,7 +107,7 @@ void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
   TABusData* rec = Layer(layer).Bus(bus);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   {
-    TEngineHoldOff hold(engine_, kBusySlot, "Timeout at SetBusEffect()");
+    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at SetBusEffect()");
     rec->Slots[slot] = s;
     if (engine_.EngineOpen()) mix_->Bus(bus).SlotPending[slot].store(1);
     if (s.EffectType == EFX_PLUGIN) {
@@ -149,18 +149,19 @@ void TAudioProject::SetupBusSlotEffect(int bus, int slot) {
 void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
   if (recs.empty()) return;
   // Calls into an instance never overlap the mix pass's PostWave.
-  if (!waited)
-    BoundedWait([this] { return engine_.AEngineInPass[kBusySlot].load() == 0; },
-                "Timeout at CheckPlugIn()", engine_.WaitBoundMs.load());
+  if (!waited) engine_.Busy(kBusySlot).WaitOut("Timeout at CheckPlugIn()");
   for (const TPlugRec& rec : recs)
     CallPlug(rec.Hide);
 }
 
 void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
+  // Without waiting the counter goes up at once; the wait for the mix pass
+  // comes only before an instance is called (CallHides).
+  BusyGate& slots = engine_.Busy(kBusySlot);
   if (noWait)
-    engine_.AEngineBusy[kBusySlot].fetch_add(1);
+    slots.Hold();
   else
-    engine_.HoldOff(kBusySlot, "Timeout at CheckPlugIn()");
+    slots.Raise("Timeout at CheckPlugIn()");
 
   const int count = hostSeam_->PluginCopyCount();
   std::vector<TPlugRec> copies;
@@ -209,7 +210,7 @@ void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
   if (unload)
     for (size_t i : unused) hostSeam_->UnloadPlugin(copies[i], true);
 
-  engine_.Release(kBusySlot);
+  slots.Lower();
 }
 
 }  // namespace tw

@@ -9,7 +9,7 @@
 
 #include "audio/plugin_scan.h"
 #include "core/log.h"
-#include "core/status_messages.h"
+#include "platform/rt/bounded_wait.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/program_folder.h"
 

@@ -4,12 +4,11 @@
 // the mix pass and the device callbacks share. Each field is an atomic; no
 // field is guarded by a lock.
 //
-// Busy counters. A counter that makes one side skip is also waited on by the
-// other: the audio side marks itself "in pass" for that counter and skips (never
-// waits) while the counter is up; the user-interface side raises the counter,
-// then waits (1 ms sleeps, at most 5000 ms) until no pass is in flight. Both
-// steps use sequentially consistent operations, so either the pass sees the
-// raised counter or the waiting side sees the pass.
+// Busy counters. Each is a busy gate (platform/rt/busy_gate.h): the audio side
+// enters a pass (ReadPass) and skips, never waiting, while the counter is up;
+// the user-interface side raises the counter (EditGuard), which waits (1 ms
+// sleeps, at most WaitBoundMs) until no pass is in flight, and leaves the
+// time-out text of its call site when the bound runs out.
 //
 // Parameters that the user-interface thread writes for the mixer are atomics
 // too; after writing them it bumps MixParamGeneration, which the mixer reads at
@@ -18,9 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string_view>
 
-#include "core/status_messages.h"
+#include "platform/rt/busy_gate.h"
 
 namespace tw {
 
@@ -45,13 +43,15 @@ enum : int {
 struct TEngineShared {
   // --- engine state and guards
   std::atomic<int32_t> AEngineState{kEngineClosed};
-  std::atomic<int32_t> AEngineBusy[kBusyCounterCount]{};
-  // Passes in flight per counter (the audio side's "in pass" marks).
-  std::atomic<int32_t> AEngineInPass[kBusyCounterCount]{};
+  // Bound of every cross-thread wait on this block, in ms.
+  std::atomic<int32_t> WaitBoundMs{kWaitBoundMs};
+  BusyGate AEngineBusy[kBusyCounterCount]{
+      BusyGate("AEngineStandby", &WaitBoundMs), BusyGate("AEngineSlot", &WaitBoundMs),
+      BusyGate("AEngineStreaming", &WaitBoundMs), BusyGate("AEngineFileStandby", &WaitBoundMs)};
   std::atomic<bool> AEngineClosing{false};
   // Raised while an audio project is reset, loaded or loses an entry; the
-  // audio services skip while it is above 0.
-  std::atomic<int32_t> ProjectBusy{0};
+  // audio services skip while it is up.
+  BusyGate ProjectBusy{"ProjectBusy", &WaitBoundMs};
 
   // --- requests between threads
   std::atomic<bool> AStopRequest{false};
@@ -104,37 +104,12 @@ struct TEngineShared {
   std::atomic<uint32_t> MixParamGeneration{0};
   std::atomic<uint32_t> MixRuntimeGeneration{0};
 
-  // Bound of every cross-thread wait on this block, in ms.
-  std::atomic<int32_t> WaitBoundMs{kWaitBoundMs};
-
   bool EngineOpen() const { return AEngineState.load() >= kEngineOpen; }
 
-  // Audio side: enter a pass guarded by counter k. False (skip this pass) while
-  // the counter is raised; on true, call LeavePass(k) when the pass ends.
-  bool TryEnterPass(int k) {
-    AEngineInPass[k].fetch_add(1);
-    if (AEngineBusy[k].load() > 0) {
-      AEngineInPass[k].fetch_sub(1);
-      return false;
-    }
-    return true;
-  }
-  void LeavePass(int k) { AEngineInPass[k].fetch_sub(1); }
-
-  // User-interface side: raise counter k and wait until no pass guarded by it
-  // is in flight (1 ms sleeps, at most 5000 ms, then timeoutText goes to the
-  // status messages and the caller goes on). Always pair with Release(k).
-  bool HoldOff(int k, std::string_view timeoutText) {
-    AEngineBusy[k].fetch_add(1);
-    return BoundedWait([this, k] { return AEngineInPass[k].load() == 0; }, timeoutText, WaitBoundMs.load());
-  }
-  void Release(int k) { AEngineBusy[k].fetch_sub(1); }
-
-  bool AnyBusy() const {
-    for (const auto& c : AEngineBusy)
-      if (c.load() > 0) return true;
-    return false;
-  }
+  // The gate of counter k, for a pass (ReadPass) or an edit (EditGuard).
+  BusyGate& Busy(int k) { return AEngineBusy[k]; }
+  // Whether counter k is up.
+  bool IsBusy(int k) const { return AEngineBusy[k].IsRaised(); }
 };
 
 // The one live block of the program.
@@ -142,21 +117,5 @@ inline TEngineShared& EngineShared() {
   static TEngineShared shared;
   return shared;
 }
-
-// Holds the passes of the given counters off for a scope.
-class TEngineHoldOff {
- public:
-  TEngineHoldOff(TEngineShared& shared, int k, std::string_view timeoutText)
-      : shared_(shared), k_(k) {
-    shared_.HoldOff(k_, timeoutText);
-  }
-  ~TEngineHoldOff() { shared_.Release(k_); }
-  TEngineHoldOff(const TEngineHoldOff&) = delete;
-  TEngineHoldOff& operator=(const TEngineHoldOff&) = delete;
-
- private:
-  TEngineShared& shared_;
-  int k_;
-};
 
 }  // namespace tw

@@ -299,7 +299,7 @@ bool MidiClock::MidiClockTick() {
     const bool recordingOrCounting = rec.IsRecording() || e.ARecState.load() > 1 || tr.IsCountingIn();
     if (recordingOrCounting && song.MeasureCounter() < 10000) {
       song.SetEndMeasure(song.MeasureCounter());  // the end follows the cursor
-    } else if (e.AEngineBusy[kBusyStandby].load() == 0 && e.AEngineBusy[kBusySlot].load() == 0) {
+    } else if (!e.IsBusy(kBusyStandby) && !e.IsBusy(kBusySlot)) {
       stop = true;
     }
   }

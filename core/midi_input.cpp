@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/busy_gate.h"
+#include "platform/rt/busy_gate.h"
 #include "core/edit_operations.h"
 #include "core/engine_state.h"
 #include "core/interleave_points.h"
@@ -11,7 +11,6 @@
 #include "core/player.h"
 #include "core/recorder.h"
 #include "core/song_model.h"
-#include "core/status_messages.h"
 #include "core/sysex_chain.h"
 
 namespace tw {
@@ -34,28 +33,13 @@ template <class F>
 bool RunInputPass(MidiPorts& ports, const char* waitName, bool edits, F&& fn) {
   Song& song = ports.player.song;
   BusyGate& gate = song.SequencerBusy;
-  bool ran = false;
-  auto attempt = [&] {
-    if (edits) {
-      EditPass pass(gate);
-      if (!pass) return false;
-      PassInterleavePoint(InterleavePoint::kInputEditPassHeld);
-      fn();
-    } else {
-      ReadPass pass(gate);
-      if (!pass) return false;
-      fn();
-    }
-    ran = true;
-    return true;
-  };
   auto giveUp = [&] {
     return ports.MidiInStopping.load() || song.IsShuttingDown() || gate.Count() >= kInertBusy;
   };
-  if (attempt()) return true;
-  if (giveUp()) return false;
-  BoundedWait([&] { return attempt() || giveUp(); }, std::string("Timeout at ") + waitName + "()");
-  return ran;
+  return RunPassRetrying(gate, edits, std::string("Timeout at ") + waitName + "()", giveUp, [&] {
+    if (edits) PassInterleavePoint(InterleavePoint::kInputEditPassHeld);
+    fn();
+  });
 }
 
 // The data bytes of an incoming message as 7-bit values.

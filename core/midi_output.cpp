@@ -468,7 +468,7 @@ void MidiOutput::PostToSynths(int audioTrack, uint32_t msg) {
   if (audioTrack < 0 || audioTrack >= SoftSynthQueues::kQueues) return;
   TPlaybackAudioSeam& audio = p_.Audio();
   // Calls into a plug-in never overlap the mix pass.
-  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ResetHoldAndBend()");
+  EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at ResetHoldAndBend()");
   for (int slot = 0; slot < 5; ++slot) {
     const TPlugRec* plug = audio.SynthSlotPlugin(audioTrack, slot);
     if (plug && plug->IsSSynth > 0) CallPlug(plug->PostMIDIMessage, msg);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/busy_gate.h"
+#include "platform/rt/busy_gate.h"
 #include "core/edit_operations.h"
 #include "core/engine_state.h"
 #include "core/midi_input.h"

@@ -10,7 +10,6 @@
 #include "core/engine_state.h"
 #include "core/interleave_points.h"
 #include "core/song_model.h"
-#include "core/status_messages.h"
 #include "core/undo.h"
 
 namespace tw {
@@ -418,18 +417,9 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
 }
 
 bool RecordInputShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
-  bool recorded = false;
-  auto attempt = [&] {
-    ReadPass pass(song.SequencerBusy);
-    if (!pass) return false;
-    recorded = RecordShortMessage(rec, song, msg);
-    return true;
-  };
-  if (attempt()) return true;
   auto inert = [&] { return song.IsShuttingDown() || song.SequencerBusy.Count() >= kInertBusy; };
-  if (inert()) return false;
-  BoundedWait([&] { return attempt() || inert(); }, "Timeout at RecordShortMessage()");
-  return recorded;
+  return RunPassRetrying(song.SequencerBusy, false, "Timeout at RecordShortMessage()", inert,
+                         [&] { RecordShortMessage(rec, song, msg); });
 }
 
 void AddRecordedEvent(MidiRecorder& rec, Song& song, int track, int tick, int gate, int gate2, uint32_t msg) {

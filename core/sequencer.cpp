@@ -12,7 +12,7 @@
 #include "core/player.h"
 #include "core/song_files.h"
 #include "core/song_model.h"
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "platform/mm/rtmidi_devices.h"
 
 namespace tw {
@@ -84,7 +84,7 @@ class StepLists {
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
     Add(done_, done_step::kSongInert, "song: inert", [] {
       LiveSong().BeginShutdown();
-      EngineShared().ProjectBusy.store(0x40000000);
+      EngineShared().ProjectBusy.Set(0x40000000);
     });
     Add(done_, done_step::kNotesAndInput, "playback: release notes", [] { LivePlayer().output.ReleaseAllNotes(); });
     Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { StopEditServices(); });

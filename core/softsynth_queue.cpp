@@ -247,7 +247,7 @@ void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, 
 
 void SoftSynthQueues::FlushSoftSynthQueues() {
   // Calls into the plug-ins and the tables never overlap the mix pass.
-  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at FlushSoftSynthQueues()");
+  EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at FlushSoftSynthQueues()");
   auto handOver = [this] {
     for (int t = 0; t < kQueues; ++t) {
       TSSEvents* q = Queue(t);
@@ -270,7 +270,7 @@ void SoftSynthQueues::FlushSoftSynthQueues() {
 }
 
 void SoftSynthQueues::ResetSoftSynthQueues() {
-  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ResetSoftSynthQueues()");
+  EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at ResetSoftSynthQueues()");
   for (int t = 0; t < kQueues; ++t) {
     exists_[t].store(false);
     if (queues_[t]) queues_[t]->Clear();
@@ -296,7 +296,7 @@ const TPlugRec* SoftSynthQueues::FirstSynthPlugin(int synth) {
 }
 
 std::string SoftSynthQueues::GetSoftSynthName(int synth) {
-  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at GetSoftSynthName()");
+  EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at GetSoftSynthName()");
   const TPlugRec* plug = FirstSynthPlugin(synth);
   if (plug == nullptr) return "----";
   const char* exported = AskPlug<const char*>(nullptr, plug->GetPlugName);
@@ -306,7 +306,7 @@ std::string SoftSynthQueues::GetSoftSynthName(int synth) {
 }
 
 void SoftSynthQueues::ShowSoftSynth(int synth) {
-  TEngineHoldOff hold(p_.engine, kBusySlot, "Timeout at ShowSoftSynth()");
+  EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at ShowSoftSynth()");
   const TPlugRec* plug = FirstSynthPlugin(synth);
   if (plug) CallPlug(plug->Show);
 }

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/busy_gate.h"
+#include "platform/rt/busy_gate.h"
 #include "core/song_edit_state.h"
 #include "core/song_types.h"
 #include "core/timebase.h"

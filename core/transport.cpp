@@ -8,7 +8,6 @@
 #include "core/recorder.h"
 #include "core/song_model.h"
 #include "core/undo.h"
-#include "core/status_messages.h"
 
 namespace tw {
 
@@ -68,7 +67,9 @@ void Transport::SetPlaying(bool play) {
   TEngineShared& e = p_.engine;
   TPlaybackAudioSeam& audio = p_.Audio();
   MidiRecorder& rec = p_.recorder;
-  BoundedWait([&e] { return !e.AnyBusy(); }, "Timeout at SetPlaying()", e.WaitBoundMs.load());
+  WaitUntilLowered({&e.AEngineBusy[kBusyStandby], &e.AEngineBusy[kBusySlot], &e.AEngineBusy[kBusyStreaming],
+                    &e.AEngineBusy[kBusyFileStandby]},
+                   "Timeout at SetPlaying()", e.WaitBoundMs.load());
   if (play && RefusedAtSongEnd()) return;
   if (play == GetPlaying()) return;
   if (e.AStopRequest.load()) audio.ServiceAudioMix();

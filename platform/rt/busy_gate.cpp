@@ -1,22 +1,22 @@
-#include "core/busy_gate.h"
+#include "platform/rt/busy_gate.h"
 
 #include <string>
 #include <thread>
 
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 
 namespace tw {
 
 namespace {
 
 // The passes this thread has in flight, per gate. A thread is inside passes of
-// very few gates at once (the clock step holds the sequencer's), so a small
+// few gates at once (a mix pass holds the slot gate and the song's), so a small
 // table is enough; a thread beyond it simply counts as holding none.
 struct OwnPass {
   const BusyGate* gate = nullptr;
   int depth = 0;
 };
-constexpr int kOwnPassSlots = 4;
+constexpr int kOwnPassSlots = 8;
 thread_local OwnPass tOwnPasses[kOwnPassSlots];
 
 OwnPass* FindOwnPass(const BusyGate* gate) {
@@ -73,17 +73,24 @@ static uint64_t Update(std::atomic<uint64_t>& state, bool& changed, Change chang
   }
 }
 
-void BusyGate::Raise() {
-  const int own = OwnPassDepth(this);
+void BusyGate::Hold() {
   bool changed = false;
-  const uint64_t found = Update(state_, changed, [](int32_t& count, int32_t&) {
+  Update(state_, changed, [](int32_t& count, int32_t&) {
     ++count;
     return true;
   });
-  auto timeout = [this] { return std::string("Timeout at ") + waitName_ + "()"; };
+}
+
+std::string BusyGate::TimeoutText(std::string_view timeoutText) const {
+  if (!timeoutText.empty()) return std::string(timeoutText);
+  return std::string("Timeout at ") + waitName_ + "()";
+}
+
+void BusyGate::WaitOut(std::string_view timeoutText) {
+  const int own = OwnPassDepth(this);
   if (own > 0) {
     // Inside one's own pass: never wait for another thread's pass.
-    if (PassesOf(found) > own) AddStatusMessage(timeout());
+    if (PassesInFlight() > own) AddStatusMessage(TimeoutText(timeoutText));
     return;
   }
   auto clear = [this] { return PassesInFlight() <= 0; };
@@ -92,7 +99,30 @@ void BusyGate::Raise() {
     std::this_thread::yield();
     if (clear()) return;
   }
-  BoundedWait(clear, timeout());
+  BoundedWait(clear, TimeoutText(timeoutText), WaitBoundMs());
+}
+
+bool BusyGate::ThreadHoldsAPass() {
+  for (const auto& p : tOwnPasses) {
+    if (p.depth > 0) return true;
+  }
+  return false;
+}
+
+bool WaitUntilLowered(std::initializer_list<const BusyGate*> gates, std::string_view timeoutText, int boundMs) {
+  auto lowered = [gates] {
+    for (const BusyGate* g : gates) {
+      if (g->IsRaised()) return false;
+    }
+    return true;
+  };
+  if (lowered()) return true;
+  if (BusyGate::ThreadHoldsAPass()) {
+    // The edits under way may wait for this thread's pass: go on at once.
+    AddStatusMessage(timeoutText);
+    return false;
+  }
+  return BoundedWait(lowered, timeoutText, boundMs);
 }
 
 void BusyGate::Lower() {

@@ -1,8 +1,9 @@
 #pragma once
-// The busy-counter protocol between a thread that changes shared structures
-// (the user-interface thread editing the song) and the threads that read them
-// on their own clock (the MIDI clock step, the MIDI input, the soft-synth
-// scheduler of the mix pass), without operating-system locks:
+// The busy gate: the one protocol between a thread that changes shared
+// structures (the user-interface thread editing the song, the mix model, the
+// audio project) and the threads that read them on their own clock (the MIDI
+// clock step, the MIDI input, the mix pass, the audio service threads),
+// without operating-system locks:
 //
 //   editing side:  raise the counter, then wait (1 ms sleeps, bounded) until no
 //                  pass of another thread is in flight; change; lower.
@@ -24,14 +25,25 @@
 //     (EditPass), or raises it later only while it is the only pass in flight
 //     (ReadPass::Upgrade); when another thread's pass is in flight it gets
 //     nothing and hands its work on (the clock keeps its time pending, the
-//     input tries again without a pass).
+//     input tries again without a pass);
+//   - a thread that holds a pass of any gate does not wait for counters of
+//     other edits to fall either (WaitUntilLowered).
 // An edit that is asked of a thread holding a pass while another thread's
 // pass is in flight (which the callers above avoid) raises the counter all the
 // same and goes on at once, leaving the time-out text as a bounded wait would.
 // The reading side never waits.
+//
+// Each wait leaves its own time-out text: the caller's ("Timeout at
+// SetATrackEffect()"), or the gate's own, "Timeout at " + waitName + "()".
+// The bound is 5000 ms, or the value a gate was given to follow.
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/rt/bounded_wait.h"
 
 namespace tw {
 
@@ -41,19 +53,28 @@ constexpr int32_t kInertBusy = 0x40000000;
 
 class BusyGate {
  public:
-  // waitName names the bounded wait in its time-out text:
-  // "Timeout at " + waitName + "()".
-  explicit BusyGate(const char* waitName) : waitName_(waitName) {}
+  // waitName names the gate's bounded wait in its time-out text. boundMs, when
+  // given, is read at every wait (tests shorten it); it outlives the gate.
+  explicit BusyGate(const char* waitName, const std::atomic<int32_t>* boundMs = nullptr)
+      : waitName_(waitName), boundMs_(boundMs) {}
   BusyGate(const BusyGate&) = delete;
   BusyGate& operator=(const BusyGate&) = delete;
 
   // Editing side. Raise returns once no pass of another thread is in flight,
-  // or after the bounded wait (the time-out text then goes to the status ring).
-  // A thread holding a pass of this gate never waits (see above).
-  void Raise();
+  // or after the bounded wait (timeoutText, or the gate's own, then goes to
+  // the status ring). A thread holding a pass of this gate never waits.
+  void Raise(std::string_view timeoutText = {}) {
+    Hold();
+    WaitOut(timeoutText);
+  }
+  // The two halves of Raise, for an edit that raises the counter at once and
+  // waits only before it touches what the passes read.
+  void Hold();
+  void WaitOut(std::string_view timeoutText = {});
   void Lower();
   // The counter value (negative only after unbalanced lowering).
   int32_t Count() const { return CountOf(state_.load()); }
+  bool IsRaised() const { return Count() > 0; }
   // Resets a negative counter to 0, then answers counter > 0.
   bool IsBusy();
   // Forces the counter: kInertBusy holds every reader off for good (shutdown),
@@ -76,22 +97,33 @@ class BusyGate {
   // the only ones in flight, else false with nothing raised. Never waits.
   bool TryRaiseInPass();
 
+  // Whether the calling thread is inside a pass of any gate.
+  static bool ThreadHoldsAPass();
+  // The text a wait of this gate leaves: timeoutText, or the gate's own.
+  std::string TimeoutText(std::string_view timeoutText) const;
+  int WaitBoundMs() const { return boundMs_ ? boundMs_->load() : kWaitBoundMs; }
+
  private:
   // The counter in the high half, the passes in flight in the low half.
   static int32_t CountOf(uint64_t s) { return static_cast<int32_t>(static_cast<uint32_t>(s >> 32)); }
   static int32_t PassesOf(uint64_t s) { return static_cast<int32_t>(static_cast<uint32_t>(s)); }
-  static uint64_t Pack(int32_t count, int32_t passes) {
-    return uint64_t{static_cast<uint32_t>(count)} << 32 | static_cast<uint32_t>(passes);
-  }
 
   std::atomic<uint64_t> state_{0};
   const char* waitName_;
+  const std::atomic<int32_t>* boundMs_;
 };
+
+// Waits until no counter of gates is up: a change that must not begin while
+// other edits are under way (starting or stopping playback). Bounded; a thread
+// that holds a pass of any gate does not wait and goes on at once (leaving the
+// time-out text when a counter is up). False after a time-out.
+bool WaitUntilLowered(std::initializer_list<const BusyGate*> gates, std::string_view timeoutText,
+                      int boundMs = kWaitBoundMs);
 
 // RAII form of the editing side: holds the readers off for its scope.
 class EditGuard {
  public:
-  explicit EditGuard(BusyGate& gate) : gate_(gate) { gate_.Raise(); }
+  explicit EditGuard(BusyGate& gate, std::string_view timeoutText = {}) : gate_(gate) { gate_.Raise(timeoutText); }
   ~EditGuard() { gate_.Lower(); }
   EditGuard(const EditGuard&) = delete;
   EditGuard& operator=(const EditGuard&) = delete;
@@ -145,5 +177,32 @@ class EditPass {
   BusyGate& gate_;
   bool entered_;
 };
+
+// A thread that holds no pass and must not skip its work (the MIDI input
+// handing on a message): runs fn inside a pass (an EditPass when edits, else
+// a ReadPass), trying again every millisecond without holding anything in
+// between while the gate refuses it, at most the gate's bound, then leaving
+// the time-out text; giveUp() true ends the tries at once. True when fn ran.
+template <class GiveUp, class Fn>
+bool RunPassRetrying(BusyGate& gate, bool edits, std::string_view timeoutText, GiveUp giveUp, Fn fn) {
+  bool ran = false;
+  auto attempt = [&] {
+    if (edits) {
+      EditPass pass(gate);
+      if (!pass) return false;
+      fn();
+    } else {
+      ReadPass pass(gate);
+      if (!pass) return false;
+      fn();
+    }
+    ran = true;
+    return true;
+  };
+  if (attempt()) return true;
+  if (giveUp()) return false;
+  BoundedWait([&] { return attempt() || giveUp(); }, gate.TimeoutText(timeoutText), gate.WaitBoundMs());
+  return ran;
+}
 
 }  // namespace tw

@@ -1,9 +1,7 @@
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 
 #include <array>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace tw {
 
@@ -19,8 +17,6 @@ Ring& TheRing() {
   static Ring ring;
   return ring;
 }
-
-std::atomic<int64_t> gWaitsThatSlept{0};
 
 }  // namespace
 
@@ -56,18 +52,5 @@ void ClearStatusMessages() {
   for (auto& t : r.texts) t.clear();
   r.index = 0;
 }
-
-bool BoundedWait(const std::function<bool()>& done, std::string_view timeoutText, int boundMs) {
-  for (int waited = 0;; ++waited) {
-    if (done()) return true;
-    if (waited >= boundMs) break;
-    if (waited == 0) gWaitsThatSlept.fetch_add(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  AddStatusMessage(timeoutText);
-  return false;
-}
-
-int64_t BoundedWaitCount() { return gWaitsThatSlept.load(); }
 
 }  // namespace tw

@@ -233,7 +233,7 @@ TEST_F(AudioEntries, DeletingAnEntryRenumbersAndEndsItsRegions) {
   EXPECT_EQ(p.GetAudioEntryCount(), 4);
   EXPECT_EQ(p.GetAudioEntry(2).FileName, "e3");
   EXPECT_FALSE(p.DeleteAudioEntry(4, false)) << "beyond the list";
-  EXPECT_EQ(f_.engine.ProjectBusy.load(), 0);
+  EXPECT_EQ(f_.engine.ProjectBusy.Count(), 0);
 }
 
 TEST_F(AudioEntries, DeletingFilesOnlyInsideTheAudioFolder) {
@@ -274,7 +274,7 @@ TEST_F(AudioEntries, DeletingFilesOnlyInsideTheAudioFolder) {
   p.Live().Entries.Add(Entry("gone.WAF", 2));
   EXPECT_FALSE(p.DeleteAudioEntry(0, true)) << "a take that cannot be deleted";
   EXPECT_EQ(p.GetAudioEntryCount(), 1);
-  EXPECT_EQ(f_.engine.ProjectBusy.load(), 0);
+  EXPECT_EQ(f_.engine.ProjectBusy.Count(), 0);
 }
 
 TEST_F(AudioEntries, PeakFileNames) {
@@ -306,7 +306,7 @@ TEST(AudioEvents, InsertKeepsStartOrderAndMovesThePlayCursor) {
   EXPECT_EQ(f.engine.AudioEventCursor.load(), 2);
   EXPECT_EQ(p.Live().Track(2)->EventCount, 0);
   EXPECT_EQ(f.seam.sequencerBusy, 0) << "the edit counter is lowered again";
-  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].load(), 0);
+  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].Count(), 0);
 }
 
 TEST(AudioEvents, RegionPlacement) {

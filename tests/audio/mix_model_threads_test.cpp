@@ -34,7 +34,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
   std::thread mixer([&] {
     int pass = 0;
     while (!stop.load()) {
-      if (!f.engine.TryEnterPass(kBusySlot)) {
+      if (!f.engine.Busy(kBusySlot).EnterPass()) {
         std::this_thread::yield();
         continue;
       }
@@ -60,7 +60,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
         StepMainRamp(br.Ramps[kMainRamp]);
       }
       EXPECT_TRUE(std::isfinite(sum));
-      f.engine.LeavePass(kBusySlot);
+      f.engine.Busy(kBusySlot).LeavePass();
       ++pass;
       passes.store(pass);
     }
@@ -97,7 +97,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
     EXPECT_EQ(rt->Track(t).View.Pan, p.GetATrackPan(t)) << t;
   }
   EXPECT_EQ(rt->Bus(3).View.Output, p.GetBusOutput(3));
-  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].load(), 0);
+  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].Count(), 0);
 }
 
 }  // namespace

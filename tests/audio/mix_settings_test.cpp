@@ -5,8 +5,9 @@
 
 #include "audio/audio_project.h"
 #include "core/level_table.h"
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "tests/audio/mix_fakes.h"
+#include "tests/support/stuck_pass.h"
 
 namespace tw {
 namespace {
@@ -593,7 +594,7 @@ TEST(MixSettings, SlotChangesWaitForAStuckPassOnlyUpToTheBound) {
   p.CreateABuses();
   f.Open();
   f.engine.WaitBoundMs.store(5);
-  f.engine.AEngineInPass[kBusySlot].store(1);  // a pass that never ends
+  auto stuck = std::make_unique<test::StuckPass>(f.engine.Busy(kBusySlot));  // a pass that never ends
   ClearStatusMessages();
   p.SetATrackEffect(0, 0, PluginSlot("Verb"));
   EXPECT_EQ(LastStatusMessage(), "Timeout at SetATrackEffect()");
@@ -604,8 +605,8 @@ TEST(MixSettings, SlotChangesWaitForAStuckPassOnlyUpToTheBound) {
   EXPECT_EQ(LastStatusMessage(), "Timeout at SetBusEffect()");
   p.CheckPlugIn(true, false);
   EXPECT_EQ(LastStatusMessage(), "Timeout at CheckPlugIn()");
-  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].load(), 0);
-  f.engine.AEngineInPass[kBusySlot].store(0);
+  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].Count(), 0);
+  stuck.reset();
 }
 
 TEST(MixSettings, ReconciliationHidesAndUnloadsInstancesNoSlotUses) {
@@ -627,7 +628,7 @@ TEST(MixSettings, ReconciliationHidesAndUnloadsInstancesNoSlotUses) {
   p.CheckPlugIn(false, false);
   ASSERT_EQ(f.host.unloads.size(), 1u);
   EXPECT_EQ(f.host.unloads[0], "plugtemp/plug0.dll delete");
-  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].load(), 0);
+  EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].Count(), 0);
 }
 
 }  // namespace

@@ -480,11 +480,11 @@ TEST_F(EditOperations, LfoGuardsItsPeriodAndItsRange) {
 TEST_F(EditOperations, EnablingReleasesTheSequencerAfterStartUp) {
   InitSequencer();
   EXPECT_TRUE(LiveSong().IsSequencerBusy()) << "busy until the main window enables it";
-  EngineShared().ProjectBusy.store(3);
+  EngineShared().ProjectBusy.Set(3);
   calls.clear();
   EnableSequencer();
   EXPECT_FALSE(LiveSong().IsSequencerBusy());
-  EXPECT_EQ(EngineShared().ProjectBusy.load(), 0);
+  EXPECT_EQ(EngineShared().ProjectBusy.Count(), 0);
   EXPECT_EQ(calls, std::vector<std::string>{"ClearPendingClockTime"});
   DoneSequencer();
   EXPECT_TRUE(LiveSong().IsSequencerBusy());

@@ -13,7 +13,7 @@
 
 #include "core/edit_operations.h"
 #include "core/interleave_points.h"
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "core/sysex_chain.h"
 #include "midi_ports_fixture.h"
 #include "song_test_support.h"

@@ -15,7 +15,7 @@
 #include "core/sequencer.h"
 #include "core/settings_file.h"
 #include "core/song_files.h"
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "midi_ports_fixture.h"
 
 namespace tw::test {

@@ -72,14 +72,14 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
       TakenSSEvent taken[256];
       const int group[] = {0};
       for (int64_t buffer = 0; !stop.load(); ++buffer) {
-        if (engine.TryEnterPass(kBusySlot)) {
+        if (engine.Busy(kBusySlot).EnterPass()) {
           engine.AClockBuffers.store(buffer);
           const double at = song.SongTimeExact();
           engine.APlayPos.store(at);
           player.synths.ScheduleSoftSynthEvents(at + 60);
           const int n = player.synths.TakeDueEvents(group, static_cast<double>(buffer + 1) * 128, taken);
           for (int i = 0; i < n; ++i) player.synths.SendSoftSynthMessage(0, taken[i].Entry, 0, 0);
-          engine.LeavePass(kBusySlot);
+          engine.Busy(kBusySlot).LeavePass();
         }
         std::this_thread::yield();
       }
@@ -150,7 +150,7 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
     EXPECT_EQ(player.output.GetSoundingNoteTop(), 0);
     EXPECT_GE(player.output.GetSoundingNoteCount(), 0);
     EXPECT_EQ(song.SequencerBusy.Count(), 0);
-    EXPECT_EQ(engine.AEngineBusy[kBusySlot].load(), 0);
+    EXPECT_EQ(engine.AEngineBusy[kBusySlot].Count(), 0);
   }
   ports.Close();
   SetSongHooks(savedHooks);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "core/undo.h"
 #include "tests/core/edit_test_support.h"
 

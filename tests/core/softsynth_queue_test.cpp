@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/status_messages.h"
+#include "platform/rt/bounded_wait.h"
+#include "platform/rt/status_messages.h"
 #include "playback_fixture.h"
 
 namespace tw::test {
@@ -557,7 +558,7 @@ TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
       int64_t quiet = 0;  // buffers mixed since the live notes ended
       for (int64_t buffer = 0; buffer < 2000 || quiet < 8; ++buffer) {
         if (played.load()) ++quiet;
-        if (!engine.TryEnterPass(kBusySlot)) continue;
+        if (!engine.Busy(kBusySlot).EnterPass()) continue;
         engine.AClockBuffers.store(buffer);
         engine.APlayPos.store(static_cast<double>(buffer) * kFrames * 10000 / 44100);
         player.synths.ScheduleSoftSynthEvents(static_cast<double>(buffer + 4) * kFrames * 10000 / 44100);
@@ -569,7 +570,7 @@ TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
           beatsOn += (taken[i].Entry.Msg & 0xF0) == 0x90;
           beatsOff += (taken[i].Entry.Msg & 0xF0) == 0x80;
         }
-        engine.LeavePass(kBusySlot);
+        engine.Busy(kBusySlot).LeavePass();
         if (buffer % 16 == 0) std::this_thread::yield();
       }
     });

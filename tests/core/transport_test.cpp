@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 #include "core/undo.h"
 #include "playback_fixture.h"
 
@@ -76,12 +76,12 @@ TEST_F(TransportTest, AStopFinishesARunningAudioRecording) {
 
 TEST_F(TransportTest, SetPlayingWaitsForTheEnginesBusyCountersAndGoesOnAfterTheBound) {
   engine.WaitBoundMs.store(3);
-  engine.AEngineBusy[kBusyFileStandby].store(1);
+  engine.AEngineBusy[kBusyFileStandby].Set(1);
   ClearStatusMessages();
   player.transport.SetPlaying(true);
   EXPECT_EQ(LastStatusMessage(), "Timeout at SetPlaying()");
   EXPECT_TRUE(player.transport.GetPlaying());
-  engine.AEngineBusy[kBusyFileStandby].store(0);
+  engine.AEngineBusy[kBusyFileStandby].Set(0);
 }
 
 TEST_F(TransportTest, LocateWhilePlayingWithTheEngineAsksItToRepositionAndResume) {

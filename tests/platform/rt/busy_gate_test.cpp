@@ -1,4 +1,4 @@
-#include "core/busy_gate.h"
+#include "platform/rt/busy_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/status_messages.h"
+#include "platform/rt/status_messages.h"
 
 namespace tw {
 namespace {
@@ -154,6 +154,80 @@ TEST(BusyGate, APassThatEditsIsRefusedWhileAnEditRuns) {
   EXPECT_FALSE(ReadPass(gate));
   EXPECT_EQ(gate.PassesInFlight(), 0);
   EXPECT_EQ(gate.Count(), 1);
+}
+
+// A change that must wait for other edits to end (starting or stopping
+// playback) waits for their counters, bounded, with its own time-out text; a
+// thread inside a pass of any gate goes on at once, since the edit it would
+// wait for may be waiting for that pass.
+TEST(BusyGateThreads, WaitingForOtherEditsIsBoundedAndNeverDoneInsideAPass) {
+  std::atomic<int32_t> bound{3};
+  BusyGate song("LockTest");
+  BusyGate engine("EngineTest", &bound);
+  ClearStatusMessages();
+  EXPECT_TRUE(WaitUntilLowered({&engine}, "Timeout at SetPlaying()", bound.load()));
+  engine.Hold();
+  EXPECT_FALSE(WaitUntilLowered({&song, &engine}, "Timeout at SetPlaying()", bound.load()));
+  EXPECT_EQ(LastStatusMessage(), "Timeout at SetPlaying()");
+  ClearStatusMessages();
+
+  std::atomic<bool> waited{true};
+  std::thread clock([&] {
+    ReadPass pass(song);
+    ASSERT_TRUE(pass);
+    const auto start = std::chrono::steady_clock::now();
+    WaitUntilLowered({&engine}, "Timeout at SetPlaying()", 5000);
+    waited = std::chrono::steady_clock::now() - start >= std::chrono::seconds(1);
+  });
+  clock.join();
+  EXPECT_FALSE(waited) << "a pass holder does not wait";
+  EXPECT_EQ(LastStatusMessage(), "Timeout at SetPlaying()");
+
+  // The two halves of a raise: up at once, the wait for passes later, with
+  // the call site's text and the gate's bound.
+  engine.Lower();
+  ClearStatusMessages();
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  std::thread mixer([&] {
+    ReadPass pass(engine);
+    entered = static_cast<bool>(pass);
+    while (!release) std::this_thread::yield();
+  });
+  while (!entered) std::this_thread::yield();
+  engine.Hold();
+  EXPECT_FALSE(ReadPass(engine)) << "held off at once";
+  engine.WaitOut("Timeout at CheckPlugIn()");
+  EXPECT_EQ(LastStatusMessage(), "Timeout at CheckPlugIn()") << "the bound of 3 ms ran out";
+  EXPECT_EQ(engine.TimeoutText({}), "Timeout at EngineTest()");
+  release = true;
+  mixer.join();
+  engine.Lower();
+  EXPECT_EQ(engine.Count(), 0);
+}
+
+// A thread without a pass that must not skip its work tries again until the
+// gate lets it in, or gives up when told.
+TEST(BusyGateThreads, ARetriedPassRunsOnceTheEditEnds) {
+  std::atomic<int32_t> bound{5000};
+  BusyGate gate("LockTest", &bound);
+  gate.Hold();
+  std::atomic<bool> ran{false};
+  std::thread input([&] {
+    EXPECT_TRUE(RunPassRetrying(gate, true, {}, [] { return false; }, [&] {
+      EXPECT_EQ(gate.Count(), 1) << "an edit pass holds the counter";
+      ran = true;
+    }));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(ran);
+  gate.Lower();
+  input.join();
+  EXPECT_TRUE(ran);
+  gate.Set(0x40000000);
+  bool gaveUp = true;
+  EXPECT_FALSE(RunPassRetrying(gate, false, {}, [] { return true; }, [&] { gaveUp = false; }));
+  EXPECT_TRUE(gaveUp);
 }
 
 }  // namespace

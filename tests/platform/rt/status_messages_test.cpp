@@ -1,4 +1,5 @@
-#include "core/status_messages.h"
+#include "platform/rt/bounded_wait.h"
+#include "platform/rt/status_messages.h"
 
 #include <gtest/gtest.h>
 
