@@ -11,8 +11,6 @@ namespace tw {
 
 namespace {
 
-constexpr uint64_t kInboxMask = TSSEvents::kInboxCapacity - 1;
-static_assert((TSSEvents::kInboxCapacity & kInboxMask) == 0, "the inbox capacity is a power of two");
 constexpr int kInsertSlots = 5;
 
 bool IsNoteOff(uint32_t msg) {
@@ -31,9 +29,7 @@ int FirstEventAtOrAfter(const Song& song, int64_t tick) {
 
 // ---------------------------------------------------------------- TSSEvents
 
-TSSEvents::TSSEvents() : inbox_(new Cell[kInboxCapacity]) {
-  for (uint64_t i = 0; i < kInboxCapacity; ++i) inbox_[i].sequence.store(i);
-}
+TSSEvents::TSSEvents() = default;
 
 bool TSSEvents::Add(const SSEventPack& entry) {
   for (int i = 0; i < kCapacity; ++i) {
@@ -70,50 +66,18 @@ void TSSEvents::Remove(int index) {
   }
 }
 
-bool TSSEvents::TryPost(const SSEventPack& entry, int limit) {
-  uint64_t pos = enqueuePos_.load();
-  for (;;) {
-    if (static_cast<int64_t>(pos - dequeuePos_.load()) >= limit) return false;
-    Cell& cell = inbox_[pos & kInboxMask];
-    const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
-    const int64_t diff = static_cast<int64_t>(seq) - static_cast<int64_t>(pos);
-    if (diff == 0) {
-      if (enqueuePos_.compare_exchange_weak(pos, pos + 1)) {
-        cell.entry = entry;
-        cell.sequence.store(pos + 1, std::memory_order_release);
-        return true;
-      }
-    } else if (diff < 0) {
-      return false;  // full
-    } else {
-      pos = enqueuePos_.load();
-    }
-  }
-}
-
-bool TSSEvents::TryTakePosted(SSEventPack& entry) {
-  const uint64_t pos = dequeuePos_.load();
-  Cell& cell = inbox_[pos & kInboxMask];
-  const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
-  if (seq != pos + 1) return false;  // empty, or the producer is still writing it
-  entry = cell.entry;
-  cell.sequence.store(pos + kInboxCapacity, std::memory_order_release);
-  dequeuePos_.store(pos + 1);
-  return true;
-}
-
 bool TSSEvents::Post(const SSEventPack& entry) {
-  return TryPost(entry, IsNoteOff(entry.Msg) ? kInboxCapacity : kInboxCapacity - kNoteOffReserve);
+  return inbox_.Push(entry, IsNoteOff(entry.Msg) ? kInboxCapacity : kInboxCapacity - kNoteOffReserve);
 }
 
 int TSSEvents::Pending() const {
-  return static_cast<int>(enqueuePos_.load() - dequeuePos_.load());
+  return static_cast<int>(inbox_.Size());
 }
 
 int TSSEvents::Collect() {
   int moved = 0;
   SSEventPack entry;
-  while (count_ < kCapacity && TryTakePosted(entry)) {
+  while (count_ < kCapacity && inbox_.Pop(entry)) {
     Add(entry);
     ++moved;
   }
@@ -125,7 +89,7 @@ void TSSEvents::Clear() {
   count_ = 0;
   top_ = 0;
   SSEventPack entry;
-  while (TryTakePosted(entry)) {
+  while (inbox_.Pop(entry)) {
   }
 }
 

@@ -42,6 +42,7 @@
 #include <string>
 
 #include "core/plug_rec.h"
+#include "platform/rt/mpsc_queue.h"
 
 namespace tw {
 
@@ -99,9 +100,6 @@ class TSSEvents {
   int Pending() const;
 
  private:
-  bool TryPost(const SSEventPack& entry, int limit);
-  bool TryTakePosted(SSEventPack& entry);
-  bool PeekPosted(SSEventPack& entry) const;
 
   std::array<SSEventPack, kCapacity> entries_{};
   std::array<uint8_t, kCapacity> used_{};
@@ -110,13 +108,7 @@ class TSSEvents {
   int count_ = 0;
   int top_ = 0;
 
-  struct Cell {
-    std::atomic<uint64_t> sequence{0};
-    SSEventPack entry;
-  };
-  std::unique_ptr<Cell[]> inbox_;
-  alignas(64) std::atomic<uint64_t> enqueuePos_{0};
-  alignas(64) std::atomic<uint64_t> dequeuePos_{0};
+  MpscQueue<SSEventPack> inbox_{kInboxCapacity};
 };
 
 // An entry taken out for the mix, with its audio track.

@@ -18,6 +18,7 @@
 
 #include "platform/mm/midi_devices.h"
 #include "platform/mm/mm_time.h"
+#include "platform/rt/spsc_ring.h"
 
 namespace tw {
 
@@ -109,59 +110,6 @@ class RtMidiOutDevice : public MidiOutDevice {
   std::unique_ptr<RtMidiOut> out_;
 };
 
-// Messages between a callback that must not wait and the thread that hands
-// them on: one writer, one reader, each message stored as its size, its
-// arrival time and its bytes. A message that finds no room is dropped.
-class InputRing {
- public:
-  bool Push(int64_t timeMs, const unsigned char* data, uint32_t size) noexcept {
-    const uint64_t w = write_.load(std::memory_order_relaxed);
-    const uint64_t r = read_.load(std::memory_order_acquire);
-    if (kHeader + size > kBytes - (w - r)) return false;
-    Copy(w, &size, sizeof size);
-    Copy(w + sizeof size, &timeMs, sizeof timeMs);
-    Copy(w + kHeader, data, size);
-    write_.store(w + kHeader + size, std::memory_order_release);
-    return true;
-  }
-
-  bool Pop(int64_t& timeMs, std::vector<uint8_t>& out) {
-    const uint64_t r = read_.load(std::memory_order_relaxed);
-    if (r == write_.load(std::memory_order_acquire)) return false;
-    uint32_t size = 0;
-    Take(r, &size, sizeof size);
-    Take(r + sizeof size, &timeMs, sizeof timeMs);
-    out.resize(size);
-    Take(r + kHeader, out.data(), size);
-    read_.store(r + kHeader + size, std::memory_order_release);
-    return true;
-  }
-
-  // Only while nothing writes.
-  void Clear() { read_.store(write_.load()); }
-
- private:
-  static constexpr size_t kBytes = size_t{1} << 16;
-  static constexpr size_t kHeader = sizeof(uint32_t) + sizeof(int64_t);
-
-  void Copy(uint64_t pos, const void* src, size_t n) noexcept {
-    const size_t at = pos & (kBytes - 1);
-    const size_t first = std::min(n, kBytes - at);
-    std::memcpy(buf_.get() + at, src, first);
-    std::memcpy(buf_.get(), static_cast<const uint8_t*>(src) + first, n - first);
-  }
-  void Take(uint64_t pos, void* dst, size_t n) const {
-    const size_t at = pos & (kBytes - 1);
-    const size_t first = std::min(n, kBytes - at);
-    std::memcpy(dst, buf_.get() + at, first);
-    std::memcpy(static_cast<uint8_t*>(dst) + first, buf_.get(), n - first);
-  }
-
-  std::unique_ptr<uint8_t[]> buf_{new uint8_t[kBytes]};
-  std::atomic<uint64_t> write_{0};
-  std::atomic<uint64_t> read_{0};
-};
-
 // JACK calls an input port's callback on its process thread, which must never
 // wait, while the program's input handling may wait for the song. So the
 // callback only stamps each message and copies it into a ring, and a thread
@@ -250,28 +198,32 @@ class RtMidiInDevice : public MidiInDevice {
   static void OnMessage(double /*delta*/, std::vector<unsigned char>* message, void* user) {
     auto* self = static_cast<RtMidiInDevice*>(user);
     if (message == nullptr || message->empty() || !self->accepting_.load()) return;
-    if (self->ring_.Push(timeGetTime(), message->data(), static_cast<uint32_t>(message->size()))) {
+    const int64_t timeMs = timeGetTime();
+    if (self->ring_.Push(BytesOf(timeMs), {message->data(), message->size()})) {
       self->pushed_.fetch_add(1);
       self->pending_.release();
     }
   }
 
   void Deliver() {
-    std::vector<uint8_t> m;
-    int64_t timeMs = 0;
+    std::vector<uint8_t> record;  // the arrival time, then the message
     for (;;) {
       pending_.acquire();
       if (quit_.load()) return;
       std::lock_guard lock(mutex_);
-      while (ring_.Pop(timeMs, m)) {
-        Handle(timeMs, m);
+      while (ring_.Pop(record)) {
+        int64_t timeMs = 0;
+        if (record.size() >= sizeof timeMs) {
+          std::memcpy(&timeMs, record.data(), sizeof timeMs);
+          Handle(timeMs, std::span<const uint8_t>(record).subspan(sizeof timeMs));
+        }
         handed_.fetch_add(1);
       }
     }
   }
 
   // With the mutex held.
-  void Handle(int64_t timeMs, const std::vector<uint8_t>& m) {
+  void Handle(int64_t timeMs, std::span<const uint8_t> m) {
     if (!started_ || !handler_ || m.empty()) return;
     MidiInEvent ev;
     ev.timeMs = timeMs;
@@ -280,7 +232,7 @@ class RtMidiInDevice : public MidiInDevice {
     // real-time byte may come between the pieces).
     if (first == 0xF0 || (first < 0x80 && inSysEx_) || (first == 0xF7 && inSysEx_)) {
       ev.isLong = true;
-      ev.bytes = std::span<const uint8_t>(m.data(), m.size());
+      ev.bytes = m;
       inSysEx_ = m.back() != 0xF7;
     } else if (first < 0x80) {
       return;  // data bytes without a status
@@ -299,7 +251,8 @@ class RtMidiInDevice : public MidiInDevice {
   bool started_ = false;
   bool inSysEx_ = false;
   std::atomic<bool> accepting_{false};
-  InputRing ring_;
+  // Messages between the callback, which must not wait, and the delivery.
+  SpscRing ring_{size_t{1} << 16};
   std::counting_semaphore<> pending_{0};
   std::atomic<bool> quit_{false};
   std::thread delivery_;

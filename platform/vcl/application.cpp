@@ -25,13 +25,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "platform/rt/mpsc_queue.h"
 #include "platform/vcl/impl/qt_common.h"
 
 namespace tw::vcl {
@@ -72,12 +72,14 @@ class MessageQueue {
     auto it = handles_.find(h);
     return it == handles_.end() ? nullptr : it->second;
   }
+  // Any thread; never waits for the delivery. False for a window that is gone
+  // and when the queue is full (the delivery has fallen far behind).
   bool Post(std::uintptr_t h, const TMessage& m, std::shared_ptr<std::promise<LRESULT>> reply = nullptr) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!handles_.count(h)) return false;
-      queue_.push_back(Posted{h, m, std::move(reply)});
     }
+    if (!queue_.Push(Posted{h, m, std::move(reply)})) return false;
     Wake();
     return true;
   }
@@ -95,17 +97,10 @@ class MessageQueue {
       ssize_t ignored = read(fd_, &count, sizeof count);
       (void)ignored;
     }
-    for (;;) {
-      Posted p;
-      TWinControl* target = nullptr;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.empty()) return;
-        p = std::move(queue_.front());
-        queue_.pop_front();
-        auto it = handles_.find(p.handle);
-        if (it != handles_.end()) target = it->second;
-      }
+    // A post still being written is delivered after its poster's wake-up.
+    Posted p;
+    while (queue_.Pop(p)) {
+      TWinControl* target = Find(p.handle);
       if (target) Dispatch::WndProc(target, p.message);
       if (p.reply) p.reply->set_value(p.message.Result);
     }
@@ -121,7 +116,8 @@ class MessageQueue {
  private:
   std::mutex mutex_;
   std::unordered_map<std::uintptr_t, TWinControl*> handles_;
-  std::deque<Posted> queue_;
+  // Windows keeps 10000 posted messages a queue; this holds a few more.
+  MpscQueue<Posted> queue_{16384};
   std::uintptr_t next_ = 0x10000;
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
