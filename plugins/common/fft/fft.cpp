@@ -39,24 +39,58 @@ inline void Butterfly(C& a, C& b, decltype(C::re) wr, decltype(C::re) wi) {
   b.im = dr * wi + di * wr;
 }
 
+// A double-precision element is one pair of lanes: the same operations two at
+// a time (the products, sums and differences of the scalar form, so the
+// results are the same to the bit).
+typedef double TPair __attribute__((vector_size(16)));
+
+inline TPair LoadPair(const TDComplex& c) {
+  TPair v;
+  __builtin_memcpy(&v, &c, sizeof v);
+  return v;
+}
+inline void StorePair(TDComplex& c, TPair v) { __builtin_memcpy(&c, &v, sizeof v); }
+
+template <>
+inline void Butterfly<TDComplex>(TDComplex& a, TDComplex& b, double wr, double wi) {
+  const TPair x = LoadPair(a), y = LoadPair(b);
+  const TPair d = x - y;
+  const TPair swapped = __builtin_shufflevector(d, d, 1, 0);
+  StorePair(a, x + y);
+  // (dr wr + di (-wi), di wr + dr wi)
+  StorePair(b, d * TPair{wr, wr} + swapped * TPair{-wi, wi});
+}
+
+// Two stages at a time, s and s + 1, over four elements i, i + q, i + 2q,
+// i + 3q (q = half/2): the butterflies of both stages in their order, so the
+// results are those of one stage after the other, with half the passes over
+// the data.
+template <class C>
+void TwoStages(C* d, const C* w, int n, int s) {
+  const int half = n >> (s + 1), q = half / 2;
+  for (C* lo = d; lo < d + n; lo += 2 * half) {
+    for (int f = 0; f < q; ++f) {
+      C& x0 = lo[f];
+      C& x1 = lo[f + q];
+      C& x2 = lo[f + half];
+      C& x3 = lo[f + half + q];
+      Butterfly(x0, x2, w[f << s].re, w[f << s].im);
+      Butterfly(x1, x3, w[(f + q) << s].re, w[(f + q) << s].im);
+      const C& v = w[f << (s + 1)];
+      Butterfly(x0, x1, v.re, v.im);
+      Butterfly(x2, x3, v.re, v.im);
+    }
+  }
+}
+
 template <class C>
 void Forward(C* d, const C* w, const int32_t* bitrev, int n) {
   const int k = FftStages(n);
-  for (int s = 0; s < k; ++s) {
-    const int half = n >> (s + 1);
-    const int groups = 1 << s;
-    if (half >= groups) {
-      for (int g = 0; g < groups; ++g) {
-        C* lo = d + 2 * half * g;
-        for (int f = 0; f < half; ++f) Butterfly(lo[f], lo[f + half], w[f << s].re, w[f << s].im);
-      }
-    } else {
-      // Many short groups: one twiddle factor at a time across all of them.
-      for (int f = 0; f < half; ++f) {
-        const auto wr = w[f << s].re, wi = w[f << s].im;
-        for (int a = f; a < n; a += 2 * half) Butterfly(d[a], d[a + half], wr, wi);
-      }
-    }
+  int s = 0;
+  for (; s + 1 < k; s += 2) TwoStages(d, w, n, s);
+  if (s < k) {  // the last stage alone: pairs of neighbours, twiddle factor 0
+    const auto wr = w[0].re, wi = w[0].im;
+    for (int a = 0; a < n; a += 2) Butterfly(d[a], d[a + 1], wr, wi);
   }
   for (int j = 0; j < n; ++j) {
     const int r = bitrev[j];
