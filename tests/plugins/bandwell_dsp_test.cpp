@@ -192,6 +192,31 @@ TEST(BandwellFilter, PassTypesIgnoreGainAndZeroDecibelsPassBitForBit) {
   }
 }
 
+TEST(BandwellFilter, TwoChannelsInStepGiveWhatEachGivesAlone) {
+  const std::vector<float> inL = test::SeededNoise(3000, 21), inR = test::SeededNoise(3000, 22);
+  const std::vector<float> silence(3000, 0.0f);
+  for (int type = 0; type <= 4; ++type) {
+    for (const float taps : {1.0f, 2.5f, 4.0f}) {
+      SCOPED_TRACE("type " + std::to_string(type) + " taps " + std::to_string(taps));
+      TBandwell a, b, c, d;
+      for (TBandwell* f : {&a, &b, &c, &d}) f->Setup(type, 7.5f, taps, 900.0f, 44100.0f);
+      // Sound on both, then silence on the right only, then on both.
+      for (const auto& [l, r] : {std::pair{&inL, &inR}, std::pair{&inL, &silence}, std::pair{&silence, &silence}}) {
+        std::vector<float> x = *l, y = *r, x1 = *l, y1 = *r;
+        a.ProcessPair(b, x.data(), y.data(), 3000);
+        c.Process(x1.data(), 3000);
+        d.Process(y1.data(), 3000);
+        ASSERT_EQ(std::memcmp(x.data(), x1.data(), 3000 * sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(y.data(), y1.data(), 3000 * sizeof(float)), 0);
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_EQ(a.S[k], c.S[k]);
+          ASSERT_EQ(b.T[k], d.T[k]);
+        }
+      }
+    }
+  }
+}
+
 TEST(BandwellParams, TheCheckHoldsEveryFieldAndCarriesTheRest) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

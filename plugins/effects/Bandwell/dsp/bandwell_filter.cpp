@@ -56,20 +56,59 @@ enum class TChain { kLowPass, kHighPass, kBand };
 // nothing (g = 0: the sample stays as it was, bit for bit; the states run on).
 enum class TWrite { kOutput, kAdd, kKeep };
 
-// One block of a chain of M sections.
-template <TChain Chain, int M>
-void Run(TBandwell& f, float* x, int frames, TWrite write) {
-  const double a = f.A, a1 = f.OneMinusA, b = f.B, b1 = f.OneMinusB;
-  const double r = f.R, r1 = 1.0 - f.R, g = f.G;
-  double s[4], t[4];
-  for (int k = 0; k < 4; ++k) {
-    s[k] = f.S[k];
-    t[k] = f.T[k];
+// Two lanes of doubles: one filter's samples, or the same filter's on two
+// channels in step (each lane sees the operations of the scalar form, so the
+// results are the same to the bit).
+typedef double TLanes __attribute__((vector_size(16)));
+
+struct TOne {
+  using V = double;
+  static V Load(const float* x, const float*, int i) { return x[i]; }
+  static void Store(float* x, float*, int i, V v) { x[i] = static_cast<float>(v); }
+  static V Of(double v) { return v; }
+  static void Get(const TBandwell& f, const TBandwell*, int k, V& s, V& t) {
+    s = f.S[k];
+    t = f.T[k];
   }
+  static void Put(TBandwell& f, TBandwell*, int k, V s, V t) {
+    f.S[k] = s;
+    f.T[k] = t;
+  }
+};
+
+struct TTwo {
+  using V = TLanes;
+  static V Load(const float* x, const float* y, int i) { return V{x[i], y[i]}; }
+  static void Store(float* x, float* y, int i, V v) {
+    x[i] = static_cast<float>(v[0]);
+    y[i] = static_cast<float>(v[1]);
+  }
+  static V Of(double v) { return V{v, v}; }
+  static void Get(const TBandwell& f, const TBandwell* g, int k, V& s, V& t) {
+    s = V{f.S[k], g->S[k]};
+    t = V{f.T[k], g->T[k]};
+  }
+  static void Put(TBandwell& f, TBandwell* g, int k, V s, V t) {
+    f.S[k] = s[0];
+    g->S[k] = s[1];
+    f.T[k] = t[0];
+    g->T[k] = t[1];
+  }
+};
+
+// One block of a chain of M sections, on one channel (L = TOne) or on two
+// channels of filters set up alike (L = TTwo; g and y the second).
+template <class L, TChain Chain, int M>
+void Run(TBandwell& f, TBandwell* g, float* x, float* y, int frames, TWrite write) {
+  using V = typename L::V;
+  const V a = L::Of(f.A), a1 = L::Of(f.OneMinusA), b = L::Of(f.B), b1 = L::Of(f.OneMinusB);
+  const V r = L::Of(f.R), r1 = L::Of(1.0 - f.R), gain = L::Of(f.G), two = L::Of(2.0);
+  V s[4], t[4];
+  for (int k = 0; k < 4; ++k) L::Get(f, g, k, s[k], t[k]);
   for (int i = 0; i < frames; ++i) {
-    const double in = x[i];
-    double u = in;
-    double y[4];
+    const V in = L::Load(x, y, i);
+    V u = in;
+    V out[4];
     for (int k = 0; k < M; ++k) {
       if constexpr (Chain == TChain::kLowPass) {
         s[k] = b * u + b1 * s[k];
@@ -78,36 +117,56 @@ void Run(TBandwell& f, float* x, int frames, TWrite write) {
         s[k] = a * u + a1 * s[k];
         u = u - s[k];
       } else {
-        const double p = b * u + b1 * s[k];
+        const V p = b * u + b1 * s[k];
         s[k] = p;
-        const double q = a * p + a1 * t[k];
+        const V q = a * p + a1 * t[k];
         t[k] = q;
-        u = 2.0 * (p - q);
+        u = two * (p - q);
       }
-      y[k] = u;
+      out[k] = u;
     }
-    const double out = M == 1 ? y[0] : r1 * y[M - 2] + r * y[M - 1];
+    const V filtered = M == 1 ? out[0] : r1 * out[M - 2] + r * out[M - 1];
     if (write == TWrite::kOutput) {
-      x[i] = static_cast<float>(out);
+      L::Store(x, y, i, filtered);
     } else if (write == TWrite::kAdd) {
-      x[i] = static_cast<float>(in + g * out);
+      L::Store(x, y, i, in + gain * filtered);
     }
   }
-  for (int k = 0; k < 4; ++k) {
-    f.S[k] = s[k];
-    f.T[k] = t[k];
+  for (int k = 0; k < 4; ++k) L::Put(f, g, k, s[k], t[k]);
+}
+
+template <class L, TChain Chain>
+void RunChain(TBandwell& f, TBandwell* g, int sections, float* x, float* y, int frames, bool shelf) {
+  const TWrite write = !shelf ? TWrite::kOutput : f.G != 0.0f ? TWrite::kAdd : TWrite::kKeep;
+  switch (sections) {
+    case 1: Run<L, Chain, 1>(f, g, x, y, frames, write); break;
+    case 2: Run<L, Chain, 2>(f, g, x, y, frames, write); break;
+    case 3: Run<L, Chain, 3>(f, g, x, y, frames, write); break;
+    default: Run<L, Chain, 4>(f, g, x, y, frames, write); break;
   }
 }
 
-template <TChain Chain>
-void RunChain(TBandwell& f, int sections, float* x, int frames, bool shelf) {
-  const TWrite write = !shelf ? TWrite::kOutput : f.G != 0.0f ? TWrite::kAdd : TWrite::kKeep;
-  switch (sections) {
-    case 1: Run<Chain, 1>(f, x, frames, write); break;
-    case 2: Run<Chain, 2>(f, x, frames, write); break;
-    case 3: Run<Chain, 3>(f, x, frames, write); break;
-    default: Run<Chain, 4>(f, x, frames, write); break;
+template <class L>
+void RunType(TBandwell& f, TBandwell* g, float* x, float* y, int frames) {
+  const int m = f.Sections();
+  switch (f.Type) {
+    case kLowPass: RunChain<L, TChain::kLowPass>(f, g, m, x, y, frames, false); break;
+    case kHighPass: RunChain<L, TChain::kHighPass>(f, g, m, x, y, frames, false); break;
+    case kLowShelf: RunChain<L, TChain::kLowPass>(f, g, m, x, y, frames, true); break;
+    case kHighShelf: RunChain<L, TChain::kHighPass>(f, g, m, x, y, frames, true); break;
+    case kPeak: RunChain<L, TChain::kBand>(f, g, m, x, y, frames, true); break;
+    default: break;
   }
+}
+
+bool Silent(const float* x, int frames) {
+  for (int i = 0; i < frames; ++i)
+    if (x[i] != 0.0f) return false;
+  return true;
+}
+
+bool SetUpAlike(const TBandwell& f, const TBandwell& g) {
+  return f.Type == g.Type && f.A == g.A && f.B == g.B && f.R == g.R && f.G == g.G && f.N == g.N;
 }
 
 }  // namespace
@@ -157,26 +216,35 @@ bool TBandwell::StatesZero() const {
 
 void TBandwell::Process(plug::TWavBuffer& buf) { Process(buf.Data(), buf.Count()); }
 
-void TBandwell::Process(float* x, int frames) {
-  if (x == nullptr || frames < 1) return;
-  if (StatesZero()) {
-    bool silent = true;
-    for (int i = 0; i < frames && silent; ++i) silent = x[i] == 0.0f;
-    if (silent) return;
-  }
-  switch (Type) {
-    case kLowPass: RunChain<TChain::kLowPass>(*this, sections_, x, frames, false); break;
-    case kHighPass: RunChain<TChain::kHighPass>(*this, sections_, x, frames, false); break;
-    case kLowShelf: RunChain<TChain::kLowPass>(*this, sections_, x, frames, true); break;
-    case kHighShelf: RunChain<TChain::kHighPass>(*this, sections_, x, frames, true); break;
-    case kPeak: RunChain<TChain::kBand>(*this, sections_, x, frames, true); break;
-    default: break;
-  }
+// A block that is silent while every state the filter runs is zero passes
+// untouched.
+bool TBandwell::Skips(const float* x, int frames) const { return StatesZero() && Silent(x, frames); }
+
+void TBandwell::Flush() {
   Threshold = static_cast<float>(kFlush);
   for (int k = 0; k < 4; ++k) {
     if (std::fabs(S[k]) < kFlush) S[k] = 0.0;
     if (std::fabs(T[k]) < kFlush) T[k] = 0.0;
   }
+}
+
+void TBandwell::Process(float* x, int frames) {
+  if (x == nullptr || frames < 1 || Skips(x, frames)) return;
+  RunType<TOne>(*this, nullptr, x, nullptr, frames);
+  Flush();
+}
+
+void TBandwell::ProcessPair(TBandwell& other, float* x, float* y, int frames) {
+  if (x == nullptr || y == nullptr || frames < 1) return;
+  const bool skipThis = Skips(x, frames), skipOther = other.Skips(y, frames);
+  if (skipThis || skipOther || !SetUpAlike(*this, other)) {
+    Process(x, frames);
+    other.Process(y, frames);
+    return;
+  }
+  RunType<TTwo>(*this, &other, x, y, frames);
+  Flush();
+  other.Flush();
 }
 
 }  // namespace tw::bandwell

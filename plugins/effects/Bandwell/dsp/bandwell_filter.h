@@ -51,6 +51,9 @@ class TBandwell : public plug::TEffect {
   void Clear() override;
   void Process(plug::TWavBuffer& buf) override;
   void Process(float* x, int frames);
+  // This filter over x and other over y, two channels of one band (set up
+  // alike) in step: the same samples as Process on each.
+  void ProcessPair(TBandwell& other, float* x, float* y, int frames);
 
   // The sections a block runs (1 .. 4).
   int Sections() const { return sections_; }
@@ -68,6 +71,8 @@ class TBandwell : public plug::TEffect {
 
  private:
   bool StatesZero() const;
+  bool Skips(const float* x, int frames) const;
+  void Flush();
   int sections_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "plugins/effects/Bandwell/library/bandwell_module.h"
 
+#include <algorithm>
+
 #include "platform/vcl/forms.h"
 #include "plugins/effects/Bandwell/library/bandwell_editor.h"
 
@@ -17,9 +19,18 @@ bool TBandwellModule::Rebuild(int32_t rate, bool) {
 
 void TBandwellModule::Process(plug::TWavBuffer* channels, int channelCount) {
   if (channelCount >= kFilterChannels) return;
-  for (int c = 0; c < channelCount; ++c)
-    for (int i = 0; i < kBandCount; ++i)
-      if (on_[i]) filters_[i][c].Process(channels[c]);
+  // Channels two by two: both filters of a band run in step.
+  for (int c = 0; c < channelCount; c += 2) {
+    for (int i = 0; i < kBandCount; ++i) {
+      if (!on_[i]) continue;
+      if (c + 1 < channelCount) {
+        const int frames = std::min(channels[c].Count(), channels[c + 1].Count());
+        filters_[i][c].ProcessPair(filters_[i][c + 1], channels[c].Data(), channels[c + 1].Data(), frames);
+      } else {
+        filters_[i][c].Process(channels[c]);
+      }
+    }
+  }
 }
 
 void TBandwellModule::ClearDsp() {
