@@ -90,9 +90,9 @@ TFo_VeskDisp::TFo_VeskDisp(TBandwellModule& module) : TPlugEditor(module), bandw
   picture_.SetPixelFormat(vcl::pf32bit);
   picture_.SetSize(kWidth, kHeight);
   OnPaint = [this](vcl::TObject*) { Paint(); };
-  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { MouseDown(b, x, y); };
-  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { MouseMove(x, y); };
-  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { MouseUp(b); };
+  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { Pressed(b, x, y); };
+  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { Moved(x, y); };
+  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { Released(b); };
   OnDblClick = [this](vcl::TObject*) { DoubleClick(); };
   OnMouseWheel = [this](vcl::TObject*, vcl::TShiftState, int delta, vcl::TPoint, bool& handled) {
     Wheel(delta);
@@ -321,7 +321,7 @@ void TFo_VeskDisp::EditSelected(const std::function<void(TBandRecord&)>& change)
   DrawResponse();
 }
 
-void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TFo_VeskDisp::Pressed(vcl::TMouseButton button, int x, int y) {
   if (drag_ != TDrag::kNone) return;
   const int gx = x - kGraphLeft, gy = y - kGraphTop;
   const bool inGraph = gx >= 0 && gx < kGraphWidth && gy >= 0 && gy < kGraphHeight;
@@ -386,7 +386,7 @@ void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
   }
 }
 
-void TFo_VeskDisp::MouseMove(int x, int y) {
+void TFo_VeskDisp::Moved(int x, int y) {
   switch (drag_) {
     case TDrag::kBand: {
       const float hz = static_cast<float>(XFrequency(x - kGraphLeft));
@@ -410,7 +410,7 @@ void TFo_VeskDisp::MouseMove(int x, int y) {
   }
 }
 
-void TFo_VeskDisp::MouseUp(vcl::TMouseButton button) {
+void TFo_VeskDisp::Released(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || drag_ == TDrag::kNone) return;
   const TDrag drag = drag_;
   drag_ = TDrag::kNone;

@@ -90,9 +90,9 @@ class TFo_VeskDisp : public plug::TPlugEditor {
 
   void MakeFace();
   void DrawGraph();
-  void MouseDown(vcl::TMouseButton button, int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp(vcl::TMouseButton button);
+  void Pressed(vcl::TMouseButton button, int x, int y);
+  void Moved(int x, int y);
+  void Released(vcl::TMouseButton button);
   void DoubleClick();
   void Wheel(int delta);
   // Changes the selected band (when one is on) through the module.

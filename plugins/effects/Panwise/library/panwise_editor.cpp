@@ -63,9 +63,9 @@ TFo_VeskDisp::TFo_VeskDisp(TPanwiseModule& module) : TPlugEditor(module), panwis
   picture_.Canvas()->Font()->SetName("Arial");
   picture_.Canvas()->Font()->SetHeight(-11);
   OnPaint = [this](vcl::TObject*) { Paint(); };
-  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { MouseDown(b, x, y); };
-  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { MouseMove(x, y); };
-  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { MouseUp(b); };
+  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { Pressed(b, x, y); };
+  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { Moved(x, y); };
+  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { Released(b); };
 }
 
 TFo_VeskDisp::~TFo_VeskDisp() = default;
@@ -206,7 +206,7 @@ void TFo_VeskDisp::Paint() {
 
 // ------------------------------------------------------------ the hand
 
-void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TFo_VeskDisp::Pressed(vcl::TMouseButton button, int x, int y) {
   if (button != vcl::mbLeft || press_ != TPress::kNone) return;
   if (Inside(x, y, 288, 8, 327, 23)) {
     OpenLibrary();
@@ -233,7 +233,7 @@ void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
   Paint();
 }
 
-void TFo_VeskDisp::MouseMove(int x, int) {
+void TFo_VeskDisp::Moved(int x, int) {
   if (press_ != TPress::kSlider || slider_ < 0) return;
   const float v = std::clamp(static_cast<float>(x - 64) / 240.0f, 0.0f, 1.0f);
   const int slider = slider_;
@@ -244,7 +244,7 @@ void TFo_VeskDisp::MouseMove(int x, int) {
   Paint();
 }
 
-void TFo_VeskDisp::MouseUp(vcl::TMouseButton button) {
+void TFo_VeskDisp::Released(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || press_ == TPress::kNone) return;
   press_ = TPress::kNone;
   slider_ = -1;

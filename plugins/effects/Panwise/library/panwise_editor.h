@@ -57,9 +57,9 @@ class TFo_VeskDisp : public plug::TPlugEditor {
   enum class TPress { kNone, kOn, kSplit, kStereo, kSlider };
 
   void MakeFace();
-  void MouseDown(vcl::TMouseButton button, int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp(vcl::TMouseButton button);
+  void Pressed(vcl::TMouseButton button, int x, int y);
+  void Moved(int x, int y);
+  void Released(vcl::TMouseButton button);
 
   TPanwiseModule& panwise_;
   std::unique_ptr<TGUIDIB> face_;
