@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/plugin_host.h"
-#include "core/level_table.h"
+#include "core/playback/level_table.h"
 
 namespace tw {
 

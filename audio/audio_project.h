@@ -26,7 +26,7 @@
 #include "audio/engine_seams.h"
 #include "audio/mix_records.h"
 #include "audio/mix_shared.h"
-#include "core/engine_state.h"
+#include "core/playback/engine_state.h"
 #include "platform/os/short_string.h"
 
 namespace tw {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/plug_rec.h"
+#include "core/playback/plug_rec.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/level_table.h"
+#include "core/playback/level_table.h"
 
 namespace tw {
 

@@ -25,7 +25,7 @@
 
 #include "audio/gain_ramps.h"
 #include "audio/mix_records.h"
-#include "core/engine_state.h"
+#include "core/playback/engine_state.h"
 
 namespace tw {
 

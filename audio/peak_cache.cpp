@@ -7,7 +7,7 @@
 #include "audio/flex_buf.h"
 #include "audio/sample_file_io.h"
 #include "audio/take_file.h"
-#include "core/wait_message.h"
+#include "core/texts/wait_message.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 

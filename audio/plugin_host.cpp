@@ -8,7 +8,7 @@
 #include <new>
 
 #include "audio/plugin_scan.h"
-#include "core/log.h"
+#include "core/texts/log.h"
 #include "platform/rt/bounded_wait.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/program_folder.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/plug_rec.h"
+#include "core/playback/plug_rec.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 #include "platform/os/program_folder.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/smf_file.h"
-#include "core/song_files.h"
-#include "core/song_model.h"
+#include "core/files/smf_file.h"
+#include "core/files/song_files.h"
+#include "core/song/song_model.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 

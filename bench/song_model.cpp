@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "core/midi_scenes.h"
-#include "core/song_files.h"
-#include "core/song_model.h"
+#include "core/ports/midi_scenes.h"
+#include "core/files/song_files.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 namespace {

@@ -1,13 +1,22 @@
 # Helpers shared by every folder's CMakeLists.txt. Sources are found by glob so a
 # new unit needs no edit of a CMake file; re-run happens by CONFIGURE_DEPENDS.
 
-# tw_folder_library(<target> [SHARED|STATIC] [DEPS <targets...>] [SUBDIRS_EXCLUDED <dirs...>])
-# Builds every *.cpp directly in the current folder into <target>. A folder whose
-# units have not been written yet gets an empty translation unit from the build
-# tree, so its dependents can already link it.
+# tw_folder_library(<target> [SHARED] [DEPS <targets...>] [SUBDIRS <dirs...>])
+# Builds every *.cpp directly in the current folder, and in each subfolder
+# named by SUBDIRS (the areas of a large folder), into <target>. A subfolder
+# that is a target of its own is not named. A folder whose units have not been
+# written yet gets an empty translation unit from the build tree, so its
+# dependents can already link it.
 function(tw_folder_library target)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(dir ${ARG_SUBDIRS})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "tw_folder_library(${target}): no subfolder ${dir}")
+    endif()
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(NOT srcs)
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     if(NOT EXISTS ${empty})

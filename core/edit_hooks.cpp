@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "core/recorder.h"
-#include "core/song_model.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -1,9 +1,9 @@
 #include "core/edit_services.h"
 
-#include "core/recorder.h"
+#include "core/edit/recorder.h"
 #include "core/song_hooks.h"
-#include "core/song_model.h"
-#include "core/undo.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
 
 namespace tw {
 

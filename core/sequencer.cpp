@@ -4,14 +4,14 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/edit_operations.h"
+#include "core/edit/edit_operations.h"
 #include "core/edit_services.h"
-#include "core/engine_state.h"
-#include "core/level_table.h"
-#include "core/midi_ports.h"
-#include "core/player.h"
-#include "core/song_files.h"
-#include "core/song_model.h"
+#include "core/playback/engine_state.h"
+#include "core/playback/level_table.h"
+#include "core/ports/midi_ports.h"
+#include "core/playback/player.h"
+#include "core/files/song_files.h"
+#include "core/song/song_model.h"
 #include "platform/rt/status_messages.h"
 #include "platform/mm/rtmidi_devices.h"
 

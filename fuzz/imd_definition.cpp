@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/instrument_definitions.h"
+#include "core/files/instrument_definitions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw::TImdDefinition def;

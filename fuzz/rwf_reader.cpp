@@ -8,11 +8,11 @@
 
 #include "fuzz/fresh_object.h"
 
-#include "core/midi_scenes.h"
-#include "core/rwf_file.h"
-#include "core/song_files.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
+#include "core/ports/midi_scenes.h"
+#include "core/files/rwf_file.h"
+#include "core/files/song_files.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "fuzz/fresh_object.h"
 
-#include "core/smf_file.h"
-#include "core/song_files.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
+#include "core/files/smf_file.h"
+#include "core/files/song_files.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/fonts.h"
 
-#include "core/ui_text.h"
+#include "core/texts/ui_text.h"
 #include "platform/vcl/graphics.h"
 
 namespace tw {

@@ -4,11 +4,11 @@
 // show while they run (opening and saving songs, loading plug-ins, audio
 // processing). The shell installs a TWaitWindow with SetWaitWindow at start-up;
 // everything else reaches it through ShowWaitMessage, SetWaitProgress and
-// CloseWaitMessage (core/wait_message.h).
+// CloseWaitMessage (core/texts/wait_message.h).
 
 #include <string>
 
-#include "core/wait_message.h"
+#include "core/texts/wait_message.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"

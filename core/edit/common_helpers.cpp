@@ -1,4 +1,4 @@
-#include "core/common_helpers.h"
+#include "core/edit/common_helpers.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

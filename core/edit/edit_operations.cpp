@@ -1,4 +1,4 @@
-#include "core/edit_operations.h"
+#include "core/edit/edit_operations.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/edit_hooks.h"
-#include "core/edit_support.h"
-#include "core/engine_state.h"
-#include "core/recorder.h"
-#include "core/track_operations.h"
-#include "core/undo.h"
+#include "core/edit/edit_support.h"
+#include "core/playback/engine_state.h"
+#include "core/edit/recorder.h"
+#include "core/edit/track_operations.h"
+#include "core/song/undo.h"
 
 namespace tw {
 

@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "core/edit_support.h"
+#include "core/edit/edit_support.h"
 
 #include <algorithm>
 #include <array>

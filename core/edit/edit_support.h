@@ -10,7 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

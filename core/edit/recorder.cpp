@@ -1,4 +1,4 @@
-#include "core/recorder.h"
+#include "core/edit/recorder.h"
 
 #include <algorithm>
 #include <bitset>
@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "core/edit_hooks.h"
-#include "core/edit_support.h"
-#include "core/engine_state.h"
-#include "core/interleave_points.h"
-#include "core/song_model.h"
-#include "core/undo.h"
+#include "core/edit/edit_support.h"
+#include "core/playback/engine_state.h"
+#include "core/edit/interleave_points.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
 
 namespace tw {
 

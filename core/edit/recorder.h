@@ -37,7 +37,7 @@
 #include <span>
 #include <vector>
 
-#include "core/song_types.h"
+#include "core/song/song_types.h"
 
 namespace tw {
 

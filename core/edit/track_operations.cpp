@@ -1,12 +1,12 @@
-#include "core/track_operations.h"
+#include "core/edit/track_operations.h"
 
 #include <array>
 
 #include "core/edit_hooks.h"
-#include "core/edit_support.h"
-#include "core/recorder.h"
+#include "core/edit/edit_support.h"
+#include "core/edit/recorder.h"
 #include "core/song_hooks.h"
-#include "core/undo.h"
+#include "core/song/undo.h"
 
 namespace tw {
 

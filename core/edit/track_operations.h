@@ -11,7 +11,7 @@
 // counts the clipboard's own events. Its SysEx and special events keep their
 // bank indexes (the bank is shared by every song slot).
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

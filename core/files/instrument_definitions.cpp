@@ -1,4 +1,4 @@
-#include "core/instrument_definitions.h"
+#include "core/files/instrument_definitions.h"
 
 #include "platform/os/cp932.h"
 

@@ -1,12 +1,12 @@
-#include "core/rwf_file.h"
+#include "core/files/rwf_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "core/midi_scenes.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/ports/midi_scenes.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 
 namespace tw {
 

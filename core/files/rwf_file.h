@@ -20,7 +20,7 @@
 #include <span>
 #include <string>
 
-#include "core/transport.h"
+#include "core/playback/transport.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {

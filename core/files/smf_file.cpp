@@ -1,4 +1,4 @@
-#include "core/smf_file.h"
+#include "core/files/smf_file.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/recorder.h"
+#include "core/edit/recorder.h"
 #include "core/sequencer.h"
-#include "core/song_file_hooks.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/files/song_file_hooks.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/rwf_file.h"
+#include "core/files/rwf_file.h"
 
 namespace tw {
 

@@ -1,15 +1,15 @@
-#include "core/song_files.h"
+#include "core/files/song_files.h"
 
 #include <memory>
 #include <vector>
 
-#include "core/log.h"
-#include "core/midi_scenes.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/smf_file.h"
-#include "core/song_model.h"
-#include "core/undo.h"
+#include "core/texts/log.h"
+#include "core/ports/midi_scenes.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/files/smf_file.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/song_file_hooks.h"
+#include "core/files/song_file_hooks.h"
 
 namespace tw {
 

@@ -1,13 +1,13 @@
-#include "core/midi_clock.h"
+#include "core/playback/midi_clock.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/edit_operations.h"
-#include "core/engine_state.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/song_model.h"
+#include "core/edit/edit_operations.h"
+#include "core/playback/engine_state.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
 
 namespace tw {

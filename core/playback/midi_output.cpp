@@ -1,15 +1,15 @@
-#include "core/midi_output.h"
+#include "core/playback/midi_output.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "core/engine_state.h"
-#include "core/midi_out_ports.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/playback/engine_state.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 #include "platform/mm/midi_devices.h"
 #include "platform/mm/mm_time.h"
 

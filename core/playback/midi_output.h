@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/sounding_notes.h"
-#include "core/song_types.h"
+#include "core/playback/sounding_notes.h"
+#include "core/song/song_types.h"
 
 namespace tw {
 

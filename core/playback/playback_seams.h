@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/plug_rec.h"
+#include "core/playback/plug_rec.h"
 
 namespace tw {
 

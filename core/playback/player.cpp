@@ -1,13 +1,13 @@
-#include "core/player.h"
+#include "core/playback/player.h"
 
 #include <array>
 
 #include "core/edit_hooks.h"
-#include "core/engine_state.h"
-#include "core/midi_out_ports.h"
-#include "core/recorder.h"
+#include "core/playback/engine_state.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/edit/recorder.h"
 #include "core/song_hooks.h"
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -13,11 +13,11 @@
 #include <atomic>
 #include <memory>
 
-#include "core/midi_clock.h"
-#include "core/midi_output.h"
-#include "core/playback_seams.h"
-#include "core/softsynth_queue.h"
-#include "core/transport.h"
+#include "core/playback/midi_clock.h"
+#include "core/playback/midi_output.h"
+#include "core/playback/playback_seams.h"
+#include "core/playback/softsynth_queue.h"
+#include "core/playback/transport.h"
 
 namespace tw {
 

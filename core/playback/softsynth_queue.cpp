@@ -1,10 +1,10 @@
-#include "core/softsynth_queue.h"
+#include "core/playback/softsynth_queue.h"
 
 #include <algorithm>
 
-#include "core/engine_state.h"
-#include "core/player.h"
-#include "core/song_model.h"
+#include "core/playback/engine_state.h"
+#include "core/playback/player.h"
+#include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
 
 namespace tw {

@@ -41,7 +41,7 @@
 #include <span>
 #include <string>
 
-#include "core/plug_rec.h"
+#include "core/playback/plug_rec.h"
 #include "platform/rt/mpsc_queue.h"
 
 namespace tw {

@@ -1,4 +1,4 @@
-#include "core/sounding_notes.h"
+#include "core/playback/sounding_notes.h"
 
 namespace tw {
 

@@ -1,13 +1,13 @@
-#include "core/transport.h"
+#include "core/playback/transport.h"
 
 #include <algorithm>
 
-#include "core/engine_state.h"
-#include "core/edit_operations.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/song_model.h"
-#include "core/undo.h"
+#include "core/playback/engine_state.h"
+#include "core/edit/edit_operations.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
 
 namespace tw {
 

@@ -1,17 +1,17 @@
-#include "core/midi_input.h"
+#include "core/ports/midi_input.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/rt/busy_gate.h"
-#include "core/edit_operations.h"
-#include "core/engine_state.h"
-#include "core/interleave_points.h"
-#include "core/midi_ports.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/edit/edit_operations.h"
+#include "core/playback/engine_state.h"
+#include "core/edit/interleave_points.h"
+#include "core/ports/midi_ports.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 
 namespace tw {
 

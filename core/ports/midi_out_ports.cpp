@@ -1,4 +1,4 @@
-#include "core/midi_out_ports.h"
+#include "core/ports/midi_out_ports.h"
 
 #include <algorithm>
 #include <vector>

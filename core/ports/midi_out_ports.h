@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-#include "core/song_types.h"
+#include "core/song/song_types.h"
 
 namespace tw {
 

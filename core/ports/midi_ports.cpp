@@ -1,16 +1,16 @@
-#include "core/midi_ports.h"
+#include "core/ports/midi_ports.h"
 
 #include <algorithm>
 
 #include "platform/rt/busy_gate.h"
-#include "core/edit_operations.h"
-#include "core/engine_state.h"
-#include "core/midi_input.h"
-#include "core/midi_scenes.h"
-#include "core/player.h"
-#include "core/settings_file.h"
-#include "core/song_files.h"
-#include "core/song_model.h"
+#include "core/edit/edit_operations.h"
+#include "core/playback/engine_state.h"
+#include "core/ports/midi_input.h"
+#include "core/ports/midi_scenes.h"
+#include "core/playback/player.h"
+#include "core/settings/settings_file.h"
+#include "core/files/song_files.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/midi_out_ports.h"
-#include "core/song_types.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/song/song_types.h"
 #include "platform/mm/midi_devices.h"
 
 namespace tw {

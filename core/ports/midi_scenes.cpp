@@ -1,8 +1,8 @@
-#include "core/midi_scenes.h"
+#include "core/ports/midi_scenes.h"
 
 #include <algorithm>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/playback_seams.h"
-#include "core/song_types.h"
+#include "core/playback/playback_seams.h"
+#include "core/song/song_types.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/cp932.h"
 #include "platform/os/short_string.h"

@@ -6,7 +6,7 @@
 // choices, timer and thread settings, the MIDI-to-audio connection map, the
 // MIDI-mixer column map). Its accessors only store and return values; they
 // never touch the file. The file's keys, defaults and write rules live in
-// core/settings_file.h.
+// core/settings/settings_file.h.
 //
 // The main window creates the status object, then AppSetting, then IniFile,
 // and frees them in the same order at shutdown.
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/song_types.h"
+#include "core/song/song_types.h"
 #include "platform/os/ini_file.h"
 
 namespace tw {

@@ -1,12 +1,12 @@
-#include "core/app_status.h"
+#include "core/settings/app_status.h"
 
 #include <sys/stat.h>
 
 
-#include "core/common_helpers.h"
-#include "core/effect_names.h"
-#include "core/settings_file.h"
-#include "core/ui_text.h"
+#include "core/edit/common_helpers.h"
+#include "core/texts/effect_names.h"
+#include "core/settings/settings_file.h"
+#include "core/texts/ui_text.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/program_folder.h"
 

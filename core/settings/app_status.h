@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app_setting.h"
-#include "core/instrument_definitions.h"
+#include "core/settings/app_setting.h"
+#include "core/files/instrument_definitions.h"
 
 namespace tw {
 

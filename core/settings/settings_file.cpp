@@ -1,11 +1,11 @@
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/log.h"
+#include "core/texts/log.h"
 #include "core/sequencer.h"
 #include "platform/os/program_folder.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_setting.h"
+#include "core/settings/app_setting.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/song_types.h"
+#include "core/song/song_types.h"
 
 namespace tw {
 

@@ -1,9 +1,9 @@
-#include "core/song_invariants.h"
+#include "core/song/song_invariants.h"
 
 #include <array>
 
-#include "core/song_model.h"
-#include "core/track_operations.h"
+#include "core/song/song_model.h"
+#include "core/edit/track_operations.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 #include <algorithm>
 #include <cstring>

@@ -27,9 +27,9 @@
 #include <string_view>
 
 #include "platform/rt/busy_gate.h"
-#include "core/song_edit_state.h"
-#include "core/song_types.h"
-#include "core/timebase.h"
+#include "core/song/song_edit_state.h"
+#include "core/song/song_types.h"
+#include "core/song/timebase.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "core/sysex_chain.h"
+#include "core/song/sysex_chain.h"
 
 #include <charconv>
 #include <vector>

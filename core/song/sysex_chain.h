@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -1,11 +1,11 @@
-#include "core/timebase.h"
+#include "core/song/timebase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "core/engine_state.h"
-#include "core/song_model.h"
+#include "core/playback/engine_state.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

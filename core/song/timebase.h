@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/song_types.h"
+#include "core/song/song_types.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "core/undo.h"
+#include "core/song/undo.h"
 
 #include <algorithm>
 

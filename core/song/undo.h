@@ -9,7 +9,7 @@
 // a bank entry while a snapshot may still refer to it.
 // User-interface thread; every change runs under the song's busy counter.
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "core/log.h"
+#include "core/texts/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "core/ui_text.h"
+#include "core/texts/ui_text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,7 +20,7 @@ struct TextEntry {
 // The title's place in a composed text.
 #define TW_APP_TITLE "\x01"
 constexpr TextEntry kTexts[] = {
-#include "core/ui_text_data.inc"
+#include "core/texts/ui_text_data.inc"
 };
 #undef TW_APP_TITLE
 constexpr char kTitleMark = '\x01';

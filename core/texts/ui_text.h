@@ -7,7 +7,7 @@
 // 0xF00.. menu items and messages), 0x7F00 common words. A control hint
 // written "$" and eight hexadecimal digits is a text id.
 //
-// The texts are UTF-8 and built in (core/ui_text_data.inc). A "*" marks the
+// The texts are UTF-8 and built in (core/texts/ui_text_data.inc). A "*" marks the
 // place of GetUITextArg's argument. A few texts embed the application title,
 // joined at each lookup.
 

@@ -1,4 +1,4 @@
-#include "core/wait_message.h"
+#include "core/texts/wait_message.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/level_table.h"
+#include "core/playback/level_table.h"
 
 namespace tw {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "audio/audio_project.h"
-#include "core/level_table.h"
+#include "core/playback/level_table.h"
 #include "platform/rt/status_messages.h"
 #include "tests/audio/mix_fakes.h"
 #include "tests/support/stuck_pass.h"

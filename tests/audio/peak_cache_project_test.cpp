@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "core/engine_state.h"
+#include "core/playback/engine_state.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/cp932.h"
 #include "platform/os/safe_file.h"

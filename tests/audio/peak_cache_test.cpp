@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wait_message.h"
+#include "core/texts/wait_message.h"
 #include "platform/os/byte_io.h"
 #include "tests/support/temp_home.h"
 

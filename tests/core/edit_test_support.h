@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/edit_hooks.h"
-#include "core/recorder.h"
+#include "core/edit/recorder.h"
 #include "core/song_hooks.h"
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 #include "tests/core/song_test_support.h"
 
 namespace tw::test {

@@ -1,4 +1,4 @@
-#include "midi_ports_fixture.h"
+#include "tests/core/midi_ports_fixture.h"
 
 #include <memory>
 

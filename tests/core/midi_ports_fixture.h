@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/midi_ports.h"
-#include "playback_fixture.h"
+#include "core/ports/midi_ports.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 

@@ -1,4 +1,4 @@
-#include "playback_fixture.h"
+#include "tests/core/playback_fixture.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine_state.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
+#include "core/playback/engine_state.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 namespace {

@@ -1,8 +1,8 @@
 #include "tests/core/song_files_test_support.h"
 
-#include "core/midi_scenes.h"
-#include "core/song_files.h"
-#include "core/sysex_chain.h"
+#include "core/ports/midi_scenes.h"
+#include "core/files/song_files.h"
+#include "core/song/sysex_chain.h"
 
 namespace tw::test {
 

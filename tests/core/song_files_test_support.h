@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/sequencer.h"
-#include "core/song_file_hooks.h"
-#include "core/song_model.h"
+#include "core/files/song_file_hooks.h"
+#include "core/song/song_model.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {

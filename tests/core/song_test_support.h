@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/song_hooks.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
 
 // Runs one mutating step and checks the song's invariants right after it.
 #define EDIT(song, ...)                                                        \

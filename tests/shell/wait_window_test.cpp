@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/wait_message.h"
+#include "core/texts/wait_message.h"
 #include "platform/vcl/testkit.h"
 #include "shell/fonts.h"
 

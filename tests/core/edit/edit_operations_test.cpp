@@ -1,12 +1,12 @@
-#include "core/edit_operations.h"
+#include "core/edit/edit_operations.h"
 
 #include <gtest/gtest.h>
 
-#include "core/engine_state.h"
+#include "core/playback/engine_state.h"
 #include "core/sequencer.h"
-#include "core/song_invariants.h"
-#include "core/track_operations.h"
-#include "core/undo.h"
+#include "core/song/song_invariants.h"
+#include "core/edit/track_operations.h"
+#include "core/song/undo.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw {

@@ -1,11 +1,11 @@
-#include "core/recorder.h"
+#include "core/edit/recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/rt/status_messages.h"
-#include "core/undo.h"
+#include "core/song/undo.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw {

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/recorder.h"
-#include "core/song_invariants.h"
-#include "core/undo.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_invariants.h"
+#include "core/song/undo.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw {

@@ -1,8 +1,8 @@
-#include "core/track_operations.h"
+#include "core/edit/track_operations.h"
 
 #include <gtest/gtest.h>
 
-#include "core/undo.h"
+#include "core/song/undo.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw {

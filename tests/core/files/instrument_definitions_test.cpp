@@ -1,4 +1,4 @@
-#include "core/instrument_definitions.h"
+#include "core/files/instrument_definitions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "core/app_status.h"
-#include "core/settings_file.h"
-#include "core/ui_text.h"
+#include "core/settings/app_status.h"
+#include "core/settings/settings_file.h"
+#include "core/texts/ui_text.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/program_folder.h"
 #include "tests/support/temp_home.h"

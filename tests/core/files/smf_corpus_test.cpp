@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/smf_file.h"
-#include "core/song_files.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/files/smf_file.h"
+#include "core/files/song_files.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 #include "platform/os/byte_io.h"
 #include "tests/support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "core/smf_file.h"
+#include "core/files/smf_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/song_files.h"
-#include "core/song_invariants.h"
-#include "core/song_model.h"
-#include "core/sysex_chain.h"
+#include "core/files/song_files.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 
 namespace tw {
 namespace {

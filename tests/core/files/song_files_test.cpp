@@ -1,4 +1,4 @@
-#include "core/song_files.h"
+#include "core/files/song_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,16 +11,16 @@
 #include <functional>
 #include <string>
 
-#include "core/log.h"
-#include "core/midi_scenes.h"
-#include "core/midi_out_ports.h"
-#include "core/player.h"
-#include "core/recorder.h"
-#include "core/rwf_file.h"
-#include "core/smf_file.h"
-#include "core/song_invariants.h"
-#include "core/sysex_chain.h"
-#include "core/undo.h"
+#include "core/texts/log.h"
+#include "core/ports/midi_scenes.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/playback/player.h"
+#include "core/edit/recorder.h"
+#include "core/files/rwf_file.h"
+#include "core/files/smf_file.h"
+#include "core/song/song_invariants.h"
+#include "core/song/sysex_chain.h"
+#include "core/song/undo.h"
 #include "tests/core/song_files_test_support.h"
 #include "tests/support/file_size_limit.h"
 

@@ -1,4 +1,4 @@
-#include "core/level_table.h"
+#include "core/playback/level_table.h"
 
 #include <gtest/gtest.h>
 

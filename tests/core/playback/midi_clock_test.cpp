@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sysex_chain.h"
-#include "playback_fixture.h"
+#include "core/song/sysex_chain.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 namespace {

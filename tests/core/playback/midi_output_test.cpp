@@ -9,9 +9,9 @@
 
 #include "core/sequencer.h"
 #include "core/song_hooks.h"
-#include "core/sysex_chain.h"
-#include "core/undo.h"
-#include "playback_fixture.h"
+#include "core/song/sysex_chain.h"
+#include "core/song/undo.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 namespace {

@@ -9,11 +9,11 @@
 #include <random>
 #include <thread>
 
-#include "core/recorder.h"
-#include "core/song_invariants.h"
-#include "core/undo.h"
+#include "core/edit/recorder.h"
+#include "core/song/song_invariants.h"
+#include "core/song/undo.h"
 #include "core/song_hooks.h"
-#include "playback_fixture.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/rt/bounded_wait.h"
 #include "platform/rt/status_messages.h"
-#include "playback_fixture.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 namespace {

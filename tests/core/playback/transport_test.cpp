@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/rt/status_messages.h"
-#include "core/undo.h"
-#include "playback_fixture.h"
+#include "core/song/undo.h"
+#include "tests/core/playback_fixture.h"
 
 namespace tw::test {
 namespace {

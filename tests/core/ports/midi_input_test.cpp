@@ -2,7 +2,7 @@
 // filter, the monitor message, recording and thru, SysEx gathered across the
 // device's buffers, and external clock moving the transport.
 
-#include "core/midi_input.h"
+#include "core/ports/midi_input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <functional>
 #include <thread>
 
-#include "core/edit_operations.h"
-#include "core/interleave_points.h"
+#include "core/edit/edit_operations.h"
+#include "core/edit/interleave_points.h"
 #include "platform/rt/status_messages.h"
-#include "core/sysex_chain.h"
-#include "midi_ports_fixture.h"
-#include "song_test_support.h"
+#include "core/song/sysex_chain.h"
+#include "tests/core/midi_ports_fixture.h"
+#include "tests/core/song_test_support.h"
 
 namespace tw {
 namespace {

@@ -17,9 +17,9 @@
 #include <memory>
 #include <mutex>
 
-#include "core/edit_operations.h"
-#include "core/sysex_chain.h"
-#include "midi_ports_fixture.h"
+#include "core/edit/edit_operations.h"
+#include "core/song/sysex_chain.h"
+#include "tests/core/midi_ports_fixture.h"
 #include "platform/mm/rtmidi_devices.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"

@@ -8,15 +8,15 @@
 #include <atomic>
 #include <thread>
 
-#include "core/edit_operations.h"
-#include "core/engine_state.h"
-#include "core/midi_input.h"
-#include "core/midi_scenes.h"
+#include "core/edit/edit_operations.h"
+#include "core/playback/engine_state.h"
+#include "core/ports/midi_input.h"
+#include "core/ports/midi_scenes.h"
 #include "core/sequencer.h"
-#include "core/settings_file.h"
-#include "core/song_files.h"
+#include "core/settings/settings_file.h"
+#include "core/files/song_files.h"
 #include "platform/rt/status_messages.h"
-#include "midi_ports_fixture.h"
+#include "tests/core/midi_ports_fixture.h"
 
 namespace tw::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "core/midi_scenes.h"
+#include "core/ports/midi_scenes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/song_model.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 namespace {

@@ -1,10 +1,10 @@
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/app_setting.h"
-#include "core/log.h"
+#include "core/settings/app_setting.h"
+#include "core/texts/log.h"
 #include "core/sequencer.h"
 #include "platform/os/program_folder.h"
 #include "tests/support/temp_home.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <thread>
 
-#include "core/song_invariants.h"
-#include "core/song_model.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
 #include "tests/core/song_test_support.h"
 
 namespace tw {

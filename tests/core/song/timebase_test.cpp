@@ -1,12 +1,12 @@
-#include "core/timebase.h"
+#include "core/song/timebase.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "core/engine_state.h"
-#include "core/song_model.h"
+#include "core/playback/engine_state.h"
+#include "core/song/song_model.h"
 #include "tests/core/song_test_support.h"
 
 namespace tw {

@@ -1,11 +1,11 @@
-#include "core/undo.h"
+#include "core/song/undo.h"
 
 #include <gtest/gtest.h>
 
-#include "core/edit_operations.h"
-#include "core/song_invariants.h"
-#include "core/sysex_chain.h"
-#include "core/track_operations.h"
+#include "core/edit/edit_operations.h"
+#include "core/song/song_invariants.h"
+#include "core/song/sysex_chain.h"
+#include "core/edit/track_operations.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw {

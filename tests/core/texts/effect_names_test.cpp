@@ -1,4 +1,4 @@
-#include "core/effect_names.h"
+#include "core/texts/effect_names.h"
 
 #include <gtest/gtest.h>
 

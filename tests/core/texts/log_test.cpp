@@ -1,4 +1,4 @@
-#include "core/log.h"
+#include "core/texts/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ui_text.h"
+#include "core/texts/ui_text.h"
 
 #include <gtest/gtest.h>
 
