@@ -4,6 +4,7 @@
 
 #include "platform/vcl/forms.h"
 #include "plugins/common/shell/plug_editor.h"
+#include "plugins/common/synthground/vector_state.h"
 
 namespace tw::plug {
 
@@ -285,6 +286,10 @@ void TPlugModule::ApplyHoldGain(float** channels, int channelCount, int frames) 
 int32_t TPlugModule::EntryPostWave(float** channels, int32_t sampleRate, int32_t channelCount,
                                    int32_t frames) noexcept {
   if (!started_) return 0;
+  // Whatever ran before on the host's thread may leave the upper halves of
+  // the vector registers in use; the DSP's calls of the maths library would
+  // then pay a change of register state each (ten times slower).
+  ClearUpperVectorState();
   try {
     if (!FollowRate(sampleRate)) return 0;
     if (power_.load(std::memory_order_relaxed) == 0) return 0;
@@ -307,6 +312,7 @@ int32_t TPlugModule::EntryPostWave(float** channels, int32_t sampleRate, int32_t
 int32_t TPlugModule::EntryPostWaveData(float* data, int32_t sampleRate, int32_t channelCount,
                                        int32_t frames) noexcept {
   if (!started_) return 0;
+  ClearUpperVectorState();  // as in PostWave
   try {
     if (!FollowRate(sampleRate, channelCount)) return 0;
     if (power_.load(std::memory_order_relaxed) == 0) return 0;
