@@ -128,7 +128,7 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
       float gl[kMaxChannels][kBands];
       for (int n = 0; n < kBands; ++n) {
         if (channels == 2) {
-          const float mean = (g_[0][n] + g_[1][n]) / 2.0f;
+          const float mean = (g_[0][n] + g_[1][n]) * 0.5f;
           gl[0][n] = (1.0f - link_) * g_[0][n] + link_ * mean;
           gl[1][n] = (1.0f - link_) * g_[1][n] + link_ * mean;
         } else {
@@ -140,7 +140,7 @@ void TTriclampDsp::Process(float* data, int channels, int frames, float* meters)
         float y = 0.0f;
         for (int n = 0; n < kBands; ++n) {
           if (!heard[n]) continue;
-          const float out = mode_[n] == kBypass ? b[c][n] : b[c][n] * std::exp2(gl[c][n] / 6.0f);
+          const float out = mode_[n] == kBypass ? b[c][n] : b[c][n] * std::exp2(gl[c][n] * (1.0f / 6.0f));
           peak[4 * n + 1] = std::max(peak[4 * n + 1], std::fabs(out));
           y += out;
         }
