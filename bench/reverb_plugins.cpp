@@ -221,7 +221,7 @@ struct NoiseFile {
 
 // The share of one core, in percent, of one pass over the file.
 benchmark::Counter FilePercent() {
-  return benchmark::Counter(1.0 / (kFileSeconds * 100.0),
+  return benchmark::Counter(kFileSeconds / 100.0,
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
