@@ -95,13 +95,14 @@ class LibraryWatch {
   std::string section_;
 };
 
-// The window as shown matches tests/data/spectral_editors/<file> outside the
-// text boxes (colour only: a window's pixels are opaque).
+// The window as shown matches tests/data/<subfolder><file> outside the text
+// boxes (colour only: a window's pixels are opaque).
 inline ::testing::AssertionResult MatchesEditorPicture(vcl::TControl* window, const std::string& file,
-                                                       const std::vector<vcl::TRect>& text) {
+                                                       const std::vector<vcl::TRect>& text,
+                                                       const std::string& subfolder = "spectral_editors/") {
   vcl::TBitmap grab;
   if (!vcl::testkit::Grab(window, grab)) return ::testing::AssertionFailure() << "no grab";
-  const std::string folder = DataDir() + "spectral_editors/";
+  const std::string folder = DataDir() + subfolder;
   const std::string path = folder + file;
   if (std::getenv("TW_WRITE_WIDGET_PNGS")) {
     std::filesystem::create_directories(folder);
