@@ -4,7 +4,9 @@
 // block (missing bytes 0), the rest seeds the noise played through it. The
 // whole input goes to SetData too, which takes only a block of 20 bytes.
 // Every value must come out held to 0 .. 1, the output of one and two
-// channels finite, and three channels untouched.
+// channels finite and at most twice the loudest input (where two grains
+// overlap, each is weighted by at most 1; the weights sum to exactly 1 only
+// at the unshifted pitch), and three channels untouched.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.EntryPostWaveData(buffer.data(), rate, channels, kFrames);
     if (channels == 3 && buffer != in) std::abort();
     for (float v : buffer)
-      if (!std::isfinite(v) || std::fabs(v) > 1.01f) std::abort();
+      if (!std::isfinite(v) || std::fabs(v) > 2.0f) std::abort();
   }
   m.EntryClear();
   m.EntryDestroy();

@@ -14,7 +14,7 @@
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Keyslide/library/keyslide_editor.h"
 #include "tests/plugins/modulation_test_support.h"
-#include "tests/plugins/spectral_live.h"
+#include "tests/plugins/modulation_live.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw::keyslide {
@@ -27,26 +27,11 @@ using vcl::testkit::MouseMove;
 using vcl::testkit::MouseUp;
 using E = TKeyslideEditor;
 
-class KeyslideEditor : public ::testing::Test {
+class KeyslideEditor : public test::LiveEditorTest<TKeyslideModule, E> {
  protected:
-  KeyslideEditor() : config(home) {
-    vcl::testkit::EnsureApplication();
-    live = std::make_unique<test::LiveModule<TKeyslideModule>>();
-    live->Show();
-  }
-  ~KeyslideEditor() override { live.reset(); }
-
-  TKeyslideModule& Module() { return live->module; }
-  E& Editor() { return *static_cast<E*>(Module().Editor()); }
-  TPitchShiftParams& State() { return Module().State; }
-  void Drag(vcl::TPoint from, vcl::TPoint to) { vcl::testkit::Drag(&Editor(), from, to, 0, 4); }
   void Post(std::vector<float>& x) {
     Module().EntryPostWaveData(x.data(), 44100, 1, static_cast<int32_t>(x.size()));
   }
-
-  test::TempHome home;
-  test::TempConfig config;
-  std::unique_ptr<test::LiveModule<TKeyslideModule>> live;
 };
 
 // The boxes of the texts, whose pixels follow the font files.

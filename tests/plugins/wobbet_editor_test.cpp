@@ -14,7 +14,7 @@
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Wobbet/library/wobbet_editor.h"
 #include "tests/plugins/modulation_test_support.h"
-#include "tests/plugins/spectral_live.h"
+#include "tests/plugins/modulation_live.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw::wobbet {
@@ -27,28 +27,7 @@ using vcl::testkit::MouseMove;
 using vcl::testkit::MouseUp;
 using E = TWobbetEditor;
 
-class WobbetEditor : public ::testing::Test {
- protected:
-  WobbetEditor() : config(home) {
-    vcl::testkit::EnsureApplication();
-    live = std::make_unique<test::LiveModule<TWobbetModule>>();
-    live->Show();
-  }
-  ~WobbetEditor() override { live.reset(); }
-
-  TWobbetModule& Module() { return live->module; }
-  E& Editor() { return *static_cast<E*>(Module().Editor()); }
-  TTremoloVibratoParams& State() { return Module().State; }
-  void Drag(vcl::TPoint from, vcl::TPoint to) { vcl::testkit::Drag(&Editor(), from, to, 0, 4); }
-  void Click(int x, int y) {
-    MouseDown(&Editor(), x, y);
-    MouseUp(&Editor(), x, y);
-  }
-
-  test::TempHome home;
-  test::TempConfig config;
-  std::unique_ptr<test::LiveModule<TWobbetModule>> live;
-};
+using WobbetEditor = test::LiveEditorTest<TWobbetModule, E>;
 
 std::vector<vcl::TRect> TextBoxes() {
   std::vector<vcl::TRect> boxes = {FaceTextBox(6, 5, 15, "Wobbet"), FaceTextBox(7, 6, 15, "Wobbet"),

@@ -56,12 +56,7 @@ void TPitchShift::FreeBuffers() {
 
 void TPitchShift::SetLength(int n) {
   len_ = std::clamp(n, 0, RingCapacity());
-  std::fill_n(inRing_.begin(), len_, 0.0f);
-  std::fill_n(outRing_.begin(), len_, 0.0f);
-  pos_ = 0;
-  countdown_ = 0;
-  lastFade_ = 0;
-  FreeGrain();
+  Clear();
 }
 
 void TPitchShift::Clear() {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "plugins/common/preset/pluglib.h"
+#include "plugins/common/widgets/layer_paint.h"
 #include "plugins/common/widgets/plugin_widgets.h"
 #include "shell/widgets/guidraw.h"
 
@@ -38,32 +39,6 @@ constexpr int kDialReach = 22;
 
 int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// Texts drawn into the alpha of a layer of the face's size, coloured and
-// composited.
-void FaceText(TGUIDIB& face, int x, int y, const std::string& text, int size, vcl::TFontStyles style, TPixel color) {
-  TGUIDIB layer(face.Width(), face.Height());
-  layer.Canvas()->Font()->SetName("Arial");
-  layer.Canvas()->Font()->SetStyle(style);
-  layer.AlphaText(x, y, text, size, 4, 0);
-  layer.FillColor(color);
-  layer.DrawTo(&face, 0, 0);
-}
-
-// An anti-aliased line of a width and colour onto a 32-bit bitmap, through a
-// small layer around it.
-void DrawLine(vcl::TBitmap& dest, double x1, double y1, double x2, double y2, float width, TPixel color) {
-  const int margin = static_cast<int>(std::ceil(width)) + 2;
-  const int left = static_cast<int>(std::floor(std::min(x1, x2))) - margin;
-  const int top = static_cast<int>(std::floor(std::min(y1, y2))) - margin;
-  const int right = static_cast<int>(std::ceil(std::max(x1, x2))) + margin;
-  const int bottom = static_cast<int>(std::ceil(std::max(y1, y2))) + margin;
-  TGUIDIB layer(right - left, bottom - top);
-  layer.AlphaLine(static_cast<float>(x1 - left), static_cast<float>(y1 - top), static_cast<float>(x2 - left),
-                  static_cast<float>(y2 - top), width, 1.0f);
-  layer.FillColor(color);
-  layer.DrawTo(&dest, left, top);
-}
-
 void CopyRect(const vcl::TBitmap& from, vcl::TBitmap& to, const vcl::TRect& r) {
   for (int y = r.Top; y < r.Bottom; ++y)
     std::memcpy(to.ScanLine(y) + r.Left, from.ScanLine(y) + r.Left, static_cast<size_t>(r.Width()) * sizeof(TPixel));
@@ -83,9 +58,9 @@ TKeyslideEditor::TKeyslideEditor(TKeyslideModule& module) : TPlugEditor(module),
   font->SetSize(10);
   font->SetStyle(vcl::fsBold);
   OnPaint = [this](vcl::TObject*) { Paint(); };
-  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { MouseDown(b, x, y); };
-  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { MouseMove(x, y); };
-  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { MouseUp(b); };
+  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { HandleDown(b, x, y); };
+  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { HandleMove(x, y); };
+  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { HandleUp(b); };
   MakeFace();
   // Keyslide brings no presets: only the mark that they were written.
   plug::WriteFactoryPresets(module.Description().RegistrySection, std::span<const plug::TFactoryPreset>());
@@ -136,8 +111,8 @@ void TKeyslideEditor::MakeFace() {
     }
     scale.FillColor(kScaleColor);
     scale.DrawTo(face.get(), 0, 0);
-    FaceText(*face, 12, 11, "b", 7, vcl::fsItalic, kScaleColor);
-    FaceText(*face, 270, 11, "#", 7, vcl::fsItalic, kScaleColor);
+    LayerText(*face, 12, 11, "b", 7, vcl::fsItalic, kScaleColor);
+    LayerText(*face, 270, 11, "#", 7, vcl::fsItalic, kScaleColor);
   }
 
   // Readout boxes, slider lanes, dials.
@@ -153,11 +128,11 @@ void TKeyslideEditor::MakeFace() {
   }
 
   // Labels and title.
-  FaceText(*face, 8, 34, "Key", 10, vcl::fsBold, 0xFFFFFFu);
-  FaceText(*face, 8, 58, "Fine", 10, vcl::fsBold, 0xFFFFFFu);
-  FaceText(*face, 324, 28, "Quality", 10, vcl::fsBold, 0xFFFFFFu);
-  FaceText(*face, 310, 88, "XFade", 10, vcl::fsBold, 0xFFFFFFu);
-  FaceText(*face, 8, 76, "Keyslide", 16, vcl::fsBold, 0xFFFFFFu);
+  LayerText(*face, 8, 34, "Key", 10, vcl::fsBold, 0xFFFFFFu);
+  LayerText(*face, 8, 58, "Fine", 10, vcl::fsBold, 0xFFFFFFu);
+  LayerText(*face, 324, 28, "Quality", 10, vcl::fsBold, 0xFFFFFFu);
+  LayerText(*face, 310, 88, "XFade", 10, vcl::fsBold, 0xFFFFFFu);
+  LayerText(*face, 8, 76, "Keyslide", 16, vcl::fsBold, 0xFFFFFFu);
 
   // Buttons; the lit copy differs in the ON button only.
   const TGUIButton library(40, 16, kButtonFace, 0xFFFFFFu, false, "Library", -13, 0);
@@ -201,7 +176,7 @@ void TKeyslideEditor::Compose() {
     double x1, y1, x2, y2;
     DialPoint(centres[d], DialAngle(values[d]), 15.0, x1, y1);
     DialPoint(centres[d], DialAngle(values[d]), 18.0, x2, y2);
-    DrawLine(picture_, x1, y1, x2, y2, 3.0f, 0xFFFFFFu);
+    LayerLine(picture_, x1, y1, x2, y2, 3.0f, 0xFFFFFFu);
   }
 
   // The readouts.
@@ -225,7 +200,7 @@ void TKeyslideEditor::Paint() {
 
 // ------------------------------------------------------------ the hand
 
-void TKeyslideEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TKeyslideEditor::HandleDown(vcl::TMouseButton button, int x, int y) {
   if (button != vcl::mbLeft || grab_ != TGrab::kNone) return;
   if (kLibraryButton.Contains(x, y)) {
     OpenLibrary();
@@ -257,12 +232,12 @@ void TKeyslideEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
   Follow(x, y);
 }
 
-void TKeyslideEditor::MouseMove(int x, int y) {
+void TKeyslideEditor::HandleMove(int x, int y) {
   if (grab_ == TGrab::kNone || grab_ == TGrab::kOn) return;
   Follow(x, y);
 }
 
-void TKeyslideEditor::MouseUp(vcl::TMouseButton button) {
+void TKeyslideEditor::HandleUp(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || grab_ == TGrab::kNone) return;
   const bool wasOn = grab_ == TGrab::kOn;
   grab_ = TGrab::kNone;

@@ -86,9 +86,9 @@ class TKeyslideEditor : public plug::TPlugEditor {
 
   void MakeFace();
   void Compose();
-  void MouseDown(vcl::TMouseButton button, int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp(vcl::TMouseButton button);
+  void HandleDown(vcl::TMouseButton button, int x, int y);
+  void HandleMove(int x, int y);
+  void HandleUp(vcl::TMouseButton button);
   // The grab's rule at a pointer position, then the holds, the
   // recalculation and the picture.
   void Follow(int x, int y);

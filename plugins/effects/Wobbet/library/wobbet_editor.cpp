@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugins/common/widgets/layer_paint.h"
 #include "plugins/common/widgets/plugin_widgets.h"
 #include "shell/widgets/guidraw.h"
 
@@ -38,14 +39,6 @@ constexpr TText kScaleTexts[] = {
     {93, 98, "10ms"},  {65, 143, "1ms"},   {119, 143, "100ms"}, {191, 98, "50%"},  {171, 143, "0%"},
     {215, 143, "100%"}, {283, 98, "50:50"}, {256, 143, "100:0"}, {311, 143, "0:100"}};
 
-void FaceText(TGUIDIB& face, int x, int y, const std::string& text, int size, TPixel color) {
-  TGUIDIB layer(face.Width(), face.Height());
-  layer.Canvas()->Font()->SetName("Arial");
-  layer.AlphaText(x, y, text, size, 4, 0);
-  layer.FillColor(color);
-  layer.DrawTo(&face, 0, 0);
-}
-
 void CopyAll(const vcl::TBitmap& from, vcl::TBitmap& to) {
   for (int y = 0; y < from.Height(); ++y)
     std::memcpy(to.ScanLine(y), from.ScanLine(y), static_cast<size_t>(from.Width()) * sizeof(TPixel));
@@ -57,9 +50,9 @@ TWobbetEditor::TWobbetEditor(TWobbetModule& module) : TPlugEditor(module), wobbe
   picture_.SetPixelFormat(vcl::pf32bit);
   picture_.SetSize(kWidth, kHeight);
   OnPaint = [this](vcl::TObject*) { Paint(); };
-  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { MouseDown(b, x, y); };
-  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { MouseMove(x, y); };
-  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { MouseUp(b); };
+  OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) { HandleDown(b, x, y); };
+  OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int x, int y) { HandleMove(x, y); };
+  OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int) { HandleUp(b); };
 }
 
 TWobbetEditor::~TWobbetEditor() = default;
@@ -119,15 +112,15 @@ void TWobbetEditor::MakeFace() {
   lib.DrawTo(face.get(), kLibButton.Left, kLibButton.Top);
 
   // Texts: the title over its black shadow, the labels, the scales' texts.
-  FaceText(*face, 7, 6, "Wobbet", 15, 0x000000u);
-  FaceText(*face, 6, 5, "Wobbet", 15, 0xFFFFFFu);
-  for (const TText& t : kLabels) FaceText(*face, t.X, t.Y, t.Text, 7, kLabelColor);
+  LayerText(*face, 7, 6, "Wobbet", 15, 0, 0x000000u);
+  LayerText(*face, 6, 5, "Wobbet", 15, 0, 0xFFFFFFu);
+  for (const TText& t : kLabels) LayerText(*face, t.X, t.Y, t.Text, 7, 0, kLabelColor);
   for (const int x0 : {0, 96, 192}) {
-    FaceText(*face, x0 + 47, 34, "50%", 6, kScaleTextColor);
-    FaceText(*face, x0 + 23, 86, "0%", 6, kScaleTextColor);
-    FaceText(*face, x0 + 73, 86, "100%", 6, kScaleTextColor);
+    LayerText(*face, x0 + 47, 34, "50%", 6, 0, kScaleTextColor);
+    LayerText(*face, x0 + 23, 86, "0%", 6, 0, kScaleTextColor);
+    LayerText(*face, x0 + 73, 86, "100%", 6, 0, kScaleTextColor);
   }
-  for (const TText& t : kScaleTexts) FaceText(*face, t.X, t.Y, t.Text, 6, kScaleTextColor);
+  for (const TText& t : kScaleTexts) LayerText(*face, t.X, t.Y, t.Text, 6, 0, kScaleTextColor);
 
   // The two copies differ in the lamp only.
   auto face2 = std::make_unique<TGUIDIB>(kWidth, kHeight);
@@ -150,16 +143,7 @@ void TWobbetEditor::Compose() {
     double x1, y1, x2, y2;
     PointerPoint(k, a, k.Radius - 9, x1, y1);
     PointerPoint(k, a, k.Radius - 2, x2, y2);
-    // A small layer around the pointer, black, composited.
-    const int left = static_cast<int>(std::floor(std::min(x1, x2))) - 3;
-    const int top = static_cast<int>(std::floor(std::min(y1, y2))) - 3;
-    const int right = static_cast<int>(std::ceil(std::max(x1, x2))) + 4;
-    const int bottom = static_cast<int>(std::ceil(std::max(y1, y2))) + 4;
-    TGUIDIB layer(right - left, bottom - top);
-    layer.AlphaLine(static_cast<float>(x1 - left), static_cast<float>(y1 - top), static_cast<float>(x2 - left),
-                    static_cast<float>(y2 - top), 2.0f, 1.0f);
-    layer.FillColor(0x000000u);
-    layer.DrawTo(&picture_, left, top);
+    LayerLine(picture_, x1, y1, x2, y2, 2.0f, 0x000000u);
   }
 }
 
@@ -171,7 +155,7 @@ void TWobbetEditor::Paint() {
 
 // ------------------------------------------------------------ the hand
 
-void TWobbetEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
+void TWobbetEditor::HandleDown(vcl::TMouseButton button, int x, int y) {
   if (button != vcl::mbLeft || grab_ >= 0) return;
   if (x >= 352 && x <= 384 && y <= 38) {
     if (y < 24) {
@@ -190,11 +174,11 @@ void TWobbetEditor::MouseDown(vcl::TMouseButton button, int x, int y) {
   Follow(x, y);
 }
 
-void TWobbetEditor::MouseMove(int x, int y) {
+void TWobbetEditor::HandleMove(int x, int y) {
   if (grab_ >= 0) Follow(x, y);
 }
 
-void TWobbetEditor::MouseUp(vcl::TMouseButton button) {
+void TWobbetEditor::HandleUp(vcl::TMouseButton button) {
   if (button != vcl::mbLeft || grab_ < 0) return;
   grab_ = -1;
   SetMouseCapture(false);

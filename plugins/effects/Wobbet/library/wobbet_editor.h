@@ -67,9 +67,9 @@ class TWobbetEditor : public plug::TPlugEditor {
  private:
   void MakeFace();
   void Compose();
-  void MouseDown(vcl::TMouseButton button, int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp(vcl::TMouseButton button);
+  void HandleDown(vcl::TMouseButton button, int x, int y);
+  void HandleMove(int x, int y);
+  void HandleUp(vcl::TMouseButton button);
   void Follow(int x, int y);
 
   TWobbetModule& wobbet_;
