@@ -19,10 +19,10 @@
 namespace tw::keyslide {
 namespace {
 
-using test::Noise;
+using modtest::Noise;
 using test::RunModel;
-using test::ScratchFolder;
-using test::Sine;
+using modtest::ScratchFolder;
+using modtest::Sine;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 

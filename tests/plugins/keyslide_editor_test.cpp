@@ -27,7 +27,7 @@ using vcl::testkit::MouseMove;
 using vcl::testkit::MouseUp;
 using E = TKeyslideEditor;
 
-class KeyslideEditor : public test::LiveEditorTest<TKeyslideModule, E> {
+class KeyslideEditor : public modtest::ModulationEditorTest<TKeyslideModule, E> {
  protected:
   void Post(std::vector<float>& x) {
     Module().EntryPostWaveData(x.data(), 44100, 1, static_cast<int32_t>(x.size()));
@@ -174,7 +174,7 @@ TEST_F(KeyslideEditor, TheCrossfadeIsHeldToAQuarterWindowAfterAQualityDrag) {
 }
 
 TEST_F(KeyslideEditor, OnTogglesThePowerWithALitFaceAndKeepsTheShifters) {
-  std::vector<float> x = test::Noise(9000, 3);
+  std::vector<float> x = modtest::Noise(9000, 3);
   Post(x);
   const int pos = Module().Shifter(0).Pos();
   const std::vector<float> ring(Module().Shifter(0).OutRing(), Module().Shifter(0).OutRing() + 22050);

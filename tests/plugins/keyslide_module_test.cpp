@@ -18,7 +18,7 @@
 namespace tw::keyslide {
 namespace {
 
-using test::Noise;
+using modtest::Noise;
 
 class Headless : public TKeyslideModule {
  public:
@@ -118,7 +118,7 @@ TEST(KeyslideModule, OneAndTwoChannelsAreShiftedEachByItsOwnShifterAndThreePass)
   stereo.Set(p);
   mono.Set(p);
   const std::vector<float> l = Noise(6000, 3), r = Noise(6000, 4);
-  std::vector<float> both = test::Interleaved({l, r});
+  std::vector<float> both = modtest::Interleaved({l, r});
   stereo.Post(both, 2);
   std::vector<float> left = l;
   mono.Post(left, 1);
@@ -134,7 +134,7 @@ TEST(KeyslideModule, OneAndTwoChannelsAreShiftedEachByItsOwnShifterAndThreePass)
   EXPECT_EQ(three, before);
   // A call longer than the working buffers runs in pieces, as one call would.
   Headless longOne, pieces;
-  std::vector<float> a = test::Interleaved({Noise(20000, 6), Noise(20000, 7)}), b = a;
+  std::vector<float> a = modtest::Interleaved({Noise(20000, 6), Noise(20000, 7)}), b = a;
   longOne.Post(a, 2);
   for (size_t at = 0; at < b.size(); at += 2 * 1000) {
     std::vector<float> part(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 2000);

@@ -21,8 +21,10 @@
 #include "tests/plugins/modulation_test_support.h"
 #include "tests/plugins/plugin_fixture.h"
 
-namespace tw::test {
+namespace tw::modtest {
 namespace {
+
+using namespace tw::test;
 
 using keyslide::TPitchShiftParams;
 using wobbet::TTremoloVibratoParams;
@@ -189,4 +191,4 @@ TEST_F(ModulationLibrary, TheAudioEntriesAllocateNothingOnceTheyHaveTheRate) {
 }
 
 }  // namespace
-}  // namespace tw::test
+}  // namespace tw::modtest

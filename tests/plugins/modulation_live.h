@@ -1,39 +1,25 @@
 #pragma once
-// The modulation libraries' editor tests: a library's module run in-process
-// with its window shown, in a fresh program folder and registry.
+// The modulation libraries' editor tests: the editor fixture with the window
+// shown from the start, and the hand's two gestures.
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "platform/vcl/testkit.h"
 #include "tests/plugins/spectral_live.h"
-#include "tests/support/temp_home.h"
 
-namespace tw::test {
+namespace tw::modtest {
 
 template <class M, class E>
-class LiveEditorTest : public ::testing::Test {
+class ModulationEditorTest : public test::LiveEditorTest<M, E> {
  protected:
-  LiveEditorTest() : config(home) {
-    vcl::testkit::EnsureApplication();
-    live = std::make_unique<LiveModule<M>>();
-    live->Show();
-  }
-  ~LiveEditorTest() override { live.reset(); }
+  ModulationEditorTest() { this->Start(); }
 
-  M& Module() { return live->module; }
-  E& Editor() { return *static_cast<E*>(Module().Editor()); }
-  auto& State() { return Module().State; }
-  void Drag(vcl::TPoint from, vcl::TPoint to) { vcl::testkit::Drag(&Editor(), from, to, 0, 4); }
+  M& Module() { return this->live->module; }
+  void Drag(vcl::TPoint from, vcl::TPoint to) { vcl::testkit::Drag(&this->Editor(), from, to, 0, 4); }
   void Click(int x, int y) {
-    vcl::testkit::MouseDown(&Editor(), x, y);
-    vcl::testkit::MouseUp(&Editor(), x, y);
+    vcl::testkit::MouseDown(&this->Editor(), x, y);
+    vcl::testkit::MouseUp(&this->Editor(), x, y);
   }
-
-  TempHome home;
-  TempConfig config;
-  std::unique_ptr<LiveModule<M>> live;
 };
 
-}  // namespace tw::test
+}  // namespace tw::modtest

@@ -10,7 +10,9 @@
 
 #include "tests/plugins/spectral_test_support.h"
 
-namespace tw::test {
+namespace tw::modtest {
+
+using test::SeededNoise;
 
 // n samples of seeded noise in -0.5 .. 0.5.
 inline std::vector<float> Noise(int n, uint32_t seed) { return SeededNoise(static_cast<size_t>(n), seed); }
@@ -50,4 +52,4 @@ class ScratchFolder {
   std::string path_;
 };
 
-}  // namespace tw::test
+}  // namespace tw::modtest

@@ -21,8 +21,10 @@
 #include "tests/plugins/modulation_test_support.h"
 #include "tests/plugins/spectral_live.h"
 
-namespace tw::test {
+namespace tw::modtest {
 namespace {
+
+using namespace tw::test;
 
 using keyslide::TKeyslideEditor;
 using keyslide::TKeyslideModule;
@@ -209,4 +211,4 @@ TEST_F(ModulationPluginThreads, WobbetsAudioSideRunsThroughEveryChangeOfTheWindo
 }
 
 }  // namespace
-}  // namespace tw::test
+}  // namespace tw::modtest

@@ -22,7 +22,7 @@
 namespace tw::wobbet {
 namespace {
 
-using test::Noise;
+using modtest::Noise;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -284,7 +284,7 @@ TEST(WobbetDsp, OneSeedGivesOneOutput) {
 }
 
 TEST(WobbetDsp, OneChannelMatchesItsNumpyModel) {
-  test::ScratchFolder dir;
+  modtest::ScratchFolder dir;
   const std::vector<float> x = Noise(6000, 7);
   ASSERT_TRUE(test::WriteValues(dir.File("in.f32"), x));
   const TTremoloVibratoParams cases[] = {

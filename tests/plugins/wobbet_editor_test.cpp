@@ -27,7 +27,7 @@ using vcl::testkit::MouseMove;
 using vcl::testkit::MouseUp;
 using E = TWobbetEditor;
 
-using WobbetEditor = test::LiveEditorTest<TWobbetModule, E>;
+using WobbetEditor = modtest::ModulationEditorTest<TWobbetModule, E>;
 
 std::vector<vcl::TRect> TextBoxes() {
   std::vector<vcl::TRect> boxes = {FaceTextBox(6, 5, 15, "Wobbet"), FaceTextBox(7, 6, 15, "Wobbet"),

@@ -18,7 +18,7 @@
 namespace tw::wobbet {
 namespace {
 
-using test::Noise;
+using modtest::Noise;
 
 uint32_t FixedSeeds(void* context) { return (*static_cast<uint32_t*>(context))++; }
 
@@ -94,7 +94,7 @@ TEST(WobbetModule, PostWaveDataRunsOneAndTwoChannelsAsPostWaveAndPassesThree) {
   for (const int n : {1, 2}) {
     Headless a(77), b(77);
     auto ch = Channels(n, 3000, 40);
-    std::vector<float> data = n == 1 ? ch[0] : test::Interleaved(ch);
+    std::vector<float> data = n == 1 ? ch[0] : modtest::Interleaved(ch);
     a.Post(ch);
     b.PostData(data, n);
     for (int i = 0; i < 3000; ++i)

@@ -8,8 +8,6 @@ namespace tw::keyslide {
 
 namespace {
 
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 float Held(float v, float fallback) {
   if (std::isnan(v)) return fallback;
   return std::clamp(v, 0.0f, 1.0f);

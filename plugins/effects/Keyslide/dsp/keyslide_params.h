@@ -7,6 +7,7 @@
 //   Quality  the grain window, 190 v + 10 ms (10 .. 200 ms)
 //   XFade    the crossfade between grains, 50 v ms, at most a quarter window
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,9 @@ TPitchShiftParams DefaultPitchShiftParams();
 // Holds an entering block: each value to 0 .. 1, a value that is not a
 // number taking its default. The power byte and the padding stay as they came.
 void CheckPitchShiftParams(TPitchShiftParams& p);
+
+// Round to the nearest whole number, halves to even.
+inline int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // The readouts and the shift.
 int KeySemitones(float key);  // Nearest(24 key - 12)

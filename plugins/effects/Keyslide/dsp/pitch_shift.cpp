@@ -9,8 +9,6 @@ namespace tw::keyslide {
 
 namespace {
 
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // i into 0 .. len - 1 (len > 0), for any i.
 int Wrap(int i, int len) {
   i %= len;

@@ -37,8 +37,6 @@ constexpr int kSliderLane = 44;
 constexpr int kSliderReach = 192;
 constexpr int kDialReach = 22;
 
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 void CopyRect(const vcl::TBitmap& from, vcl::TBitmap& to, const vcl::TRect& r) {
   for (int y = r.Top; y < r.Bottom; ++y)
     std::memcpy(to.ScanLine(y) + r.Left, from.ScanLine(y) + r.Left, static_cast<size_t>(r.Width()) * sizeof(TPixel));
