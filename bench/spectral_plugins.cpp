@@ -23,11 +23,6 @@
 //                                  taps (goal ratio <= 2.0)
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +33,7 @@
 #include <vector>
 
 #include "bench/counting_allocator.h"
+#include "bench/sox_run.h"
 #include "plugins/common/fft/fft.h"
 #include "plugins/effects/Bandwell/library/bandwell_module.h"
 #include "plugins/effects/Panwise/library/panwise_module.h"
@@ -68,21 +64,15 @@ std::vector<float> Noise(int frames) {
   return v;
 }
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Runs the interleaved stereo frames through PostWaveData in blocks; the CPU
 // seconds it took, allocations counted.
 template <class M>
 double RunBlocks(M& m, std::vector<float>& data) {
   const int frames = static_cast<int>(data.size() / 2);
   bench::CountAllocations(true);
-  const double start = ThreadCpuSeconds();
+  const double start = bench::ThreadCpuSeconds();
   for (int i = 0; i + kBlock <= frames; i += kBlock) m.EntryPostWaveData(data.data() + 2 * i, kRate, 2, kBlock);
-  const double used = ThreadCpuSeconds() - start;
+  const double used = bench::ThreadCpuSeconds() - start;
   bench::CountAllocations(false);
   return used;
 }
@@ -113,68 +103,13 @@ void RunSeconds(benchmark::State& state, M& m, B* block) {
   Report(state, cpu, static_cast<double>(state.iterations()));
 }
 
-// ---- sox, timed alike --------------------------------------------------------
-
-class TSoxRun {
- public:
-  TSoxRun() {
-    char pattern[] = "/tmp/tw_spectral_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    folder_ = made != nullptr ? made : "";
-    const std::vector<float> data = Noise(kFrames);
-    std::ofstream(In(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * sizeof(float)));
-  }
-  ~TSoxRun() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
-  bool Ready() const { return !folder_.empty(); }
-  std::string File(const std::string& name) const { return folder_ + "/" + name; }
-  std::string In() const { return File("in.f32"); }
-
-  // The CPU seconds of "sox in out effects" less those of the plain copy
-  // (the better of three runs each); negative when sox failed.
-  double EffectSeconds(const std::string& effects) const {
-    const double with = Best(effects), plain = Best("");
-    return with < 0.0 || plain < 0.0 ? -1.0 : with - plain;
-  }
-
- private:
-  double Best(const std::string& effects) const {
-    double best = -1.0;
-    for (int i = 0; i < 3; ++i) {
-      const double t = Once(effects);
-      if (t < 0.0) return -1.0;
-      if (best < 0.0 || t < best) best = t;
-    }
-    return best;
-  }
-  // One run of sox in a child; its user and system CPU seconds.
-  double Once(const std::string& effects) const {
-    const std::string command = "exec sox -V1 -t f32 -r 48000 -c 2 '" + In() + "' -t f32 '" + File("out.f32") + "' " +
-                                effects;
-    const pid_t child = fork();
-    if (child < 0) return -1.0;
-    if (child == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  }
-
-  std::string folder_;
-};
+// ---- sox, timed alike (bench/sox_run.h) -------------------------------------------
 
 // Our module with the block against sox with the effects, on the same 20
 // seconds, each iteration both; "core%" ours, "sox core%" and "ratio" of
 // ours to sox's.
 template <class M, class B>
-void CompareWithSox(benchmark::State& state, const TSoxRun& sox, M& m, B& block, const std::string& effects) {
+void CompareWithSox(benchmark::State& state, const bench::TSoxRun& sox, M& m, B& block, const std::string& effects) {
   if (!sox.Ready()) {
     state.SkipWithError("no temporary folder");
     return;
@@ -289,7 +224,7 @@ void BM_BandwellTenPeaksTaps4(benchmark::State& state) {
 BENCHMARK(BM_BandwellTenPeaksTaps4)->Unit(benchmark::kMillisecond);
 
 void BM_BandwellVsSoxTaps1(benchmark::State& state) {
-  TSoxRun sox;
+  bench::TSoxRun sox(Noise(kFrames), kRate, 2);
   Headless<bandwell::TBandwellModule> m;
   bandwell::TEqualizerParams p = TenPeaks(1.0f);
   CompareWithSox(state, sox, m, p, SoxEqualizers(p));
@@ -363,7 +298,7 @@ std::vector<double> Taps(const specsieve::TSpectrumFilterParams& p) {
 }
 
 void BM_SpecsieveVsSoxFir(benchmark::State& state) {
-  TSoxRun sox;
+  bench::TSoxRun sox(Noise(kFrames), kRate, 2);
   specsieve::TSpectrumFilterParams p = SeededCurve();
   {
     std::ofstream taps(sox.File("taps.txt"));

@@ -1,0 +1,91 @@
+#pragma once
+// sox timed as our effects are: a benchmark against sox hands both sides the
+// same seeded samples and takes the CPU time of the effect alone. Ours is
+// the thread's CPU time over the blocks; sox's the CPU time of
+// "sox in.f32 out.f32 <effects>" in a child, less that of the same command
+// without the effects (reading, converting and writing cost sox the same
+// either way), the better of three runs each. The files go to a fresh
+// temporary folder that is removed with the object.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The calling thread's CPU seconds so far.
+inline double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+class TSoxRun {
+ public:
+  // The interleaved samples sox reads, at a rate, of a channel count.
+  TSoxRun(const std::vector<float>& data, int rate, int channels) : rate_(rate), channels_(channels) {
+    char pattern[] = "/tmp/tw_sox_bench_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    folder_ = made != nullptr ? made : "";
+    if (!folder_.empty())
+      std::ofstream(In(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * sizeof(float)));
+  }
+  ~TSoxRun() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  TSoxRun(const TSoxRun&) = delete;
+  TSoxRun& operator=(const TSoxRun&) = delete;
+
+  bool Ready() const { return !folder_.empty(); }
+  std::string File(const std::string& name) const { return folder_ + "/" + name; }
+  std::string In() const { return File("in.f32"); }
+
+  // The CPU seconds of "sox in out effects" less those of the plain copy;
+  // negative when sox failed.
+  double EffectSeconds(const std::string& effects) const {
+    const double with = Best(effects), plain = Best("");
+    return with < 0.0 || plain < 0.0 ? -1.0 : with - plain;
+  }
+
+ private:
+  double Best(const std::string& effects) const {
+    double best = -1.0;
+    for (int i = 0; i < 3; ++i) {
+      const double t = Once(effects);
+      if (t < 0.0) return -1.0;
+      if (best < 0.0 || t < best) best = t;
+    }
+    return best;
+  }
+  // One run of sox in a child; its user and system CPU seconds.
+  double Once(const std::string& effects) const {
+    const std::string command = "exec sox -V1 -t f32 -r " + std::to_string(rate_) + " -c " + std::to_string(channels_) +
+                                " '" + In() + "' -t f32 '" + File("out.f32") + "' " + effects;
+    const pid_t child = fork();
+    if (child < 0) return -1.0;
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
+
+  int rate_;
+  int channels_;
+  std::string folder_;
+};
+
+}  // namespace bench
