@@ -31,43 +31,13 @@ using wobbet::TTremoloVibratoParams;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-class ModulationLibrary : public PluginFixture {
+class ModulationLibrary : public EffectLibraryFixture {
  protected:
-  ~ModulationLibrary() override {
-    for (TPlugRec& rec : loaded_) host.UnloadPlugin(rec, true);
-  }
-  static std::string Built(const std::string& name) {
-    std::string path = TW_BIN_DIR;
-    path.append("/plugin/Effects/").append(name).append(".tfx");
-    return path;
-  }
-  TPlugRec& LoadEffect(const std::string& name) {
-    TPlugRec& rec = loaded_.emplace_back();
-    EXPECT_TRUE(host.LoadPlugin(rec, Built(name), true)) << Reports();
-    return rec;
-  }
-  template <class B>
-  static B Get(const TPlugRec& rec) {
-    void* block = nullptr;
-    int32_t size = 0;
-    rec.GetData(&block, &size);
-    B b{};
-    EXPECT_EQ(size, static_cast<int32_t>(sizeof b));
-    if (block != nullptr && size == static_cast<int32_t>(sizeof b)) std::memcpy(&b, block, sizeof b);
-    return b;
-  }
-  template <class B>
-  static void Set(const TPlugRec& rec, const B& b) {
-    rec.SetData(const_cast<B*>(&b), static_cast<int32_t>(sizeof b));
-  }
   static bool Finite(const std::vector<float>& v) {
     for (float x : v)
       if (!std::isfinite(x)) return false;
     return true;
   }
-
- private:
-  std::deque<TPlugRec> loaded_;
 };
 
 TEST_F(ModulationLibrary, TheScanFindsBothInPluginEffects) {

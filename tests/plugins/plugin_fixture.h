@@ -81,4 +81,43 @@ class PluginFixture : public ::testing::Test {
   std::deque<TPlugRec> records_;
 };
 
+// The fixture of the effect libraries' tests: the libraries as built into
+// build/bin/plugin/Effects, loaded through the host (each load a private
+// copy, unloaded with the fixture), and their state blocks read and written
+// as the host does.
+class EffectLibraryFixture : public PluginFixture {
+ protected:
+  ~EffectLibraryFixture() override {
+    for (TPlugRec& rec : effects_) host.UnloadPlugin(rec, true);
+  }
+  static std::string Built(const std::string& name) {
+    std::string path = TW_BIN_DIR;
+    path.append("/plugin/Effects/").append(name).append(".tfx");
+    return path;
+  }
+  TPlugRec& LoadEffect(const std::string& name) {
+    TPlugRec& rec = effects_.emplace_back();
+    EXPECT_TRUE(host.LoadPlugin(rec, Built(name), true)) << Reports();
+    return rec;
+  }
+  // The live block, copied (its size must be the record's).
+  template <class B>
+  static B Get(const TPlugRec& rec) {
+    void* block = nullptr;
+    int32_t size = 0;
+    rec.GetData(&block, &size);
+    B b{};
+    EXPECT_EQ(size, static_cast<int32_t>(sizeof b));
+    if (block != nullptr && size == static_cast<int32_t>(sizeof b)) std::memcpy(&b, block, sizeof b);
+    return b;
+  }
+  template <class B>
+  static void Set(const TPlugRec& rec, const B& b) {
+    rec.SetData(const_cast<B*>(&b), static_cast<int32_t>(sizeof b));
+  }
+
+ private:
+  std::deque<TPlugRec> effects_;
+};
+
 }  // namespace tw::test
