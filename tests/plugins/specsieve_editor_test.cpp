@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,26 @@ TEST_F(SpecsieveEditor, PaintingTheCurveLeavesNoGapsAndTheKernelFollowsAtTheRele
   EXPECT_EQ(Spectrum(), before) << "not during the drag";
   MouseUp(&Editor(), 120, 88);
   EXPECT_NE(Spectrum(), before);
+}
+
+TEST_F(SpecsieveEditor, HidingTheWindowEndsADragAndTheKernelFollows) {
+  Start(48000);
+  const std::vector<float> before = Spectrum();
+  MouseDown(&Editor(), 100, 40);
+  MouseMove(&Editor(), 140, 30);
+  EXPECT_EQ(Spectrum(), before);
+  live->module.EntryHide();  // the host hides it mid-drag
+  EXPECT_FALSE(Editor().Visible());
+  EXPECT_EQ(Editor().DragKind(), 0);
+  EXPECT_NE(Spectrum(), before);
+  MouseUp(&Editor(), 140, 30);  // the hand lets go later: nothing more happens
+  EXPECT_EQ(Editor().DragKind(), 0);
+  // Later recalculations design the kernel again.
+  TSpectrumFilterParams p = State();
+  p.Range = 0;
+  live->Set(p);
+  for (int j = 0; j < live->module.Filter().Kernel(); j += 64)  // bin C, the last, is 0
+    EXPECT_NEAR(std::hypot(Spectrum()[j], live->module.Filter().SpectrumIm()[j]), 1.0, 1e-3) << j;
 }
 
 TEST_F(SpecsieveEditor, ReadOutsAndLib) {

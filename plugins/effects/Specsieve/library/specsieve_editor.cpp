@@ -261,6 +261,15 @@ void TFo_SpecsieveD::DragEnded(int kind) {
   Paint();
 }
 
+void TFo_SpecsieveD::SetVisible(bool visible) {
+  const int kind = DragKind();
+  if (!visible && kind != 0) {
+    FormMouseUp(vcl::mbLeft, 0, 0, 0);
+    DragEnded(kind);
+  }
+  TBitmapFaceEditor::SetVisible(visible);
+}
+
 void TFo_SpecsieveD::Hover(int x, int y) {
   const int point = x > 67 && x < 325 && y > 23 && y < 153 ? PointAt(x) : -1;
   if (point == hover_) return;

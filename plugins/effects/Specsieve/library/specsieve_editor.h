@@ -15,7 +15,8 @@
 //                one (exclusive) to the one under the mouse (inclusive)
 //
 // Only the left button acts. When the drag of anything but the output knob
-// ends with the power on, the filter is recalculated (not during the drag).
+// ends with the power on, the filter is recalculated (not during the drag);
+// a drag ends with the release of the button, or when the window is hidden.
 // While the mouse hovers over the curve the read-outs show the point's
 // frequency (at the display rate of 44100 Hz) and its level.
 
@@ -49,6 +50,9 @@ class TFo_SpecsieveD : public plug::TBitmapFaceEditor {
   // The read-outs of a point: "…Hz" and "…db".
   std::string FrequencyText(int i) const;
   std::string LevelText(int i) const;
+
+  // Hiding the window ends a drag under way as a release would.
+  void SetVisible(bool visible) override;
 
  protected:
   void PaintDisplays(vcl::TBitmap& picture) override;
