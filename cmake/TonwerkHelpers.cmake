@@ -133,9 +133,7 @@ function(tw_test_suite folder)
   else()
     target_compile_options(${target} PRIVATE -include tests/support/build_paths.h)
   endif()
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
+  tw_test_code_options(${target})
   set(env "QT_QPA_PLATFORM=offscreen")
   if(NOT TW_SANITIZE STREQUAL "thread")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
@@ -147,6 +145,22 @@ function(tw_test_suite folder)
     set(TW_TSAN_TARGETS ${TW_TSAN_TARGETS} ${target} CACHE INTERNAL "")
   endif()
   set(TW_TEST_TARGETS ${TW_TEST_TARGETS} ${target} CACHE INTERNAL "")
+endfunction()
+
+# tw_test_code_options(<target>): how test code is compiled. In a Release build
+# it is optimised lightly (-O1). In the sanitizer builds it is not optimised:
+# instrumenting GoogleTest's large test bodies costs three times as long at
+# -O1, while the code under test keeps the tree's own -O1 and every check; and
+# test code carries no coverage counters, which only the fuzz targets read.
+function(tw_test_code_options target)
+  if(NOT TW_SANITIZE STREQUAL "")
+    target_compile_options(${target} PRIVATE -O0)
+    if(TW_FUZZ)
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 # tw_thread_test_sources(<out var> <files...>): the test files that hold a suite
