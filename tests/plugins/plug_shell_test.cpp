@@ -7,30 +7,21 @@
 #include <random>
 
 #include "plugins/common/shell/plug_shell.h"
+#include "tests/plugins/bitmap_fx_support.h"
 #include "tests/plugins/in_process_null.h"
 #include "tests/plugins/plugin_fixture.h"
 
 namespace tw::test {
 namespace {
 
+using bfx::Noise;
+using bfx::SameBits;
 using twtest::NullModule;
 
-constexpr int32_t kRate = 48000;
-
-std::vector<float> Noise(size_t n, uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<float> v(n);
-  for (float& x : v) x = d(gen);
-  return v;
-}
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+constexpr int32_t kShellRate = 48000;
 
 // Runs PostWave on planar channels.
-void PostWave(const TPlugRec& rec, std::vector<std::vector<float>>& chans, int32_t rate = kRate) {
+void PostWave(const TPlugRec& rec, std::vector<std::vector<float>>& chans, int32_t rate = kShellRate) {
   std::vector<float*> p;
   for (auto& c : chans) p.push_back(c.data());
   rec.PostWave(p.data(), rate, static_cast<int32_t>(p.size()),
@@ -147,7 +138,7 @@ TEST_F(PluginShell, PowerOffLeavesTheBuffersBitForBit) {
   EXPECT_TRUE(SameBits(chans[0], before[0]));
   EXPECT_TRUE(SameBits(chans[1], before[1]));
   std::vector<float> inter = Noise(600, 3), interBefore = inter;
-  rec.PostWaveData(inter.data(), kRate, 2, 300);
+  rec.PostWaveData(inter.data(), kShellRate, 2, 300);
   EXPECT_TRUE(SameBits(inter, interBefore));
   EXPECT_EQ(Ask(rec, "NullDspRuns"), 0);
 }
@@ -168,7 +159,7 @@ TEST_F(PluginShell, PostWaveDataEqualsPostWaveAndLeavesOtherCountsAlone) {
       for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) inter[static_cast<size_t>(i * channels + c)] = planar[c][i];
       PostWave(rec, planar);
-      rec.PostWaveData(inter.data(), kRate, channels, frames);
+      rec.PostWaveData(inter.data(), kShellRate, channels, frames);
       std::vector<float> expected(inter.size());
       for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) expected[static_cast<size_t>(i * channels + c)] = planar[c][i];
@@ -176,7 +167,7 @@ TEST_F(PluginShell, PostWaveDataEqualsPostWaveAndLeavesOtherCountsAlone) {
     }
   }
   std::vector<float> three = Noise(3 * 256, 20), threeBefore = three;
-  rec.PostWaveData(three.data(), kRate, 3, 256);
+  rec.PostWaveData(three.data(), kShellRate, 3, 256);
   EXPECT_TRUE(SameBits(three, threeBefore));
   std::vector<std::vector<float>> planar3{Noise(64, 1), Noise(64, 2), Noise(64, 3)};
   auto planar3Before = planar3;
@@ -208,11 +199,11 @@ TEST_F(PluginShell, TheZeroFrameCallAnnouncesTheRateAndProcessesNothing) {
   auto changed = [&] { return Changed(rec); };
   const int32_t c0 = changed();
   const int32_t rebuilds = Ask(rec, "NullRebuilds");
-  EXPECT_EQ(rec.PostWave(nullptr, kRate, 2, 0), 0);
+  EXPECT_EQ(rec.PostWave(nullptr, kShellRate, 2, 0), 0);
   EXPECT_EQ(changed(), c0 + 1);
   EXPECT_EQ(Ask(rec, "NullRebuilds"), rebuilds + 1);
   EXPECT_EQ(Ask(rec, "NullDspRuns"), 0);
-  rec.PostWaveData(nullptr, kRate, 2, 0);
+  rec.PostWaveData(nullptr, kShellRate, 2, 0);
   EXPECT_EQ(Ask(rec, "NullDspRuns"), 0);
   // The hold was cleared by that recalculation: the next block runs.
   std::vector<std::vector<float>> chans{Noise(64, 1)};

@@ -28,7 +28,7 @@ namespace tw::test {
 namespace {
 
 using reverb::test::Block;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
 
 class SpectralLibrary : public EffectLibraryFixture {
  protected:
@@ -125,7 +125,7 @@ TEST_F(SpectralLibrary, BandwellHoldsHostileBlocksAndSoundsFinite) {
   TEqualizerParams p = OnePeak();
   p.BandOn[1] = p.BandOn[2] = 1;
   p.Bands[1] = {9.0f, 500.0f, 1e9f, 2.0f};
-  p.Bands[2] = {kNaN, kNaN, kNaN, kNaN};
+  p.Bands[2] = {kFloatNaN, kFloatNaN, kFloatNaN, kFloatNaN};
   p.Bands[3] = {-7.0f, 1e30f, -1e30f, 100.0f};
   p.Reserved = 0x12345678u;
   Set(rec, p);
@@ -219,7 +219,7 @@ TEST_F(SpectralLibrary, PanwiseHoldsHostileBlocksAndSoundsFinite) {
   TPlugRec& rec = LoadEffect("Panwise");
   TStereoImageParams p = Get<TStereoImageParams>(rec);
   p.Value[panwise::kQuality] = 40.0f;
-  p.Value[panwise::kThreshold] = kNaN;
+  p.Value[panwise::kThreshold] = kFloatNaN;
   p.Value[panwise::kFade] = -1e30f;
   p.Value[panwise::kCenter] = 1e30f;
   Set(rec, p);

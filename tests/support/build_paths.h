@@ -15,9 +15,11 @@ std::string DataDir();
 std::string BinDir();
 // The folder the test plug-in libraries are built into (tests/audio/plugins).
 std::string TestPluginDir();
+// The folder the fake VST libraries are built into (tests/plugins/fakevst).
+std::string FakeVstDir();
 
 // The same folders under the names they had as definitions on the compiler's
-// command line (without the final "/", but for the plug-in folder). Every test
+// command line (without the final "/", but for the plug-in folders). Every test
 // sees them through the tests' precompiled header; new code calls the
 // functions above.
 inline std::string WithoutFinalSlash(std::string s) {
@@ -27,5 +29,6 @@ inline std::string WithoutFinalSlash(std::string s) {
 #define TW_TEST_DATA_DIR (::tw::test::WithoutFinalSlash(::tw::test::DataDir()))
 #define TW_BIN_DIR (::tw::test::WithoutFinalSlash(::tw::test::BinDir()))
 #define TW_TEST_PLUGIN_DIR (::tw::test::TestPluginDir())
+#define TW_FAKE_VST_DIR (::tw::test::FakeVstDir())
 
 }  // namespace tw::test
