@@ -51,7 +51,7 @@ void TAudioProject::SaveAudioUndo(int32_t code) {
 
 void TAudioProject::AudioUndoRedo(bool redo) {
   if (redo ? redoCount_ < 1 : undoCount_ < 1) return;
-  engineSeam_->SuspendPlaying(true);
+  AudioEngine().SuspendPlaying(true);
   if (redo) {
     SaveAudioUndo(kAUndoRedoAnchor);
     undoneLast_ = true;
@@ -93,7 +93,7 @@ void TAudioProject::AudioUndoRedo(bool redo) {
   RecountArmed();
   PublishATrackChanges();
   PublishAudioEventChanges();
-  engineSeam_->ResumePlaying();
+  AudioEngine().ResumePlaying();
 }
 
 int32_t TAudioProject::GetAudioUndoOpCode() const {
@@ -112,12 +112,12 @@ void TAudioProject::ClearAudioUndo() {
 // ------------------------------------------------------------ audio folder and takes
 
 void TAudioProject::SetAudioFolder(std::string_view folder) {
-  engineSeam_->SuspendPlaying(true);
+  AudioEngine().SuspendPlaying(true);
   std::string f(folder);
   std::replace(f.begin(), f.end(), '\\', '/');
   if (!f.empty() && f.back() != '/') f += '/';
   audioFolder_ = f;
-  engineSeam_->ResumePlaying();
+  AudioEngine().ResumePlaying();
 }
 
 std::string TAudioProject::TakePath(std::string_view fileName) const {
@@ -249,7 +249,7 @@ bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
 void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected,
                                   int32_t word) {
   TAudioLayer& L = Layer(layer);
-  engineSeam_->LockSequencer(true);
+  LockSequencer(true);
   {
     EditGuard hold(engine_.Busy(kBusySlot), "Timeout at InsertAudioEvent()");
     TAEvent e;
@@ -264,7 +264,7 @@ void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offse
     ++L.Track(t)->EventCount;
     if (layer == EngineLayerIndex() && at < engine_.AudioEventCursor.load()) engine_.AudioEventCursor.fetch_add(1);
   }
-  engineSeam_->LockSequencer(false);
+  LockSequencer(false);
   if (layer == kLiveLayer) {
     MarkATrackChanged(t);
     MarkATrackEventsChanged(t);
@@ -279,7 +279,7 @@ void TAudioProject::InsertAudioEvent(int t, int32_t start, int32_t offset, uint8
 void TAudioProject::DeleteEventIn(int layer, int index) {
   TAudioLayer& L = Layer(layer);
   if (index < 0 || index >= L.Events.Count()) return;
-  engineSeam_->LockSequencer(true);
+  LockSequencer(true);
   int t = 0;
   {
     EditGuard hold(engine_.Busy(kBusySlot), "Timeout at DeleteAudioEvent()");
@@ -288,7 +288,7 @@ void TAudioProject::DeleteEventIn(int layer, int index) {
     L.Events.Delete(index);
     if (layer == EngineLayerIndex() && index < engine_.AudioEventCursor.load()) engine_.AudioEventCursor.fetch_sub(1);
   }
-  engineSeam_->LockSequencer(false);
+  LockSequencer(false);
   if (layer == kLiveLayer) {
     MarkATrackChanged(t);
     MarkATrackEventsChanged(t);

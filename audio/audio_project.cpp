@@ -4,6 +4,8 @@
 
 #include "audio/plugin_host.h"
 #include "core/playback/level_table.h"
+#include "core/sequencer.h"
+#include "core/song/song_model.h"
 
 namespace tw {
 
@@ -33,13 +35,11 @@ std::string CutUtf8(const std::string& s, size_t maxChars) {
 
 }  // namespace
 
-TAudioProject::TAudioProject(TEngineShared& engine)
+TAudioProject::TAudioProject(TEngineShared& engine, Sequencer* seq, PluginHost* host)
     : engine_(engine),
       mix_(std::make_unique<TMixShared>(engine)),
-      defaultHostSeam_(LivePluginHost()),
-      engineSeam_(&defaultEngineSeam_),
-      hostSeam_(&defaultHostSeam_),
-      effectSeam_(&defaultEffectSeam_) {
+      seq_(seq),
+      host_(host ? host : &LivePluginHost()) {
   LevelTable();  // filled here, never first on an audio thread
   for (auto& layer : layers_) layer = std::make_unique<TAudioLayer>();
   waveInSlot_.fill(-1);
@@ -51,10 +51,26 @@ TAudioProject::TAudioProject(TEngineShared& engine)
 
 TAudioProject::~TAudioProject() = default;
 
-void TAudioProject::SetEngineSeam(TAudioEngineSeam* seam) { engineSeam_ = seam ? seam : &defaultEngineSeam_; }
-void TAudioProject::SetPluginHostSeam(TPluginHostSeam* seam) { hostSeam_ = seam ? seam : &defaultHostSeam_; }
-void TAudioProject::SetEffectStateSeam(TEffectStateSeam* seam) {
-  effectSeam_ = seam ? seam : &defaultEffectSeam_;
+void TAudioProject::SetSequencer(Sequencer* seq) { seq_ = seq; }
+
+SequencerEngine& TAudioProject::AudioEngine() const { return seq_ ? seq_->Engine() : NoEngine(); }
+
+EffectRuntime& TAudioProject::Effects() const {
+  static EffectRuntime none;
+  EffectRuntime* fx = seq_ ? seq_->Effects() : nullptr;
+  return fx ? *fx : none;
+}
+
+void TAudioProject::LockSequencer(bool lock) {
+  if (seq_) seq_->song.LockSequencer(lock);
+}
+
+void TAudioProject::FlushSoftSynthQueues() {
+  if (seq_) seq_->synths.FlushSoftSynthQueues();
+}
+
+void TAudioProject::MarkMidiTracksOnPort(int port) {
+  if (seq_) seq_->MarkMidiTracksOnPort(port);
 }
 
 int TAudioProject::EngineLayerIndex() const {
@@ -75,12 +91,12 @@ int TAudioProject::RampLength(int ramp) const {
 
 bool TAudioProject::SuspendIfOpen() {
   if (!engine_.EngineOpen()) return false;
-  engineSeam_->SuspendPlaying(true);
+  AudioEngine().SuspendPlaying(true);
   return true;
 }
 
 void TAudioProject::Resume(bool suspended) {
-  if (suspended) engineSeam_->ResumePlaying();
+  if (suspended) AudioEngine().ResumePlaying();
 }
 
 // ------------------------------------------------------------ records
@@ -480,21 +496,21 @@ void TAudioProject::SetAudioCanEditTime(int target, bool on) {
 // ------------------------------------------------------------ devices, modes
 
 std::string TAudioProject::GetWaveInDeviceName(int device) const {
-  if (device < 0 || device >= engineSeam_->WaveInDeviceCount()) return "----";
-  return CutUtf8(engineSeam_->WaveInDeviceName(device), 32);
+  if (device < 0 || device >= AudioEngine().WaveInDeviceCount()) return "----";
+  return CutUtf8(AudioEngine().WaveInDeviceName(device), 32);
 }
 
 std::string TAudioProject::GetWaveOutDeviceName(int device) const {
-  if (device < 0 || device >= engineSeam_->WaveOutDeviceCount()) return "----";
-  return CutUtf8(engineSeam_->WaveOutDeviceName(device), 32);
+  if (device < 0 || device >= AudioEngine().WaveOutDeviceCount()) return "----";
+  return CutUtf8(AudioEngine().WaveOutDeviceName(device), 32);
 }
 
-bool TAudioProject::IsWaveInDeviceOpen(int slot) const { return engineSeam_->IsWaveInDeviceOpen(slot); }
-bool TAudioProject::IsWaveOutDeviceOpen(int slot) const { return engineSeam_->IsWaveOutDeviceOpen(slot); }
+bool TAudioProject::IsWaveInDeviceOpen(int slot) const { return AudioEngine().IsWaveInDeviceOpen(slot); }
+bool TAudioProject::IsWaveOutDeviceOpen(int slot) const { return AudioEngine().IsWaveOutDeviceOpen(slot); }
 
 std::string TAudioProject::GetAudioInputName(int channel) const {
   if (engine_.UseAsio.load()) {
-    std::string name = engineSeam_->AsioInputName(channel);
+    std::string name = AudioEngine().AsioInputName(channel);
     return name.empty() ? "----" : name;
   }
   const int slot = channel / 2;
@@ -505,7 +521,7 @@ std::string TAudioProject::GetAudioInputName(int channel) const {
 
 std::string TAudioProject::GetAudioOutputName(int channel) const {
   if (engine_.UseAsio.load()) {
-    std::string name = engineSeam_->AsioOutputName(channel);
+    std::string name = AudioEngine().AsioOutputName(channel);
     return name.empty() ? "----" : name;
   }
   const int slot = channel / 2;
@@ -516,7 +532,7 @@ std::string TAudioProject::GetAudioOutputName(int channel) const {
 
 void TAudioProject::SetWaveInSlot(int slot, int device) {
   if (Playing() || slot < 0 || slot >= static_cast<int>(waveInSlot_.size())) return;
-  if (device < 0 || device >= engineSeam_->WaveInDeviceCount()) device = -1;  // 0xFFFF too
+  if (device < 0 || device >= AudioEngine().WaveInDeviceCount()) device = -1;  // 0xFFFF too
   waveInSlot_[static_cast<size_t>(slot)] = device;
   for (int t = 0; t < kAudioTrackCount; ++t)
     if (Live().Used(t)) MarkATrackChanged(t);
@@ -525,7 +541,7 @@ void TAudioProject::SetWaveInSlot(int slot, int device) {
 
 void TAudioProject::SetWaveOutSlot(int slot, int device) {
   if (Playing() || slot < 0 || slot >= static_cast<int>(waveOutSlot_.size())) return;
-  if (device < 0 || device >= engineSeam_->WaveOutDeviceCount()) device = -1;
+  if (device < 0 || device >= AudioEngine().WaveOutDeviceCount()) device = -1;
   waveOutSlot_[static_cast<size_t>(slot)] = device;
 }
 
@@ -556,9 +572,9 @@ void TAudioProject::SetWaveOutSlotBits(int slot, int bits) {
 
 void TAudioProject::SetPlayMode(int mode) {
   if (mode < 0 || mode > 2) return;
-  engineSeam_->SuspendPlaying(true);
+  AudioEngine().SuspendPlaying(true);
   engine_.PlayModeValue.store(mode);
-  engineSeam_->ResumePlaying();
+  AudioEngine().ResumePlaying();
 }
 
 void TAudioProject::SetSurroundMode(int mode) {

@@ -23,13 +23,17 @@
 
 #include "audio/audio_entries.h"
 #include "audio/audio_events.h"
-#include "audio/engine_seams.h"
+#include "audio/effect_runtime.h"
+#include "audio/plugin_host.h"
+#include "core/services.h"
 #include "audio/mix_records.h"
 #include "audio/mix_shared.h"
 #include "core/playback/engine_state.h"
 #include "platform/os/short_string.h"
 
 namespace tw {
+
+class Sequencer;
 
 constexpr int kAudioLayerCount = 13;
 constexpr int kLiveLayer = 0;
@@ -83,15 +87,23 @@ struct TAudioLayer {
 
 class TAudioProject {
  public:
-  explicit TAudioProject(TEngineShared& engine = EngineShared());
+  // The project of the sequencer seq (nullptr: none), loading plug-ins
+  // through host (nullptr: the program's, LivePluginHost).
+  explicit TAudioProject(TEngineShared& engine = EngineShared(), Sequencer* seq = nullptr,
+                         PluginHost* host = nullptr);
   ~TAudioProject();
   TAudioProject(const TAudioProject&) = delete;
   TAudioProject& operator=(const TAudioProject&) = delete;
 
-  // --- seams (null restores the neutral default)
-  void SetEngineSeam(TAudioEngineSeam* seam);
-  void SetPluginHostSeam(TPluginHostSeam* seam);
-  void SetEffectStateSeam(TEffectStateSeam* seam);
+  // --- what the project reaches elsewhere: the sequencer it serves (its
+  // song's edit counter, the soft-synth queues, the MIDI tracks of a synth's
+  // port) and, through the sequencer's services, the audio engine and the
+  // effect runtime; the plug-in host it loads with. Set before other threads
+  // use the project.
+  void SetSequencer(Sequencer* seq);
+  SequencerEngine& AudioEngine() const;
+  EffectRuntime& Effects() const;
+  PluginHost& Host() const { return *host_; }
 
   TEngineShared& Engine() const { return engine_; }
   TMixShared& Mix() { return *mix_; }
@@ -334,12 +346,12 @@ class TAudioProject {
   // 13 layers plus the extra undo place (index 13).
   std::array<std::unique_ptr<TAudioLayer>, kAudioLayerCount + 1> layers_;
 
-  TAudioEngineSeam defaultEngineSeam_;
-  TPluginHostAdapter defaultHostSeam_;
-  TEffectStateSeam defaultEffectSeam_;
-  TAudioEngineSeam* engineSeam_;
-  TPluginHostSeam* hostSeam_;
-  TEffectStateSeam* effectSeam_;
+  Sequencer* seq_ = nullptr;
+  PluginHost* host_;
+  // The sequencer's side, nothing without one.
+  void LockSequencer(bool lock);
+  void FlushSoftSynthQueues();
+  void MarkMidiTracksOnPort(int port);
 
   int defaultOut_ = 0;
   int defaultIn_ = 0;

@@ -14,9 +14,9 @@
 namespace tw {
 
 int TAudioProject::FindRegisteredPlugin(std::string_view longName) const {
-  const int n = hostSeam_->PluginCount();
+  const int n = host_->PluginCount();
   for (int i = 0; i < n; ++i)
-    if (hostSeam_->GetPluginLongName(i) == longName) return i;
+    if (host_->GetPluginLongName(i) == longName) return i;
   return -1;
 }
 
@@ -24,7 +24,7 @@ namespace {
 
 // Binds the registered plug-in into slot.Plug and names its place; false
 // when nothing could be loaded (the slot keeps its record, silent).
-bool BindPlugin(TPluginHostSeam& host, TEffectSlot& slot, int regIndex, const std::string& text) {
+bool BindPlugin(PluginHost& host, TEffectSlot& slot, int regIndex, const std::string& text) {
   if (!host.LoadPlugin(slot.Plug, host.GetPluginPath(regIndex), true)) return false;
   if (slot.Plug.Loaded) CallPlug(slot.Plug.SetText, text.c_str());
   return true;
@@ -51,7 +51,7 @@ void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
     if (s.EffectType == EFX_PLUGIN) {
       regIndex = FindRegisteredPlugin(s.Plug.Name.View());
       if (regIndex >= 0)
-        BindPlugin(*hostSeam_, rec->Slots[slot], regIndex,
+        BindPlugin(*host_, rec->Slots[slot], regIndex,
                    "Track " + std::to_string(t + 1) + "-" + std::to_string(slot + 1));
     }
     if (engine_.EngineOpen()) SetupATrackSlotEffect(t, slot);
@@ -61,7 +61,7 @@ void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
     SetATrackEffect(t + 1, slot, s);
 
   if (created && regIndex >= 0) {
-    const int synth = hostSeam_->PluginIsSynth(regIndex);
+    const int synth = host_->PluginIsSynth(regIndex);
     if (synth == 1) {
       rec->Pan = 0;
     } else if (synth == 2 && t + 1 < kAudioTrackCount && !L.Used(t + 1)) {
@@ -76,7 +76,7 @@ void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
     PublishATrackChanges();
   }
   Resume(suspended);
-  if (slot == 0) engineSeam_->MarkMidiTracksOnPort(64 + t);
+  if (slot == 0) MarkMidiTracksOnPort(64 + t);
 }
 
 namespace {
@@ -95,9 +95,9 @@ bool TAudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
 void TAudioProject::SetupATrackSlotEffect(int t, int slot) {
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
-  effectSeam_->FreeIE(t, slot);
+  Effects().FreeIE(t, slot);
   if (rec->Slots[slot].On) {
-    effectSeam_->SetupIE(t, slot, rec->Slots[slot]);
+    Effects().SetupIE(t, slot, rec->Slots[slot]);
     mix_->Track(t).SlotPending[slot].store(0);
   }
 }
@@ -114,7 +114,7 @@ void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
       const int regIndex = FindRegisteredPlugin(s.Plug.Name.View());
       const std::string text = bus >= 0 ? "Bus " + std::to_string(bus + 1) + "-" + std::to_string(slot + 1)
                                         : "Master " + std::to_string(bus + 9) + "-" + std::to_string(slot + 1);
-      if (regIndex >= 0) BindPlugin(*hostSeam_, rec->Slots[slot], regIndex, text);
+      if (regIndex >= 0) BindPlugin(*host_, rec->Slots[slot], regIndex, text);
     }
     if (engine_.EngineOpen()) SetupBusSlotEffect(bus, slot);
   }
@@ -133,13 +133,13 @@ void TAudioProject::SetupBusSlotEffect(int bus, int slot) {
   TABusData* rec = EngineLayer().Bus(bus);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   const int pairs = (ChannelsOfSurroundMode(surroundMode_) + 1) / 2;
-  for (int p = 0; p < pairs; ++p) effectSeam_->FreeSE(bus, slot, p);
+  for (int p = 0; p < pairs; ++p) Effects().FreeSE(bus, slot, p);
   const TEffectSlot& s = rec->Slots[slot];
   if (!s.On) return;
   if (s.EffectType == EFX_PLUGIN) {
-    effectSeam_->SetupSE(bus, slot, s, 0);  // a plug-in handles every channel at once
+    Effects().SetupSE(bus, slot, s, 0);  // a plug-in handles every channel at once
   } else {
-    for (int p = 0; p < pairs; ++p) effectSeam_->SetupSE(bus, slot, s, p);
+    for (int p = 0; p < pairs; ++p) Effects().SetupSE(bus, slot, s, p);
   }
   mix_->Bus(bus).SlotPending[slot].store(0);
 }
@@ -163,10 +163,10 @@ void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
   else
     slots.Raise("Timeout at CheckPlugIn()");
 
-  const int count = hostSeam_->PluginCopyCount();
+  const int count = host_->PluginCopyCount();
   std::vector<TPlugRec> copies;
   copies.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) copies.push_back(hostSeam_->PluginCopy(i));
+  for (int i = 0; i < count; ++i) copies.push_back(host_->PluginCopy(i));
   std::vector<bool> referenced(copies.size(), false);
   std::vector<TPlugRec> hides;
 
@@ -208,7 +208,7 @@ void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
     if (!unload) hides.push_back(copies[i]);
   CallHides(hides, !noWait);
   if (unload)
-    for (size_t i : unused) hostSeam_->UnloadPlugin(copies[i], true);
+    for (size_t i : unused) host_->UnloadPlugin(copies[i], true);
 
   slots.Lower();
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audio/plugin_scan.h"
+#include "core/sequencer.h"
 #include "core/texts/log.h"
 #include "platform/rt/bounded_wait.h"
 #include "platform/os/dynlib.h"
@@ -122,14 +123,16 @@ std::array<uint8_t, kVstHeaderSize> MakeVstHeader(std::string_view vstName) {
 PluginHost::PluginHost()
     : probeTimeoutMs_(kWaitBoundMs), probeProgram_(ExecutableFolder() + "tonwerk-plugprobe") {}
 
-void PluginHost::SetHooks(PluginHostHooks hooks) { hooks_ = std::move(hooks); }
+PluginHost::~PluginHost() = default;
+
+SequencerShell& PluginHost::Shell() const { return shell_ ? *shell_ : LiveSequencer().Shell(); }
 
 void PluginHost::Report(std::string_view path, std::string_view reason) const {
-  if (hooks_.report) {
-    hooks_.report(std::string(path), std::string(reason));
-  } else {
-    WriteLog(std::string(path) + ": " + std::string(reason));
-  }
+  Shell().ReportPluginFailure(std::string(path), std::string(reason));
+}
+
+TPlugRec PluginHost::PluginCopy(int index) const {
+  return index >= 0 && index < static_cast<int>(copies_.size()) ? copies_[static_cast<size_t>(index)] : TPlugRec{};
 }
 
 bool PluginHost::Fail(TPlugRec& rec, void* library, std::string_view path,
@@ -220,7 +223,7 @@ bool PluginHost::UnloadPlugin(TPlugRec& rec, bool deleteCopy) {
   } catch (...) {
     Report(rec.LibraryPath.View(), ExceptionText(std::current_exception()) + " in Destroy");
   }
-  if (hooks_.processMessages) hooks_.processMessages();
+  Shell().ProcessMessages();
   CloseLibrary(rec.Handle);
   rec.Handle = nullptr;
   ClearEntries(rec);

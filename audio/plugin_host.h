@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/playback/plug_rec.h"
+#include "core/services.h"
 
 namespace tw {
 
@@ -26,20 +27,6 @@ inline constexpr const char* kVstHostFileName = "Plexhost.tfx";
 // Private copies live in this folder of the program folder.
 inline constexpr const char* kPlugTempFolder = "plugtemp";
 
-// What the host needs of the layers above it. Filled by the main window at
-// start-up; until then failures go to the log and no window messages run.
-struct PluginHostHooks {
-  // A plug-in file that could not be examined, registered or loaded: the
-  // file's path and why. The main window shows it in a message box.
-  std::function<void(const std::string& path, const std::string& reason)> report;
-  // Lets pending window messages run (after a plug-in's Destroy closed its
-  // window, before its library is freed).
-  std::function<void()> processMessages;
-  // The start-up scan is about to examine a file (its name without folder);
-  // the main window shows its start-up hint.
-  std::function<void(const std::string& fileName)> scanFile;
-};
-
 // One registered plug-in file.
 struct PluginEntry {
   TShortString<255> Path;  // the file as found
@@ -47,13 +34,21 @@ struct PluginEntry {
   int32_t IsSSynth = 0;
 };
 
+// The mix model loads, unloads and looks up plug-ins through a host it holds
+// (TAudioProject); a test hands it a host of its own whose loading it records,
+// so the loading face below is virtual.
 class PluginHost {
  public:
   PluginHost();
+  virtual ~PluginHost();
 
-  void SetHooks(PluginHostHooks hooks);
-  const PluginHostHooks& Hooks() const { return hooks_; }
-  // Hands a failure to the report hook, or to the log when there is none.
+  // The main window as the host sees it: failures, the start-up hint and the
+  // message loop (SequencerShell, core/services.h). nullptr: the program
+  // sequencer's, which is a do-nothing one (failures to the log) until the
+  // program's start-up hands over its own.
+  void SetShell(SequencerShell* shell) { shell_ = shell; }
+  SequencerShell& Shell() const;
+  // Hands a failure to the shell's report (by default the log).
   void Report(std::string_view path, std::string_view reason) const;
 
   // Loads and binds one instance of the library at path; for a file that is
@@ -62,12 +57,12 @@ class PluginHost {
   // in "plugtemp" and is entered in the list of copies. False (and the
   // failure reported) when the library cannot be copied, loaded or bound, or
   // lacks a required entry point; rec then holds no entry points.
-  bool LoadPlugin(TPlugRec& rec, std::string_view path, bool makeCopy);
+  virtual bool LoadPlugin(TPlugRec& rec, std::string_view path, bool makeCopy);
   // Ends the instance of rec when it is loaded: Destroy, pending window
   // messages, the library freed; with deleteCopy its private copy is deleted
   // and leaves the list of copies. False, and nothing called, when rec is
   // not loaded.
-  bool UnloadPlugin(TPlugRec& rec, bool deleteCopy);
+  virtual bool UnloadPlugin(TPlugRec& rec, bool deleteCopy);
   // Loads a private instance of the first registered plug-in whose long name
   // equals that of rec.Name. True when such an entry exists, whatever the
   // load gave; false, and nothing loaded, when none does.
@@ -79,20 +74,21 @@ class PluginHost {
   bool RegisterPlugin(std::string_view path, std::string& longName);
   void ClearPluginRegistry();
 
-  int PluginCount() const { return static_cast<int>(registry_.size()); }
+  virtual int PluginCount() const { return static_cast<int>(registry_.size()); }
   bool RegistryFull() const { return registry_.size() >= kMaxPlugins; }
   // "" / 0 for an index out of range.
-  std::string GetPluginPath(int index) const;
-  std::string GetPluginLongName(int index) const;
-  int32_t PluginIsSynth(int index) const;
+  virtual std::string GetPluginPath(int index) const;
+  virtual std::string GetPluginLongName(int index) const;
+  virtual int32_t PluginIsSynth(int index) const;
   // Appends an entry as the probe found it; false when the registry is full.
   bool AddPluginEntry(std::string_view path, std::string_view name, int32_t isSSynth);
 
   // The list of instances that run from private copies.
   void AddPluginCopy(const TPlugRec& rec);
   void RemovePluginCopy(const TPlugRec& rec);
-  int PluginCopyCount() const { return static_cast<int>(copies_.size()); }
-  const TPlugRec& PluginCopy(int index) const { return copies_[static_cast<size_t>(index)]; }
+  virtual int PluginCopyCount() const { return static_cast<int>(copies_.size()); }
+  // An empty record for an index out of range.
+  virtual TPlugRec PluginCopy(int index) const;
   int PlugTempNo() const { return plugTempNo_; }
 
   // How long the probe may look at one library before it is given up.
@@ -103,7 +99,7 @@ class PluginHost {
  private:
   bool Fail(TPlugRec& rec, void* library, std::string_view path, std::string_view reason);
 
-  PluginHostHooks hooks_;
+  SequencerShell* shell_ = nullptr;
   std::vector<PluginEntry> registry_;
   std::vector<TPlugRec> copies_;
   int plugTempNo_ = 0;

@@ -152,7 +152,7 @@ PluginProbeResult ProbePluginFile(const std::string& path, const std::string& pr
 }
 
 void RegisterPluginFile(PluginHost& host, const std::string& path) {
-  if (host.Hooks().scanFile) host.Hooks().scanFile(ExtractFileName(path));
+  host.Shell().ShowScanHint(ExtractFileName(path));
   std::string longName;
   host.RegisterPlugin(path, longName);
 }

@@ -308,7 +308,7 @@ void TAudioProject::SetATrackMute(int t, bool on) {
   }
   if (!IsValidTrack(t) || (!Live().Used(t) && Playing())) return;
   EnsureLiveTrack(t);
-  engineSeam_->FlushSoftSynthQueues();
+  FlushSoftSynthQueues();
   LiveTrack(t)->Mute = on ? 1 : 0;
   if (IsATrackLinked(t + 1)) SetATrackMute(t + 1, on);
   TrackChanged(t);
@@ -327,7 +327,7 @@ void TAudioProject::SetATrackSolo(int t, bool on) {
   }
   if (!IsValidTrack(t) || (!Live().Used(t) && Playing())) return;
   EnsureLiveTrack(t);
-  engineSeam_->FlushSoftSynthQueues();
+  FlushSoftSynthQueues();
   LiveTrack(t)->Solo = on ? 1 : 0;
   RecountSolo();
   if (IsATrackLinked(t + 1)) SetATrackSolo(t + 1, on);
@@ -415,7 +415,7 @@ void TAudioProject::SetBusEnabled(int bus, bool on) {
 }
 
 bool TAudioProject::GetBusEnabled(int bus) const {
-  if (bus < 0) return bus >= -kMasterCount && engineSeam_->IsOutputUsable(bus + kMasterCount);
+  if (bus < 0) return bus >= -kMasterCount && AudioEngine().IsOutputUsable(bus + kMasterCount);
   const TABusData* rec = LiveBus(bus);
   return rec && rec->Enabled;
 }
@@ -423,7 +423,7 @@ bool TAudioProject::GetBusEnabled(int bus) const {
 void TAudioProject::SetBusMute(int bus, bool on) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
-  engineSeam_->FlushSoftSynthQueues();
+  FlushSoftSynthQueues();
   rec->Mute = on ? 1 : 0;
   BusChanged(bus);
 }
@@ -436,7 +436,7 @@ bool TAudioProject::GetBusMute(int bus) const {
 void TAudioProject::SetBusSolo(int bus, bool on) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
-  engineSeam_->FlushSoftSynthQueues();
+  FlushSoftSynthQueues();
   rec->Solo = on ? 1 : 0;
   RecountSolo();
   BusChanged(bus);

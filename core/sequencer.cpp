@@ -1,21 +1,173 @@
 #include "core/sequencer.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <mutex>
 
 #include "core/edit/edit_operations.h"
-#include "core/edit_services.h"
+#include "core/edit/recorder.h"
+#include "core/files/rwf_file.h"
+#include "core/files/song_files.h"
 #include "core/playback/engine_state.h"
 #include "core/playback/level_table.h"
+#include "core/ports/midi_out_ports.h"
 #include "core/ports/midi_ports.h"
-#include "core/playback/player.h"
-#include "core/files/song_files.h"
+#include "core/ports/midi_scenes.h"
+#include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
+#include "core/song/undo.h"
 #include "platform/rt/status_messages.h"
-#include "platform/mm/rtmidi_devices.h"
 
 namespace tw {
+
+// ---------------------------------------------------------------- the context
+
+Sequencer::Sequencer(Song& s, TEngineShared& e, MidiOutPorts& p, MidiRecorder* rec, TDVDGroups* groups)
+    : song(s),
+      engine(e),
+      ports(p),
+      ownRecorder_(rec ? nullptr : std::make_unique<MidiRecorder>()),
+      ownScenes_(groups ? nullptr : std::make_unique<TDVDGroups>()),
+      recorder(rec ? *rec : *ownRecorder_),
+      scenes(groups ? *groups : *ownScenes_) {}
+
+Sequencer::~Sequencer() {
+  clock.StopTimerThread();
+  clock.StopMidiClock();
+  // A song or scenes that outlive their owner act alone from now on.
+  if (&song.Owner() == this) song.SetOwner(nullptr);
+  if (&scenes.Owner() == this) scenes.SetOwner(nullptr);
+}
+
+void Sequencer::SetServices(const SequencerServices& services) {
+  engine_.store(services.engine ? services.engine : &NoEngine());
+  shell_.store(services.shell ? services.shell : &NoShell());
+  effects_.store(services.effects);
+}
+
+bool Sequencer::RecordingHidesTrack(int track) const {
+  return recorder.IsRecording() && recorder.GetRecMode() <= kRecOverwrite && song.GetTrackRecArm(track);
+}
+
+bool Sequencer::PreviewPlaying() const { return engine.AudioLayer.load() == 12; }
+
+void Sequencer::MarkMidiTracksOnPort(int port) {
+  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
+    if (song.GetTrackPort(t) == port) song.MarkTrackChanged(t | 0x800);
+  }
+  song.PublishTrackChanges();
+}
+
+void Sequencer::ResetForStartUp() {
+  output.ResetForStartUp();
+  transport.ResetForStartUp();
+  clock.ResetForStartUp();
+}
+
+// ---------------------------------------------------------------- the song side's calls
+
+// Calls about another song than this sequencer's (its owner was set by
+// mistake) act as for a song alone.
+
+void Sequencer::ReleaseTrackNotes(Song& s, int track) {
+  if (&s == &song) output.ReleaseTrackNotes(track);
+}
+
+void Sequencer::ResetTrackChannels(Song& s, int track) {
+  if (&s == &song) output.ResetTrackChannels(track);
+}
+
+void Sequencer::ReleaseSilencedNotes(Song& s) {
+  if (&s == &song) output.ReleaseSilencedNotes();
+}
+
+void Sequencer::ReleaseAllNotes(Song& s) {
+  if (&s == &song) output.ReleaseAllNotes();
+}
+
+void Sequencer::ReleaseTrackHeldNotes(Song& s, MidiRecorder& rec, int track) {
+  if (&s == &song && &rec == &recorder) {
+    output.ReleaseTrackHeldNotes(track);
+  } else {
+    SongOwner::ReleaseTrackHeldNotes(s, rec, track);
+  }
+}
+
+void Sequencer::SendTrackMessage(Song& s, int track, uint32_t msg) {
+  if (&s == &song) output.SendTrackMessage(track, msg);
+}
+
+void Sequencer::SendAllTrackSettings() { output.SendAllTrackSettings(); }
+
+bool Sequencer::SendAtLoad() { return output.GetSendAtLoad(); }
+
+std::string Sequencer::MidiOutPortName(int port) { return ports.PortName(port); }
+
+void Sequencer::ResyncCursors(Song& s) {
+  if (&s == &song) {
+    synths.ResyncCursors();
+  } else {
+    SongOwner::ResyncCursors(s);
+  }
+}
+
+void Sequencer::SaveUndo(Song& s, int code) { tw::SaveUndo(s, code); }
+
+int Sequencer::LastUndoCode(const Song& s) { return LastUndoCodeToJoin(s); }
+
+bool Sequencer::RecOne() { return recorder.GetRecOne(); }
+
+void Sequencer::EndRecording(Song& s, MidiRecorder& rec, bool punchOut) {
+  if (&s == &song && &rec == &recorder) transport.EndRecording(punchOut);
+}
+
+void Sequencer::StopPlaying() { transport.SetPlaying(false); }
+
+void Sequencer::ResetPunchPoints() {
+  transport.SetPunchPoint(0, 0);
+  transport.SetPunchPoint(1, 0);
+}
+
+void Sequencer::GetTransport(SongFileTransport& out) {
+  out.TempoScale = transport.GetTempoScale();
+  for (int i = 0; i < kLocatorCount; ++i) out.Locators[i] = transport.GetLocator(i);
+  out.OffsetIndex = transport.GetOffsetIndex();
+  out.LoopStartIndex = transport.GetLoopStartIndex();
+  out.LoopEndIndex = transport.GetLoopEndIndex();
+}
+
+void Sequencer::SetTransport(const SongFileTransport& in) {
+  transport.SetTempoScale(in.TempoScale);
+  for (int i = 0; i < kLocatorCount; ++i) transport.SetLocator(i, in.Locators[i]);
+  transport.SetOffsetIndex(in.OffsetIndex);
+  transport.SetLoopStartIndex(in.LoopStartIndex);
+  transport.SetLoopEndIndex(in.LoopEndIndex);
+}
+
+void Sequencer::ClearPendingClockTime() { clock.ClearPendingTime(); }
+
+void Sequencer::ApplyScene(TDVDGroups& /*groups*/, const TDVDGroup& scene) {
+  std::vector<uint8_t> bytes(kSceneDataBytes);
+  for (size_t i = 0; i < kSceneDataBytes; ++i) bytes[i] = scene.Byte(i);
+  output.ApplyScene(bytes);
+}
+
+void Sequencer::PortTables(std::array<uintptr_t, kMidiPortCount>& handles,
+                           std::array<int32_t, kMidiPortCount>& devices) {
+  ports.Tables(handles, devices);
+}
+
+bool Sequencer::IsAudioModified() { return Engine().IsAudioModified(); }
+
+void Sequencer::SetAudioSelection(int64_t fromTime, int64_t toTime) { Engine().SetAudioSelection(fromTime, toTime); }
+
+Sequencer& LiveSequencer() {
+  // Lives until the process ends: the input and the clock may still reach it.
+  static Sequencer* seq = new Sequencer(LiveSong(), EngineShared(), LiveMidiOutPorts(), &LiveRecorder(), &DVDGroups());
+  return *seq;
+}
+
+// ---------------------------------------------------------------- start-up and shutdown
 
 namespace {
 
@@ -25,60 +177,27 @@ struct Step {
   std::function<void()> run;
 };
 
-struct Options {
-  std::atomic<int> defaultMidiPort{0};
-  std::atomic<bool> smfExportApplyTrack{false};
-  std::atomic<int> smfExportMerge{0};
-  std::atomic<bool> loadSmfDevice{false};
-  std::atomic<bool> loadSmfText{true};
-  std::atomic<bool> loadSmfError{false};
-  std::atomic<bool> mixerFlash{false};
-  std::atomic<int> scrollType{1};
-  std::atomic<bool> defaultScroll{false};
-  std::atomic<int> centerCOctave{4};
-};
-
-Options& Opt() {
-  static Options options;
-  return options;
-}
-
-// The options that start-up sets (the settings file is read after it).
-void ResetOptions() {
-  Options& o = Opt();
-  o.defaultMidiPort.store(0);
-  o.centerCOctave.store(4);
-  o.defaultScroll.store(false);
-  o.scrollType.store(1);
-  o.loadSmfError.store(false);
-  o.loadSmfText.store(true);
-}
-
 class StepLists {
  public:
   StepLists() {
     Add(init_, init_step::kSongEmpty, "song: empty slots", [] { LiveSong().ClearForStartUp(); });
-    Add(init_, init_step::kMidiPorts, "ports: devices and maps", [] {
-      AddSystemMidiDevices();  // after the virtual devices, which are always there
-      LiveMidiPorts().ReadDevices();
-      InstallScenePortTables();
-    });
+    Add(init_, init_step::kMidiPorts, "ports: devices and maps", [] { LiveMidiPorts().ReadDevices(); });
     Add(init_, init_step::kMixerScenes, "scenes and song files", [] { StartMidiSongServices(); });
-    Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] { StartEditServices(); });
+    Add(init_, init_step::kRecordedEvents, "edits: undo ring and recorder", [] {
+      LiveSong().Edits = SongEditState{};
+      LiveRecorder().ResetForStartUp();
+    });
     Add(init_, init_step::kConductorTracks, "song: conductor tracks",
         [] { LiveSong().CreateConductorTracks(); });
     Add(init_, init_step::kSongDefaults, "song: defaults", [] {
-      ResetOptions();
+      ResetSequencerOptions();
       LiveSong().SetStartUpDefaults();
     });
-    Add(init_, init_step::kTransport, "playback: transport", [] {
-      InstallPlaybackHooks();
-      LivePlayer().transport.ResetForStartUp();
-    });
-    Add(init_, init_step::kClock, "playback: clock", [] { LivePlayer().clock.ResetForStartUp(); });
+    Add(init_, init_step::kTransport, "playback: transport", [] { LiveSequencer().transport.ResetForStartUp(); });
+    Add(init_, init_step::kClock, "playback: clock", [] { LiveSequencer().clock.ResetForStartUp(); });
     Add(init_, init_step::kClock, "input: internal clock", [] { SetClockType(0); });
     Add(init_, init_step::kSoundingNotes, "playback: notes and monitor",
-        [] { LivePlayer().output.ResetForStartUp(); });
+        [] { LiveSequencer().output.ResetForStartUp(); });
     Add(init_, init_step::kAudioEngine, "levels: volume steps", [] { (void)LevelTable(); });
     Add(init_, init_step::kAudioEngine, "status: message ring", [] { ClearStatusMessages(); });
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
@@ -86,8 +205,8 @@ class StepLists {
       LiveSong().BeginShutdown();
       EngineShared().ProjectBusy.Set(0x40000000);
     });
-    Add(done_, done_step::kNotesAndInput, "playback: release notes", [] { LivePlayer().output.ReleaseAllNotes(); });
-    Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { StopEditServices(); });
+    Add(done_, done_step::kNotesAndInput, "playback: release notes", [] { LiveSequencer().output.ReleaseAllNotes(); });
+    Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { ClearRecordedEvents(LiveRecorder(), LiveSong()); });
     Add(done_, done_step::kSysExBank, "song: bank", [] { LiveSong().ClearSysExBank(); });
     Add(done_, done_step::kSongSlots, "song: slots", [] { LiveSong().FreeContent(); });
   }
@@ -158,39 +277,13 @@ void RemoveSequencerStep(std::string_view name) { Steps().Remove(name); }
 std::vector<std::string> InitStepNames() { return Steps().Names(Steps().init_); }
 std::vector<std::string> DoneStepNames() { return Steps().Names(Steps().done_); }
 
-void InitSequencer() { Steps().Run(Steps().init_); }
+void InitSequencer(const SequencerServices& services) {
+  Sequencer& seq = LiveSequencer();
+  seq.SetServices(services);
+  seq.song.SetOwner(&seq);
+  seq.scenes.SetOwner(&seq);
+  Steps().Run(Steps().init_);
+}
 void DoneSequencer() { Steps().Run(Steps().done_); }
-
-bool SetDefaultMidiPort(int port) {
-  if (port < 0 || port >= 320) return false;
-  Opt().defaultMidiPort.store(port);
-  return true;
-}
-int GetDefaultMidiPort() { return Opt().defaultMidiPort.load(); }
-
-void SetSmfExportApplyTrack(bool on) { Opt().smfExportApplyTrack.store(on); }
-bool GetSmfExportApplyTrack() { return Opt().smfExportApplyTrack.load(); }
-
-bool SetSmfExportMerge(int mode) {
-  if (mode < 0 || mode > 258) return false;
-  Opt().smfExportMerge.store(mode);
-  return true;
-}
-int GetSmfExportMerge() { return Opt().smfExportMerge.load(); }
-
-void SetLoadSMFDevice(bool on) { Opt().loadSmfDevice.store(on); }
-bool GetLoadSMFDevice() { return Opt().loadSmfDevice.load(); }
-void SetLoadSMFText(bool on) { Opt().loadSmfText.store(on); }
-bool GetLoadSMFText() { return Opt().loadSmfText.load(); }
-void SetLoadSMFError(bool on) { Opt().loadSmfError.store(on); }
-bool GetLoadSMFError() { return Opt().loadSmfError.load(); }
-void SetMixerFlash(bool on) { Opt().mixerFlash.store(on); }
-bool GetMixerFlash() { return Opt().mixerFlash.load(); }
-void SetScrollType(int type) { Opt().scrollType.store(type); }
-int GetScrollType() { return Opt().scrollType.load(); }
-void SetDefaultScroll(bool on) { Opt().defaultScroll.store(on); }
-bool GetDefaultScroll() { return Opt().defaultScroll.load(); }
-void SetCenterCOctave(int octave) { Opt().centerCOctave.store(octave); }
-int GetCenterCOctave() { return Opt().centerCOctave.load(); }
 
 }  // namespace tw

@@ -40,10 +40,14 @@ int main(int argc, char** argv) {
     // layer runs first, offscreen, so no display is needed or touched.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tw::vcl::Application->Initialize();
+    // The probe's own shell: a failure's reason becomes the answer.
+    struct ProbeShell : tw::SequencerShell {
+      explicit ProbeShell(tw::PluginProbeResult& r) : result(r) {}
+      void ReportPluginFailure(const std::string&, const std::string& reason) override { result.reason = reason; }
+      tw::PluginProbeResult& result;
+    } shell(result);
     tw::PluginHost host;
-    tw::PluginHostHooks hooks;
-    hooks.report = [&](const std::string&, const std::string& reason) { result.reason = reason; };
-    host.SetHooks(hooks);
+    host.SetShell(&shell);
     tw::TPlugRec rec;
     if (host.LoadPlugin(rec, argv[1], false)) {
       result.ok = true;

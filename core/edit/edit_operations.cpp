@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/edit_hooks.h"
+#include "core/song/song_owner.h"
 #include "core/edit/edit_support.h"
 #include "core/playback/engine_state.h"
 #include "core/edit/recorder.h"
@@ -95,7 +95,7 @@ void RunQuantize(Song& song, int scope, Select select, Change change, Prepare pr
     song.MarkTrackChanged(t);
   }
   SortLiveEventsByTick(song);
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.CommitSongChanges();
   song.PublishTrackChanges();
   song.SetSongModified(true);
@@ -125,17 +125,17 @@ void RunChange(Song& song, int scope, int undoOperation, Change change) {
 }
 
 // Grid quantize of one value at position p (see QuantizeNormal).
-bool GridQuantize(int64_t& value, int64_t p, int64_t step, int64_t strength, int64_t shift, int64_t sense, int random) {
+bool GridQuantize(Song& song, int64_t& value, int64_t p, int64_t step, int64_t strength, int64_t shift, int64_t sense, int random) {
   if (step < 1 || sense == 0) return false;
   const GridPoint g = NearestGridPoint(p, step);
   const bool quantized = sense > 0 ? g.distance <= step * sense / 200 : g.distance > -(step * sense) / 200;
   if (!quantized) return false;
-  value += RandomBelow(random) + shift + strength * (g.point - p) / 100 - random / 2;
+  value += RandomBelow(song, random) + shift + strength * (g.point - p) / 100 - random / 2;
   return true;
 }
 
 // The value of one change mode (mode mod 10) from f toward target.
-int64_t ChangeValue(int mode, int64_t f, int64_t target, int64_t strength) {
+int64_t ChangeValue(Song& song, int mode, int64_t f, int64_t target, int64_t strength) {
   const int64_t toward = f + strength * (target - f) / 100;
   int64_t m = f;
   switch (mode % 10) {
@@ -158,7 +158,7 @@ int64_t ChangeValue(int mode, int64_t f, int64_t target, int64_t strength) {
       break;
   }
   if (mode >= 10 && m != f) {
-    const int64_t spread = RandomBelow(static_cast<int>(std::min<int64_t>(std::llabs(m - f) + 1, INT32_MAX)));
+    const int64_t spread = RandomBelow(song, static_cast<int>(std::min<int64_t>(std::llabs(m - f) + 1, INT32_MAX)));
     m = m > f ? f + spread : f - spread;
   }
   return m;
@@ -271,7 +271,7 @@ void DeleteSelectedEvents(Song& song) {
   EditGuard guard(song.SequencerBusy);
   SaveUndo(song, undo_code::kEvents + undo_code::kDelete);
   song.DeleteEventsIf([](const EventPack& e) { return e.Selected != 0; });
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.CountSoloAndSelected();
   song.PublishTrackChanges();
   song.CommitSongChanges();
@@ -334,11 +334,11 @@ void QuantizeNormal(Song& song, int scope, int step, int strength, int shift, in
     int measure = 0;
     const int p = PositionInMeasure(song, e.Tick, measure);
     int64_t tick = e.Tick;
-    bool changed = GridQuantize(tick, p, step, strength, shift, sense, random);
+    bool changed = GridQuantize(song, tick, p, step, strength, shift, sense, random);
     e.Tick = ClampToTick(tick);
     if (durOn && IsNoteOnMessage(e.Message)) {
       int64_t gate = e.Gate;
-      if (GridQuantize(gate, e.Gate, durStep, durStrength, durShift, durSense, durRandom)) {
+      if (GridQuantize(song, gate, e.Gate, durStep, durStrength, durShift, durSense, durRandom)) {
         e.Gate = e.Gate2 = static_cast<int32_t>(std::clamp<int64_t>(gate, 1, INT32_MAX));
         changed = true;
       }
@@ -479,7 +479,7 @@ void ChangeNotes(Song& song, int scope, const std::array<int, 5>& modes, const s
       static constexpr int64_t kLow[5] = {0, 0, 1, 0, 1};
       static constexpr int64_t kHigh[5] = {0, 127, 127, INT32_MAX, 127};
       for (int i = 1; i < 5; ++i) {
-        const int64_t m = ChangeValue(modes[i], values[i], targets[i], strengths[i]);
+        const int64_t m = ChangeValue(song, modes[i], values[i], targets[i], strengths[i]);
         if (m != values[i]) values[i] = std::clamp(m, kLow[i], kHigh[i]);
       }
       e.Message = WithData(e.Message & 0xFF, static_cast<int>(values[1]), static_cast<int>(values[2]),
@@ -526,7 +526,7 @@ void ChangeEvents(Song& song, int scope, int fromKind, int fromNote, int toKind,
         break;
     }
     if (kind >= 0 && kind == fromKind && validTarget) {
-      int64_t a = ChangeValue(mode, v, value, strength);
+      int64_t a = ChangeValue(song, mode, v, value, strength);
       a = toKind == kKindPitchBend ? std::clamp<int64_t>(a, -8192, 8191) : std::clamp<int64_t>(a, 0, 127);
       const int av = static_cast<int>(a);
       const uint32_t chBits = static_cast<uint32_t>(ch);
@@ -600,7 +600,7 @@ void CreateControlLfo(Song& song, int kind, int track, int channel, int startTic
     const int64_t offset = t - startTick;
     int64_t value = 0;
     if (random) {
-      if (offset % period == 0) held = RandomBelow(depth) + int64_t{centre} - depth / 2;
+      if (offset % period == 0) held = RandomBelow(song, depth) + int64_t{centre} - depth / 2;
       value = held;
     } else {
       value = centre + int64_t{depth} * (table[offset * kLfoPoints / period % kLfoPoints] - 480) / kLfoPoints;
@@ -625,7 +625,7 @@ void CreateControlLfo(Song& song, int kind, int track, int channel, int startTic
 void EnableSequencer() {
   LiveSong().SequencerBusy.Set(0);
   EngineShared().ProjectBusy.Set(0);
-  if (auto f = GetEditHooks().ClearPendingClockTime) f();
+  LiveSong().Owner().ClearPendingClockTime();
 }
 
 void SetClockType(int type) {

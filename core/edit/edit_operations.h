@@ -7,7 +7,7 @@
 // Also the switch that releases the sequencer at the end of start-up and the
 // clock type. User-interface thread; every change runs under the song's busy
 // counter and keeps the list in tick order. Random numbers come from
-// RandomBelow (edit_hooks.h).
+// RandomBelow (song_owner.h).
 //
 // Scope, the first argument of the quantize and change operations: 0 every
 // event of the selected tracks, 1 those in the measure range, 2 the selected

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "core/edit_hooks.h"
+#include "core/song/song_owner.h"
 #include "core/edit/edit_support.h"
 #include "core/playback/engine_state.h"
 #include "core/edit/interleave_points.h"
@@ -27,13 +27,13 @@ bool ByTick(const EventPack& a, const EventPack& b) { return a.Tick < b.Tick; }
 // grid point when the sensitivity lets it. Sense >= 1 moves values within
 // grid x sense / 100 of a point, a negative sense those farther than
 // -sense x grid / 100, 0 none. A grid below 1 moves nothing.
-bool InputQuantizeStep(int64_t& value, int64_t p, int64_t grid, int64_t sense, int64_t strength, int64_t shift,
+bool InputQuantizeStep(Song& song, int64_t& value, int64_t p, int64_t grid, int64_t sense, int64_t strength, int64_t shift,
                        int random) {
   if (grid < 1) return false;
   const GridPoint g = NearestGridPoint(p, grid);
   const bool moves = (sense >= 1 && grid * sense / 100 >= g.distance) || (sense < 0 && -sense * grid / 100 < g.distance);
   if (!moves) return false;
-  value += (g.point - p) * strength / 100 + shift + RandomBelow(random) - random / 2;
+  value += (g.point - p) * strength / 100 + shift + RandomBelow(song, random) - random / 2;
   return true;
 }
 
@@ -79,7 +79,7 @@ void MergeBatch(Song& song, TEventList& batch, int fromTick, int toTick, int mod
   });
   UnselectAllEvents(song);
   song.InsertEvents(taken, false);
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.PublishTrackChanges();
   song.CommitSongChanges();
 }
@@ -206,7 +206,7 @@ void MidiRecorder::ResetForStartUp() {
 
 void MidiRecorder::SetCurrentTrack(Song& song, int track) {
   const int old = CurrentTrack.exchange(track);
-  if (old != track && old >= kFirstMusicTrack && old < kTrackSlots) CallReleaseTrackHeldNotes(song, *this, old);
+  if (old != track && old >= kFirstMusicTrack && old < kTrackSlots) song.Owner().ReleaseTrackHeldNotes(song, *this, old);
 }
 
 bool MidiRecorder::SetRecMode(int mode) {
@@ -247,7 +247,7 @@ void MidiRecorder::GetInputQuantize(bool& on, QuantizePack& q) const {
 }
 
 void MidiRecorder::SetMidiThru(Song& song, bool on) {
-  if (MidiThru.exchange(on) && !on) CallReleaseAllNotes(song);
+  if (MidiThru.exchange(on) && !on) song.Owner().ReleaseAllNotes(song);
 }
 
 bool MidiRecorder::HoldNote(int track, int tick, uint32_t msg) {
@@ -412,7 +412,7 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
     default:
       break;
   }
-  if (rec.GetMidiThru()) CallSendTrackMessage(song, current, msg);
+  if (rec.GetMidiThru()) song.Owner().SendTrackMessage(song, current, msg);
   return true;
 }
 
@@ -433,12 +433,12 @@ void AddRecordedEvent(MidiRecorder& rec, Song& song, int track, int tick, int ga
   if (quantize) {
     int measure = 0;
     const int p = PositionInMeasure(song, tick, measure);
-    InputQuantizeStep(at, p, q.Grid, q.Sense, q.Strength, q.Shift, q.Random);
+    InputQuantizeStep(song, at, p, q.Grid, q.Sense, q.Strength, q.Shift, q.Random);
     // Only a note has a duration (other events keep a bank index or a tempo
     // in their gate). A moved duration is at least 1.
     if (q.DurOn && IsNoteOnMessage(msg)) {
       int64_t length = gate;
-      if (InputQuantizeStep(length, gate, q.DurGrid, q.DurSense, q.DurStrength, q.DurShift, q.DurRandom)) {
+      if (InputQuantizeStep(song, length, gate, q.DurGrid, q.DurSense, q.DurStrength, q.DurShift, q.DurRandom)) {
         gate = gate2 = static_cast<int>(std::clamp<int64_t>(length, 1, INT32_MAX));
       }
     }
@@ -521,7 +521,7 @@ void CreateTakeTrack(MidiRecorder& rec, Song& song) {
   int slot = kFirstMusicTrack;
   while (slot < kTrackSlots && song.TrackExists(slot)) ++slot;
   if (slot == kTrackSlots) {
-    if (auto f = GetEditHooks().EndRecording) f(song, rec, true);
+    song.Owner().EndRecording(song, rec, true);
     return;
   }
   if (!rec.RecUndoSaved.load()) {
@@ -553,7 +553,7 @@ void ReplaceControlEvents(Song& song, std::span<const EventPack> list, int track
       return e.Track == track && (e.Message & mask) == value && fromTick <= e.Tick && e.Tick <= toTick;
     });
     UnselectAllEvents(song);
-    CallResyncCursors(song);
+    song.Owner().ResyncCursors(song);
     song.CountSoloAndSelected();
     song.PublishTrackChanges();
     song.CommitSongChanges();

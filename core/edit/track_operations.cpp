@@ -2,10 +2,9 @@
 
 #include <array>
 
-#include "core/edit_hooks.h"
 #include "core/edit/edit_support.h"
 #include "core/edit/recorder.h"
-#include "core/song_hooks.h"
+#include "core/song/song_owner.h"
 #include "core/song/undo.h"
 
 namespace tw {
@@ -31,8 +30,8 @@ TrackSet PasteTargets(const Song& song, int trackSet) {
 // Releases the held and sounding notes of a music track.
 void ReleaseTrackNotes(Song& song, int track) {
   if (track < kFirstMusicTrack) return;
-  CallReleaseTrackHeldNotes(song, LiveRecorder(), track);
-  if (auto f = GetSongHooks().ReleaseTrackNotes) f(song, track);
+  song.Owner().ReleaseTrackHeldNotes(song, LiveRecorder(), track);
+  song.Owner().ReleaseTrackNotes(song, track);
 }
 
 // The live track each clipboard track pastes onto (-1: none). The targets
@@ -103,7 +102,7 @@ void PasteClipboard(Song& song, bool merge, const TrackSet& set, bool identity, 
     batch.push_back(e);
   }
   song.InsertEvents(batch, false);
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
 }
 
 void PasteMeasureClipTo(Song& song, bool merge, const TrackSet& set, bool identity) {
@@ -180,7 +179,7 @@ void DeleteSelectedTracks(Song& song) {
     song.MarkTrackDataChanged(t);
   }
   UnselectAllEvents(song);
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.CountSoloAndSelected();
   song.PublishTrackChanges();
   song.CommitSongChanges();
@@ -224,7 +223,7 @@ void DeleteTickRange(Song& song) {
   const int64_t to = song.GetRangeToTick();
   song.DeleteEventsIf([&](const EventPack& e) { return selected[e.Track] && from <= e.Tick && e.Tick <= to; });
   UnselectAllEvents(song);
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.PublishTrackChanges();
   song.CommitSongChanges();
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/edit/recorder.h"
-#include "core/sequencer.h"
-#include "core/files/song_file_hooks.h"
+#include "core/settings/sequencer_options.h"
+#include "core/song/song_owner.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
 
@@ -975,7 +975,7 @@ SmfReadOptions CurrentSmfReadOptions() {
   o.LoadSMFError = GetLoadSMFError();
   o.LoadSMFText = GetLoadSMFText();
   o.LoadSMFDevice = GetLoadSMFDevice();
-  if (auto f = GetMidiSongHooks().GetMidiOutPortName) o.PortName = f;
+  o.PortName = [](int port) { return LiveSong().Owner().MidiOutPortName(port); };
   return o;
 }
 

@@ -5,10 +5,11 @@
 
 #include "core/texts/log.h"
 #include "core/ports/midi_scenes.h"
-#include "core/playback/player.h"
 #include "core/edit/recorder.h"
 #include "core/files/smf_file.h"
 #include "core/song/song_model.h"
+#include "core/files/rwf_file.h"
+#include "core/song/song_owner.h"
 #include "core/song/undo.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
@@ -28,28 +29,20 @@ FileState& State() {
   return state;
 }
 
-MidiSongHooks& Hooks() {
-  static MidiSongHooks hooks;
-  return hooks;
-}
-
-void StopPlaying() {
-  if (auto f = Hooks().SetPlaying) f(false);
-}
+void StopPlaying() { LiveSong().Owner().StopPlaying(); }
 
 void ReleaseAllNotes() {
-  if (auto f = Hooks().ReleaseAllNotes) f();
+  Song& song = LiveSong();
+  song.Owner().ReleaseAllNotes(song);
 }
 
 void DropRecordedEvents(Song& song) { ClearRecordedEvents(LiveRecorder(), song); }
 
-void SetTransport(const SongFileTransport& t) {
-  if (auto f = Hooks().SetTransport) f(t);
-}
+void SetTransport(const SongFileTransport& t) { LiveSong().Owner().SetTransport(t); }
 
 SongFileTransport GetTransport() {
   SongFileTransport t;
-  if (auto f = Hooks().GetTransport) f(t);
+  LiveSong().Owner().GetTransport(t);
   return t;
 }
 
@@ -58,7 +51,7 @@ SongFileTransport GetTransport() {
 void ResetEditPositions(Song& song) {
   LiveRecorder().SetCurrentTrack(song, 0);
   song.Edits.InsertPosition = 0;
-  if (auto f = Hooks().ResetPunchPoints) f();
+  song.Owner().ResetPunchPoints();
 }
 
 // No undo or redo step offered, and nothing to paste.
@@ -93,10 +86,8 @@ void FinishLoad(Song& song, bool load) {
   for (int t = kTempoTrack; t <= kKeyTrack; ++t) song.DisarmTrack(t);
   if (load) {
     ResetUndo(song);
-    const MidiSongHooks& hooks = Hooks();
-    if (hooks.GetSendAtLoad && hooks.GetSendAtLoad() && hooks.SendAllTrackSettings) {
-      hooks.SendAllTrackSettings();
-    }
+    SongOwner& owner = song.Owner();
+    if (owner.SendAtLoad()) owner.SendAllTrackSettings();
   }
   song.ChasePosition(0);
   song.BuildConductorMaps();
@@ -124,71 +115,13 @@ bool FileFailed(const char* what, const std::string& fileName, const std::string
 // before it is read.
 constexpr size_t kSongFileLimit = size_t{256} << 20;
 
-// The MIDI output's view of the current scene: DVDGroups' live scene and the
-// assigned controllers.
-class CurrentSceneSeam : public TMixerSceneSeam {
- public:
-  int GetCellByte(int cell, int offset) override { return DVDGroups().GetCurrent().Get(cell, offset); }
-  void SetCellByte(int cell, int offset, int value) override {
-    DVDGroups().GetCurrent().Set(cell, offset, static_cast<uint8_t>(value));
-  }
-  int GetAssignedController(int slot) override { return tw::GetAssignedController(slot); }
-};
-
 }  // namespace
 
 void StartMidiSongServices() {
   DVDGroups().Clear();
   DVDGroups().GetCurrent().Clear();
   ResetAssignedControllers();
-  static CurrentSceneSeam seam;
-  LivePlayer().SetSceneSeam(&seam);
-
-  SceneHooks scenes = GetSceneHooks();
-  if (!scenes.Apply) {
-    scenes.Apply = [](TDVDGroups&, const TDVDGroup& scene) {
-      std::vector<uint8_t> bytes(kSceneDataBytes);
-      for (size_t i = 0; i < kSceneDataBytes; ++i) bytes[i] = scene.Byte(i);
-      LivePlayer().output.ApplyScene(bytes);
-    };
-  }
-  SetSceneHooks(scenes);
-
-  MidiSongHooks& h = Hooks();
-  if (!h.SetPlaying) h.SetPlaying = [](bool on) { LivePlayer().transport.SetPlaying(on); };
-  if (!h.ReleaseAllNotes) h.ReleaseAllNotes = [] { LivePlayer().output.ReleaseAllNotes(); };
-  if (!h.SendAllTrackSettings) h.SendAllTrackSettings = [] { LivePlayer().output.SendAllTrackSettings(); };
-  if (!h.GetSendAtLoad) h.GetSendAtLoad = [] { return LivePlayer().output.GetSendAtLoad(); };
-  if (!h.ResetPunchPoints) {
-    h.ResetPunchPoints = [] {
-      LivePlayer().transport.SetPunchPoint(0, 0);
-      LivePlayer().transport.SetPunchPoint(1, 0);
-    };
-  }
-  if (!h.GetTransport) {
-    h.GetTransport = [](SongFileTransport& out) {
-      const Transport& t = LivePlayer().transport;
-      out.TempoScale = t.GetTempoScale();
-      for (int i = 0; i < kLocatorCount; ++i) out.Locators[i] = t.GetLocator(i);
-      out.OffsetIndex = t.GetOffsetIndex();
-      out.LoopStartIndex = t.GetLoopStartIndex();
-      out.LoopEndIndex = t.GetLoopEndIndex();
-    };
-  }
-  if (!h.SetTransport) {
-    h.SetTransport = [](const SongFileTransport& in) {
-      Transport& t = LivePlayer().transport;
-      t.SetTempoScale(in.TempoScale);
-      for (int i = 0; i < kLocatorCount; ++i) t.SetLocator(i, in.Locators[i]);
-      t.SetOffsetIndex(in.OffsetIndex);
-      t.SetLoopStartIndex(in.LoopStartIndex);
-      t.SetLoopEndIndex(in.LoopEndIndex);
-    };
-  }
 }
-
-const MidiSongHooks& GetMidiSongHooks() { return Hooks(); }
-void SetMidiSongHooks(const MidiSongHooks& hooks) { Hooks() = hooks; }
 
 std::string GetMidiFileName() { return State().MidiFileName; }
 int GetMidiFileMode() { return State().MidiFileMode; }

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/song_file_hooks.h"
 
 namespace tw {
 
@@ -43,10 +42,9 @@ int GetMidiFileMode();
 std::string GetMidiSongError();
 
 // Start-up step of the scenes and song files: the scenes empty and the
-// assigned controllers at their defaults; the program's player reads and
-// writes the current scene through DVDGroups; the entries of SceneHooks and
-// MidiSongHooks that are still empty are filled with the program's player
-// (transport, MIDI output, the MIDI mixer's sending).
+// assigned controllers at their defaults. What the files ask of the
+// transport, the MIDI output and the ports goes to the live song's owner
+// (song_owner.h).
 void StartMidiSongServices();
 
 }  // namespace tw

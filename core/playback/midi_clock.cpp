@@ -5,7 +5,7 @@
 
 #include "core/edit/edit_operations.h"
 #include "core/playback/engine_state.h"
-#include "core/playback/player.h"
+#include "core/sequencer.h"
 #include "core/edit/recorder.h"
 #include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
@@ -14,7 +14,7 @@ namespace tw {
 
 // ---------------------------------------------------------------- TTimerThread
 
-TTimerThread::TTimerThread(Player& player) : p_(player) {}
+TTimerThread::TTimerThread(Sequencer& seq) : p_(seq) {}
 
 TTimerThread::~TTimerThread() { Terminate(); }
 
@@ -74,7 +74,7 @@ constexpr int kScaleDen[6] = {2, 3, 4, 1, 2, 1};
 
 bool IsClockStepThread() { return tClockStepDepth > 0; }
 
-MidiClock::MidiClock(Player& player) : p_(player) {}
+MidiClock::MidiClock(Sequencer& seq) : p_(seq) {}
 
 MidiClock::~MidiClock() {
   StopTimerThread();
@@ -141,7 +141,7 @@ bool MidiClock::MidiClockTick() {
   Transport& tr = p_.transport;
   MidiOutput& out = p_.output;
   MidiRecorder& rec = p_.recorder;
-  TPlaybackAudioSeam& audio = p_.Audio();
+  SequencerEngine& audio = p_.Engine();
 
   if (song.IsShuttingDown() || e.OfflineMix.load() != 0) return false;
   const ClockStepMark mark;
@@ -362,7 +362,7 @@ void MidiClock::SyncClockToAudio(int64_t now, int step) {
 
   const int device = (running && !counting) ? e.SyncRefPlayDevice.load() : e.SyncRefIdleDevice.load();
   int64_t position = 0;
-  if (!p_.Audio().WaveOutPositionMs(device, position)) position = e.AClockMsCounter.load();
+  if (!p_.Engine().WaveOutPositionMs(device, position)) position = e.AClockMsCounter.load();
   if (position == syncLastPosition_.load()) return;
   syncLastPosition_.store(position);
   if (!e.AClockMsRunning.load()) {
@@ -375,7 +375,7 @@ void MidiClock::SyncClockToAudio(int64_t now, int step) {
     const int64_t correction = std::clamp<int64_t>(position - e.AClockMsCounter.load(), -1, 1);
     e.ClockCorrection.store(static_cast<int32_t>(correction));
     if (correction != 0 && e.ARecState.load() > 1 && e.AClockBuffers.load() == 0) {
-      p_.Audio().ShrinkRecordStartOffsets(correction * e.ASampleRate.load() / 1000);
+      p_.Engine().ShrinkRecordStartOffsets(correction * e.ASampleRate.load() / 1000);
     }
   }
   if (idle || counting) {

@@ -23,7 +23,7 @@
 
 namespace tw {
 
-class Player;
+class Sequencer;
 
 // True on a thread while it runs a clock step (the transport then leaves the
 // song's edits to the user-interface thread).
@@ -33,7 +33,7 @@ bool IsClockStepThread();
 // a step when time has moved; sleeps 1 ms between passes.
 class TTimerThread {
  public:
-  explicit TTimerThread(Player& player);
+  explicit TTimerThread(Sequencer& seq);
   ~TTimerThread();
   TTimerThread(const TTimerThread&) = delete;
   TTimerThread& operator=(const TTimerThread&) = delete;
@@ -48,7 +48,7 @@ class TTimerThread {
  private:
   void Execute();
 
-  Player& p_;
+  Sequencer& p_;
   std::atomic<int64_t> lastTime_{0};
   std::atomic<bool> terminated_{false};
   std::thread thread_;
@@ -56,7 +56,7 @@ class TTimerThread {
 
 class MidiClock {
  public:
-  explicit MidiClock(Player& player);
+  explicit MidiClock(Sequencer& seq);
   ~MidiClock();
   MidiClock(const MidiClock&) = delete;
   MidiClock& operator=(const MidiClock&) = delete;
@@ -90,7 +90,7 @@ class MidiClock {
   int Speed(bool countingIn) const;
   bool StepMayEdit(int old, int newPos, int64_t delta, bool countingIn, int speed) const;
 
-  Player& p_;
+  Sequencer& p_;
   std::atomic<int32_t> clockStep_{1};
   std::atomic<int32_t> pendingMs_{0};
   std::atomic<uint32_t> timerId_{0};

@@ -6,7 +6,8 @@
 
 #include "core/playback/engine_state.h"
 #include "core/ports/midi_out_ports.h"
-#include "core/playback/player.h"
+#include "core/ports/midi_scenes.h"
+#include "core/sequencer.h"
 #include "core/edit/recorder.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
@@ -38,7 +39,7 @@ uint32_t ApplyOffsets(const TrackPack& header, uint32_t msg) {
          static_cast<uint32_t>(velocity) << 16;
 }
 
-MidiOutput::MidiOutput(Player& player) : p_(player) { ResetForStartUp(); }
+MidiOutput::MidiOutput(Sequencer& seq) : p_(seq) { ResetForStartUp(); }
 
 bool MidiOutput::Shutting() const { return p_.song.IsShuttingDown(); }
 
@@ -111,11 +112,11 @@ void MidiOutput::SendTrackMessage(int track, uint32_t msg) {
 }
 
 int MidiOutput::CellByte(int cell, int offset) const {
-  return p_.Scene().GetCellByte(cell, offset) & 0xFF;
+  return p_.scenes.GetCurrent().Get(cell, offset);
 }
 
 void MidiOutput::SetCellByte(int cell, int offset, int value) {
-  p_.Scene().SetCellByte(cell, offset, value & 0xFF);
+  p_.scenes.GetCurrent().Set(cell, offset, static_cast<uint8_t>(value & 0xFF));
 }
 
 void MidiOutput::TrackMessageSent(int track, uint32_t msg) {
@@ -197,7 +198,7 @@ void MidiOutput::MonitorControlChange(int cell, int controller, int value) {
   const bool hold = controller == kHoldController;
   if (hold) holdOn_[cell].store(value >= 64 ? 1 : 0);
   for (int s = 2; s < kMixerSlots; ++s) {
-    if (p_.Scene().GetAssignedController(s) != controller) continue;
+    if (GetAssignedController(s) != controller) continue;
     SetCellByte(cell, SceneSlotOffset(s), value);
     if (!hold) MarkPortChannelTracks(cell);
   }
@@ -466,7 +467,7 @@ void MidiOutput::SendPortDirect(int port, uint32_t msg) {
 
 void MidiOutput::PostToSynths(int audioTrack, uint32_t msg) {
   if (audioTrack < 0 || audioTrack >= SoftSynthQueues::kQueues) return;
-  TPlaybackAudioSeam& audio = p_.Audio();
+  SequencerEngine& audio = p_.Engine();
   // Calls into a plug-in never overlap the mix pass.
   EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at ResetHoldAndBend()");
   for (int slot = 0; slot < 5; ++slot) {
@@ -711,7 +712,7 @@ void MidiOutput::ApplyScene(std::span<const uint8_t> scene) {
       const int value = scene[static_cast<size_t>(cell) * kSceneCellBytes + offset];
       SetCellByte(cell, offset, value);
       if (value < 0x80) {
-        const uint32_t cc = static_cast<uint32_t>(p_.Scene().GetAssignedController(s) & 0x7F);
+        const uint32_t cc = static_cast<uint32_t>(GetAssignedController(s) & 0x7F);
         SendTrackMessage(t, 0xB0 | static_cast<uint32_t>(h->Channel & 15) | cc << 8 |
                                 static_cast<uint32_t>(value) << 16);
       }
@@ -751,7 +752,7 @@ void MidiOutput::SendAllTrackSettings() {
     for (int s = 0; s < kMixerSlots; ++s) {
       const int value = CellByte(cell, SceneSlotOffset(s));
       if (value >= 0x80) continue;
-      const uint32_t cc = static_cast<uint32_t>(p_.Scene().GetAssignedController(s) & 0x7F);
+      const uint32_t cc = static_cast<uint32_t>(GetAssignedController(s) & 0x7F);
       SendTrackMessage(t, 0xB0 | static_cast<uint32_t>(h->Channel & 15) | cc << 8 |
                               static_cast<uint32_t>(value) << 16);
     }

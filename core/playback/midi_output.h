@@ -25,7 +25,7 @@
 
 namespace tw {
 
-class Player;
+class Sequencer;
 
 // A metronome sound: its port, channel, note-on message and length in ticks.
 struct TMetroNote {
@@ -50,7 +50,7 @@ uint32_t ApplyOffsets(const TrackPack& header, uint32_t msg);
 
 class MidiOutput {
  public:
-  explicit MidiOutput(Player& player);
+  explicit MidiOutput(Sequencer& seq);
   MidiOutput(const MidiOutput&) = delete;
   MidiOutput& operator=(const MidiOutput&) = delete;
 
@@ -166,7 +166,7 @@ class MidiOutput {
   void SendAllTrackSettings();
 
  private:
-  Player& p_;
+  Sequencer& p_;
   bool Shutting() const;
   int TrackCell(const TrackPack& h) const { return h.Port * 16 + h.Channel; }
   void SendPortDirect(int port, uint32_t msg);

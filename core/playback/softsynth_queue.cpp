@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/playback/engine_state.h"
-#include "core/playback/player.h"
+#include "core/sequencer.h"
 #include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
 
@@ -95,7 +95,7 @@ void TSSEvents::Clear() {
 
 // ---------------------------------------------------------------- the queues
 
-SoftSynthQueues::SoftSynthQueues(Player& player) : p_(player) {}
+SoftSynthQueues::SoftSynthQueues(Sequencer& seq) : p_(seq) {}
 
 TSSEvents* SoftSynthQueues::Queue(int audioTrack) {
   if (audioTrack < 0 || audioTrack >= kQueues || !exists_[audioTrack].load()) return nullptr;
@@ -199,7 +199,7 @@ int SoftSynthQueues::TakeDueEvents(std::span<const int> tracks, double endSample
 
 void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, int slot, int offset) {
   if (synth < 0 || synth >= kQueues || slot < 0 || slot >= kInsertSlots) return;
-  const TPlugRec* plug = p_.Audio().SynthSlotPlugin(synth, slot);
+  const TPlugRec* plug = p_.Engine().SynthSlotPlugin(synth, slot);
   if (plug == nullptr) return;
   const bool sent = plug->PostMIDIMessage2 ? CallPlug(plug->PostMIDIMessage2, entry.Msg, offset)
                                            : CallPlug(plug->PostMIDIMessage, entry.Msg);
@@ -210,6 +210,7 @@ void SoftSynthQueues::SendSoftSynthMessage(int synth, const SSEventPack& entry, 
 }
 
 void SoftSynthQueues::FlushSoftSynthQueues() {
+  flushes_.fetch_add(1);
   // Calls into the plug-ins and the tables never overlap the mix pass.
   EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at FlushSoftSynthQueues()");
   auto handOver = [this] {
@@ -238,7 +239,7 @@ void SoftSynthQueues::ResetSoftSynthQueues() {
   for (int t = 0; t < kQueues; ++t) {
     exists_[t].store(false);
     if (queues_[t]) queues_[t]->Clear();
-    if (!p_.Audio().AudioTrackInUse(t)) continue;
+    if (!p_.Engine().AudioTrackInUse(t)) continue;
     if (!queues_[t]) queues_[t] = std::make_unique<TSSEvents>();
     exists_[t].store(true);
   }
@@ -254,7 +255,7 @@ void SoftSynthQueues::ResyncCursors() {
 const TPlugRec* SoftSynthQueues::FirstSynthPlugin(int synth) {
   if (synth < 0 || synth >= kQueues) return nullptr;
   for (int slot = 0; slot < kInsertSlots; ++slot) {
-    if (const TPlugRec* plug = p_.Audio().SynthSlotPlugin(synth, slot)) return plug;
+    if (const TPlugRec* plug = p_.Engine().SynthSlotPlugin(synth, slot)) return plug;
   }
   return nullptr;
 }

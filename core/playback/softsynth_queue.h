@@ -46,7 +46,7 @@
 
 namespace tw {
 
-class Player;
+class Sequencer;
 class Song;
 
 // The index of the first event of the song at or after tick.
@@ -121,7 +121,7 @@ class SoftSynthQueues {
  public:
   static constexpr int kQueues = 256;
 
-  explicit SoftSynthQueues(Player& player);
+  explicit SoftSynthQueues(Sequencer& seq);
   SoftSynthQueues(const SoftSynthQueues&) = delete;
   SoftSynthQueues& operator=(const SoftSynthQueues&) = delete;
 
@@ -147,6 +147,8 @@ class SoftSynthQueues {
   // at once; the queues are then empty. Holds the mix pass off: never call it
   // from inside a mix pass.
   void FlushSoftSynthQueues();
+  // How many flushes ran since the queues were made (for diagnosis).
+  int FlushCount() const { return flushes_.load(); }
   // An empty queue for each audio track in use, none for the others.
   void ResetSoftSynthQueues();
   // Under the song's busy counter: the event player's cursor to the first
@@ -163,10 +165,11 @@ class SoftSynthQueues {
   const TPlugRec* FirstSynthPlugin(int synth);
   double DueOfTime(double time, int64_t buffers) const;
 
-  Player& p_;
+  Sequencer& p_;
   std::array<std::unique_ptr<TSSEvents>, kQueues> queues_;
   std::array<std::atomic<bool>, kQueues> exists_{};
   std::atomic<int32_t> synthCursor_{0};
+  std::atomic<int32_t> flushes_{0};
 };
 
 }  // namespace tw

@@ -4,14 +4,14 @@
 
 #include "core/playback/engine_state.h"
 #include "core/edit/edit_operations.h"
-#include "core/playback/player.h"
+#include "core/sequencer.h"
 #include "core/edit/recorder.h"
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
 
 namespace tw {
 
-Transport::Transport(Player& player) : p_(player) {}
+Transport::Transport(Sequencer& seq) : p_(seq) {}
 
 void Transport::ResetForStartUp() {
   p_.engine.Playing.store(false);
@@ -65,7 +65,7 @@ void Transport::RememberMetronomeIfInsideBeat() {
 
 void Transport::SetPlaying(bool play) {
   TEngineShared& e = p_.engine;
-  TPlaybackAudioSeam& audio = p_.Audio();
+  SequencerEngine& audio = p_.Engine();
   MidiRecorder& rec = p_.recorder;
   WaitUntilLowered({&e.AEngineBusy[kBusyStandby], &e.AEngineBusy[kBusySlot], &e.AEngineBusy[kBusyStreaming],
                     &e.AEngineBusy[kBusyFileStandby]},
@@ -323,9 +323,9 @@ void Transport::StartMidiRecording() {
   if (p_.engine.PlayModeValue.load() == 0) {
     SetPlaying(true);
   } else {
-    p_.Audio().APlayStandby1();
+    p_.Engine().APlayStandby1();
     SetPlaying(true);
-    p_.Audio().APlay();
+    p_.Engine().APlay();
   }
   const int from = rec.RecFromTick.load();
   if (from == -1 || from > song.GetSongPosition()) rec.RecFromTick.store(start);

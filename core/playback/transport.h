@@ -21,7 +21,7 @@
 
 namespace tw {
 
-class Player;
+class Sequencer;
 
 constexpr int kLocatorCount = 13;
 constexpr int kOffsetLocator = 10;
@@ -30,7 +30,7 @@ constexpr int kLoopEndLocator = 12;
 
 class Transport {
  public:
-  explicit Transport(Player& player);
+  explicit Transport(Sequencer& seq);
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
@@ -126,7 +126,7 @@ class Transport {
   bool RefusedAtSongEnd() const;
   void RememberMetronomeIfInsideBeat();
 
-  Player& p_;
+  Sequencer& p_;
   std::array<std::atomic<int32_t>, kLocatorCount> locators_{};
   std::atomic<int32_t> offsetIndex_{-1};
   std::atomic<int32_t> loopStartIndex_{-1};

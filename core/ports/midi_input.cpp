@@ -8,7 +8,7 @@
 #include "core/playback/engine_state.h"
 #include "core/edit/interleave_points.h"
 #include "core/ports/midi_ports.h"
-#include "core/playback/player.h"
+#include "core/sequencer.h"
 #include "core/edit/recorder.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
@@ -31,7 +31,7 @@ constexpr int kMidiBeatTicks = 240;
 // while the song is inert or the ports are closing. True when fn ran.
 template <class F>
 bool RunInputPass(MidiPorts& ports, const char* waitName, bool edits, F&& fn) {
-  Song& song = ports.player.song;
+  Song& song = ports.seq.song;
   BusyGate& gate = song.SequencerBusy;
   auto giveUp = [&] {
     return ports.MidiInStopping.load() || song.IsShuttingDown() || gate.Count() >= kInertBusy;
@@ -51,7 +51,7 @@ int SevenBitData2(uint32_t msg) { return static_cast<int>((msg >> 16) & 0x7F); }
 void ClockInput(MidiPorts& ports, uint32_t msg) {
   const int status = MessageStatus(msg);
   if (status != 0xF2 && status != 0xFA && status != 0xFB && status != 0xFC) return;  // 0xF8 changes nothing
-  Player& p = ports.player;
+  Sequencer& p = ports.seq;
   RunInputPass(ports, "MIDIInShortMessage", true, [&] {
     Transport& tr = p.transport;
     if (p.recorder.IsRecording() || tr.IsCountingIn() || p.engine.PlayModeValue.load() != 0 || p.PreviewPlaying()) {
@@ -74,7 +74,7 @@ void ClockInput(MidiPorts& ports, uint32_t msg) {
 
 // A whole SysEx message (F0 ... F7) recorded on the current track.
 void RecordSysEx(MidiPorts& ports, const std::string& message) {
-  Player& p = ports.player;
+  Sequencer& p = ports.seq;
   MidiRecorder& rec = p.recorder;
   if (!rec.GetInputFilter(kSysExFilter) || !rec.IsRecording()) return;
   std::string data;  // the bank's stored form: no F7
@@ -126,7 +126,7 @@ void Gather(MidiPorts& ports, TMidiInBufferSet& set, const uint8_t* bytes, size_
 }  // namespace
 
 bool InputPassesFilter(const MidiPorts& ports, const MidiInHandle* handle, uint32_t msg) {
-  const MidiRecorder& rec = ports.player.recorder;
+  const MidiRecorder& rec = ports.seq.recorder;
   const int status = MessageStatus(msg);
   if (status < 0x80) return false;
   switch (status >> 4) {
@@ -159,7 +159,7 @@ void MidiInProc(MidiInHandle* handle, uint32_t message, uintptr_t instance, uint
 }
 
 void MIDIInShortMessage(MidiPorts& ports, MidiInHandle* handle, uint32_t msg) {
-  Player& p = ports.player;
+  Sequencer& p = ports.seq;
   Song& song = p.song;
   if (song.IsShuttingDown()) return;
   msg &= 0xFFFFFF;
@@ -183,7 +183,7 @@ void MIDIInShortMessage(MidiPorts& ports, MidiInHandle* handle, uint32_t msg) {
 }
 
 void MIDIInLongMessage(MidiPorts& ports, MidiInHandle* handle, MidiHeader* header) {
-  if (ports.player.song.IsShuttingDown() || header == nullptr) return;
+  if (ports.seq.song.IsShuttingDown() || header == nullptr) return;
   TMidiInBufferSet* set = ports.InBuffers(ports.InDeviceOfHandle(handle));
   if (set == nullptr) return;
   const auto at = std::find_if(set->Headers.begin(), set->Headers.end(),

@@ -29,8 +29,8 @@ class MidiPorts;
 void MidiInProc(MidiInHandle* handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
 // Nothing while the song shuts down. Posts message 963 to the message window
-// (the player's shell seam: WParam the device's handle, LParam msg) for every
-// message, then, when it passes the input filter: a channel message takes the
+// (through the sequencer's shell: WParam the device's handle, LParam msg) for
+// every message, then, when it passes the input filter: a channel message takes the
 // current track's channel (with RecToTrackCh) and is recorded and echoed
 // (RecordShortMessage); with external clock from this device (ClockType 1,
 // its ClockInHandle), while neither recording nor counting in, with the audio

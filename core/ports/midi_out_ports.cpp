@@ -46,6 +46,20 @@ std::string MidiOutPorts::DeviceName(int device) const {
   return (device >= 0 && device < DeviceCount()) ? deviceNames_[device] : std::string();
 }
 
+std::string MidiOutPorts::PortName(int port) const {
+  if (!IsPortOpen(port)) return "----";
+  const int device = PortDevice(port);
+  return device >= 0 && device < DeviceCount() ? DeviceName(device) : "----";
+}
+
+void MidiOutPorts::Tables(std::array<uintptr_t, kMidiPortCount>& handles,
+                          std::array<int32_t, kMidiPortCount>& devices) const {
+  for (int p = 0; p < kMidiPortCount; ++p) {
+    handles[p] = reinterpret_cast<uintptr_t>(PortHandle(p));
+    devices[p] = PortDevice(p);
+  }
+}
+
 bool MidiOutPorts::IsDeviceOpen(int device) const { return DeviceHandle(device) != nullptr; }
 
 MidiOutHandle* MidiOutPorts::DeviceHandle(int device) const {

@@ -59,6 +59,10 @@ class MidiOutPorts {
   bool IsPortOpen(int port) const;
   // The handle of the port's device while the port is open, else nullptr.
   MidiOutHandle* PortHandle(int port) const;
+  // The name of the port's device while the port is open, else "----".
+  std::string PortName(int port) const;
+  // The handle of every port (0 while closed) and the port map.
+  void Tables(std::array<uintptr_t, kMidiPortCount>& handles, std::array<int32_t, kMidiPortCount>& devices) const;
   // The one-to-three-byte message to the port's device; dropped when the
   // port is closed.
   void ShortMsg(int port, uint32_t msg);

@@ -7,9 +7,8 @@
 #include "core/playback/engine_state.h"
 #include "core/ports/midi_input.h"
 #include "core/ports/midi_scenes.h"
-#include "core/playback/player.h"
 #include "core/settings/settings_file.h"
-#include "core/files/song_files.h"
+#include "core/sequencer.h"
 #include "core/song/song_model.h"
 
 namespace tw {
@@ -19,16 +18,11 @@ namespace {
 constexpr char kNoDevice[] = "----";
 constexpr int kNoDeviceSetting = 0xFFFF;
 
-MidiPortSeams& Seams() {
-  static MidiPortSeams seams;
-  return seams;
-}
-
 int32_t DeviceOrNone(int device) { return (device < 0 || device == kNoDeviceSetting) ? -1 : device; }
 
 }  // namespace
 
-MidiPorts::MidiPorts(Player& p) : player(p), out(p.ports) {
+MidiPorts::MidiPorts(Sequencer& p) : seq(p), out(p.ports) {
   for (auto& d : inPortDevice_) d.store(-1);
 }
 
@@ -62,7 +56,7 @@ void MidiPorts::ReadDevices() {
 // ---------------------------------------------------------------- open, close
 
 bool MidiPorts::Open(uintptr_t window) {
-  if (portsOpen_.load() || player.song.IsShuttingDown()) return false;
+  if (portsOpen_.load() || seq.song.IsShuttingDown()) return false;
   portsOpen_.store(true);
   OpenInputs();
   out.Open();
@@ -96,12 +90,12 @@ void MidiPorts::OpenInputs() {
 }
 
 bool MidiPorts::Close(bool noReset) {
-  if (!portsOpen_.load() || player.song.IsShuttingDown()) return false;
+  if (!portsOpen_.load() || seq.song.IsShuttingDown()) return false;
   portsOpen_.store(false);
   // The input callback gives up waiting for the song once this is set.
   MidiInStopping.store(true);
   {
-    EditGuard guard(player.song.SequencerBusy);
+    EditGuard guard(seq.song.SequencerBusy);
     CloseInputs(noReset);
     out.Close(!noReset);
   }
@@ -130,7 +124,7 @@ void MidiPorts::CloseInputs(bool noReset) {
 // ---------------------------------------------------------------- port maps
 
 bool MidiPorts::SetInDevice(int port, int device) {
-  if (!ValidPort(port) || player.transport.GetPlaying()) return false;
+  if (!ValidPort(port) || seq.transport.GetPlaying()) return false;
   inPortDevice_[port].store(DeviceOrNone(device));
   return true;
 }
@@ -138,13 +132,9 @@ bool MidiPorts::SetInDevice(int port, int device) {
 int MidiPorts::GetInDevice(int port) const { return ValidPort(port) ? inPortDevice_[port].load() : -1; }
 
 bool MidiPorts::SetOutDevice(int port, int device) {
-  if (!ValidPort(port) || player.transport.GetPlaying()) return false;
+  if (!ValidPort(port) || seq.transport.GetPlaying()) return false;
   out.SetPortDevice(port, DeviceOrNone(device));
-  Song& song = player.song;
-  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
-    if (song.GetTrackPort(t) == port) song.MarkTrackChanged(t | 0x800);
-  }
-  song.PublishTrackChanges();
+  seq.MarkMidiTracksOnPort(port);
   return true;
 }
 
@@ -164,9 +154,7 @@ bool MidiPorts::IsInDeviceOpen(int device) const { return InDeviceHandle(device)
 
 bool MidiPorts::IsInPortOpen(int port) const { return ValidPort(port) && inPortOpen_[port].load(); }
 
-std::string MidiPorts::OutPortName(int port) const {
-  return out.IsPortOpen(port) ? OutDeviceName(out.PortDevice(port)) : kNoDevice;
-}
+std::string MidiPorts::OutPortName(int port) const { return out.PortName(port); }
 
 MidiInHandle* MidiPorts::InDeviceHandle(int device) const {
   return (device >= 0 && device < kMidiDeviceSlots) ? inHandle_[device].load() : nullptr;
@@ -182,10 +170,7 @@ int MidiPorts::InDeviceOfHandle(const MidiInHandle* handle) const {
 
 void MidiPorts::OutputTables(std::array<uintptr_t, kMidiPortCount>& handles,
                              std::array<int32_t, kMidiPortCount>& devices) const {
-  for (int p = 0; p < kMidiPortCount; ++p) {
-    handles[p] = reinterpret_cast<uintptr_t>(out.PortHandle(p));
-    devices[p] = out.PortDevice(p);
-  }
+  out.Tables(handles, devices);
 }
 
 TMidiInBufferSet* MidiPorts::InBuffers(int device) const {
@@ -203,7 +188,7 @@ void MidiPorts::SetClockInPort(int port) {
 // ---------------------------------------------------------------- the program's ports
 
 MidiPorts& LiveMidiPorts() {
-  static MidiPorts* ports = new MidiPorts(LivePlayer());  // input may arrive until the process ends
+  static MidiPorts* ports = new MidiPorts(LiveSequencer());  // input may arrive until the process ends
   return *ports;
 }
 
@@ -219,19 +204,6 @@ bool OpenMidiPorts(uintptr_t window) {
   return true;
 }
 
-void InstallScenePortTables() {
-  SceneHooks hooks = GetSceneHooks();
-  if (!hooks.GetPortTables) {
-    hooks.GetPortTables = [](std::array<uintptr_t, kMidiPortCount>& handles,
-                             std::array<int32_t, kMidiPortCount>& devices) {
-      LiveMidiPorts().OutputTables(handles, devices);
-    };
-  }
-  SetSceneHooks(hooks);
-  MidiSongHooks songHooks = GetMidiSongHooks();
-  if (!songHooks.GetMidiOutPortName) songHooks.GetMidiOutPortName = GetMidiOutPortName;
-  SetMidiSongHooks(songHooks);
-}
 bool CloseMidiPorts(bool noReset) { return LiveMidiPorts().Close(noReset); }
 std::string MIDIInDeviceName(int device) { return LiveMidiPorts().InDeviceName(device); }
 std::string MIDIOutDeviceName(int device) { return LiveMidiPorts().OutDeviceName(device); }
@@ -251,22 +223,15 @@ void ApplyMidiDeviceSettings(const TSettingsValues& v) {
   for (int p = 0; p < kMidiPortCount; ++p) {
     ports.SetInDevice(p, v.InDevice[p]);
     ports.SetOutDevice(p, v.OutDevice[p]);
-    ports.player.output.SetClockOutPort(p, v.ClockOutDev[p]);
+    ports.seq.output.SetClockOutPort(p, v.ClockOutDev[p]);
   }
   SetClockType(v.ClockType);
 }
 
-// ---------------------------------------------------------------- seams
+// ---------------------------------------------------------------- sound-card mixers
 
-const MidiPortSeams& GetMidiPortSeams() { return Seams(); }
-void SetMidiPortSeams(const MidiPortSeams& seams) { Seams() = seams; }
+void CreateSoundCardMixers(uintptr_t window) { LiveSequencer().Engine().CreateSoundCardMixers(window); }
 
-void CreateSoundCardMixers(uintptr_t window) {
-  if (auto f = Seams().CreateSoundCardMixers) f(window);
-}
-
-void FreeSoundCardMixers() {
-  if (auto f = Seams().FreeSoundCardMixers) f();
-}
+void FreeSoundCardMixers() { LiveSequencer().Engine().FreeSoundCardMixers(); }
 
 }  // namespace tw

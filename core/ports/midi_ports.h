@@ -1,5 +1,5 @@
 #pragma once
-// The sequencer's MIDI ports: 64 output ports (the player's MidiOutPorts) and
+// The sequencer's MIDI ports: 64 output ports (the sequencer's MidiOutPorts) and
 // 64 input ports, each mapped to one device of platform/mm; several ports may
 // share a device, which is opened once. Opening the ports opens every mapped
 // device and starts input; closing stops and closes them all. Also the input
@@ -8,9 +8,9 @@
 // callback the devices are going away (MidiInStopping), the clock input port,
 // and the window that receives message 963 for every incoming short message.
 //
-// The program's ports are LiveMidiPorts() (over LivePlayer()); the routines
-// below without an object act on them. Tests make MidiPorts of their own over
-// players of their own.
+// The program's ports are LiveMidiPorts() (over LiveSequencer()); the
+// routines below without an object act on them. Tests make MidiPorts of their
+// own over sequencers of their own.
 //
 // Threads: the maps change and the devices open and close on the
 // user-interface thread; closing holds the song's busy counter up and sets
@@ -29,7 +29,7 @@
 
 namespace tw {
 
-class Player;
+class Sequencer;
 struct TSettingsValues;
 
 constexpr int kMidiInBuffers = 8;
@@ -50,13 +50,13 @@ struct TMidiInBufferSet {
 
 class MidiPorts {
  public:
-  explicit MidiPorts(Player& player);
+  explicit MidiPorts(Sequencer& seq);
   ~MidiPorts();
   MidiPorts(const MidiPorts&) = delete;
   MidiPorts& operator=(const MidiPorts&) = delete;
 
-  Player& player;
-  MidiOutPorts& out;  // player.ports
+  Sequencer& seq;
+  MidiOutPorts& out;  // seq.ports
 
   // Start-up: every port and device closed; the input and output devices
   // counted (at most 64 each) and named, port d mapped to device d for each;
@@ -132,7 +132,7 @@ class MidiPorts {
   std::atomic<uintptr_t> msgWindow_{0};
 };
 
-// The program's ports, over LivePlayer().
+// The program's ports, over LiveSequencer().
 MidiPorts& LiveMidiPorts();
 
 // ---- the program's ports (LiveMidiPorts)
@@ -161,24 +161,9 @@ MidiInHandle* GetClockInHandle();
 // Call it before OpenMidiPorts; call SetClockInPort(v.ClockInDev) after.
 void ApplyMidiDeviceSettings(const TSettingsValues& v);
 
-// The live ports' answers to the MIDI-mixer scenes' question for the port
-// tables (SceneHooks::GetPortTables) and to the song files' question for an
-// output port's device name (MidiSongHooks::GetMidiOutPortName, which a
-// Standard MIDI File's device-name event is matched against), installed at
-// start-up.
-void InstallScenePortTables();
-
-// ---- what the sequencer hands to units that live elsewhere; each entry is
-// installed by its owner at start-up and does nothing while empty.
-struct MidiPortSeams {
-  // The sound-card mixer presets (TSCMixers) for the window, with the
-  // setting UseAudioCardMixer; and their release.
-  void (*CreateSoundCardMixers)(uintptr_t window) = nullptr;
-  void (*FreeSoundCardMixers)() = nullptr;
-};
-const MidiPortSeams& GetMidiPortSeams();
-void SetMidiPortSeams(const MidiPortSeams& seams);
-
+// The sound-card mixer presets (TSCMixers) for the window, with the setting
+// UseAudioCardMixer, and their release: the audio engine's
+// (SequencerEngine), nothing without one.
 void CreateSoundCardMixers(uintptr_t window);
 void FreeSoundCardMixers();
 

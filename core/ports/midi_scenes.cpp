@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/song/song_model.h"
+#include "core/song/song_owner.h"
 
 namespace tw {
 
@@ -18,11 +19,6 @@ struct ControllerTable {
 std::array<std::atomic<uint8_t>, kMixerSlots>& AssignedCCs() {
   static ControllerTable table;
   return table.ccs;
-}
-
-SceneHooks& InstalledSceneHooks() {
-  static SceneHooks hooks;
-  return hooks;
 }
 
 int TrackCell(const Song& song, int track) {
@@ -155,7 +151,7 @@ void TDVDGroups::Recall(std::string_view name) {
 }
 
 void TDVDGroups::Apply(const TDVDGroup& scene) {
-  if (auto f = InstalledSceneHooks().Apply) f(*this, scene);
+  Owner().ApplyScene(*this, scene);
 }
 
 std::vector<std::string> TDVDGroups::Names() const {
@@ -170,8 +166,10 @@ TDVDGroups& DVDGroups() {
   return *groups;
 }
 
-const SceneHooks& GetSceneHooks() { return InstalledSceneHooks(); }
-void SetSceneHooks(const SceneHooks& hooks) { InstalledSceneHooks() = hooks; }
+SongOwner& TDVDGroups::Owner() const {
+  SongOwner* owner = owner_.load();
+  return owner != nullptr ? *owner : NoSongOwner();
+}
 
 // ---------------------------------------------------------------- controllers
 
@@ -189,10 +187,11 @@ void SetAssignedController(int slot, int controller) {
     std::array<uintptr_t, kMidiPortCount> handles{};
     std::array<int32_t, kMidiPortCount> devices{};
     devices.fill(-1);
-    if (auto f = InstalledSceneHooks().GetPortTables) f(handles, devices);
+    TDVDGroups& groups = DVDGroups();
+    groups.Owner().PortTables(handles, devices);
     std::array<uint8_t, kMixerSlots> copy{};
     for (int s = 0; s < kMixerSlots; ++s) copy[s] = ccs[s].load();
-    DVDGroups().SetPortTables(handles, copy, devices);
+    groups.SetPortTables(handles, copy, devices);
   }
 }
 

@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/playback/playback_seams.h"
 #include "core/song/song_types.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/cp932.h"
@@ -32,10 +31,24 @@
 namespace tw {
 
 class Song;
+class SongOwner;
 class TDVDGroup;
 
-// The cell layout (kSceneCellBytes, kSceneCells, SceneSlotOffset, the bank
-// and program offsets, kMixerSlots) is playback's (playback_seams.h).
+// Scene cell layout: bank MSB, bank LSB, program, then the 17 mixer slots.
+constexpr int kSceneCellBytes = 20;
+constexpr int kSceneCells = 320 * 16;
+constexpr int kSceneBankMsb = 0;
+constexpr int kSceneBankLsb = 4;
+constexpr int kSceneProgram = 8;
+constexpr int kMixerSlots = 17;
+// Byte offset of mixer slot s (0..16) within a cell.
+constexpr int SceneSlotOffset(int slot) {
+  return slot == 0 ? 12 : slot == 1 ? 16 : (slot - 2) % 3 + (slot - 2) / 3 * 4 + 1;
+}
+// The controllers of the 17 slots in a new program.
+inline constexpr int kDefaultAssignedCCs[kMixerSlots] = {7,  10, 11, 91, 93, 94, 1,  2, 4,
+                                                         74, 71, 64, 68, 66, 67, 65, 5};
+
 constexpr size_t kSceneDataBytes = size_t{kSceneCells} * kSceneCellBytes;  // 102400
 constexpr int kOldSceneCells = kMidiPortCount * kChannelCount;             // 1024
 constexpr size_t kOldSceneDataBytes = size_t{kOldSceneCells} * kSceneCellBytes;
@@ -112,8 +125,12 @@ class TDVDGroups {
   // none: nothing.
   void Recall(std::string_view name);
   // Copies the scene's controller bytes of every music track into Current and
-  // sends them (the MIDI output installs this through SetSceneHooks).
+  // sends them (the owner's MIDI output: SongOwner::ApplyScene).
   void Apply(const TDVDGroup& scene);
+
+  // The sequencer the scenes belong to (song_owner.h); nullptr: alone.
+  void SetOwner(SongOwner* owner) { owner_.store(owner); }
+  SongOwner& Owner() const;
 
   void Changed() { ChangeCount.fetch_add(1); }
   int GetChangeCount() const { return ChangeCount.load(); }
@@ -144,29 +161,18 @@ class TDVDGroups {
   std::array<std::atomic<uint8_t>, kMixerSlots> AssignedCCs{};
   std::unique_ptr<TDVDGroup> Current;
   std::vector<std::unique_ptr<TDVDGroup>> list_;
+  std::atomic<SongOwner*> owner_{nullptr};
 };
 
 // The program's scenes.
 TDVDGroups& DVDGroups();
 
-// Services that the MIDI output and the MIDI ports provide; an entry left
-// empty does nothing.
-struct SceneHooks {
-  // TDVDGroups::Apply: copy the scene's slot bytes of every existing music
-  // track into Current and send the set ones as control changes.
-  void (*Apply)(TDVDGroups& groups, const TDVDGroup& scene) = nullptr;
-  // The MIDI ports' output handles and port map, for SetPortTables.
-  void (*GetPortTables)(std::array<uintptr_t, kMidiPortCount>& handles,
-                        std::array<int32_t, kMidiPortCount>& devices) = nullptr;
-};
-const SceneHooks& GetSceneHooks();
-void SetSceneHooks(const SceneHooks& hooks);
-
 // ---- assigned controllers (slot 0..16): defaults 7, 10, 11, 91, 93, 94, 1, 2,
 // 4, 74, 71, 64, 68, 66, 67, 65, 5.
 // A controller of 128 keeps the slot's number; another number 0..127 that
 // differs from it is stored and the slot's byte is unset in every cell of the
-// current scene. Setting slot 16 hands the port tables over to DVDGroups again.
+// current scene. Setting slot 16 hands the port tables (the owner's
+// PortTables) over to DVDGroups again.
 void SetAssignedController(int slot, int controller);
 int GetAssignedController(int slot);  // -1 for a slot outside 0..16
 void ResetAssignedControllers();

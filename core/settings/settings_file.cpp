@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/texts/log.h"
-#include "core/sequencer.h"
+#include "core/settings/sequencer_options.h"
 #include "platform/os/program_folder.h"
 
 namespace tw {

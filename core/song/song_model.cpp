@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sequencer.h"
-#include "core/song_hooks.h"
+#include "core/settings/sequencer_options.h"
+#include "core/song/song_owner.h"
 #include "platform/os/cp932.h"
 
 namespace tw {
@@ -68,6 +68,15 @@ Song::Song() {
   SongTitle = "New Song";
   CreateConductorTracks();
   SetStartUpDefaults();
+}
+
+Song::Song(SongOwner* owner) : Song() { SetOwner(owner); }
+
+void Song::SetOwner(SongOwner* owner) { owner_.store(owner); }
+
+SongOwner& Song::Owner() const {
+  SongOwner* owner = owner_.load();
+  return owner != nullptr ? *owner : NoSongOwner();
 }
 
 void Song::LockSequencer(bool lock) {
@@ -256,7 +265,7 @@ const TrackPack* Song::TrackHeader(int track) const {
 }
 
 void Song::CallReleaseTrackNotes(int track) {
-  if (auto f = GetSongHooks().ReleaseTrackNotes) f(*this, track);
+  Owner().ReleaseTrackNotes(*this, track);
 }
 
 // Before a used track changes its port or channel, its sounding notes end
@@ -264,7 +273,7 @@ void Song::CallReleaseTrackNotes(int track) {
 void Song::PrepareTrackRouting(int track) {
   if (Used(track)) {
     CallReleaseTrackNotes(track);
-    if (auto f = GetSongHooks().ResetTrackChannels) f(*this, track);
+    Owner().ResetTrackChannels(*this, track);
   } else {
     CreateTrack(track);
   }
@@ -318,7 +327,7 @@ void Song::SetTrackMute(int track, bool on) {
   EditGuard guard(SequencerBusy);
   CreateTrack(track);
   Live().TrackHeaders[track].Mute = on ? 1 : 0;
-  if (auto f = GetSongHooks().ReleaseSilencedNotes) f(*this);
+  Owner().ReleaseSilencedNotes(*this);
   MarkTrackChanged(track);
   const bool conductor = track == kTempoTrack || track == kMeterTrack;
   if (conductor) MarkTrackDataChanged(track);
@@ -336,7 +345,7 @@ void Song::SetTrackSolo(int track, bool on) {
   if (on) SoloCount.fetch_add(1);
   if (h.Solo) SoloCount.fetch_sub(1);
   h.Solo = on ? 1 : 0;
-  if (auto f = GetSongHooks().ReleaseSilencedNotes) f(*this);
+  Owner().ReleaseSilencedNotes(*this);
   MarkTrackChanged(track);
   PublishTrackChanges();
 }
@@ -374,7 +383,7 @@ void Song::SetTrackRecArm(int track, bool on) {
   if (!ValidTrack(track) || (!Used(track) && !on)) return;
   EditGuard guard(SequencerBusy);
   CreateTrack(track);
-  if (auto f = GetSongHooks().GetRecOne; f && f()) {
+  if (Owner().RecOne()) {
     for (int t = 0; t < kTrackSlots; ++t) {
       if (Used(t) && Live().TrackHeaders[t].RecArm) {
         Live().TrackHeaders[t].RecArm = 0;
@@ -576,9 +585,8 @@ bool Song::SetEventData(int index, int track, int tick, int gate, int gate2, uin
                         int selected, bool beforeEqual) {
   EditGuard guard(SequencerBusy);
   if (!ValidTrack(track) || index >= GetEventCount()) return false;
-  const SongHooks& hooks = GetSongHooks();
-  const int newest = hooks.GetLastUndoCode ? hooks.GetLastUndoCode(*this) : 0;
-  if (newest != kEventEditUndoCode && hooks.SaveUndo) hooks.SaveUndo(*this, kEventEditUndoCode);
+  SongOwner& owner = Owner();
+  if (owner.LastUndoCode(*this) != kEventEditUndoCode) owner.SaveUndo(*this, kEventEditUndoCode);
 
   if (index >= 0 && Live().Events[index].Tick == tick) {
     CreateTrack(track);
@@ -759,8 +767,7 @@ int Song::GetTrackDataCount(int track) const {
 
 bool Song::IsModified() const {
   if (SongModified.load()) return true;
-  auto f = GetSongHooks().IsAudioModified;
-  return f && f();
+  return Owner().IsAudioModified();
 }
 
 // ---------------------------------------------------------------- texts
@@ -806,9 +813,8 @@ bool Song::CanEditTime(int target) const {
 
 void Song::SetMeasureRange(int first, int last) {
   MeasureRange = {first, last};
-  if (auto f = GetSongHooks().SetAudioSelection) {
-    f(TickToTime(MBTToTick(first, 1, 0)), TickToTime(MBTToTick(static_cast<int64_t>(last) + 1, 1, 0)));
-  }
+  Owner().SetAudioSelection(TickToTime(MBTToTick(first, 1, 0)),
+                            TickToTime(MBTToTick(static_cast<int64_t>(last) + 1, 1, 0)));
   if (SelectedTrackCount > 0) MidiEditFlags[FlagIndex(MidiEditFlag::Selection)][kRangeTarget] = 1;
   MidiEditFlags[FlagIndex(MidiEditFlag::TimeEdit)][kRangeTarget] = 1;
 }

@@ -33,6 +33,8 @@
 
 namespace tw {
 
+class SongOwner;
+
 // Per-track counters of one song slot. Every access is atomic (windows poll
 // them while the clock thread bumps display counters); the storage is plain,
 // so that the counters of a new song are zeroed memory.
@@ -73,8 +75,15 @@ class Song {
   // muted, so the manual 120 BPM and 4/4 are in force), four measures, title
   // "New Song", counters 0, not busy.
   Song();
+  // The same, held by owner (see below).
+  explicit Song(SongOwner* owner);
   Song(const Song&) = delete;
   Song& operator=(const Song&) = delete;
+
+  // The sequencer that holds the song (song_owner.h); nullptr: the song acts
+  // alone. Set before other threads use the song.
+  void SetOwner(SongOwner* owner);
+  SongOwner& Owner() const;
 
   // Undo ring, clipboard extent and the event editors' paste state, kept by
   // the undo, track and edit operations (user-interface thread only).
@@ -316,6 +325,8 @@ class Song {
   void ClearCursorBlock(bool keepShuttle);
 
  private:
+  std::atomic<SongOwner*> owner_{nullptr};
+
   SongSlot& Live() { return slots_[kLiveSlot]; }
   const SongSlot& Live() const { return slots_[kLiveSlot]; }
   bool ValidTrack(int track) const { return track >= 0 && track < kTrackSlots; }

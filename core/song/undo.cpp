@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/edit_hooks.h"
-#include "core/song_hooks.h"
+#include "core/song/song_owner.h"
 
 namespace tw {
 
@@ -33,13 +32,9 @@ void Restore(Song& song, int position) {
   live.TrackHeaders = snap.TrackHeaders;
   live.Events = snap.Events;
   song.CountSoloAndSelected();
-  CallResyncCursors(song);
+  song.Owner().ResyncCursors(song);
   song.PublishTrackChanges();
   song.CommitSongChanges();
-}
-
-int LastCodeUnlessRedoWaits(const Song& song) {
-  return song.Edits.RedoAvail > 0 ? 0 : GetLastUndoCode(song);
 }
 
 }  // namespace
@@ -67,7 +62,7 @@ void SaveUndo(Song& song, int code) {
 
 void UndoRedo(Song& song, bool redo) {
   EditGuard guard(song.SequencerBusy);
-  CallReleaseAllNotes(song);
+  song.Owner().ReleaseAllNotes(song);
   SongEditState& st = song.Edits;
   if (redo) {
     if (st.RedoAvail <= 0) return;
@@ -125,11 +120,6 @@ void ResetUndoRing(Song& song) {
   st.UndoKindLocked = 0;
 }
 
-void InstallUndoHooks() {
-  SongHooks hooks = GetSongHooks();
-  hooks.SaveUndo = &SaveUndo;
-  hooks.GetLastUndoCode = &LastCodeUnlessRedoWaits;
-  SetSongHooks(hooks);
-}
+int LastUndoCodeToJoin(const Song& song) { return song.Edits.RedoAvail > 0 ? 0 : GetLastUndoCode(song); }
 
 }  // namespace tw

@@ -65,10 +65,10 @@ void ForgetUndoSteps(Song& song);
 // Start-up: the ring empty, nothing locked.
 void ResetUndoRing(Song& song);
 
-// Installs SaveUndo and GetLastUndoCode as the song model's undo entries
-// (SongHooks), keeping the other entries. The entry GetLastUndoCode answers 0
-// while redo steps wait, so that the first event edit after an undo stores a
-// step of its own and clears the redo steps instead of joining an older step.
-void InstallUndoHooks();
+// The code of the newest undo step that an event edit may join
+// (SongOwner::LastUndoCode): 0 while redo steps wait, so that the first event
+// edit after an undo stores a step of its own and clears the redo steps
+// instead of joining an older step.
+int LastUndoCodeToJoin(const Song& song);
 
 }  // namespace tw

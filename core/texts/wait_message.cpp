@@ -1,23 +1,18 @@
 #include "core/texts/wait_message.h"
 
+#include "core/sequencer.h"
+
 namespace tw {
 
-namespace {
-IWaitWindow* gWaitWindow = nullptr;
-}  // namespace
-
-void SetWaitWindow(IWaitWindow* window) { gWaitWindow = window; }
-
 void ShowWaitMessage(const std::string& text, bool withProgress) {
-  if (gWaitWindow != nullptr) gWaitWindow->Show(text, withProgress);
+  LiveSequencer().Shell().ShowWaitWindow(text, withProgress);
 }
 
 void SetWaitProgress(int percent) {
-  if (gWaitWindow != nullptr && gWaitWindow->IsUp()) gWaitWindow->SetProgress(percent);
+  SequencerShell& shell = LiveSequencer().Shell();
+  if (shell.WaitWindowUp()) shell.SetWaitProgress(percent);
 }
 
-void CloseWaitMessage() {
-  if (gWaitWindow != nullptr) gWaitWindow->Close();
-}
+void CloseWaitMessage() { LiveSequencer().Shell().CloseWaitWindow(); }
 
 }  // namespace tw

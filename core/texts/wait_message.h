@@ -1,25 +1,13 @@
 #pragma once
 // The wait window that long operations on the user-interface thread show while
 // they run (opening and saving songs, loading plug-ins, audio processing).
-// Core and audio code call the three routines below; the window itself lives
-// in the shell, which installs it with SetWaitWindow at start-up. Without an
-// installed window (tests, tools) the calls only keep the state.
+// Core and audio code call the three routines below; the window itself is the
+// main window's (SequencerShell, services.h), which the program's start-up
+// hands to InitSequencer. Without one (tests, tools) the calls do nothing.
 
 #include <string>
 
 namespace tw {
-
-class IWaitWindow {
- public:
-  virtual ~IWaitWindow() = default;
-  virtual void Show(const std::string& text, bool withProgress) = 0;
-  virtual void SetProgress(int percent) = 0;
-  virtual void Close() = 0;
-  virtual bool IsUp() const = 0;
-};
-
-// Installs the window (nullptr removes it). Not owned.
-void SetWaitWindow(IWaitWindow* window);
 
 // Shows or updates the wait window; text is UTF-8, at most 255 bytes shown.
 void ShowWaitMessage(const std::string& text, bool withProgress);

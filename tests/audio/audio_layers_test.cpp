@@ -305,7 +305,7 @@ TEST(AudioEvents, InsertKeepsStartOrderAndMovesThePlayCursor) {
   p.DeleteAudioEvent(0);
   EXPECT_EQ(f.engine.AudioEventCursor.load(), 2);
   EXPECT_EQ(p.Live().Track(2)->EventCount, 0);
-  EXPECT_EQ(f.seam.sequencerBusy, 0) << "the edit counter is lowered again";
+  EXPECT_EQ(f.song.SequencerBusy.Count(), 0) << "the edit counter is lowered again";
   EXPECT_EQ(f.engine.AEngineBusy[kBusySlot].Count(), 0);
 }
 

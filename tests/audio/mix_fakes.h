@@ -1,16 +1,22 @@
 #pragma once
 // Recording stand-ins for the parts the audio mix model calls elsewhere: the
-// engine (suspend, resume, devices), the plug-in host and the effect states.
+// engine (suspend, resume, devices), the plug-in host and the effect states;
+// and a sequencer of the fixture's own for the project to serve.
 
 #include <string>
 #include <vector>
 
 #include "audio/audio_project.h"
-#include "audio/engine_seams.h"
+#include "audio/effect_runtime.h"
+#include "audio/plugin_host.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/sequencer.h"
+#include "core/services.h"
+#include "core/song/song_model.h"
 
 namespace tw::test {
 
-class FakeEngineSeam : public TAudioEngineSeam {
+class FakeEngineSeam : public SequencerEngine {
  public:
   explicit FakeEngineSeam(TEngineShared& engine) : engine_(engine) {}
 
@@ -23,9 +29,6 @@ class FakeEngineSeam : public TAudioEngineSeam {
     calls.push_back("Resume");
     if (closeOnSuspend && reopen_) engine_.AEngineState.store(kEngineOpen);
   }
-  void FlushSoftSynthQueues() override { calls.push_back("Flush"); }
-  void LockSequencer(bool lock) override { sequencerBusy += lock ? 1 : -1; }
-  void MarkMidiTracksOnPort(int port) override { calls.push_back("MarkPort " + std::to_string(port)); }
   bool IsOutputUsable(int output) override { return output == usableOutput; }
   int WaveInDeviceCount() override { return 3; }
   int WaveOutDeviceCount() override { return 2; }
@@ -42,7 +45,6 @@ class FakeEngineSeam : public TAudioEngineSeam {
   std::vector<std::string> calls;
   bool closeOnSuspend = true;
   int usableOutput = -1;
-  int sequencerBusy = 0;
 
  private:
   TEngineShared& engine_;
@@ -59,7 +61,7 @@ void TW_STDCALL FakeHide() {
 inline std::string gLastText;
 inline void TW_STDCALL FakeSetText(const char* text) { gLastText = text; }
 
-class FakePluginHost : public TPluginHostSeam {
+class FakePluginHost : public PluginHost {
  public:
   struct Entry {
     std::string path, longName;
@@ -71,12 +73,12 @@ class FakePluginHost : public TPluginHostSeam {
   std::vector<std::string> unloads;  // LoadedPath
   int nextCopy = 0;
 
-  int PluginCount() override { return static_cast<int>(registry.size()); }
-  std::string GetPluginPath(int i) override { return registry[static_cast<size_t>(i)].path; }
-  std::string GetPluginLongName(int i) override { return registry[static_cast<size_t>(i)].longName; }
-  int PluginIsSynth(int i) override { return registry[static_cast<size_t>(i)].synth; }
-  bool LoadPlugin(TPlugRec& rec, const std::string& path, bool makeCopy) override {
-    loads.push_back(path + (makeCopy ? " copy" : ""));
+  int PluginCount() const override { return static_cast<int>(registry.size()); }
+  std::string GetPluginPath(int i) const override { return registry[static_cast<size_t>(i)].path; }
+  std::string GetPluginLongName(int i) const override { return registry[static_cast<size_t>(i)].longName; }
+  int32_t PluginIsSynth(int i) const override { return registry[static_cast<size_t>(i)].synth; }
+  bool LoadPlugin(TPlugRec& rec, std::string_view path, bool makeCopy) override {
+    loads.push_back(std::string(path) + (makeCopy ? " copy" : ""));
     rec.LibraryPath = path;
     rec.LoadedPath = "plugtemp/plug" + std::to_string(nextCopy) + ".dll";
     rec.Hide = kHides[nextCopy % 8];
@@ -91,14 +93,14 @@ class FakePluginHost : public TPluginHostSeam {
     std::erase_if(copies, [&](const TPlugRec& c) { return c.LoadedPath == rec.LoadedPath; });
     return true;
   }
-  int PluginCopyCount() override { return static_cast<int>(copies.size()); }
-  TPlugRec PluginCopy(int i) override { return copies[static_cast<size_t>(i)]; }
+  int PluginCopyCount() const override { return static_cast<int>(copies.size()); }
+  TPlugRec PluginCopy(int i) const override { return copies[static_cast<size_t>(i)]; }
 
   static constexpr TPlugVoidProc kHides[8] = {FakeHide<0>, FakeHide<1>, FakeHide<2>, FakeHide<3>,
                                               FakeHide<4>, FakeHide<5>, FakeHide<6>, FakeHide<7>};
 };
 
-class FakeEffectStates : public TEffectStateSeam {
+class FakeEffectStates : public EffectRuntime {
  public:
   std::vector<std::string> calls;
   void FreeIE(int t, int s) override { calls.push_back("FreeIE " + std::to_string(t) + " " + std::to_string(s)); }
@@ -113,19 +115,19 @@ class FakeEffectStates : public TEffectStateSeam {
   }
 };
 
-// A project with its own control block and the fakes installed.
+// A project with its own control block, serving a sequencer of its own, with
+// the fakes handed over as the sequencer's services.
 struct MixFixture {
   TEngineShared engine;
-  TAudioProject project{engine};
+  Song song;
+  MidiOutPorts ports;
+  Sequencer sequencer{song, engine, ports};
   FakeEngineSeam seam{engine};
   FakePluginHost host;
   FakeEffectStates effects;
+  TAudioProject project{engine, &sequencer, &host};
 
-  MixFixture() {
-    project.SetEngineSeam(&seam);
-    project.SetPluginHostSeam(&host);
-    project.SetEffectStateSeam(&effects);
-  }
+  MixFixture() { sequencer.SetServices({.engine = &seam, .effects = &effects}); }
   void Open() { engine.AEngineState.store(kEngineOpen); }
 };
 

@@ -14,11 +14,8 @@ namespace fs = std::filesystem;
 
 class MixPlugins : public test::PluginHostFixture {
  protected:
-  MixPlugins() : adapter(host) { project.SetPluginHostSeam(&adapter); }
-
   TEngineShared engine;
-  TAudioProject project{engine};
-  TPluginHostAdapter adapter;
+  TAudioProject project{engine, nullptr, &host};
 };
 
 TEST_F(MixPlugins, ASlotRunsItsOwnInstanceUntilNoLayerRefersToIt) {

@@ -237,7 +237,7 @@ TEST(MixSettings, RoutingChangesSuspendAnOpenEngineOnly) {
   p.SetATrackVolume(0, 10, 0);
   p.SetATrackMute(0, true);
   EXPECT_EQ(f.seam.Count("Suspend(true)"), 1) << "levels and mute need no restart";
-  EXPECT_EQ(f.seam.Count("Flush"), 1) << "mute flushes the soft-synth queues";
+  EXPECT_EQ(f.sequencer.synths.FlushCount(), 1) << "mute flushes the soft-synth queues";
   p.SetATrackEnabled(0, false);
   p.SetATrackMonitor(0, true);
   p.SetSurroundMode(1);
@@ -541,9 +541,12 @@ TEST(MixSettings, EffectSlotsBindRegisteredPlugins) {
   p.GetATrackEffect(2, 1, got);
   EXPECT_EQ(got.Plug.Loaded, 1);
 
+  f.song.SetTrackPort(3, 69);  // the MIDI track that plays audio track 5's synth
+  f.song.PublishTrackChanges();
+  const int views = f.song.GetTrackViewCount(3);
   p.SetATrackEffect(5, 0, PluginSlot("Pad"));
   EXPECT_TRUE(p.IsATrackLinked(6)) << "a stereo synth takes two tracks";
-  EXPECT_EQ(f.seam.Count("MarkPort 69"), 1);
+  EXPECT_EQ(f.song.GetTrackViewCount(3), views + 1) << "the tracks on port 69 are marked once";
   p.SetATrackEffect(9, 0, PluginSlot("Mono"));
   EXPECT_EQ(p.GetATrackPan(9), 0) << "a mono synth sits in the centre";
   EXPECT_FALSE(p.ATrackExists(10));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sequencer.h"
+#include "core/services.h"
 #include "core/texts/wait_message.h"
 #include "platform/os/byte_io.h"
 #include "tests/support/temp_home.h"
@@ -27,24 +29,25 @@ class FakeProject : public IPeakCacheProject {
   std::vector<std::string> entries;
 };
 
-// Records what the peak cache shows; on every progress step it runs a probe.
-class RecordingWaitWindow : public IWaitWindow {
+// The shell's wait window: records what the peak cache shows; on every
+// progress step it runs a probe.
+class RecordingWaitWindow : public SequencerShell {
  public:
-  void Show(const std::string& text, bool withProgress) override {
+  void ShowWaitWindow(const std::string& text, bool withProgress) override {
     shown.push_back(text);
     up = true;
     progressBar = withProgress;
     updatingWhileShown = OverviewsUpdating();
   }
-  void SetProgress(int percent) override {
+  void SetWaitProgress(int percent) override {
     progress.push_back(percent);
     if (probe) probe();
   }
-  void Close() override {
+  void CloseWaitWindow() override {
     ++closes;
     up = false;
   }
-  bool IsUp() const override { return up; }
+  bool WaitWindowUp() const override { return up; }
 
   std::vector<std::string> shown;
   std::vector<int> progress;
@@ -61,11 +64,11 @@ class PeakCacheTest : public ::testing::Test {
     project_.folder = home_.Path() + "audio/";
     std::filesystem::create_directories(project_.folder);
     SetPeakCacheProject(&project_);
-    SetWaitWindow(&window_);
+    LiveSequencer().SetServices({.shell = &window_});
   }
   void TearDown() override {
     SetPeakCacheProject(nullptr);
-    SetWaitWindow(nullptr);
+    LiveSequencer().SetServices({});
   }
 
   // A take of 16-bit samples (format word 0, as the recorder writes) or of

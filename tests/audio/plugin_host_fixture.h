@@ -17,13 +17,18 @@ namespace tw::test {
 
 class PluginHostFixture : public ::testing::Test {
  protected:
+  // The host's shell records the reports and the start-up hints.
+  struct RecordingShell : SequencerShell {
+    explicit RecordingShell(PluginHostFixture& f) : fixture(f) {}
+    void ReportPluginFailure(const std::string& path, const std::string& reason) override {
+      fixture.reports.emplace_back(path, reason);
+    }
+    void ShowScanHint(const std::string& name) override { fixture.scanned.push_back(name); }
+    PluginHostFixture& fixture;
+  };
+
   void SetUp() override {
-    PluginHostHooks hooks;
-    hooks.report = [this](const std::string& path, const std::string& reason) {
-      reports.emplace_back(path, reason);
-    };
-    hooks.scanFile = [this](const std::string& name) { scanned.push_back(name); };
-    host.SetHooks(hooks);
+    host.SetShell(&shell);
     setenv("TW_TEST_PLUGIN_LOG", home.File("calls.txt").c_str(), 1);
   }
   void TearDown() override { unsetenv("TW_TEST_PLUGIN_LOG"); }
@@ -49,6 +54,7 @@ class PluginHostFixture : public ::testing::Test {
   }
 
   TempHome home;
+  RecordingShell shell{*this};
   PluginHost host;
   std::vector<std::pair<std::string, std::string>> reports;
   std::vector<std::string> scanned;

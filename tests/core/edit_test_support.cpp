@@ -2,11 +2,10 @@
 
 #include <sstream>
 
-#include "core/edit_services.h"
+#include "core/sequencer.h"
+#include "core/song/undo.h"
 
 namespace tw::test {
-
-EditTest* EditTest::current = nullptr;
 
 namespace {
 std::string Hex(uint32_t v) {
@@ -16,41 +15,39 @@ std::string Hex(uint32_t v) {
 }
 }  // namespace
 
-void EditTest::SetUp() {
-  current = this;
-  previousSongHooks_ = GetSongHooks();
-  previousEditHooks_ = GetEditHooks();
-  SetSongHooks(SongHooks{});
-  InstallEditSongHooks();
-  SongHooks songHooks = GetSongHooks();
-  songHooks.ReleaseTrackNotes = [](Song&, int track) {
-    current->calls.push_back("ReleaseTrackNotes " + std::to_string(track));
-  };
-  SetSongHooks(songHooks);
-  EditHooks h;
-  h.ReleaseAllNotes = [](Song&) { current->calls.push_back("ReleaseAllNotes"); };
-  h.SendTrackMessage = [](Song&, int track, uint32_t msg) {
-    current->calls.push_back("SendTrackMessage " + std::to_string(track) + " " + Hex(msg));
-  };
-  h.EndRecording = [](Song&, MidiRecorder&, bool punchOut) {
-    current->calls.push_back(punchOut ? "EndRecording punch-out" : "EndRecording");
-  };
-  h.ClearPendingClockTime = [] { current->calls.push_back("ClearPendingClockTime"); };
-  SetEditHooks(h);
-  SetRandomSource([](int n) {
-    current->randomRanges.push_back(n);
-    if (current->randomScript.empty()) return 0;
-    const int r = current->randomScript.front();
-    current->randomScript.pop_front();
-    return ((r % n) + n) % n;
-  });
-}
+void EditTest::SetUp() {}
 
 void EditTest::TearDown() {
-  SetRandomSource(nullptr);
-  SetEditHooks(previousEditHooks_);
-  SetSongHooks(previousSongHooks_);
-  current = nullptr;
+  // A test that made the live song this fixture's gives it back.
+  if (&LiveSong().Owner() == this) LiveSong().SetOwner(&LiveSequencer());
+}
+
+void EditTest::ReleaseTrackNotes(Song&, int track) { calls.push_back("ReleaseTrackNotes " + std::to_string(track)); }
+
+void EditTest::ReleaseAllNotes(Song&) { calls.push_back("ReleaseAllNotes"); }
+
+void EditTest::SendTrackMessage(Song&, int track, uint32_t msg) {
+  calls.push_back("SendTrackMessage " + std::to_string(track) + " " + Hex(msg));
+}
+
+void EditTest::EndRecording(Song&, MidiRecorder&, bool punchOut) {
+  calls.push_back(punchOut ? "EndRecording punch-out" : "EndRecording");
+}
+
+void EditTest::ClearPendingClockTime() { calls.push_back("ClearPendingClockTime"); }
+
+void EditTest::SaveUndo(Song& song, int code) { tw::SaveUndo(song, code); }
+
+int EditTest::LastUndoCode(const Song& song) { return LastUndoCodeToJoin(song); }
+
+bool EditTest::RecOne() { return LiveRecorder().GetRecOne(); }
+
+int EditTest::Random(int n) {
+  randomRanges.push_back(n);
+  if (randomScript.empty()) return 0;
+  const int r = randomScript.front();
+  randomScript.pop_front();
+  return ((r % n) + n) % n;
 }
 
 void AddTracks(Song& song, int first, int last) {

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for tests of the undo ring, the track and event operations and the
-// recorder: a fixture that installs the real undo entries, a recording stand-in
-// for the services of MIDI output, the scheduler and the transport, and a
-// random source that answers from a script; builders and a full image of a
-// song for comparisons.
+// recorder: a fixture that is the owner of the tests' songs (Song song{this}),
+// with the real undo ring, recording stand-ins for the services of MIDI
+// output, the transport and the clock, and a random source that answers from
+// a script; builders and a full image of a song for comparisons.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/edit_hooks.h"
 #include "core/edit/recorder.h"
-#include "core/song_hooks.h"
 #include "core/song/song_model.h"
+#include "core/song/song_owner.h"
 #include "tests/core/song_test_support.h"
 
 namespace tw::test {
@@ -29,9 +28,11 @@ constexpr uint32_t Control(int controller, int value, int channel = 0) {
          static_cast<uint32_t>(value) << 16;
 }
 
-// Installs the undo ring as the song model's entries, recording stand-ins for
-// the edit services and a scripted random source; restores everything after.
-class EditTest : public ::testing::Test {
+// The owner of the songs a test makes with it: the undo ring and the
+// recorder's RecOne (the live recorder's, the program's setting) are the real
+// ones; MIDI output, the transport and the clock are recording stand-ins, and
+// RandomBelow answers from a script.
+class EditTest : public ::testing::Test, public SongOwner {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -44,11 +45,15 @@ class EditTest : public ::testing::Test {
   std::deque<int> randomScript;
   std::vector<int> randomRanges;
 
-  static EditTest* current;
-
- private:
-  SongHooks previousSongHooks_;
-  EditHooks previousEditHooks_;
+  void ReleaseTrackNotes(Song& song, int track) override;
+  void ReleaseAllNotes(Song& song) override;
+  void SendTrackMessage(Song& song, int track, uint32_t msg) override;
+  void EndRecording(Song& song, MidiRecorder& rec, bool punchOut) override;
+  void ClearPendingClockTime() override;
+  void SaveUndo(Song& song, int code) override;
+  int LastUndoCode(const Song& song) override;
+  bool RecOne() override;
+  int Random(int n) override;
 };
 
 // A song with music tracks 3..5 (channels 0, 1, 2).

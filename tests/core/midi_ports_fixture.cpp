@@ -45,7 +45,7 @@ const TestMidiDevices& AddTestMidiDevices() {
 }
 
 MidiPortsFixture::MidiPortsFixture() {
-  player.SetShellSeam(&shell);
+  player.SetServices({.shell = &shell});
   midi.ReadDevices();
   UnmapAll();
   devices.counting->Clear();
@@ -53,7 +53,7 @@ MidiPortsFixture::MidiPortsFixture() {
 
 MidiPortsFixture::~MidiPortsFixture() {
   midi.Close(true);
-  player.SetShellSeam(nullptr);
+  player.SetServices({});
 }
 
 void MidiPortsFixture::UnmapAll() {

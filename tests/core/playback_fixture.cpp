@@ -16,8 +16,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 PlaybackFixture::PlaybackFixture() {
-  SetSongHooks(SongHooks{});
-  SetEditHooks(EditHooks{});
   engine.PlayModeValue.store(0);  // MIDI only: no audio engine behind the transport
   ports.MapPortsToDevices();
   ports.Open();
@@ -30,8 +28,6 @@ PlaybackFixture::~PlaybackFixture() {
   player.clock.StopTimerThread();
   player.clock.StopMidiClock();
   ports.Close();
-  SetSongHooks(savedHooks);
-  SetEditHooks(savedEditHooks);
 }
 
 void PlaybackFixture::Run(int n, int step) {

@@ -1,5 +1,5 @@
 #pragma once
-// A player over a song of its own, MIDI output port 0 on the first virtual
+// A sequencer over a song of its own, MIDI output port 0 on the first virtual
 // output device, and a manual millisecond clock installed as the time source,
 // so that tests drive the MIDI clock in exact 1 ms steps and read what went
 // out with its time stamp.
@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/edit/recorder.h"
 #include "core/playback/engine_state.h"
 #include "core/ports/midi_out_ports.h"
-#include "core/edit_hooks.h"
-#include "core/playback/player.h"
-#include "core/edit/recorder.h"
-#include "core/song_hooks.h"
+#include "core/sequencer.h"
+#include "core/services.h"
 #include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
 #include "platform/mm/virtual_midi.h"
@@ -48,7 +47,7 @@ inline std::ostream& operator<<(std::ostream& os, const Sent& s) { return os << 
 std::string Hex(const std::vector<uint8_t>& bytes);
 
 // The main window's side: the messages posted to it and the beeps.
-class ShellCalls : public TShellSeam {
+class ShellCalls : public SequencerShell {
  public:
   void PostMidiMessage(intptr_t wParam, intptr_t lParam) override { posts.emplace_back(wParam, lParam); }
   void Beep() override { ++beeps; }
@@ -58,7 +57,7 @@ class ShellCalls : public TShellSeam {
 
 // Audio track 0 in use, with one soft synth in its insert slot 0; a test
 // binds the synth's entry points.
-class OneSynthSeam : public TPlaybackAudioSeam {
+class OneSynthSeam : public SequencerEngine {
  public:
   OneSynthSeam() {
     plug.IsSSynth = 2;
@@ -92,15 +91,13 @@ class PlaybackFixture : public ::testing::Test {
   // One message of MIDI input on the recorder's current track.
   void Input(uint32_t msg) { RecordShortMessage(rec, song, msg); }
 
-  // The song's and the edit operations' hooks are empty while a test runs
-  // (a test installs the playback hooks itself), and restored afterwards.
-  SongHooks savedHooks = GetSongHooks();
-  EditHooks savedEditHooks = GetEditHooks();
+  // The song acts alone while a test runs (a test that wants its calls to
+  // reach the sequencer makes the sequencer its owner).
   ManualClock clock;
   Song song;
   TEngineShared engine;
   MidiOutPorts ports;
-  Player player{song, engine, ports};
+  Sequencer player{song, engine, ports};
   MidiRecorder& rec = player.recorder;
 };
 

@@ -1,4 +1,5 @@
 #include "core/sequencer.h"
+#include "core/settings/sequencer_options.h"
 
 #include <gtest/gtest.h>
 

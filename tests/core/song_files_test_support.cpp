@@ -6,40 +6,16 @@
 
 namespace tw::test {
 
-FakeSongFileServices* FakeSongFileServices::current = nullptr;
-
-FakeSongFileServices::FakeSongFileServices() {
-  current = this;
-  MidiSongHooks h;
-  h.SetPlaying = [](bool on) { current->calls.push_back(on ? "SetPlaying 1" : "SetPlaying 0"); };
-  h.ReleaseAllNotes = [] { current->calls.push_back("ReleaseAllNotes"); };
-  h.SendAllTrackSettings = [] { current->calls.push_back("SendAllTrackSettings"); };
-  h.GetSendAtLoad = [] { return current->sendAtLoad; };
-  h.GetMidiOutPortName = [](int port) {
-    return port < static_cast<int>(current->portNames.size()) ? current->portNames[port] : std::string();
-  };
-  h.ResetPunchPoints = [] { current->calls.push_back("ResetPunchPoints"); };
-  h.GetTransport = [](SongFileTransport& out) { out = current->transport; };
-  h.SetTransport = [](const SongFileTransport& in) {
-    current->calls.push_back("SetTransport");
-    current->transport = in;
-  };
-  SetMidiSongHooks(h);
-}
-
-FakeSongFileServices::~FakeSongFileServices() {
-  SetMidiSongHooks(MidiSongHooks{});
-  current = nullptr;
-}
-
 void LiveSongTest::SetUp() {
   InitSequencer();
+  LiveSong().SetOwner(&services);
   LiveSong().SequencerBusy.Set(0);
   NewSong();
   services.calls.clear();
 }
 
 void LiveSongTest::TearDown() {
+  LiveSong().SetOwner(&LiveSequencer());
   DVDGroups().Clear();
   DVDGroups().GetCurrent().Clear();
   DoneSequencer();

@@ -22,21 +22,25 @@ using test::Block;
 
 class PlexhostInHost : public test::PlexhostFixture {
  protected:
-  PlexhostInHost() : adapter(host) { project.SetPluginHostSeam(&adapter); }
+  // The host's shell records the reports.
+  struct RecordingShell : SequencerShell {
+    explicit RecordingShell(PlexhostInHost& f) : fixture(f) {}
+    void ReportPluginFailure(const std::string& path, const std::string& reason) override {
+      fixture.reports.emplace_back(path, reason);
+    }
+    PlexhostInHost& fixture;
+  };
+
   void SetUp() override {
     PlexhostFixture::SetUp();
-    PluginHostHooks hooks;
-    hooks.report = [this](const std::string& path, const std::string& reason) {
-      reports.emplace_back(path, reason);
-    };
-    host.SetHooks(hooks);
+    host.SetShell(&shell);
     fs::copy_file(test::BinDir() + "Plexhost.tfx", home.File("Plexhost.tfx"));
   }
 
+  RecordingShell shell{*this};
   PluginHost host;
   TEngineShared engine;
-  TAudioProject project{engine};
-  TPluginHostAdapter adapter;
+  TAudioProject project{engine, nullptr, &host};
   std::vector<std::pair<std::string, std::string>> reports;
 };
 

@@ -26,12 +26,7 @@ class PluginFixture : public ::testing::Test {
  protected:
   PluginFixture() : config(home) {
     vcl::testkit::EnsureApplication();
-    PluginHostHooks hooks;
-    hooks.report = [this](const std::string& path, const std::string& reason) {
-      reports.push_back(path + ": " + reason);
-    };
-    hooks.processMessages = [] { vcl::Application->ProcessMessages(); };
-    host.SetHooks(hooks);
+    host.SetShell(&shell);
   }
   ~PluginFixture() override {
     for (TPlugRec& rec : records_) host.UnloadPlugin(rec, true);
@@ -72,10 +67,22 @@ class PluginFixture : public ::testing::Test {
     return all;
   }
 
+  // The host's shell: reports recorded, the message loop the test
+  // application's.
+  struct RecordingShell : SequencerShell {
+    explicit RecordingShell(std::vector<std::string>& r) : reports(r) {}
+    void ReportPluginFailure(const std::string& path, const std::string& reason) override {
+      reports.push_back(path + ": " + reason);
+    }
+    void ProcessMessages() override { vcl::Application->ProcessMessages(); }
+    std::vector<std::string>& reports;
+  };
+
   TempHome home;
   TempConfig config;
-  PluginHost host;
   std::vector<std::string> reports;
+  RecordingShell shell{reports};
+  PluginHost host;
 
  private:
   std::deque<TPlugRec> records_;

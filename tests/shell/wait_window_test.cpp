@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sequencer.h"
 #include "core/texts/wait_message.h"
 #include "platform/vcl/testkit.h"
 #include "shell/fonts.h"
+#include "shell/program_shell.h"
 
 namespace tw {
 namespace {
@@ -13,13 +15,14 @@ class WaitWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::testkit::EnsureApplication();
-    SetWaitWindow(&window);
+    LiveSequencer().SetServices({.shell = &shell});
   }
   void TearDown() override {
     CloseWaitMessage();
-    SetWaitWindow(nullptr);
+    LiveSequencer().SetServices({});
   }
-  TWaitWindow window;
+  ProgramShell shell;
+  TWaitWindow& window = shell.WaitWindow();
 };
 
 TEST_F(WaitWindow, ShowsTextAndProgress) {

@@ -31,7 +31,7 @@ class EditOperations : public EditTest {
     EXPECT_EQ(song.GetEventCount(), 1);
     return *song.GetEvent(0);
   }
-  Song song;
+  Song song{this};
 };
 
 // ---------------------------------------------------------------- clipboard
@@ -94,7 +94,7 @@ TEST_F(EditOperations, TheCopyRangeWidensToTheCopiedEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << ", " << c.outside);
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     s.CreateTrack(4);
     EDIT(s, s.InsertEvent(3, c.inside, 10, 10, NoteOn(60, 100), 1, false));
@@ -133,7 +133,7 @@ TEST_F(EditOperations, GridQuantizeTable) {
       {130, 0, 0, 100, 0, {}, 130},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     s.SelectTrack(3, true);
     EDIT(s, s.InsertEvent(3, 3840 + c.position, 0, 0, Control(1, 1), 0, false));
@@ -204,7 +204,7 @@ TEST_F(EditOperations, GrooveQuantizeInterpolatesItsCurves) {
       {960, 960, 100, 100},          // beyond the pattern's last point of the measure
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     EDIT(s, s.InsertEvent(3, 3840 + c.position, 100, 100, NoteOn(60, 100, 0, 100), 1, false));
     EDIT(s, QuantizeGroove(s, kScopeEvents, 4, 1, 240, 100, 100, 100, table));
@@ -234,7 +234,7 @@ TEST_F(EditOperations, NoteQuantizeMapsAParameterOntoAShift) {
       {60, 64, 10, off, off, {1, 127, 0, 126, true}, 63},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     EDIT(s, s.InsertEvent(3, 1000, c.gate, c.gate, NoteOn(c.key, c.velocity), 1, false));
     EDIT(s, s.InsertEvent(3, 1000, 0, 0, Control(1, 1), 1, false));
@@ -299,7 +299,7 @@ TEST_F(EditOperations, ChangeNotesTable) {
       {"off velocity set", {4, 5, 5, 5, 0}, {0, 0, 0, 0, 64}, full, {}, NoteOn(60, 100, 0, 64), 100},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     EDIT(s, s.InsertEvent(3, 0, 100, 100, NoteOn(60, 100), 1, false));
     randomScript = c.draws;
@@ -334,7 +334,7 @@ TEST_F(EditOperations, EventConversionTable) {
       {"another controller stays", Control(2, 64), 1, 0, 7, 0, 0, 0, 0, Control(2, 64)},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     s.CreateTrack(3);
     EDIT(s, s.InsertEvent(3, 0, 0, 0, c.before, 1, false));
     EDIT(s, ChangeEvents(s, kScopeEvents, c.fromKind, c.fromNote, c.toKind, c.toNote, true, 0, c.mode, c.value,
@@ -383,7 +383,7 @@ TEST_F(EditOperations, LinesAndCurvesOfControllerEvents) {
       {"fast then slow", 7, 0, 1000, 0, 100, 2, 0, 101, {{1, 100}, {25, 500}}},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     EDIT(s, CreateControlCurve(s, c.kind, 3, 2, c.startTick, c.endTick, c.startValue, c.endValue, 0, 0, c.curve,
                                c.interval));
     ASSERT_EQ(static_cast<size_t>(s.GetEventCount()), c.count) << c.what;
@@ -412,15 +412,15 @@ TEST_F(EditOperations, CreatedValuesAndWhatTheyReplace) {
                      {0, Control(7, 100)}, {500, Control(10, 3)}, {500, Control(7, 101)}, {1000, Control(7, 102)},
                      {2000, Control(7, 4)}}));
 
-  Song bend;
+  Song bend{this};
   EDIT(bend, CreateControlCurve(bend, kKindPitchBend, 3, 0, 0, 100, 16256, 16383, 0, 0, 0, 0));
   EXPECT_EQ(bend.GetEvent(1)->Message, 0x007F7FE0u) << "the last bend value 16383";
-  Song tempo;
+  Song tempo{this};
   EDIT(tempo, CreateControlCurve(tempo, kKindTempo, kTempoTrack, 0, 0, 3840, 120, 122, 0, 0, 0, 0));
   ASSERT_EQ(tempo.GetEventCount(), 3);
   EXPECT_EQ(tempo.GetEvent(2)->Gate, 122);
   EXPECT_EQ(tempo.GetEvent(2)->Message, kTempoMessage);
-  Song pressure;
+  Song pressure{this};
   EDIT(pressure, CreateControlCurve(pressure, kKindKeyPressure, 3, 1, 0, 10, 0, 1, 61, 0, 0, 0));
   EXPECT_EQ(pressure.GetEvent(1)->Message, 0x00013DA1u);
 
@@ -452,7 +452,7 @@ TEST_F(EditOperations, LfoWaves) {
       {"tempo", kKindTempo, 4, 0, 100, 200, 960, 480, 959, {}, {199, 5}},
   };
   for (const Case& c : cases) {
-    Song s;
+    Song s{this};
     randomScript = c.draws;
     const int track = c.kind == kKindTempo ? kTempoTrack : 3;
     EDIT(s, CreateControlLfo(s, c.kind, track, 0, 0, c.end, c.wave, c.phase, c.centre, c.depth, c.period, 0, c.step,
@@ -479,6 +479,7 @@ TEST_F(EditOperations, LfoGuardsItsPeriodAndItsRange) {
 
 TEST_F(EditOperations, EnablingReleasesTheSequencerAfterStartUp) {
   InitSequencer();
+  LiveSong().SetOwner(this);
   EXPECT_TRUE(LiveSong().IsSequencerBusy()) << "busy until the main window enables it";
   EngineShared().ProjectBusy.Set(3);
   calls.clear();

@@ -31,7 +31,7 @@ class Recorder : public EditTest {
   // start of measures 1..4 (0, 3840, 7680, 11520), key = track. A new
   // recorder recording on track 3 from 3840 to 7680, thru off.
   void Fresh() {
-    song_ = std::make_unique<Song>();
+    song_ = std::make_unique<Song>(this);
     rec_ = std::make_unique<MidiRecorder>();
     Song& song = *song_;
     MidiRecorder& rec = *rec_;
@@ -411,7 +411,7 @@ TEST_F(Recorder, InputOnTheCallbackThreadWaitsForEditsAndSkipsAnInertSong) {
   rec.RecordPosition.store(4000);
   EXPECT_TRUE(RecordInputShortMessage(rec, song, Control(7, 1)));
   EXPECT_EQ(rec.PendingEventCount(), 1);
-  Song inert;
+  Song inert{this};
   inert.SequencerBusy.Set(0x40000000);
   MidiRecorder other;
   other.SetRecording(true);

@@ -20,7 +20,7 @@ using test::NoteOn;
 class RecorderThreads : public test::EditTest {};
 
 TEST_F(RecorderThreads, InputEditsAndTheClockRunTogether) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 5);
   song.SetTrackRecArm(3, true);
   MidiRecorder rec;
@@ -89,7 +89,7 @@ TEST_F(RecorderThreads, InputEditsAndTheClockRunTogether) {
 // input holds and ends them: every note ends exactly once, by its note-off
 // (then it is recorded) or by a release.
 TEST_F(RecorderThreads, HeldNotesEndExactlyOnce) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 3);
   song.SetTrackRecArm(3, true);
   MidiRecorder rec;

@@ -34,7 +34,7 @@ class TrackOperations : public EditTest {
 };
 
 TEST_F(TrackOperations, CuttingTwoTracksAndPastingOntoOneTakesTheFirst) {
-  Song song;
+  Song song{this};
   Fill(song);
   song.SetTrackName(3, "Piano");
   song.SetTrackName(4, "Bass");
@@ -68,7 +68,7 @@ TEST_F(TrackOperations, PasteReplacesTheTargetAndMergeKeepsIt) {
     int events;
   };
   for (const Case& c : {Case{false, 18, "Lead", 7}, Case{true, 20, "", 13}}) {
-    Song song;
+    Song song{this};
     Fill(song);
     song.SetTrackName(3, "Lead");
     Select(song, {3});
@@ -91,7 +91,7 @@ TEST_F(TrackOperations, PasteReplacesTheTargetAndMergeKeepsIt) {
 }
 
 TEST_F(TrackOperations, PasteWithAnEmptyClipboardDoesNothing) {
-  Song song;
+  Song song{this};
   Fill(song);
   Select(song, {3});
   const std::string before = test::SongImage(song);
@@ -102,7 +102,7 @@ TEST_F(TrackOperations, PasteWithAnEmptyClipboardDoesNothing) {
 }
 
 TEST_F(TrackOperations, DeletingConductorTracksKeepsTheirHeaders) {
-  Song song;
+  Song song{this};
   Fill(song);
   EDIT(song, song.InsertEvent(kTempoTrack, 0, 140, 140, kTempoMessage, 1, false));
   Select(song, {kTempoTrack, 5});
@@ -116,7 +116,7 @@ TEST_F(TrackOperations, DeletingConductorTracksKeepsTheirHeaders) {
 }
 
 TEST_F(TrackOperations, MeasureRangesCopyDeleteAndPasteWholeMeasures) {
-  Song song;
+  Song song{this};
   Fill(song);
   Select(song, {3});
   song.SetMeasureRange(2, 3);
@@ -154,7 +154,7 @@ TEST_F(TrackOperations, MeasureRangesCopyDeleteAndPasteWholeMeasures) {
 }
 
 TEST_F(TrackOperations, CuttingMeasuresCopiesThemAndLeavesAGap) {
-  Song song;
+  Song song{this};
   Fill(song);
   Select(song, {3});
   song.SetMeasureRange(2, 3);
@@ -191,7 +191,7 @@ TEST_F(TrackOperations, InsertAndDeleteTimeMoveTheSelectedTracksLaterMaterial) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Song song;
+    Song song{this};
     Fill(song);
     Select(song, {3});
     song.SetMeasureRange(1, 2);
@@ -218,7 +218,7 @@ TEST_F(TrackOperations, InsertAndDeleteTimeMoveTheSelectedTracksLaterMaterial) {
 // A selected track without a header must not receive the next track's
 // material when time moves.
 TEST_F(TrackOperations, TimeMovesEachTrackOntoItself) {
-  Song song;
+  Song song{this};
   Fill(song);
   EDIT(song, song.InsertEvent(7, 3840, 10, 10, NoteOn(7, 100), 0, false));
   Select(song, {3, 6, 7});
@@ -230,7 +230,7 @@ TEST_F(TrackOperations, TimeMovesEachTrackOntoItself) {
 }
 
 TEST_F(TrackOperations, InsertingTheClipboardNeedsAClipboardOfMeasures) {
-  Song song;
+  Song song{this};
   Fill(song);
   Select(song, {3});
   EDIT(song, CopySelectedTracks(song));

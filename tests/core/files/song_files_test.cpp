@@ -14,7 +14,7 @@
 #include "core/texts/log.h"
 #include "core/ports/midi_scenes.h"
 #include "core/ports/midi_out_ports.h"
-#include "core/playback/player.h"
+#include "core/sequencer.h"
 #include "core/edit/recorder.h"
 #include "core/files/rwf_file.h"
 #include "core/files/smf_file.h"
@@ -527,8 +527,6 @@ namespace {
 // stores.
 TEST(SongFilesOnThePlayer, TheOutputWritesTheSceneAndTheTransportHoldsTheLocators) {
   test::TempHome home;
-  SetMidiSongHooks(MidiSongHooks{});
-  SetSceneHooks(SceneHooks{});
   InitSequencer();
   Song& song = LiveSong();
   song.SequencerBusy.Set(0);
@@ -538,9 +536,9 @@ TEST(SongFilesOnThePlayer, TheOutputWritesTheSceneAndTheTransportHoldsTheLocator
   ports.MapPortsToDevices();
   ports.Open();
   ASSERT_TRUE(ports.IsPortOpen(0));
-  LivePlayer().output.SendTrackMessage(5, 0x6407B0);  // volume 100
+  LiveSequencer().output.SendTrackMessage(5, 0x6407B0);  // volume 100
   EXPECT_EQ(DVDGroups().GetCurrent().Get(3, 12), 100) << "the volume byte of cell 3";
-  Transport& t = LivePlayer().transport;
+  Transport& t = LiveSequencer().transport;
   t.SetLocator(4, 1920);
   t.SetLoopStartIndex(kLoopStartLocator);
   t.SetTempoScale(5);

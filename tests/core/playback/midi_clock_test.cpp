@@ -193,13 +193,13 @@ TEST_F(MidiClockTest, CountInClicksTwoBarsThenRecordingStartsOnTheDownbeat) {
 
 TEST_F(MidiClockTest, ThePlayMetronomeBeepsOnEveryBeat) {
   ShellCalls shell;
-  player.SetShellSeam(&shell);
+  player.SetServices({.shell = &shell});
   player.transport.SetPlayMetro(true);  // both sounds of type 0, the system beep
   player.transport.SetPlaying(true);
   Run(1000);  // ticks 0, 960 and 1920
   EXPECT_EQ(shell.beeps, 3);
   EXPECT_TRUE(Only(Take(), {0x90}).empty());
-  player.SetShellSeam(nullptr);
+  player.SetServices({});
 }
 
 TEST_F(MidiClockTest, ClockPortsGet24ClockBytesPerQuarterNoteAndStartStopBytes) {

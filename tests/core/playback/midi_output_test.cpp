@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "core/sequencer.h"
-#include "core/song_hooks.h"
+#include "core/ports/midi_scenes.h"
 #include "core/song/sysex_chain.h"
 #include "core/song/undo.h"
 #include "tests/core/playback_fixture.h"
@@ -16,20 +16,17 @@
 namespace tw::test {
 namespace {
 
-// The current scene as a plain table of atomics.
-class FakeScene : public TMixerSceneSeam {
+// The sequencer's current scene, read and written cell by cell.
+class FakeScene {
  public:
-  FakeScene() {
-    for (auto& b : bytes_) b.store(0xFF);
-  }
-  int GetCellByte(int cell, int offset) override { return bytes_[Index(cell, offset)].load(); }
-  void SetCellByte(int cell, int offset, int value) override {
-    bytes_[Index(cell, offset)].store(static_cast<uint8_t>(value));
+  explicit FakeScene(TDVDGroups& scenes) : scenes_(scenes) {}
+  int GetCellByte(int cell, int offset) { return scenes_.GetCurrent().Get(cell, offset); }
+  void SetCellByte(int cell, int offset, int value) {
+    scenes_.GetCurrent().Set(cell, offset, static_cast<uint8_t>(value));
   }
 
  private:
-  static size_t Index(int cell, int offset) { return static_cast<size_t>(cell) * kSceneCellBytes + offset; }
-  std::array<std::atomic<uint8_t>, kSceneCells * kSceneCellBytes> bytes_;
+  TDVDGroups& scenes_;
 };
 
 // What reached the fake soft synth through PostMIDIMessage.
@@ -43,15 +40,9 @@ class SynthSeam : public OneSynthSeam {
 
 class MidiOutputTest : public PlaybackFixture {
  protected:
-  MidiOutputTest() {
-    player.SetSceneSeam(&scene);
-    gSynthGot.clear();
-  }
-  ~MidiOutputTest() override {
-    player.SetSceneSeam(nullptr);
-    player.SetAudioSeam(nullptr);
-  }
-  FakeScene scene;
+  MidiOutputTest() { gSynthGot.clear(); }
+  ~MidiOutputTest() override { player.SetServices({}); }
+  FakeScene scene{player.scenes};
 };
 
 TEST(ApplyOffsets, MovesKeysAndVelocitiesOfNoteMessagesOnly) {
@@ -142,7 +133,7 @@ TEST_F(MidiOutputTest, LocateSendsControllersAndSysExItPassesButNoNotes) {
 
 TEST_F(MidiOutputTest, SpecialSongEventsGoToTheMainWindowOnlyWhilePlaying) {
   ShellCalls shell;
-  player.SetShellSeam(&shell);
+  player.SetServices({.shell = &shell});
   MakeTrack(3, 0);
   song.SetSysExEntry(5, kWaveFileKind, "wave", "take.wav");
   Event(3, 100, kSysExMessage, 5);
@@ -153,7 +144,7 @@ TEST_F(MidiOutputTest, SpecialSongEventsGoToTheMainWindowOnlyWhilePlaying) {
   Run(60);
   EXPECT_EQ(shell.posts, (std::vector<std::pair<intptr_t, intptr_t>>{{5, 0xF0}}));
   EXPECT_TRUE(Only(Take(), {0xF0}).empty()) << "nothing goes out on the port";
-  player.SetShellSeam(nullptr);
+  player.SetServices({});
 }
 
 TEST_F(MidiOutputTest, MutedTracksSendControllersOnlyWithSendOnMute) {
@@ -227,7 +218,7 @@ TEST_F(MidiOutputTest, ReleaseSilencedNotesKeepsSoloedTracks) {
 
 TEST_F(MidiOutputTest, ResetHoldAndBendLetsGoOnPortsAndSoftSynths) {
   SynthSeam synths;
-  player.SetAudioSeam(&synths);
+  player.SetServices({.engine = &synths});
   MakeTrack(3, 4);
   MakeTrack(5, 2, 64);  // soft synth of audio track 0
   player.output.SendTrackMessage(3, 0x7F40B4);
@@ -350,7 +341,7 @@ TEST_F(MidiOutputTest, BankAndProgramAndEveryTracksSettings) {
   EXPECT_EQ(scene.GetCellByte(1, kSceneProgram), 0xFF) << "unset program marked in the scene";
 
   SynthSeam synths;
-  player.SetAudioSeam(&synths);
+  player.SetServices({.engine = &synths});
   player.synths.ResetSoftSynthQueues();
   engine.AEngineState.store(kEngineOpen);  // a mix pass takes the queue out
   MakeTrack(5, 0, 64);
@@ -370,7 +361,7 @@ TEST_F(MidiOutputTest, BankAndProgramAndEveryTracksSettings) {
 }
 
 TEST_F(MidiOutputTest, SongHooksReachThePlayerOfTheirSong) {
-  InstallPlaybackHooks();
+  song.SetOwner(&player);
   const auto names = InitStepNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "playback: notes and monitor"), names.end());
   MakeTrack(3, 0);

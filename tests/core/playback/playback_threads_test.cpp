@@ -12,7 +12,6 @@
 #include "core/edit/recorder.h"
 #include "core/song/song_invariants.h"
 #include "core/song/undo.h"
-#include "core/song_hooks.h"
 #include "tests/core/playback_fixture.h"
 
 namespace tw::test {
@@ -29,7 +28,6 @@ class OneSynth : public OneSynthSeam {
 uint32_t NoteOn(int key) { return 0x640090u | static_cast<uint32_t>(key & 0x7F) << 8; }
 
 TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
-  const SongHooks savedHooks = GetSongHooks();
   ManualClock clock;
   Song song;
   TEngineShared engine;
@@ -42,10 +40,10 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
   ports.Open();
   OneSynth synth;
   {
-    Player player(song, engine, ports);
-    InstallPlaybackHooks();  // the song's release hooks reach this player
+    Sequencer player(song, engine, ports);
+    song.SetOwner(&player);  // the song's releases reach this sequencer
     player.ResetForStartUp();
-    player.SetAudioSeam(&synth);
+    player.SetServices({.engine = &synth});
     player.synths.ResetSoftSynthQueues();
     player.output.SetClockOutPort(0, true);
 
@@ -153,7 +151,6 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
     EXPECT_EQ(engine.AEngineBusy[kBusySlot].Count(), 0);
   }
   ports.Close();
-  SetSongHooks(savedHooks);
 }
 
 // The clock thread of the program, on the real monotonic clock: it starts,
@@ -163,7 +160,7 @@ TEST(PlaybackThreads, TimerThreadAndPeriodicTimerDriveTheClock) {
   TEngineShared engine;
   engine.PlayModeValue.store(0);
   MidiOutPorts ports;
-  Player player(song, engine, ports);
+  Sequencer player(song, engine, ports);
   player.ResetForStartUp();
   player.transport.SetPlaying(true);
 

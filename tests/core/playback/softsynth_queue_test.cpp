@@ -43,7 +43,7 @@ void TW_STDCALL ThrowingShow() { throw std::runtime_error("synth failed"); }
 
 // Audio tracks 0 and 1 are in use; track 0 has a synth exporting
 // PostMIDIMessage2 in slot 0 and one exporting only PostMIDIMessage in slot 1.
-class Synths : public TPlaybackAudioSeam {
+class Synths : public SequencerEngine {
  public:
   Synths() {
     for (TPlugRec* p : {&first, &second}) {
@@ -153,11 +153,11 @@ class SoftSynthTest : public PlaybackFixture {
     engine.EngineBufSamples.store(1024);  // 512 frames
     engine.EngineBufCount.store(4);
     engine.AEngineState.store(kEngineOpen);  // a mix pass takes the queues out
-    player.SetAudioSeam(&synths);
+    player.SetServices({.engine = &synths});
     player.synths.ResetSoftSynthQueues();
     MakeTrack(3, 0, 64);
   }
-  ~SoftSynthTest() override { player.SetAudioSeam(nullptr); }
+  ~SoftSynthTest() override { player.SetServices({}); }
   std::vector<SSEventPack> Queued(int audioTrack) {
     std::vector<SSEventPack> out;
     TSSEvents* q = player.synths.Queue(audioTrack);
@@ -514,8 +514,6 @@ TEST(SoftSynthQueueThreads, ProducersAndTheMixingThread) {
 // synth misses none of its notes, every live note that sounded ends, and no
 // sender waits.
 TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
-  const SongHooks savedHooks = GetSongHooks();
-  SetSongHooks(SongHooks{});
   ManualClock clock;
   Song song;
   TEngineShared engine;
@@ -527,9 +525,9 @@ TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
   MidiOutPorts ports;
   Synths synths;
   {
-    Player player(song, engine, ports);
+    Sequencer player(song, engine, ports);
     player.ResetForStartUp();
-    player.SetAudioSeam(&synths);
+    player.SetServices({.engine = &synths});
     player.synths.ResetSoftSynthQueues();
     for (int track : {3, 4, 5}) song.CreateTrack(track);
     song.SetTrackPort(3, 64);  // held notes, ten bars long, one every 10 ticks
@@ -596,7 +594,6 @@ TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
     EXPECT_GT(live.ons, 0);
     EXPECT_EQ(BoundedWaitCount(), waits) << "no sender waited";
   }
-  SetSongHooks(savedHooks);
 }
 
 }  // namespace

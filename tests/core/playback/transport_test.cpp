@@ -11,7 +11,7 @@
 namespace tw::test {
 namespace {
 
-class EngineCalls : public TPlaybackAudioSeam {
+class EngineCalls : public SequencerEngine {
  public:
   void APlayStandby1() override { calls.push_back("standby"); }
   void APlay() override { calls.push_back("play"); }
@@ -31,8 +31,8 @@ class EngineCalls : public TPlaybackAudioSeam {
 
 class TransportTest : public PlaybackFixture {
  protected:
-  TransportTest() { player.SetAudioSeam(&audio); }
-  ~TransportTest() override { player.SetAudioSeam(nullptr); }
+  TransportTest() { player.SetServices({.engine = &audio}); }
+  ~TransportTest() override { player.SetServices({}); }
   // Track 3 armed and current, thru off: what input plays is recorded.
   void ArmTrack3() {
     MakeTrack(3, 0);

@@ -152,7 +152,7 @@ TEST_F(MidiInputTest, TheInputFilter) {
 }
 
 TEST_F(MidiInputTest, EveryMessageIsPostedAndWhatPassesIsRecordedOnTheTracksChannelAndEchoed) {
-  InstallPlaybackHooks();  // thru goes out through the player
+  song.SetOwner(&player);  // thru goes out through the sequencer
   rec.SetInputFilter(1, false);  // polyphonic pressure
   Record();
   Run(250);  // tick 480

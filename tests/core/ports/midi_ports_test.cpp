@@ -184,7 +184,7 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   EXPECT_EQ(GetInDevice(1), -1);
   EXPECT_EQ(GetOutDevice(2), 1);
   EXPECT_EQ(GetOutDevice(0), -1);
-  EXPECT_TRUE(LivePlayer().output.GetClockOutPort(2));
+  EXPECT_TRUE(LiveSequencer().output.GetClockOutPort(2));
   EXPECT_EQ(GetClockType(), 1);
 
   LiveSong().SequencerBusy.Set(0);  // the main window's end of start-up
@@ -193,8 +193,8 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   EXPECT_TRUE(IsMidiInDeviceOpen(1));
   EXPECT_EQ(GetMidiOutPortName(2), "Virtual MIDI Out 2");
   EXPECT_EQ(GetMidiOutPortName(0), "----");
-  ASSERT_NE(GetMidiSongHooks().GetMidiOutPortName, nullptr) << "the song files ask the live ports";
-  EXPECT_EQ(GetMidiSongHooks().GetMidiOutPortName(2), "Virtual MIDI Out 2");
+  ASSERT_EQ(&LiveSong().Owner(), &LiveSequencer()) << "the song files ask the live ports";
+  EXPECT_EQ(LiveSong().Owner().MidiOutPortName(2), "Virtual MIDI Out 2");
   // The MIDI-mixer scenes have the output tables, and get them again when
   // the last mixer slot's controller is set.
   EXPECT_EQ(DVDGroups().OutHandle(2), reinterpret_cast<uintptr_t>(LiveMidiOutPorts().PortHandle(2)));
@@ -215,7 +215,7 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   ASSERT_TRUE(CloseMidiPorts(true));
   EXPECT_FALSE(IsMidiInDeviceOpen(1));
 
-  LivePlayer().output.SetClockOutPort(2, false);
+  LiveSequencer().output.SetClockOutPort(2, false);
   DoneSequencer();
   EXPECT_FALSE(OpenMidiPorts(42)) << "nothing opens after shutdown";
   EXPECT_EQ(GetClockType(), 1) << "kept until the next start-up";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/song/song_model.h"
+#include "core/song/song_owner.h"
 
 namespace tw {
 namespace {
@@ -16,7 +17,7 @@ class MidiScenes : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
-    SetSceneHooks(SceneHooks{});
+    DVDGroups().SetOwner(nullptr);
   }
   static void Reset() {
     DVDGroups().Clear();
@@ -39,11 +40,13 @@ TEST_F(MidiScenes, SlotOffsetsFollowTheCellLayout) {
 }
 
 TEST_F(MidiScenes, StoreOverwritesExactNamesDeleteAndRecallTakeTheFirst) {
-  SetSceneHooks({[](TDVDGroups&, const TDVDGroup& scene) {
-                   applied.push_back(scene.Name.Str());
-                   appliedVolume.push_back(scene.Get(35, SceneSlotOffset(0)));
-                 },
-                 nullptr});
+  struct : SongOwner {
+    void ApplyScene(TDVDGroups&, const TDVDGroup& scene) override {
+      applied.push_back(scene.Name.Str());
+      appliedVolume.push_back(scene.Get(35, SceneSlotOffset(0)));
+    }
+  } owner;
+  DVDGroups().SetOwner(&owner);
   applied.clear();
   appliedVolume.clear();
   TDVDGroups& g = DVDGroups();
@@ -122,11 +125,14 @@ TEST_F(MidiScenes, ReassigningAControllerUnsetsItsSlotInEveryCell) {
 }
 
 TEST_F(MidiScenes, TheLastSlotHandsThePortTablesOver) {
-  SetSceneHooks({nullptr, [](std::array<uintptr_t, kMidiPortCount>& handles,
-                             std::array<int32_t, kMidiPortCount>& devices) {
-                   handles[3] = 0x1234;
-                   devices[3] = 7;
-                 }});
+  struct : SongOwner {
+    void PortTables(std::array<uintptr_t, kMidiPortCount>& handles,
+                    std::array<int32_t, kMidiPortCount>& devices) override {
+      handles[3] = 0x1234;
+      devices[3] = 7;
+    }
+  } owner;
+  DVDGroups().SetOwner(&owner);
   SetAssignedController(16, 12);
   EXPECT_EQ(DVDGroups().AssignedCC(16), 12);
   EXPECT_EQ(DVDGroups().AssignedCC(0), 7);

@@ -6,6 +6,7 @@
 #include "core/settings/app_setting.h"
 #include "core/texts/log.h"
 #include "core/sequencer.h"
+#include "core/settings/sequencer_options.h"
 #include "platform/os/program_folder.h"
 #include "tests/support/temp_home.h"
 

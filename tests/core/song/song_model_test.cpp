@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/sequencer.h"
+#include "core/settings/sequencer_options.h"
 #include "tests/core/song_test_support.h"
 
 namespace tw {
@@ -271,7 +272,7 @@ TEST(SongModel, BulkDeleteEqualsOneDeletePerEvent) {
 
 TEST(SongModel, SetEventDataChangesInPlaceOrMovesTheEvent) {
   RecordingHooks hooks;
-  Song song;
+  Song song{&hooks};
   EDIT(song, song.InsertEvent(3, 100, 10, 10, kNoteOn, 0, false));
   EDIT(song, song.InsertEvent(3, 200, 20, 20, kNoteOn, 0, false));
 
@@ -297,7 +298,7 @@ TEST(SongModel, SetEventDataChangesInPlaceOrMovesTheEvent) {
 
 TEST(SongModel, PortsAndChannelsOutsideTheirRangesAreRefused) {
   RecordingHooks hooks;
-  Song song;
+  Song song{&hooks};
   struct Case {
     int port;
     bool ok;
@@ -316,7 +317,7 @@ TEST(SongModel, PortsAndChannelsOutsideTheirRangesAreRefused) {
 
 TEST(SongModel, TrackSettersReleaseNotesWhereTheyMustAndCountSolos) {
   RecordingHooks hooks;
-  Song song;
+  Song song{&hooks};
   EDIT(song, song.SetTrackPort(5, 2));  // created: nothing sounds yet
   EXPECT_TRUE(hooks.calls.empty());
   EDIT(song, song.SetTrackPort(5, 3));
@@ -344,7 +345,7 @@ TEST(SongModel, TrackSettersReleaseNotesWhereTheyMustAndCountSolos) {
 
 TEST(SongModel, ArmingWithRecOneDisarmsTheOthers) {
   RecordingHooks hooks;
-  Song song;
+  Song song{&hooks};
   EDIT(song, song.SetTrackRecArm(9, false));
   EXPECT_FALSE(song.TrackExists(9)) << "disarming a missing track does nothing";
   EDIT(song, song.SetTrackRecArm(3, true));
@@ -387,6 +388,7 @@ TEST(SongModel, CountersTellWindowsWhatChanged) {
   EXPECT_EQ(song.GetTrackDataCount(5), 1);
 
   RecordingHooks hooks;
+  song.SetOwner(&hooks);
   song.SetSongModified(false);
   hooks.audioModified = true;
   EXPECT_TRUE(song.IsModified()) << "the audio project's flag counts too";
@@ -435,7 +437,7 @@ TEST(SongModel, TheBankRefusesIndexesOutsideItsEntries) {
 
 TEST(SongModel, SelectionAndEditFlagsGateTheEditCommands) {
   RecordingHooks hooks;
-  Song song;
+  Song song{&hooks};
   song.SelectTrack(4, true);
   song.SelectTrack(4, true);
   song.SelectTrack(6, true);

@@ -26,7 +26,7 @@ class Undo : public EditTest {
 };
 
 TEST_F(Undo, UndoUndoRedoRedoGivesBackTheSongExactly) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 5);
   song.SetTrackSolo(4, true);
   std::vector<std::string> images{SongImage(song)};
@@ -52,7 +52,7 @@ TEST_F(Undo, UndoUndoRedoRedoGivesBackTheSongExactly) {
 }
 
 TEST_F(Undo, ElevenEditsKeepTenStepsAndTenUndosReachTheOldest) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 3);
   std::vector<std::string> images{SongImage(song)};
   for (int i = 1; i <= 11; ++i) {
@@ -78,7 +78,7 @@ TEST_F(Undo, ElevenEditsKeepTenStepsAndTenUndosReachTheOldest) {
 }
 
 TEST_F(Undo, AnEditAfterAnUndoClearsTheRedoSteps) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 3);
   Edit(song, 1);
   Edit(song, 2);
@@ -96,7 +96,7 @@ TEST_F(Undo, AnEditAfterAnUndoClearsTheRedoSteps) {
 // Consecutive event edits share one step; after an undo the first event edit
 // stores a step of its own, so a redo cannot overwrite it.
 TEST_F(Undo, TheFirstEventEditAfterAnUndoStoresItsOwnStep) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 3);
   EDIT(song, song.SetEventData(-1, 3, 0, 10, 10, NoteOn(60, 100), 0, false));
   EDIT(song, song.SetEventData(-1, 3, 100, 10, 10, NoteOn(62, 100), 0, false));
@@ -114,7 +114,7 @@ TEST_F(Undo, TheFirstEventEditAfterAnUndoStoresItsOwnStep) {
 }
 
 TEST_F(Undo, LabelsAndTheirLock) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 4);
   song.SelectTrack(4, true);
   EDIT(song, CutSelectedTracks(song));
@@ -136,7 +136,7 @@ TEST_F(Undo, LabelsAndTheirLock) {
 // Snapshots and the clipboard keep a SysEx event's bank index; a long
 // message's continuation entries stay with its head.
 TEST_F(Undo, SysExEventsKeepTheirBankEntriesThroughDeleteUndoAndPaste) {
-  Song song;
+  Song song{this};
   test::AddTracks(song, 3, 4);
   std::string message("\xF0\x41", 2);
   for (int i = 0; i < 600; ++i) message += static_cast<char>(i % 128);

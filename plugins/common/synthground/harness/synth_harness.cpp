@@ -29,6 +29,12 @@ std::string BuiltSynthPath(std::string_view name) {
   return std::string(TW_SYNTH_DIR) + std::string(name) + ".tfx";
 }
 
+void TSynthHarness::HarnessShell::ReportPluginFailure(const std::string& path, const std::string& reason) {
+  failure += path + ": " + reason + "\n";
+}
+
+void TSynthHarness::HarnessShell::ProcessMessages() { vcl::Application->ProcessMessages(); }
+
 TSynthHarness::TSynthHarness(std::string_view name) {
   char pattern[] = "/tmp/tonwerk-synth-XXXXXX";
   if (mkdtemp(pattern) != nullptr) home_ = std::string(pattern) + "/";
@@ -36,12 +42,7 @@ TSynthHarness::TSynthHarness(std::string_view name) {
   Remember("XDG_CONFIG_HOME", hadConfig_, previousConfig_);
   setenv("TONWERK_HOME", home_.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home_ + "config").c_str(), 1);
-  PluginHostHooks hooks;
-  hooks.report = [this](const std::string& path, const std::string& reason) {
-    failure_ += path + ": " + reason + "\n";
-  };
-  hooks.processMessages = [] { vcl::Application->ProcessMessages(); };
-  host_.SetHooks(hooks);
+  host_.SetShell(&shell_);
   path_ = BuiltSynthPath(name);
   host_.LoadPlugin(rec_, path_, true);
 }

@@ -54,9 +54,17 @@ class TSynthHarness {
   std::string previousHome_, previousConfig_;
   bool hadHome_ = false, hadConfig_ = false;
   std::string path_;
+  // The host's shell: failures gathered, the message loop the application's.
+  struct HarnessShell : SequencerShell {
+    explicit HarnessShell(std::string& f) : failure(f) {}
+    void ReportPluginFailure(const std::string& path, const std::string& reason) override;
+    void ProcessMessages() override;
+    std::string& failure;
+  };
+  std::string failure_;
+  HarnessShell shell_{failure_};
   PluginHost host_;
   TPlugRec rec_;
-  std::string failure_;
   int32_t rate_ = 0;
 };
 

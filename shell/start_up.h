@@ -1,0 +1,15 @@
+#pragma once
+// The program's start-up of the sequencer: the choice of backends and the
+// services of the layers above the core, handed over once.
+
+namespace tw {
+
+class ProgramShell;
+
+// Lists the system's MIDI ports (ALSA sequencer, JACK MIDI) after the virtual
+// devices, which are always there, then starts the sequencer with the
+// program's services: the shell's, and the audio engine's and the effects'
+// once those are built (until then their do-nothing defaults).
+void StartSequencer(ProgramShell& shell);
+
+}  // namespace tw
