@@ -12,4 +12,4 @@ class TPelmor final : public tw::analog::TAnalogModule<tw::analog::TPelmorEngine
 
 }  // namespace
 
-TW_PLUG_LIBRARY(TPelmor, 18)
+TW_ANALOG_LIBRARY(TPelmor)

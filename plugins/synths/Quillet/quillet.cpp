@@ -12,4 +12,4 @@ class TQuillet final : public tw::analog::TAnalogModule<tw::analog::TQuilletEngi
 
 }  // namespace
 
-TW_PLUG_LIBRARY(TQuillet, 18)
+TW_ANALOG_LIBRARY(TQuillet)

@@ -12,6 +12,13 @@ TAnalogModuleBase::TAnalogModuleBase(const plug::TPlugDescription& description, 
 
 TFo_VeskDisp* TAnalogModuleBase::Window() const { return static_cast<TFo_VeskDisp*>(Editor()); }
 
+void TAnalogModuleBase::LibraryGetData(void** block, int32_t* size) {
+  if (block == nullptr || size == nullptr) return;
+  WritePatch(State, libraryCopy_);
+  *block = libraryCopy_;
+  *size = kPatchSize;
+}
+
 void TAnalogModuleBase::InitDefaults() { Engine().SetDefaultPatch(); }
 
 bool TAnalogModuleBase::Rebuild(int32_t rate, bool) {
@@ -24,7 +31,8 @@ bool TAnalogModuleBase::Rebuild(int32_t rate, bool) {
 void TAnalogModuleBase::ApplyMidi(uint32_t msg) {
   TAnalogEngine& engine = Engine();
   const int result = engine.Midi(msg);
-  if (result & TAnalogEngine::kRedraw) engine.RedrawRequests.fetch_add(1, std::memory_order_relaxed);
+  // Released after the value: a window that takes the request sees it.
+  if (result & TAnalogEngine::kRedraw) engine.RedrawRequests.fetch_add(1, std::memory_order_release);
   // The recalculation of the audio side: the pass already keeps the other
   // side out of the engine.
   if (result & TAnalogEngine::kRecalculate) engine.ApplyPatch();

@@ -13,6 +13,7 @@
 // request for the window.
 
 #include "plugins/common/analogsynth/analog_engine.h"
+#include "plugins/common/shell/plug_exports.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "plugins/common/synthground/synth_module.h"
 
@@ -28,6 +29,18 @@ class TAnalogModuleBase : public TSynthModuleOf<TAnalogSynthPatch> {
   TAnalogKind Kind() const { return kind_; }
   TFo_VeskDisp* Window() const;
 
+  // The GetData the window hands to the registry preset Library: the Library
+  // copies what it is given outside any hold, while controllers may write the
+  // live patch, so it gets a copy taken field by field with relaxed loads
+  // (user-interface thread). Each library binds its own routine
+  // (TW_ANALOG_LIBRARY), which calls LibraryGetData.
+  void LibraryGetData(void** block, int32_t* size);
+  TPlugGetDataProc LibraryGetDataProc() const { return libraryGetData_; }
+  bool SetLibraryGetData(TPlugGetDataProc proc) {
+    libraryGetData_ = proc;
+    return true;
+  }
+
  protected:
   void InitDefaults() override;
   void CheckState(TAnalogSynthPatch& block) override { CheckPatch(block); }
@@ -40,6 +53,8 @@ class TAnalogModuleBase : public TSynthModuleOf<TAnalogSynthPatch> {
 
  private:
   TAnalogKind kind_;
+  TPlugGetDataProc libraryGetData_ = nullptr;
+  uint8_t libraryCopy_[kPatchSize] = {};
 };
 
 template <class TEngine>
@@ -55,3 +70,14 @@ class TAnalogModule : public TAnalogModuleBase {
 };
 
 }  // namespace tw::analog
+
+// At file scope of a synth library's main source: the module object and the
+// exports (TW_PLUG_LIBRARY, 18 entries), and the Library's GetData bound to
+// the module.
+#define TW_ANALOG_LIBRARY(ModuleClass)                                                   \
+  TW_PLUG_LIBRARY(ModuleClass, 18)                                                       \
+  static void TW_STDCALL twAnalogLibraryGetData(void** block, int32_t* size) {           \
+    twPlugModule.LibraryGetData(block, size);                                            \
+  }                                                                                      \
+  [[maybe_unused]] static const bool twAnalogLibraryBound =                              \
+      twPlugModule.SetLibraryGetData(&twAnalogLibraryGetData);
