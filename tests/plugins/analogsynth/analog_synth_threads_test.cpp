@@ -69,7 +69,7 @@ void RunBothSides(const plug::TPlugDescription& description, TAnalogKind kind) {
     module.EntryGetData(&live, &size);
     ASSERT_EQ(size, kPatchSize);
     WritePatch(*static_cast<const TAnalogSynthPatch*>(live), copy);  // the Library's copy
-    window->RefreshControls();
+    window->TakeRedrawRequest();
   }
   audio.join();
 

@@ -76,13 +76,13 @@ TEST_F(AnalogWindow, EditsReachTheSoundingVoices) {
 // window answers it once.
 TEST_F(AnalogWindow, ControllersAskForARedraw) {
   Block();
-  EXPECT_FALSE(window->RefreshControls());
+  EXPECT_FALSE(window->TakeRedrawRequest());
   synth.EntryPostMIDIMessage(Msg(0xB0, 74, 64));
   EXPECT_FLOAT_EQ(window->Value(kCutoff), 64.0f / 127.0f);
-  EXPECT_TRUE(window->RefreshControls());
-  EXPECT_FALSE(window->RefreshControls());
+  EXPECT_TRUE(window->TakeRedrawRequest());
+  EXPECT_FALSE(window->TakeRedrawRequest());
   synth.EntryPostMIDIMessage(Msg(0xB0, 1, 64));  // the mod wheel is no patch value
-  EXPECT_FALSE(window->RefreshControls());
+  EXPECT_FALSE(window->TakeRedrawRequest());
 }
 
 TEST_F(AnalogWindow, ProgramFiles) {
