@@ -3,15 +3,30 @@
 // "core" is the share of one core the synth takes in real time (1 % = 208 ns
 // a frame); "allocations" counts the allocations made inside PostWave and
 // PostMIDIMessage, which must stay 0.
+//
+// The drag step of the synth window: a value changed and the recalculation
+// run with 16 Pelmor voices sounding, which holds the audio side off (a
+// PostWave that meets the hold renders nothing for its block; the goal is at
+// most 30 µs). Measured twice: on Pelmor's module in this process, the value
+// stored and the recalculation alone (the hold lies inside it); and on the
+// loaded library, a knob dragged one pixel through the window layer (the whole
+// step: the mouse event, the knob redrawn, the recalculation).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "platform/vcl/forms.h"
+#include "platform/vcl/testkit.h"
+#include "plugins/common/analogsynth/analog_layout.h"
 #include "plugins/common/analogsynth/analog_patch.h"
+#include "plugins/common/analogsynth/library/analog_editor.h"
+#include "plugins/common/analogsynth/library/analog_module.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
 
 namespace {
@@ -140,6 +155,101 @@ void BM_PelmorMidiMessages(benchmark::State& state) {
   ReportAllocations(state);
 }
 BENCHMARK(BM_PelmorMidiMessages)->Unit(benchmark::kMicrosecond);
+
+// A fresh program and registry folder for an in-process module, for its life.
+class TBenchFolders {
+ public:
+  TBenchFolders() {
+    char pattern[] = "/tmp/tw_bench_XXXXXX";
+    if (const char* made = mkdtemp(pattern)) path_ = made;
+    for (const char* name : {"TONWERK_HOME", "XDG_CONFIG_HOME"}) {
+      const char* was = std::getenv(name);
+      saved_.push_back({name, was != nullptr ? was : "", was != nullptr});
+      setenv(name, path_.c_str(), 1);
+    }
+  }
+  ~TBenchFolders() {
+    for (const Saved& s : saved_) {
+      if (s.had) {
+        setenv(s.name, s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name);
+      }
+    }
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TBenchFolders(const TBenchFolders&) = delete;
+  TBenchFolders& operator=(const TBenchFolders&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool had;
+  };
+  std::string path_;
+  std::vector<Saved> saved_;
+};
+
+// The Master Tune moved back and forth a pixel at a time (a drag step's value).
+float DragStepValue(int step) {
+  const int phase = step % 60;
+  return 0.5f + static_cast<float>(phase < 30 ? phase : 60 - phase) / 75.0f;
+}
+
+// The value stored and the recalculation, on Pelmor's module in this process.
+void BM_PelmorDragStepHold(benchmark::State& state) {
+  vcl::testkit::EnsureApplication();
+  TBenchFolders folders;
+  analog::TAnalogModule<analog::TPelmorEngine> pelmor(plug::LibraryDescription("Pelmor"), analog::TAnalogKind::Pelmor);
+  pelmor.StartUp(nullptr, nullptr);
+  std::vector<float> left(kBlock), right(kBlock);
+  float* chans[2] = {left.data(), right.data()};
+  pelmor.EntryPostWave(chans, kRate, 2, kBlock);
+  for (uint32_t k = 0; k < 16; ++k) pelmor.EntryPostMIDIMessage(0x90 | (48 + k) << 8 | 100u << 16);
+  for (int b = 0; b < 8; ++b) pelmor.EntryPostWave(chans, kRate, 2, kBlock);
+  if (pelmor.Engine().SoundingVoices() != 16) state.SkipWithError("the voices do not sound");
+  analog::TFo_VeskDisp& window = *pelmor.Window();
+  int step = 0;
+  for (auto _ : state) window.EditValue(analog::kMasterTune, DragStepValue(++step));
+  pelmor.EntryDestroy();
+  vcl::Application->ProcessMessages();
+}
+BENCHMARK(BM_PelmorDragStepHold)->Unit(benchmark::kMicrosecond);
+
+// The loaded library's window: its Master Tune knob dragged a pixel at a time
+// through the window layer.
+void BM_PelmorDragStepWindow(benchmark::State& state) {
+  vcl::testkit::EnsureApplication();
+  TSynthHarness h("Pelmor");
+  if (!Start(state, h)) return;
+  for (uint32_t k = 0; k < 16; ++k) Send(h, 0x90, 48 + k, 100);
+  h.Render(8 * kBlock);
+  h.Rec().Show();
+  vcl::testkit::ProcessEvents();
+  vcl::TForm* form = nullptr;
+  for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+    if (vcl::Screen->Forms(i)->Visible() && vcl::Screen->Forms(i)->ClientWidth() == analog::TFo_VeskDisp::kFaceWidth)
+      form = vcl::Screen->Forms(i);
+  }
+  if (form == nullptr) {
+    state.SkipWithError("the window is not shown");
+    return;
+  }
+  const analog::TSynthLayout layout = analog::BuildSynthLayout(analog::TAnalogKind::Pelmor);
+  const analog::TSynthControl& tune = layout.Controls[analog::kMasterTune];
+  const int x = analog::TFo_VeskDisp::KnobLeft(tune, 0.5f) + 6, y = tune.Y + 6;
+  vcl::testkit::MouseDown(form, x, y);
+  int step = 0;
+  for (auto _ : state) {
+    const int phase = ++step % 60;
+    vcl::testkit::MouseMove(form, x + (phase < 30 ? phase : 60 - phase), y);
+  }
+  vcl::testkit::MouseUp(form, x, y);
+  h.Rec().Hide();
+}
+BENCHMARK(BM_PelmorDragStepWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw
