@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,26 +73,8 @@ TEST_P(AnalogFaceOfEach, TheWindowMatchesItsPictureOutsideTheText) {
   GrabOf(live.Window(), grab);
   ASSERT_EQ(grab.Width(), TFo_VeskDisp::kFaceWidth);
   ASSERT_EQ(grab.Height(), TFo_VeskDisp::kFaceHeight);
-  const std::string folder = tw::test::DataDir() + "analog_synth_windows/";
-  const std::string path = folder + SectionName(GetParam()) + ".png";
-  if (std::getenv("TW_WRITE_WIDGET_PNGS")) {
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(grab.SaveToFile(path));
-  }
-  vcl::TBitmap want;
-  ASSERT_TRUE(want.LoadFromFile(path)) << path << " is missing; TW_WRITE_WIDGET_PNGS=1 writes it";
-  ASSERT_EQ(want.Width(), grab.Width());
-  ASSERT_EQ(want.Height(), grab.Height());
-  const std::vector<vcl::TRect> text = FaceTextBoxes(live.Window().Layout());
-  int differences = 0;
-  for (int y = 0; y < grab.Height(); ++y) {
-    for (int x = 0; x < grab.Width(); ++x) {
-      if ((At(want, x, y) & 0xFFFFFFu) == (At(grab, x, y) & 0xFFFFFFu)) continue;
-      if (std::any_of(text.begin(), text.end(), [&](const vcl::TRect& r) { return r.Contains(x, y); })) continue;
-      if (differences++ < 5) ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << At(grab, x, y);
-    }
-  }
-  EXPECT_EQ(differences, 0);
+  EXPECT_TRUE(tw::test::MatchesPictureFile(grab, "analog_synth_windows", std::string(SectionName(GetParam())) + ".png",
+                                           FaceTextBoxes(live.Window().Layout()), {}, 0xFFFFFFu));
 }
 
 // Built once, on the first showing; every showing sizes the client area,
