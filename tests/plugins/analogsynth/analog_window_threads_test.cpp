@@ -1,8 +1,8 @@
 // The analog synth window while the audio side plays: an audio thread plays
 // notes, sends the controllers that move the window's knobs (7, 71 to 74, and
 // Quillet's 5) and renders, while the user-interface thread shows the window,
-// drags knobs, saves, loads and clears. Once the audio side has stopped and
-// the message loop has run, every control shows its value.
+// drags knobs, saves, loads, clears and uses the Library. Once the audio side
+// has stopped and the message loop has run, every control shows its value.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/testkit.h"
+#include "plugins/common/preset/pluglib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 
 namespace tw::analog {
@@ -56,6 +57,23 @@ void PlayWhileTheWindowWorks(TAnalogKind kind) {
     vcl::testkit::AnswerNextFileDialog({file});
     vcl::testkit::Click(&w, TFo_VeskDisp::kHeaderLeft[TFo_VeskDisp::kLoad] + 32, 16);
     if (round % 4 == 3) vcl::testkit::Click(&w, TFo_VeskDisp::kHeaderLeft[TFo_VeskDisp::kClear] + 32, 16);
+    if (round % 4 == 1) {
+      // The Library copies the patch through the window's GetData when it
+      // opens and when it stores; then a recall, and Cancel. Its dialog is
+      // driven without being shown, so that no drawing threads of the
+      // toolkit's own run beside the test (their locks are invisible to the
+      // sanitizer); the button's opening of the shown dialog is the button
+      // tests'.
+      auto* lib = vcl::CreateForm<plug::TFo_PlugLib>(nullptr);
+      lib->Init(SectionName(kind), live.module->SetDataProc(), live.module->LibraryGetDataProc());
+      lib->RefreshList();
+      lib->Ed_Store->SetText("Take");
+      lib->Bu_Store->OnClick(lib->Bu_Store);
+      lib->Li_Recall->SetItemIndex(round % lib->Li_Recall->Count());
+      lib->Li_Recall->OnClick(lib->Li_Recall);
+      lib->RestoreSnapshot();
+      lib->Free();
+    }
     vcl::testkit::ProcessEvents();
   }
   stop = true;
