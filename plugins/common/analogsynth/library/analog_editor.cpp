@@ -158,8 +158,10 @@ TFo_VeskDisp::TFo_VeskDisp(TAnalogModuleBase& module) : TPlugEditor(module), syn
   redrawTimer_->OnTimer = [this](vcl::TObject*) { TakeRedrawRequest(); };
   redrawTimer_->SetEnabled(true);
 
-  for (vcl::TOpenDialog* d : {static_cast<vcl::TOpenDialog*>(OD_Open = new vcl::TOpenDialog(this)),
-                              static_cast<vcl::TOpenDialog*>(SD_Save = new vcl::TSaveDialog(this))}) {
+  // The program files: ".ov0" (the filter matches in any case).
+  OD_Open = new vcl::TOpenDialog(this);
+  SD_Save = new vcl::TSaveDialog(this);
+  for (vcl::TOpenDialog* d : {OD_Open, static_cast<vcl::TOpenDialog*>(SD_Save)}) {
     d->SetDefaultExt("ov0");
     d->SetFileName("*.ov0");
     d->SetFilter("*.ov0|*.ov0");
