@@ -3,8 +3,7 @@
 // additions: pixel helpers, and sheets that draw every state of a widget (each
 // after the same seed) side by side and compare them with a PNG kept in
 // tests/data/, exactly and alpha included, except inside the text boxes, whose
-// pixels follow the font files; MatchesPictureFile compares any picture (a
-// window's grab) so.
+// pixels follow the font files.
 //
 // TW_WRITE_WIDGET_PNGS=1 makes MatchesPicture write the picture anew first.
 //
@@ -95,60 +94,44 @@ inline DrawnSheet DrawSheet(const SpriteSheet& s, std::uint32_t seed) {
   return d;
 }
 
-// A picture matches tests/data/<folder>/<file> pixel for pixel outside the
-// text boxes, in the bits of mask (a window's grab keeps no alpha: 0xFFFFFF);
-// the first differences are named by the cell they lie in (by their place when
-// no cell holds them).
-inline ::testing::AssertionResult MatchesPictureFile(
-    const vcl::TBitmap& drawn, const std::string& folder, const std::string& file,
-    const std::vector<vcl::TRect>& text, const std::vector<std::pair<std::string, vcl::TRect>>& cells = {},
-    std::uint32_t mask = 0xFFFFFFFFu) {
-  const std::string path = DataDir() + folder + "/" + file;
+// The sheet drawn matches tests/data/<folder>/<file> outside the text boxes;
+// the first differences are named by state and place.
+inline ::testing::AssertionResult MatchesPicture(const SpriteSheet& sheet, const std::string& folder,
+                                                 std::uint32_t seed) {
+  const DrawnSheet drawn = DrawSheet(sheet, seed);
+  const std::string path = DataDir() + folder + "/" + sheet.file;
   if (std::getenv("TW_WRITE_WIDGET_PNGS")) {
     std::filesystem::create_directories(DataDir() + folder);
-    if (!drawn.SaveToFile(path)) return ::testing::AssertionFailure() << "cannot write " << path;
+    if (!drawn.sheet->SaveToFile(path)) return ::testing::AssertionFailure() << "cannot write " << path;
     std::printf("wrote %s\n", path.c_str());
   }
   vcl::TBitmap want;
   if (!want.LoadFromFile(path)) {
     return ::testing::AssertionFailure() << path << " is missing; TW_WRITE_WIDGET_PNGS=1 writes it";
   }
-  if (want.Width() != drawn.Width() || want.Height() != drawn.Height()) {
+  if (want.Width() != drawn.sheet->Width() || want.Height() != drawn.sheet->Height()) {
     return ::testing::AssertionFailure() << path << " is " << want.Width() << " x " << want.Height() << ", drawn "
-                                         << drawn.Width() << " x " << drawn.Height();
+                                         << drawn.sheet->Width() << " x " << drawn.sheet->Height();
   }
   int differences = 0;
   std::string first;
   for (int y = 0; y < want.Height(); ++y) {
     for (int x = 0; x < want.Width(); ++x) {
-      if (((At(want, x, y) ^ At(drawn, x, y)) & mask) == 0) continue;
-      const bool inText = std::any_of(text.begin(), text.end(), [x, y](const vcl::TRect& r) { return r.Contains(x, y); });
+      if (At(want, x, y) == At(*drawn.sheet, x, y)) continue;
+      const bool inText =
+          std::any_of(drawn.text.begin(), drawn.text.end(), [x, y](const vcl::TRect& r) { return r.Contains(x, y); });
       if (inText || differences++ >= 5) continue;
-      bool named = false;
-      char buf[160];
-      for (const auto& [name, cell] : cells) {
+      for (const auto& [name, cell] : drawn.cells) {
         if (!cell.Contains(x, y)) continue;
-        named = true;
+        char buf[160];
         std::snprintf(buf, sizeof buf, "\n  %s at %d,%d: %08X, picture %08X", name.c_str(), x - cell.Left,
-                      y - cell.Top, At(drawn, x, y), At(want, x, y));
-        first += buf;
-      }
-      if (!named) {
-        std::snprintf(buf, sizeof buf, "\n  at %d,%d: %08X, picture %08X", x, y, At(drawn, x, y), At(want, x, y));
+                      y - cell.Top, At(*drawn.sheet, x, y), At(want, x, y));
         first += buf;
       }
     }
   }
   if (differences == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differences << " pixels differ in " << file << first;
-}
-
-// The sheet drawn matches tests/data/<folder>/<file> outside the text boxes;
-// the first differences are named by state and place.
-inline ::testing::AssertionResult MatchesPicture(const SpriteSheet& sheet, const std::string& folder,
-                                                 std::uint32_t seed) {
-  const DrawnSheet drawn = DrawSheet(sheet, seed);
-  return MatchesPictureFile(*drawn.sheet, folder, sheet.file, drawn.text, drawn.cells);
+  return ::testing::AssertionFailure() << differences << " pixels differ in " << sheet.file << first;
 }
 
 // "strip_button.png" -> "StripButton", a name for a parameterised test.

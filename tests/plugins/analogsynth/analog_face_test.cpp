@@ -15,6 +15,7 @@
 #include "platform/vcl/testkit.h"
 #include "shell/widgets/guidib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
+#include "tests/plugins/spectral_live.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw::analog {
@@ -73,8 +74,8 @@ TEST_P(AnalogFaceOfEach, TheWindowMatchesItsPictureOutsideTheText) {
   GrabOf(live.Window(), grab);
   ASSERT_EQ(grab.Width(), TFo_VeskDisp::kFaceWidth);
   ASSERT_EQ(grab.Height(), TFo_VeskDisp::kFaceHeight);
-  EXPECT_TRUE(tw::test::MatchesPictureFile(grab, "analog_synth_windows", std::string(SectionName(GetParam())) + ".png",
-                                           FaceTextBoxes(live.Window().Layout()), {}, 0xFFFFFFu));
+  EXPECT_TRUE(tw::test::MatchesEditorPicture(&live.Window(), std::string(SectionName(GetParam())) + ".png",
+                                             FaceTextBoxes(live.Window().Layout()), "analog_synth_windows/"));
 }
 
 // Built once, on the first showing; every showing sizes the client area,
