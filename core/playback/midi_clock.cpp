@@ -135,43 +135,19 @@ int MidiClock::Speed(bool countingIn) const {
   return l;
 }
 
+// One step, in the order below: account the elapsed time (AccountElapsed),
+// enter the song's pass and take the pending time, plan where the cursor goes
+// (PlanStep), take the edit gate when the step may edit, send the clock
+// bytes, follow the fixed sync correction (FollowDrift), move the cursor with
+// what falls due on the way (MoveCursor), run the count-in down, stop at the
+// song end (ReachSongEnd) and finish (FinishStep).
 bool MidiClock::MidiClockTick() {
   Song& song = p_.song;
   TEngineShared& e = p_.engine;
-  Transport& tr = p_.transport;
-  MidiOutput& out = p_.output;
-  MidiRecorder& rec = p_.recorder;
-  SequencerEngine& audio = p_.Engine();
-
   if (song.IsShuttingDown() || e.OfflineMix.load() != 0) return false;
   const ClockStepMark mark;
   const int64_t now = timeGetTime();
-  int b = clockStep_.load();
-  SyncClockToAudio(now, b);
-
-  const int state = e.AEngineState.load();
-  if (e.UseAsio.load() && e.AsioDriverBufSamples.load() != e.EngineBufSamples.load() &&
-      (state == kEngineStarting || state == kEngineRunning) && !e.AEngineClosing.load()) {
-    audio.SuspendPlaying(true);
-    audio.ResumePlaying();
-  }
-  if (e.ADropoutCount.load() > 0) e.ADropoutCount.fetch_sub(b);
-  switch (e.ClockCorrection.exchange(0)) {
-    case -1:
-      e.AClockBaseMs.store(e.AClockBaseMs.load() + 1);
-      e.AStartTimeMs.store(e.AStartTimeMs.load() + 1);
-      b -= 1;
-      break;
-    case 1:
-      e.AClockBaseMs.store(e.AClockBaseMs.load() - 1);
-      e.AStartTimeMs.store(e.AStartTimeMs.load() - 1);
-      b += 1;
-      break;
-    default:
-      break;
-  }
-  pendingMs_.fetch_add(b);
-  out.ServiceActiveSensing(b);
+  AccountElapsed(now);
 
   // The step reads the song's events inside a pass; while an edit holds the
   // counter up it skips, and the milliseconds stay pending for the next step.
@@ -183,136 +159,205 @@ bool MidiClock::MidiClockTick() {
     return false;
   }
 
-  const int shuttle = song.GetShuttleSpeed();
-  const bool countingIn = tr.IsCountingIn();
-  const int l = Speed(countingIn);
-  const bool playing = tr.GetPlaying();
-  const int position = song.GetSongPosition();
-  const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
-                           !(shuttle < 0 && position <= 0);
-  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
-  const bool advances = (playing && started) || shuttleRuns;
-
-  // Where the cursor goes, at the tempo and speed.
-  int64_t divisor = kPositionDivisor;
-  if (e.SyncMode.load() == 2) divisor += e.SyncCorrect.load();
-  const int64_t m = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * l;
-  const int64_t delta = m / divisor;
-  const int old = position;
-  int newPos = SaturateToInt32(old + delta);
-
+  StepPlan plan = PlanStep(now, total);
   // A step that relocates, stops, or starts or ends a recording edits the
   // song: it holds the other threads' passes off for its rest. It never waits
   // for them: while one is in flight, the step is left to the next tick with
   // its time pending.
-  if (advances && StepMayEdit(old, newPos, delta, countingIn, l) && !pass.Upgrade()) {
+  if (plan.advances && StepMayEdit(plan.old, plan.newPos, plan.delta, plan.countingIn, plan.speed) &&
+      !pass.Upgrade()) {
     pendingMs_.fetch_add(total);
     return false;
   }
-  if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
+  SendClockBytes(total);
+  if (plan.shuttle < 0 && plan.speed < 0) p_.output.Sounding().SetNextNoteOffTick(-1);
+  if (!plan.advances) return true;
 
+  FollowDrift(total, plan.divisor);
+  bool stop = MoveCursor(plan);
+  Transport& tr = p_.transport;
+  if (tr.GetCountInTicks() > 0) {
+    tr.SetCountInTicks(static_cast<int>(tr.GetCountInTicks() - plan.delta));
+    tr.BeginMidiRecording();
+  }
+  stop = ReachSongEnd(plan.speed) || stop;
+  FinishStep(stop);
+  return true;
+}
+
+void MidiClock::AccountElapsed(int64_t now) {
+  TEngineShared& e = p_.engine;
+  int b = clockStep_.load();
+  SyncClockToAudio(now, b);
+  const int state = e.AEngineState.load();
+  if (e.UseAsio.load() && e.AsioDriverBufSamples.load() != e.EngineBufSamples.load() &&
+      (state == kEngineStarting || state == kEngineRunning) && !e.AEngineClosing.load()) {
+    SequencerEngine& audio = p_.Engine();
+    audio.SuspendPlaying(true);
+    audio.ResumePlaying();
+  }
+  if (e.ADropoutCount.load() > 0) e.ADropoutCount.fetch_sub(b);
+  switch (e.ClockCorrection.exchange(0)) {
+    case -1:
+      e.AClockBaseMs.fetch_add(1);
+      e.AStartTimeMs.fetch_add(1);
+      b -= 1;
+      break;
+    case 1:
+      e.AClockBaseMs.fetch_sub(1);
+      e.AStartTimeMs.fetch_sub(1);
+      b += 1;
+      break;
+    default:
+      break;
+  }
+  pendingMs_.fetch_add(b);
+  p_.output.ServiceActiveSensing(b);
+}
+
+MidiClock::StepPlan MidiClock::PlanStep(int64_t now, int total) const {
+  const Song& song = p_.song;
+  const TEngineShared& e = p_.engine;
+  const Transport& tr = p_.transport;
+  StepPlan plan;
+  const int shuttle = song.GetShuttleSpeed();
+  plan.shuttle = shuttle;
+  plan.countingIn = tr.IsCountingIn();
+  plan.speed = Speed(plan.countingIn);
+  plan.playing = tr.GetPlaying();
+  const int position = song.GetSongPosition();
+  const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
+                           !(shuttle < 0 && position <= 0);
+  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
+  plan.advances = (plan.playing && started) || shuttleRuns;
+
+  // Where the cursor goes, at the tempo and speed.
+  plan.divisor = kPositionDivisor;
+  if (e.SyncMode.load() == 2) plan.divisor += e.SyncCorrect.load();
+  plan.fraction = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * plan.speed;
+  plan.delta = plan.fraction / plan.divisor;
+  plan.old = position;
+  plan.newPos = SaturateToInt32(plan.old + plan.delta);
+  return plan;
+}
+
+void MidiClock::SendClockBytes(int total) {
+  Song& song = p_.song;
+  TEngineShared& e = p_.engine;
+  if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
   // MIDI clock bytes at the nominal tempo.
   const int64_t h = int64_t{total} * song.GetTempo() * 10 + song.ClockRemainder();
   song.SetClockRemainder(static_cast<int>(h % 625));
-  out.ServiceMIDIClock(h / 625);
+  p_.output.ServiceMIDIClock(h / 625);
+}
 
-  if (shuttle < 0 && l < 0) out.Sounding().SetNextNoteOffTick(-1);
-  if (!advances) return true;
-
-  if (e.SyncMode.load() == 2) {
-    double drift = driftMs_.load() + static_cast<double>(total) * kPositionDivisor / divisor - total;
-    if (drift >= 1) {
-      drift -= 1;
-      e.AClockBaseMs.store(e.AClockBaseMs.load() - 1);
-      e.AStartTimeMs.store(e.AStartTimeMs.load() - 1);
-    } else if (drift <= -1) {
-      drift += 1;
-      e.AClockBaseMs.store(e.AClockBaseMs.load() + 1);
-      e.AStartTimeMs.store(e.AStartTimeMs.load() + 1);
-    }
-    driftMs_.store(drift);
+void MidiClock::FollowDrift(int total, int64_t divisor) {
+  TEngineShared& e = p_.engine;
+  if (e.SyncMode.load() != 2) return;
+  double drift = driftMs_.load() + static_cast<double>(total) * kPositionDivisor / divisor - total;
+  if (drift >= 1) {
+    drift -= 1;
+    e.AClockBaseMs.fetch_sub(1);
+    e.AStartTimeMs.fetch_sub(1);
+  } else if (drift <= -1) {
+    drift += 1;
+    e.AClockBaseMs.fetch_add(1);
+    e.AStartTimeMs.fetch_add(1);
   }
-  song.SetPositionFraction(static_cast<int>(m % divisor));
+  driftMs_.store(drift);
+}
+
+bool MidiClock::MoveCursor(StepPlan& plan) {
+  Song& song = p_.song;
+  TEngineShared& e = p_.engine;
+  Transport& tr = p_.transport;
+  MidiOutput& out = p_.output;
+  MidiRecorder& rec = p_.recorder;
+  song.SetPositionFraction(static_cast<int>(plan.fraction % plan.divisor));
   bool stop = false;
-  if (newPos < 0 && !countingIn) {
+  int& newPos = plan.newPos;
+  const int old = plan.old;
+  if (newPos < 0 && !plan.countingIn) {
     newPos = 0;
     song.SetPositionFraction(0);
     stop = true;
   }
-
-  if (playing) {
-    const int punchOut = tr.GetPunchPoint(1);
-    if (old < punchOut && punchOut <= newPos && tr.GetAutoPunchOut() && rec.IsRecording()) {
-      tr.EndRecording(true);
-    }
-    bool moved = false;  // the cursor was placed by a relocation
-    const int stopTick = out.GetPlayStopTick();
-    if (stopTick > 0 && old < stopTick && stopTick <= newPos) {
-      tr.SetPlaying(false);
-      tr.Locate(stopTick, true);
-      out.SetPlayStopTick(0);
-      moved = true;
-    }
-    const int loopEndIndex = tr.GetLoopEndIndex();
-    if (!moved && loopEndIndex >= 0 && e.ARecState.load() <= 1) {
-      const int loopEnd = tr.GetLocator(loopEndIndex);
-      const bool preview = p_.PreviewPlaying();
-      if ((old < loopEnd && loopEnd <= newPos) || (preview && newPos >= loopEnd)) {
-        const int loopStartIndex = tr.GetLoopStartIndex();
-        const int target = loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0;
-        // What lies before the loop end is played before the wrap.
-        out.PlayTo(loopEnd, true);
-        if (!preview || audio.PreviewLoopOn()) {
-          if (rec.IsRecording()) {
-            rec.RecToTick.store(std::max(rec.RecToTick.load(), newPos));
-            if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, song);
-          }
-          tr.MergeRecording();  // each pass, set aside for the user-interface thread
-          const int from = rec.RecFromTick.load();
-          if (from == -1 || from > target) rec.RecFromTick.store(target);
-        } else {
-          tr.SetPlaying(false);
-        }
-        tr.Locate(target, true);
-        moved = true;
-      }
-    }
-    if (!moved) {
-      const int punchIn = tr.GetPunchPoint(0);
-      if ((old < punchIn || old < 1) && punchIn <= newPos && tr.GetAutoPunchIn() && !rec.IsRecording() &&
-          !countingIn) {
-        tr.StartMidiRecording();
-      }
-      out.PlayTo(newPos, true);
-      tr.ServiceMtc();
-    }
-  } else {
+  if (!plan.playing) {
     out.PlayTo(newPos, false);  // a shuttle while stopped
+    return stop;
   }
 
-  if (tr.GetCountInTicks() > 0) {
-    tr.SetCountInTicks(static_cast<int>(tr.GetCountInTicks() - delta));
-    tr.BeginMidiRecording();
+  const int punchOut = tr.GetPunchPoint(1);
+  if (old < punchOut && punchOut <= newPos && tr.GetAutoPunchOut() && rec.IsRecording()) {
+    tr.EndRecording(true);
   }
-
-  if (song.GetSongPosition() >= song.GetSongEnd() && l > 0 && !p_.PreviewPlaying()) {
-    const bool recordingOrCounting = rec.IsRecording() || e.ARecState.load() > 1 || tr.IsCountingIn();
-    if (recordingOrCounting && song.MeasureCounter() < 10000) {
-      song.SetEndMeasure(song.MeasureCounter());  // the end follows the cursor
-    } else if (!e.IsBusy(kBusyStandby) && !e.IsBusy(kBusySlot)) {
-      stop = true;
+  // The stop tick of the wave editor's preview.
+  const int stopTick = out.GetPlayStopTick();
+  if (stopTick > 0 && old < stopTick && stopTick <= newPos) {
+    tr.SetPlaying(false);
+    tr.Locate(stopTick, true);
+    out.SetPlayStopTick(0);
+    return stop;
+  }
+  // The loop end: what lies before it is played, then the cursor wraps.
+  const int loopEndIndex = tr.GetLoopEndIndex();
+  if (loopEndIndex >= 0 && e.ARecState.load() <= 1) {
+    const int loopEnd = tr.GetLocator(loopEndIndex);
+    const bool preview = p_.PreviewPlaying();
+    if ((old < loopEnd && loopEnd <= newPos) || (preview && newPos >= loopEnd)) {
+      const int loopStartIndex = tr.GetLoopStartIndex();
+      const int target = loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0;
+      out.PlayTo(loopEnd, true);
+      if (!preview || p_.Engine().PreviewLoopOn()) {
+        if (rec.IsRecording()) {
+          rec.RecToTick.store(std::max(rec.RecToTick.load(), newPos));
+          if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, song);
+        }
+        tr.MergeRecording();  // each pass, set aside for the user-interface thread
+        const int from = rec.RecFromTick.load();
+        if (from == -1 || from > target) rec.RecFromTick.store(target);
+      } else {
+        tr.SetPlaying(false);
+      }
+      tr.Locate(target, true);
+      return stop;
     }
   }
+  // The punch-in point, then what fell due.
+  const int punchIn = tr.GetPunchPoint(0);
+  if ((old < punchIn || old < 1) && punchIn <= newPos && tr.GetAutoPunchIn() && !rec.IsRecording() &&
+      !plan.countingIn) {
+    tr.StartMidiRecording();
+  }
+  out.PlayTo(newPos, true);
+  tr.ServiceMtc();
+  return stop;
+}
+
+bool MidiClock::ReachSongEnd(int speed) {
+  Song& song = p_.song;
+  const TEngineShared& e = p_.engine;
+  const MidiRecorder& rec = p_.recorder;
+  if (song.GetSongPosition() < song.GetSongEnd() || speed <= 0 || p_.PreviewPlaying()) return false;
+  const bool recordingOrCounting = rec.IsRecording() || e.ARecState.load() > 1 || p_.transport.IsCountingIn();
+  if (recordingOrCounting && song.MeasureCounter() < 10000) {
+    song.SetEndMeasure(song.MeasureCounter());  // the end follows the cursor
+    return false;
+  }
+  return !e.IsBusy(kBusyStandby) && !e.IsBusy(kBusySlot);
+}
+
+void MidiClock::FinishStep(bool stop) {
+  Transport& tr = p_.transport;
   if (stop) {
-    if (rec.IsRecording()) tr.EndRecording(false);
+    if (p_.recorder.IsRecording()) tr.EndRecording(false);
     tr.SetPlaying(false);
   }
-  if (tr.GetPlaying() && song.GetShuttleSpeed() == 0) tr.SoundMetronome();
-  if (stop && p_.PreviewPlaying() && !audio.PreviewLoopOn()) {
+  if (tr.GetPlaying() && p_.song.GetShuttleSpeed() == 0) tr.SoundMetronome();
+  if (stop && p_.PreviewPlaying() && !p_.Engine().PreviewLoopOn()) {
     const int loopStartIndex = tr.GetLoopStartIndex();
     tr.Locate(loopStartIndex >= 0 ? tr.GetLocator(loopStartIndex) : 0, false);
   }
-  return true;
 }
 
 // Whether a step from old to newPos may relocate, stop, or start or end a

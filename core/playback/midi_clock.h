@@ -85,7 +85,29 @@ class MidiClock {
   bool MidiClockTick();
 
  private:
+  // Where one step takes the cursor.
+  struct StepPlan {
+    int shuttle = 0;           // the song's shuttle speed at the step
+    int speed = 1000;          // per mille of the tempo; negative backwards
+    bool countingIn = false;
+    bool playing = false;
+    bool advances = false;     // the cursor moves (playing and started, or a shuttle)
+    int64_t divisor = 0;       // of the position fraction
+    int64_t fraction = 0;      // the position fraction after the step
+    int64_t delta = 0;         // ticks
+    int old = 0;
+    int newPos = 0;
+  };
+
   static void MidiTimerProc(uint32_t id, void* user);
+  // The steps of MidiClockTick (see there).
+  void AccountElapsed(int64_t now);
+  StepPlan PlanStep(int64_t now, int total) const;
+  void SendClockBytes(int total);
+  void FollowDrift(int total, int64_t divisor);
+  bool MoveCursor(StepPlan& plan);
+  bool ReachSongEnd(int speed);
+  void FinishStep(bool stop);
   void SyncClockToAudio(int64_t now, int step);
   int Speed(bool countingIn) const;
   bool StepMayEdit(int old, int newPos, int64_t delta, bool countingIn, int speed) const;

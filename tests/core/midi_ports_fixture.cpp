@@ -36,7 +36,9 @@ const TestMidiDevices& AddTestMidiDevices() {
     AddMidiOutDevice(std::make_unique<FailingMidiOut>());
     d.longNameOut = midiOutGetNumDevs();
     // 30 ASCII bytes, then a three-byte character across the 32-byte limit.
-    AddMidiOutDevice(std::make_unique<CountingMidiOut>(std::string(30, 'x') + "\xE9\x9F\xB3" + "tail"));
+    std::string longName(30, 'x');
+    longName.append("\xE9\x9F\xB3").append("tail");
+    AddMidiOutDevice(std::make_unique<CountingMidiOut>(longName));
     d.failingIn = midiInGetNumDevs();
     AddMidiInDevice(std::make_unique<FailingMidiIn>());
     return d;
