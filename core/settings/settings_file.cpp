@@ -29,37 +29,16 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reader over section "Tonwerk" with the defaults of a TSettingsValues.
-struct MainReader {
-  const TIniFileB& ini;
-  bool Bool(const std::string& key, bool def) const { return ini.ReadBool(kMainSection, key, def); }
-  int32_t Int(const std::string& key, int32_t def) const {
-    return ini.ReadInteger(kMainSection, key, def);
-  }
-  std::string Str(const std::string& key, const std::string& def) const {
-    return ini.ReadString(kMainSection, key, def);
-  }
-};
-
-struct MainWriter {
-  TIniFileB& ini;
-  void Bool(const std::string& key, bool v) const { ini.WriteBool(kMainSection, key, v); }
-  void Int(const std::string& key, int32_t v) const { ini.WriteInteger(kMainSection, key, v); }
-  void Str(const std::string& key, const std::string& v) const {
-    ini.WriteString(kMainSection, key, v);
-  }
-};
-
 // WaveColor: hexadecimal text of at most eight digits, anything else the default.
-int32_t ParseColor(const std::string& text) {
-  if (text.empty() || text.size() > 8) return kDefaultWaveColor;
+int32_t ParseColor(const std::string& text, int32_t def) {
+  if (text.empty() || text.size() > 8) return def;
   uint32_t v = 0;
   for (char c : text) {
     int d;
     if (c >= '0' && c <= '9') d = c - '0';
     else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return kDefaultWaveColor;
+    else return def;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return static_cast<int32_t>(v);
@@ -71,15 +50,411 @@ std::string FormatColor(int32_t color) {
   return buf;
 }
 
-constexpr struct {
-  const char* key;
-  bool def;
-} kPanels[kPanelSwitchCount] = {
-    {"MVTFile", true},     {"MVTEdit", true},   {"MVCCtrl", true},    {"MVCLoc", true},
-    {"MVCTMK", true},      {"MVCMode", true},   {"MVCMetro", false},  {"MVCLoop", true},
-    {"MVCWButton", true},  {"MVCNoteNum", false}, {"MVCSpectrum", false}, {"MVCSig", false},
-    {"MVCCPU", false},     {"MVCScreen", false}, {"MVCLevel", true},  {"MVCStatus", true},
+// ---------------------------------------------------------------- the key table
+
+// Every key of section "Tonwerk": its name, where its value lives, its
+// default, the range it is held to when read, and the writers that write it.
+// Reading, writing and the defaults of TSettingsValues are all served from
+// this one table.
+
+enum class Kind : uint8_t { Bool, Int, Text };
+
+enum class Rule : uint8_t {
+  Any,           // as stored
+  Clamp,         // held to lo..hi
+  DeviceOrNone,  // -1..hi, anything else -1 (no device)
+  Priority,      // 0..6, anything else 6 (idle)
+  Bits,          // 24 as stored, anything else 16
+  Controller,    // 0..127 as stored, anything else 128 (keep the built-in controller)
+  Color,         // stored as hexadecimal text (ParseColor, FormatColor)
+  ExistingFile,  // a path naming no existing file reads as the default
+  NoteData,      // a metronome note: note + velocity * 256, each at most 127
 };
+
+// When a writer leaves a key out (deleting what the file holds).
+enum class Drop : uint8_t { Never, NoneAfterFirst, WhenFalse };
+
+// The writers and single-key readers, as bits of Row::groups.
+enum : uint32_t {
+  kMidiDevices = 1u << 0,
+  kAudioDevices = 1u << 1,
+  kTiming = 1u << 2,
+  kEnvironment = 1u << 3,
+  kClose = 1u << 4,
+  kVersionKey = 1u << 5,
+  kStartGuardKey = 1u << 6,
+  kRecCountOffKey = 1u << 7,
+  kPathKey = 1u << 8,
+  kInfoSizeKey = 1u << 9,
+  kDefaultAudioKeys = 1u << 10,
+  kAsioNameKey = 1u << 11,
+  kDefaultScrollKey = 1u << 12,
+  kPanels = 1u << 13,
+};
+
+using V = TSettingsValues;
+
+struct Row {
+  const char* name;  // the key; for numbered keys a pattern with one %d
+  Kind kind;
+  Rule rule;
+  int32_t lo, hi;    // Clamp: lo..hi; DeviceOrNone: -1..hi
+  int count;         // 1, or how many numbered keys
+  int first;         // the number of the first numbered key
+  void* (*at)(V& v, int n);
+  int32_t def;                // default of a Bool or Int key
+  int32_t (*defAt)(int n);    // per number, when set
+  std::string (*textDef)();   // default of a Text key, when set
+  uint32_t groups;
+  Drop drop = Drop::Never;
+};
+
+#define TW_FIELD(member) [](V& v, int) -> void* { return &v.member; }
+#define TW_ITEM(member) [](V& v, int n) -> void* { return &v.member[static_cast<size_t>(n)]; }
+#define TW_PANEL(i) [](V& v, int) -> void* { return &v.Panels[i]; }
+
+constexpr Row BoolKey(const char* name, void* (*at)(V&, int), bool def, uint32_t groups) {
+  return {name, Kind::Bool, Rule::Any, 0, 0, 1, 0, at, def, nullptr, nullptr, groups};
+}
+constexpr Row IntKey(const char* name, void* (*at)(V&, int), int32_t def, uint32_t groups, Rule rule = Rule::Any,
+                     int32_t lo = 0, int32_t hi = 0) {
+  return {name, Kind::Int, rule, lo, hi, 1, 0, at, def, nullptr, nullptr, groups};
+}
+constexpr Row TextKey(const char* name, void* (*at)(V&, int), std::string (*def)(), uint32_t groups,
+                      Rule rule = Rule::Any) {
+  return {name, Kind::Text, rule, 0, 0, 1, 0, at, 0, nullptr, def, groups};
+}
+constexpr Row Numbered(Row row, int count, int first = 0, int32_t (*defAt)(int) = nullptr, Drop drop = Drop::Never) {
+  row.count = count;
+  row.first = first;
+  row.defAt = defAt;
+  row.drop = drop;
+  return row;
+}
+
+std::string NoText() { return {}; }
+std::string WallPaperDefault() { return ProgramFolder() + "wall.bmp"; }
+std::string ProgramFolderText() { return ProgramFolder(); }
+std::string PathDefault() { return ProgramFolder() + "tonwerk"; }
+int32_t FirstDeviceOnly(int n) { return n == 0 ? 0 : -1; }
+int32_t FirstCardOnly(int n) { return n == 0 ? 1 : 0; }
+int32_t MetroNoteDefault(int n) { return 37 + (n == 0 ? 127 : 80) * 256; }
+
+const Row kKeys[] = {
+    // Environment dialog, operation page.
+    BoolKey("DefaultScroll", TW_FIELD(DefaultScroll), false, kEnvironment | kDefaultScrollKey),
+    IntKey("ScrollType", TW_FIELD(ScrollType), 1, kEnvironment, Rule::Clamp, 0, 1),
+    BoolKey("OpenOnDblClick", TW_FIELD(OpenOnDblClick), true, kEnvironment),
+    IntKey("OpenWindowOnDblClick", TW_FIELD(OpenWindowOnDblClick), 1, kEnvironment, Rule::Clamp, 0, 2),
+    BoolKey("AOpenOnDblClick", TW_FIELD(AOpenOnDblClick), false, kEnvironment),
+    IntKey("AOpenWindowOnDblClick", TW_FIELD(AOpenWindowOnDblClick), 0, kEnvironment, Rule::Clamp, 0, 0),
+    BoolKey("WOpenOnDblClick", TW_FIELD(WOpenOnDblClick), true, kEnvironment),
+    IntKey("WOpenWindowOnDblClick", TW_FIELD(WOpenWindowOnDblClick), 0, kEnvironment, Rule::Clamp, 0, 1),
+    BoolKey("LoadTrack", TW_FIELD(LoadTrack), true, kEnvironment),
+    BoolKey("LoadATrack", TW_FIELD(LoadATrack), false, kEnvironment),
+    BoolKey("LoadMixer", TW_FIELD(LoadMixer), false, kEnvironment),
+    BoolKey("LoadCPlay", TW_FIELD(LoadCPlay), false, kEnvironment),
+    BoolKey("LoadAMixer", TW_FIELD(LoadAMixer), false, kEnvironment),
+    BoolKey("LoadWave", TW_FIELD(LoadWave), false, kEnvironment),
+    BoolKey("StopMode", TW_FIELD(StopMode), true, kEnvironment),
+    BoolKey("LoopSelect", TW_FIELD(LoopSelect), false, kEnvironment),
+    BoolKey("UseShuttle", TW_FIELD(UseShuttle), false, kEnvironment),
+    BoolKey("RecOne", TW_FIELD(RecOne), true, kEnvironment),
+    BoolKey("RepeatPaste", TW_FIELD(RepeatPaste), true, kEnvironment),
+    BoolKey("OnpuTOnpu", TW_FIELD(OnpuTOnpu), true, kEnvironment),
+    BoolKey("CheckNew", TW_FIELD(CheckNew), true, kEnvironment),
+    BoolKey("QuickARec", TW_FIELD(QuickARec), false, kEnvironment),
+    // View page.
+    TextKey("WallPaper", TW_FIELD(WallPaper), WallPaperDefault, kEnvironment, Rule::ExistingFile),
+    BoolKey("TTWall", TW_FIELD(TTWall), true, kEnvironment),
+    BoolKey("PrintLast", TW_FIELD(PrintLast), true, kEnvironment),
+    IntKey("ALabelType", TW_FIELD(ALabelType), 1, kEnvironment, Rule::Clamp, 0, 3),
+    IntKey("WaveColor", TW_FIELD(WaveColor), kDefaultWaveColor, kEnvironment, Rule::Color),
+    BoolKey("NormalizeWave", TW_FIELD(NormalizeWave), false, kEnvironment),
+    BoolKey("DrawSpace", TW_FIELD(DrawSpace), false, kEnvironment),
+    BoolKey("PaintControl", TW_FIELD(PaintControl), true, kEnvironment),
+    BoolKey("ColorEvent", TW_FIELD(ColorEvent), true, kEnvironment),
+    // MIDI environment page.
+    BoolKey("PlayOnShattle", TW_FIELD(PlayOnShattle), true, kEnvironment),
+    BoolKey("SendOnMute", TW_FIELD(SendOnMute), false, kEnvironment),
+    BoolKey("PlayOnCountOff", TW_FIELD(PlayOnCountOff), true, kEnvironment),
+    BoolKey("MidiThru", TW_FIELD(MidiThru), true, kEnvironment),
+    BoolKey("RecToTrackCh", TW_FIELD(RecToTrackCh), true, kEnvironment),
+    BoolKey("SendAtLoad", TW_FIELD(SendAtLoad), true, kEnvironment),
+    BoolKey("SendAtPlay0", TW_FIELD(SendAtPlay0), true, kEnvironment),
+    IntKey("ClockType", TW_FIELD(ClockType), 0, kEnvironment, Rule::Clamp, 0, 1),
+    BoolKey("MTCOn", TW_FIELD(MTCOn), false, kEnvironment),
+    IntKey("MTCFrame", TW_FIELD(MTCFrame), 3, kEnvironment, Rule::Clamp, 0, 3),
+    IntKey("MTCOffset", TW_FIELD(MTCOffset), 0, kEnvironment),
+    IntKey("CenterC", TW_FIELD(CenterC), 4, kEnvironment, Rule::Clamp, -9, 9),
+    // Metronome page.
+    BoolKey("PlayMetro", TW_FIELD(PlayMetro), false, kEnvironment),
+    BoolKey("RecMetro", TW_FIELD(RecMetro), true, kEnvironment),
+    BoolKey("CountMetro", TW_FIELD(CountMetro), true, kEnvironment),
+    Numbered(IntKey("Metro%dType", TW_ITEM(MetroType), 1, 0, Rule::Clamp, 0, 1), 2, 1),
+    Numbered(IntKey("Metro%dNoteDevice", [](V& v, int n) -> void* { return &v.MetroNote[static_cast<size_t>(n)].Device; },
+                    0, kEnvironment, Rule::Clamp, 0, kMidiPortCount - 1),
+             2, 1),
+    Numbered(IntKey("Metro%dNoteCh", [](V& v, int n) -> void* { return &v.MetroNote[static_cast<size_t>(n)].Channel; },
+                    9, kEnvironment, Rule::Clamp, 0, 15),
+             2, 1),
+    Numbered(IntKey("Metro%dNoteData", TW_ITEM(MetroNote), 0, kEnvironment, Rule::NoteData), 2, 1, MetroNoteDefault),
+    Numbered(IntKey("Metro%dNoteDuration",
+                    [](V& v, int n) -> void* { return &v.MetroNote[static_cast<size_t>(n)].Duration; }, 10,
+                    kEnvironment),
+             2, 1),
+    // Mixer page.
+    BoolKey("MixerFlash", TW_FIELD(MixerFlash), true, kEnvironment),
+    BoolKey("Smooth", TW_FIELD(Smooth), true, kEnvironment),
+    BoolKey("KeyboardColor", TW_FIELD(KeyboardColor), false, kEnvironment),
+    BoolKey("PeakHold", TW_FIELD(PeakHold), true, kEnvironment),
+    Numbered(IntKey("CC%d", TW_ITEM(CC), kControllerKeep, kEnvironment, Rule::Controller), kAssignedControllerCount),
+    // MIDI recording page.
+    IntKey("RecMode", TW_FIELD(RecMode), 1, kEnvironment, Rule::Clamp, 0, 4),
+    IntKey("RecCountOff", TW_FIELD(RecCountOff), 2, kEnvironment | kRecCountOffKey, Rule::Clamp, 0, 9),
+    BoolKey("RecHead", TW_FIELD(RecHead), true, kEnvironment),
+    BoolKey("StepPreview", TW_FIELD(StepPreview), true, kEnvironment),
+    BoolKey("NewStepRec", TW_FIELD(NewStepRec), false, kEnvironment),
+    IntKey("StepWindowType", TW_FIELD(StepWindowType), 0, kEnvironment, Rule::Clamp, 0, 1),
+    // File page.
+    BoolKey("AutoBackup", TW_FIELD(AutoBackup), true, kEnvironment),
+    BoolKey("LoadSMFError", TW_FIELD(LoadSMFError), false, kEnvironment),
+    BoolKey("LoadSMFText", TW_FIELD(LoadSMFText), true, kEnvironment),
+    BoolKey("LoadSMFDevice", TW_FIELD(LoadSMFDevice), true, kEnvironment),
+    // Audio page.
+    BoolKey("HiResMix", TW_FIELD(HiResMix), true, kEnvironment),
+    BoolKey("HiResEFX", TW_FIELD(HiResEFX), true, kEnvironment),
+    BoolKey("UseASIO", TW_FIELD(UseASIO), false, kEnvironment),
+    BoolKey("AntiClip", TW_FIELD(AntiClip), true, kEnvironment),
+    IntKey("FileBufSize", TW_FIELD(FileBufSize), 524288, kEnvironment | kAudioDevices, Rule::Clamp, 65536, 4194304),
+    TextKey("ProjPath", TW_FIELD(ProjPath), ProgramFolderText, kEnvironment),
+    TextKey("VSTFolder", TW_FIELD(VSTFolder), NoText, kEnvironment),
+
+    // MIDI device dialog.
+    BoolKey("CloseMIDIOnDeactivate", TW_FIELD(CloseMIDIOnDeactivate), false, kMidiDevices),
+    IntKey("DefaultDevice", TW_FIELD(DefaultDevice), 0, kMidiDevices, Rule::Clamp, 0, kOutputPortCount - 1),
+    Numbered(IntKey("InDevice%d", TW_ITEM(InDevice), 0, kMidiDevices, Rule::DeviceOrNone, 0, kMidiPortCount - 1),
+             kMidiPortCount, 0, FirstDeviceOnly, Drop::NoneAfterFirst),
+    Numbered(IntKey("OutDevice%d", TW_ITEM(OutDevice), 0, kMidiDevices, Rule::DeviceOrNone, 0, kMidiPortCount - 1),
+             kMidiPortCount, 0, FirstDeviceOnly, Drop::NoneAfterFirst),
+    Numbered(BoolKey("ClockOutDev%d", TW_ITEM(ClockOutDev), false, kMidiDevices), kMidiPortCount, 0, nullptr,
+             Drop::WhenFalse),
+    IntKey("ClockInDev", TW_FIELD(ClockInDev), -1, kMidiDevices, Rule::DeviceOrNone, 0, kMidiPortCount - 1),
+
+    // Audio device dialog.
+    Numbered(IntKey("WInDevice%d", TW_ITEM(WInDevice), 0, kAudioDevices, Rule::DeviceOrNone, 0, kWaveInSlotCount - 1),
+             kWaveInSlotCount, 0, FirstDeviceOnly),
+    Numbered(IntKey("ARecDeviceDelay%d", TW_ITEM(ARecDeviceDelay), 0, kAudioDevices), kWaveInSlotCount),
+    Numbered(IntKey("WInBit%d", TW_ITEM(WInBit), 16, kAudioDevices, Rule::Bits), kWaveInSlotCount),
+    Numbered(IntKey("WOutDevice%d", TW_ITEM(WOutDevice), 0, kAudioDevices, Rule::DeviceOrNone, 0, kWaveInSlotCount - 1),
+             kWaveOutSlotCount, 0, FirstDeviceOnly),
+    Numbered(BoolKey("ActiveCard%d", TW_ITEM(ActiveCard), false, kAudioDevices), kWaveOutSlotCount, 0, FirstCardOnly),
+    Numbered(IntKey("WOutBit%d", TW_ITEM(WOutBit), 16, kAudioDevices, Rule::Bits), kWaveOutSlotCount),
+    BoolKey("UseAudioCardMixer", TW_FIELD(UseAudioCardMixer), false, kAudioDevices),
+    BoolKey("NoiseShape", TW_FIELD(NoiseShape), false, kAudioDevices),
+    IntKey("PlayBits", TW_FIELD(PlayBits), 16, kAudioDevices),
+    IntKey("PlayBufSize", TW_FIELD(PlayBufSize), 8192, kAudioDevices, Rule::Clamp, 16, 16384),
+    IntKey("PlayBufNum", TW_FIELD(PlayBufNum), 8, kAudioDevices, Rule::Clamp, 3, 8),
+    IntKey("ASyncRefDevice", TW_FIELD(ASyncRefDevice), 0, kAudioDevices, Rule::Clamp, 0, kWaveOutSlotCount - 1),
+    IntKey("ASyncMode", TW_FIELD(ASyncMode), 1, kAudioDevices, Rule::Clamp, 0, 2),
+    IntKey("SyncCorrect", TW_FIELD(SyncCorrect), 0, kAudioDevices),
+    // The engine itself ignores default pairs outside 0..7.
+    IntKey("DefaultAPDevice", TW_FIELD(DefaultAPDevice), 0, kAudioDevices | kDefaultAudioKeys),
+    IntKey("DefaultARDevice", TW_FIELD(DefaultARDevice), 0, kAudioDevices | kDefaultAudioKeys),
+    TextKey("ASIODriverName", TW_FIELD(ASIODriverName), NoText, kAsioNameKey),
+
+    // System timing dialog.
+    IntKey("TimerType", TW_FIELD(TimerType), 0, kTiming),  // any value but 0 and 1 starts no clock
+    IntKey("TimeOutDelay", TW_FIELD(TimeOutDelay), 1, kTiming, Rule::Clamp, 1, 999),
+    IntKey("Priority", TW_FIELD(Priority), 0, kTiming, Rule::Priority),
+    IntKey("RedrawDelay", TW_FIELD(RedrawDelay), 20, kTiming, Rule::Clamp, 1, 999),
+    IntKey("RedrawPriority", TW_FIELD(RedrawPriority), 5, kTiming, Rule::Priority),
+    IntKey("ATimeOutDelay", TW_FIELD(ATimeOutDelay), 5, kTiming, Rule::Clamp, 1, 999),
+    IntKey("ATimeOutPriority", TW_FIELD(ATimeOutPriority), 1, kTiming, Rule::Priority),
+
+    // The main window at close.
+    IntKey("PlayMode", TW_FIELD(PlayMode), 1, kClose, Rule::Clamp, 0, 2),
+    BoolKey("MVTFile", TW_PANEL(0), true, kClose | kPanels),
+    BoolKey("MVTEdit", TW_PANEL(1), true, kClose | kPanels),
+    BoolKey("MVCCtrl", TW_PANEL(2), true, kClose | kPanels),
+    BoolKey("MVCLoc", TW_PANEL(3), true, kClose | kPanels),
+    BoolKey("MVCTMK", TW_PANEL(4), true, kClose | kPanels),
+    BoolKey("MVCMode", TW_PANEL(5), true, kClose | kPanels),
+    BoolKey("MVCMetro", TW_PANEL(6), false, kClose | kPanels),
+    BoolKey("MVCLoop", TW_PANEL(7), true, kClose | kPanels),
+    BoolKey("MVCWButton", TW_PANEL(8), true, kClose | kPanels),
+    BoolKey("MVCNoteNum", TW_PANEL(9), false, kClose | kPanels),
+    BoolKey("MVCSpectrum", TW_PANEL(10), false, kClose | kPanels),
+    BoolKey("MVCSig", TW_PANEL(11), false, kClose | kPanels),
+    BoolKey("MVCCPU", TW_PANEL(12), false, kClose | kPanels),
+    BoolKey("MVCScreen", TW_PANEL(13), false, kClose | kPanels),
+    BoolKey("MVCLevel", TW_PANEL(14), true, kClose | kPanels),
+    BoolKey("MVCStatus", TW_PANEL(15), true, kClose | kPanels),
+    IntKey("LevelResolution", TW_FIELD(LevelResolution), 96, kClose, Rule::Clamp, 24, 96),
+    BoolKey("PropertyExist", TW_FIELD(PropertyExist), true, kClose),
+    Numbered(TextKey("History%d", TW_ITEM(History), NoText, kClose), kRecentCount),
+    Numbered(TextKey("HistoryF%d", TW_ITEM(HistoryF), NoText, kClose), kRecentCount),
+
+    // Read at start-up, written by their own routines (or never).
+    IntKey("Version", TW_FIELD(Version), 240, kVersionKey),
+    BoolKey("LoadSuccessful", TW_FIELD(LoadSuccessful), false, kStartGuardKey),
+    TextKey("Path", TW_FIELD(Path), PathDefault, kPathKey),
+    IntKey("InfoSize", TW_FIELD(InfoSize), 0, kInfoSizeKey),
+    BoolKey("FFRewPlay", TW_FIELD(FFRewPlay), false, 0),
+    BoolKey("UsePunchOut", TW_FIELD(UsePunchOut), true, 0),
+    BoolKey("PlayAtRec", TW_FIELD(PlayAtRec), true, 0),
+    BoolKey("ErrorStop", TW_FIELD(ErrorStop), true, 0),
+};
+
+#undef TW_FIELD
+#undef TW_ITEM
+#undef TW_PANEL
+
+// The key of number n of a row (its name when the row is one key).
+std::string KeyOf(const Row& row, int n) {
+  if (row.count == 1 && row.first == 0 && std::string_view(row.name).find('%') == std::string_view::npos) {
+    return row.name;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, row.name, n + row.first);
+  return buf;
+}
+
+int32_t DefaultOf(const Row& row, int n) { return row.defAt ? row.defAt(n) : row.def; }
+
+void SetDefault(const Row& row, V& v, int n) {
+  void* at = row.at(v, n);
+  switch (row.kind) {
+    case Kind::Bool:
+      *static_cast<bool*>(at) = DefaultOf(row, n) != 0;
+      break;
+    case Kind::Int:
+      if (row.rule == Rule::NoteData) {
+        auto* note = static_cast<TMetroNoteSetting*>(at);
+        const int32_t data = DefaultOf(row, n);
+        note->Note = data & 0xFF;
+        note->Velocity = (data >> 8) & 0xFF;
+      } else {
+        *static_cast<int32_t*>(at) = DefaultOf(row, n);
+      }
+      break;
+    case Kind::Text:
+      *static_cast<std::string*>(at) = row.textDef ? row.textDef() : std::string();
+      break;
+  }
+}
+
+int32_t HoldToRange(const Row& row, int32_t value, int32_t def) {
+  switch (row.rule) {
+    case Rule::Clamp:
+      return Clamp(value, row.lo, row.hi);
+    case Rule::DeviceOrNone:
+      return DeviceOrNone(value, row.hi);
+    case Rule::Priority:
+      return PriorityIndex(value);
+    case Rule::Bits:
+      return value == 24 ? 24 : 16;
+    case Rule::Controller:
+      return (value >= 0 && value <= 127) ? value : kControllerKeep;
+    default:
+      (void)def;
+      return value;
+  }
+}
+
+void ReadRow(const TIniFileB& ini, const Row& row, V& v) {
+  for (int n = 0; n < row.count; ++n) {
+    const std::string key = KeyOf(row, n);
+    void* at = row.at(v, n);
+    const int32_t def = DefaultOf(row, n);
+    switch (row.kind) {
+      case Kind::Bool:
+        *static_cast<bool*>(at) = ini.ReadBool(kMainSection, key, def != 0);
+        break;
+      case Kind::Int:
+        if (row.rule == Rule::Color) {
+          *static_cast<int32_t*>(at) = ParseColor(ini.ReadString(kMainSection, key, FormatColor(def)), def);
+        } else if (row.rule == Rule::NoteData) {
+          auto* note = static_cast<TMetroNoteSetting*>(at);
+          const int32_t data = ini.ReadInteger(kMainSection, key, def);
+          note->Note = std::min(data & 0xFF, 127);
+          note->Velocity = std::min((data >> 8) & 0xFF, 127);
+        } else {
+          *static_cast<int32_t*>(at) = HoldToRange(row, ini.ReadInteger(kMainSection, key, def), def);
+        }
+        break;
+      case Kind::Text: {
+        const std::string text = row.textDef ? row.textDef() : std::string();
+        std::string value = ini.ReadString(kMainSection, key, text);
+        if (row.rule == Rule::ExistingFile && !value.empty() && !FileExists(value)) value = text;
+        *static_cast<std::string*>(at) = std::move(value);
+        break;
+      }
+    }
+  }
+}
+
+void WriteRow(TIniFileB& ini, const Row& row, const V& values) {
+  V& v = const_cast<V&>(values);  // the accessors only locate the fields
+  for (int n = 0; n < row.count; ++n) {
+    const std::string key = KeyOf(row, n);
+    const void* at = row.at(v, n);
+    switch (row.kind) {
+      case Kind::Bool: {
+        const bool on = *static_cast<const bool*>(at);
+        if (row.drop == Drop::WhenFalse && !on) {
+          ini.DeleteKey(kMainSection, key);
+        } else {
+          ini.WriteBool(kMainSection, key, on);
+        }
+        break;
+      }
+      case Kind::Int: {
+        if (row.rule == Rule::Color) {
+          ini.WriteString(kMainSection, key, FormatColor(*static_cast<const int32_t*>(at)));
+          break;
+        }
+        const int32_t value = row.rule == Rule::NoteData ? static_cast<const TMetroNoteSetting*>(at)->Data()
+                                                         : *static_cast<const int32_t*>(at);
+        if (row.drop == Drop::NoneAfterFirst && n > 0 && value == -1) {
+          ini.DeleteKey(kMainSection, key);
+        } else {
+          ini.WriteInteger(kMainSection, key, value);
+        }
+        break;
+      }
+      case Kind::Text:
+        ini.WriteString(kMainSection, key, *static_cast<const std::string*>(at));
+        break;
+    }
+  }
+}
+
+// Every key of a group, in the table's order.
+void ReadGroup(const TIniFileB& ini, uint32_t group, V& v) {
+  for (const Row& row : kKeys) {
+    if (row.groups & group) ReadRow(ini, row, v);
+  }
+}
+
+void WriteGroup(TIniFileB& ini, uint32_t group, const V& v) {
+  for (const Row& row : kKeys) {
+    if (row.groups & group) WriteRow(ini, row, v);
+  }
+}
+
+// The panel switches' rows, in TPanelSwitch order.
+const Row& PanelRow(TPanelSwitch s) {
+  static const std::array<const Row*, kPanelSwitchCount> rows = [] {
+    std::array<const Row*, kPanelSwitchCount> r{};
+    size_t i = 0;
+    for (const Row& row : kKeys) {
+      if ((row.groups & kPanels) && i < r.size()) r[i++] = &row;
+    }
+    return r;
+  }();
+  return *rows[static_cast<size_t>(s)];
+}
 
 constexpr const char* kWindowKeys[] = {
     "Mixer_Slider",     "PropertyLeft",    "PropertyTop",     "LibraryUser",     "StepNote",
@@ -100,187 +475,21 @@ uint32_t TMetroNoteSetting::Message() const {
   return 0x90u | static_cast<uint32_t>(Note & 0xFF) << 8 | static_cast<uint32_t>(Velocity & 0xFF) << 16;
 }
 
-const char* PanelSwitchKey(TPanelSwitch s) { return kPanels[static_cast<int>(s)].key; }
-bool PanelSwitchDefault(TPanelSwitch s) { return kPanels[static_cast<int>(s)].def; }
+const char* PanelSwitchKey(TPanelSwitch s) { return PanelRow(s).name; }
+bool PanelSwitchDefault(TPanelSwitch s) { return PanelRow(s).def != 0; }
 
 bool InputFilterDefault(int n) { return n <= 108; }
 
-TSettingsValues::TSettingsValues()
-    : WallPaper(ProgramFolder() + "wall.bmp"),
-      ProjPath(ProgramFolder()),
-      Path(ProgramFolder() + "tonwerk"),
-      MtaInput(kPortChannelCount, 0),
-      MtaMode(kPortChannelCount, 0) {
-  InDevice.fill(-1);
-  OutDevice.fill(-1);
-  InDevice[0] = 0;
-  OutDevice[0] = 0;
-  MetroNote[1].Velocity = 80;
-  CC.fill(kControllerKeep);
-  WInDevice.fill(-1);
-  WInDevice[0] = 0;
-  WInBit.fill(16);
-  WOutDevice.fill(-1);
-  WOutDevice[0] = 0;
-  WOutBit.fill(16);
-  ActiveCard[0] = true;
-  for (int i = 0; i < kPanelSwitchCount; ++i) Panels[static_cast<size_t>(i)] = kPanels[i].def;
+TSettingsValues::TSettingsValues() : MtaInput(kPortChannelCount, 0), MtaMode(kPortChannelCount, 0) {
+  for (const Row& row : kKeys) {
+    for (int n = 0; n < row.count; ++n) SetDefault(row, *this, n);
+  }
   for (int n = 0; n < kInputFilterCount; ++n) InputFilter[static_cast<size_t>(n)] = InputFilterDefault(n);
 }
 
 TSettingsValues ReadSettings(const TIniFileB& ini) {
   TSettingsValues v;
-  const TSettingsValues d;  // defaults
-  MainReader r{ini};
-
-  // Settings object.
-  v.WallPaper = r.Str("WallPaper", d.WallPaper);
-  if (!v.WallPaper.empty() && !FileExists(v.WallPaper)) v.WallPaper = d.WallPaper;
-  v.Smooth = r.Bool("Smooth", d.Smooth);
-  v.PeakHold = r.Bool("PeakHold", d.PeakHold);
-  v.TTWall = r.Bool("TTWall", d.TTWall);
-  v.KeyboardColor = r.Bool("KeyboardColor", d.KeyboardColor);
-  v.DrawSpace = r.Bool("DrawSpace", d.DrawSpace);
-  v.FFRewPlay = r.Bool("FFRewPlay", d.FFRewPlay);
-  v.WaveColor = ParseColor(r.Str("WaveColor", "804000"));
-  v.OpenOnDblClick = r.Bool("OpenOnDblClick", d.OpenOnDblClick);
-  v.WOpenOnDblClick = r.Bool("WOpenOnDblClick", d.WOpenOnDblClick);
-  v.AOpenOnDblClick = r.Bool("AOpenOnDblClick", d.AOpenOnDblClick);
-  v.OpenWindowOnDblClick = Clamp(r.Int("OpenWindowOnDblClick", d.OpenWindowOnDblClick), 0, 2);
-  v.AOpenWindowOnDblClick = Clamp(r.Int("AOpenWindowOnDblClick", d.AOpenWindowOnDblClick), 0, 0);
-  v.WOpenWindowOnDblClick = Clamp(r.Int("WOpenWindowOnDblClick", d.WOpenWindowOnDblClick), 0, 1);
-  v.QuickARec = r.Bool("QuickARec", d.QuickARec);
-  v.UseShuttle = r.Bool("UseShuttle", d.UseShuttle);
-  v.LoopSelect = r.Bool("LoopSelect", d.LoopSelect);
-  v.NewStepRec = r.Bool("NewStepRec", d.NewStepRec);
-  v.NormalizeWave = r.Bool("NormalizeWave", d.NormalizeWave);
-  v.PaintControl = r.Bool("PaintControl", d.PaintControl);
-  v.ColorEvent = r.Bool("ColorEvent", d.ColorEvent);
-  v.StopMode = r.Bool("StopMode", d.StopMode);
-  v.OnpuTOnpu = r.Bool("OnpuTOnpu", d.OnpuTOnpu);
-  v.StepPreview = r.Bool("StepPreview", d.StepPreview);
-  v.CheckNew = r.Bool("CheckNew", d.CheckNew);
-  v.AutoBackup = r.Bool("AutoBackup", d.AutoBackup);
-  v.StepWindowType = Clamp(r.Int("StepWindowType", d.StepWindowType), 0, 1);
-  v.CloseMIDIOnDeactivate = r.Bool("CloseMIDIOnDeactivate", d.CloseMIDIOnDeactivate);
-  v.VSTFolder = r.Str("VSTFolder", d.VSTFolder);
-  v.ProjPath = r.Str("ProjPath", d.ProjPath);
-  v.TimerType = r.Int("TimerType", d.TimerType);  // any value but 0 and 1 starts no clock
-  v.Priority = PriorityIndex(r.Int("Priority", d.Priority));
-  v.RedrawDelay = Clamp(r.Int("RedrawDelay", d.RedrawDelay), 1, 999);
-  v.ATimeOutDelay = Clamp(r.Int("ATimeOutDelay", d.ATimeOutDelay), 1, 999);
-  v.RedrawPriority = PriorityIndex(r.Int("RedrawPriority", d.RedrawPriority));
-  v.ATimeOutPriority = PriorityIndex(r.Int("ATimeOutPriority", d.ATimeOutPriority));
-
-  // Sequencer core.
-  for (int n = 0; n < kMidiPortCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    v.InDevice[i] = DeviceOrNone(r.Int(Key("InDevice", n), d.InDevice[i]), kMidiPortCount - 1);
-    v.OutDevice[i] = DeviceOrNone(r.Int(Key("OutDevice", n), d.OutDevice[i]), kMidiPortCount - 1);
-    v.ClockOutDev[i] = r.Bool(Key("ClockOutDev", n), d.ClockOutDev[i]);
-  }
-  v.DefaultDevice = Clamp(r.Int("DefaultDevice", d.DefaultDevice), 0, kOutputPortCount - 1);
-  v.ClockInDev = DeviceOrNone(r.Int("ClockInDev", d.ClockInDev), kMidiPortCount - 1);
-  v.TimeOutDelay = Clamp(r.Int("TimeOutDelay", d.TimeOutDelay), 1, 999);
-  v.ClockType = Clamp(r.Int("ClockType", d.ClockType), 0, 1);
-  v.MTCOn = r.Bool("MTCOn", d.MTCOn);
-  v.MTCFrame = Clamp(r.Int("MTCFrame", d.MTCFrame), 0, 3);
-  v.MTCOffset = r.Int("MTCOffset", d.MTCOffset);
-  v.MidiThru = r.Bool("MidiThru", d.MidiThru);
-  v.RecToTrackCh = r.Bool("RecToTrackCh", d.RecToTrackCh);
-  v.RecMode = Clamp(r.Int("RecMode", d.RecMode), 0, 4);
-  v.RecCountOff = Clamp(r.Int("RecCountOff", d.RecCountOff), 0, 9);
-  v.RecOne = r.Bool("RecOne", d.RecOne);
-  v.RecHead = r.Bool("RecHead", d.RecHead);
-  v.UsePunchOut = r.Bool("UsePunchOut", d.UsePunchOut);
-  v.SendAtLoad = r.Bool("SendAtLoad", d.SendAtLoad);
-  v.SendAtPlay0 = r.Bool("SendAtPlay0", d.SendAtPlay0);
-  v.PlayOnShattle = r.Bool("PlayOnShattle", d.PlayOnShattle);
-  v.PlayOnCountOff = r.Bool("PlayOnCountOff", d.PlayOnCountOff);
-  v.SendOnMute = r.Bool("SendOnMute", d.SendOnMute);
-  v.PlayMetro = r.Bool("PlayMetro", d.PlayMetro);
-  v.RecMetro = r.Bool("RecMetro", d.RecMetro);
-  v.CountMetro = r.Bool("CountMetro", d.CountMetro);
-  for (int m = 0; m < 2; ++m) {
-    const std::string prefix = "Metro" + std::to_string(m + 1);
-    const size_t i = static_cast<size_t>(m);
-    v.MetroType[i] = Clamp(r.Int(prefix + "Type", d.MetroType[i]), 0, 1);
-    TMetroNoteSetting& note = v.MetroNote[i];
-    const TMetroNoteSetting& def = d.MetroNote[i];
-    note.Duration = r.Int(prefix + "NoteDuration", def.Duration);
-    const int32_t data = r.Int(prefix + "NoteData", def.Data());
-    note.Note = std::min(data & 0xFF, 127);
-    note.Velocity = std::min((data >> 8) & 0xFF, 127);
-    note.Channel = Clamp(r.Int(prefix + "NoteCh", def.Channel), 0, 15);
-    note.Device = Clamp(r.Int(prefix + "NoteDevice", def.Device), 0, kMidiPortCount - 1);
-  }
-  v.RepeatPaste = r.Bool("RepeatPaste", d.RepeatPaste);
-  v.LoadSMFText = r.Bool("LoadSMFText", d.LoadSMFText);
-  v.LoadSMFDevice = r.Bool("LoadSMFDevice", d.LoadSMFDevice);
-  v.LoadSMFError = r.Bool("LoadSMFError", d.LoadSMFError);
-  for (int n = 0; n < kAssignedControllerCount; ++n) {
-    const int32_t cc = r.Int(Key("CC", n), kControllerKeep);
-    v.CC[static_cast<size_t>(n)] = (cc >= 0 && cc <= 127) ? cc : kControllerKeep;
-  }
-  v.MixerFlash = r.Bool("MixerFlash", d.MixerFlash);
-  v.ScrollType = Clamp(r.Int("ScrollType", d.ScrollType), 0, 1);
-  v.DefaultScroll = r.Bool("DefaultScroll", d.DefaultScroll);
-  v.PrintLast = r.Bool("PrintLast", d.PrintLast);
-  v.CenterC = Clamp(r.Int("CenterC", d.CenterC), -9, 9);
-
-  // Audio engine.
-  v.UseASIO = r.Bool("UseASIO", d.UseASIO);
-  v.ASIODriverName = r.Str("ASIODriverName", d.ASIODriverName);
-  for (int n = 0; n < kWaveInSlotCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    v.WInDevice[i] = DeviceOrNone(r.Int(Key("WInDevice", n), d.WInDevice[i]), kWaveInSlotCount - 1);
-    v.ARecDeviceDelay[i] = r.Int(Key("ARecDeviceDelay", n), d.ARecDeviceDelay[i]);
-    v.WInBit[i] = r.Int(Key("WInBit", n), d.WInBit[i]) == 24 ? 24 : 16;
-  }
-  for (int n = 0; n < kWaveOutSlotCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    v.WOutDevice[i] = DeviceOrNone(r.Int(Key("WOutDevice", n), d.WOutDevice[i]), kWaveInSlotCount - 1);
-    v.ActiveCard[i] = r.Bool(Key("ActiveCard", n), d.ActiveCard[i]);
-    v.WOutBit[i] = r.Int(Key("WOutBit", n), d.WOutBit[i]) == 24 ? 24 : 16;
-  }
-  v.UseAudioCardMixer = r.Bool("UseAudioCardMixer", d.UseAudioCardMixer);
-  v.ASyncMode = Clamp(r.Int("ASyncMode", d.ASyncMode), 0, 2);
-  v.ASyncRefDevice = Clamp(r.Int("ASyncRefDevice", d.ASyncRefDevice), 0, kWaveOutSlotCount - 1);
-  v.SyncCorrect = r.Int("SyncCorrect", d.SyncCorrect);
-  // The engine itself ignores default pairs outside 0..7.
-  v.DefaultAPDevice = r.Int("DefaultAPDevice", d.DefaultAPDevice);
-  v.DefaultARDevice = r.Int("DefaultARDevice", d.DefaultARDevice);
-  v.NoiseShape = r.Bool("NoiseShape", d.NoiseShape);
-  v.PlayBufSize = Clamp(r.Int("PlayBufSize", d.PlayBufSize), 16, 16384);
-  v.PlayBufNum = Clamp(r.Int("PlayBufNum", d.PlayBufNum), 3, 8);
-  v.FileBufSize = Clamp(r.Int("FileBufSize", d.FileBufSize), 65536, 4194304);
-  v.HiResMix = r.Bool("HiResMix", d.HiResMix);
-  v.HiResEFX = r.Bool("HiResEFX", d.HiResEFX);
-  v.AntiClip = r.Bool("AntiClip", d.AntiClip);
-  v.ALabelType = Clamp(r.Int("ALabelType", d.ALabelType), 0, 3);
-  v.PlayMode = Clamp(r.Int("PlayMode", d.PlayMode), 0, 2);
-  v.PlayAtRec = r.Bool("PlayAtRec", d.PlayAtRec);
-  v.ErrorStop = r.Bool("ErrorStop", d.ErrorStop);
-  v.PlayBits = r.Int("PlayBits", d.PlayBits);
-
-  // Main window.
-  v.Version = r.Int("Version", d.Version);
-  v.LoadSuccessful = r.Bool("LoadSuccessful", d.LoadSuccessful);
-  v.LoadTrack = r.Bool("LoadTrack", d.LoadTrack);
-  v.LoadATrack = r.Bool("LoadATrack", d.LoadATrack);
-  v.LoadMixer = r.Bool("LoadMixer", d.LoadMixer);
-  v.LoadCPlay = r.Bool("LoadCPlay", d.LoadCPlay);
-  v.LoadAMixer = r.Bool("LoadAMixer", d.LoadAMixer);
-  v.LoadWave = r.Bool("LoadWave", d.LoadWave);
-  v.PropertyExist = r.Bool("PropertyExist", d.PropertyExist);
-  for (int i = 0; i < kPanelSwitchCount; ++i) {
-    v.Panels[static_cast<size_t>(i)] = r.Bool(kPanels[i].key, kPanels[i].def);
-  }
-  v.LevelResolution = Clamp(r.Int("LevelResolution", d.LevelResolution), 24, 96);
-  for (int n = 0; n < kRecentCount; ++n) {
-    v.History[static_cast<size_t>(n)] = r.Str(Key("History", n), "");
-    v.HistoryF[static_cast<size_t>(n)] = r.Str(Key("HistoryF", n), "");
-  }
+  for (const Row& row : kKeys) ReadRow(ini, row, v);
   // An older release kept the recent folders in file entries 4 to 7.
   if (v.HistoryF[0].empty() && !v.History[4].empty()) {
     for (size_t n = 0; n < 4; ++n) {
@@ -288,8 +497,6 @@ TSettingsValues ReadSettings(const TIniFileB& ini) {
       v.History[n + 4].clear();
     }
   }
-  v.Path = r.Str("Path", d.Path);
-  v.InfoSize = r.Int("InfoSize", d.InfoSize);
 
   // Other sections.
   v.Logging = ini.ReadBool(kGlobalSection, "Logging", false);
@@ -415,172 +622,53 @@ void ApplySequencerOptions(const TSettingsValues& v) {
   SetCenterCOctave(v.CenterC);
 }
 
-void WriteLoadSuccessful(TIniFileB& ini, bool ok) { ini.WriteBool(kMainSection, "LoadSuccessful", ok); }
+void WriteLoadSuccessful(TIniFileB& ini, bool ok) {
+  TSettingsValues v;
+  v.LoadSuccessful = ok;
+  WriteGroup(ini, kStartGuardKey, v);
+}
 
-void WriteVersion(TIniFileB& ini, int32_t version) { ini.WriteInteger(kMainSection, "Version", version); }
+void WriteVersion(TIniFileB& ini, int32_t version) {
+  TSettingsValues v;
+  v.Version = version;
+  WriteGroup(ini, kVersionKey, v);
+}
 
 void WriteMidiDeviceSettings(TIniFileB& ini, const TSettingsValues& v) {
   TIniBatch batch(ini);
-  MainWriter w{ini};
-  w.Bool("CloseMIDIOnDeactivate", v.CloseMIDIOnDeactivate);
-  w.Int("DefaultDevice", v.DefaultDevice);
-  for (int n = 0; n < kMidiPortCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    for (auto [name, device] : {std::pair{"InDevice", v.InDevice[i]}, std::pair{"OutDevice", v.OutDevice[i]}}) {
-      if (n > 0 && device == -1) {
-        ini.DeleteKey(kMainSection, Key(name, n));
-      } else {
-        w.Int(Key(name, n), device);
-      }
-    }
-    if (v.ClockOutDev[i]) {
-      w.Bool(Key("ClockOutDev", n), true);
-    } else {
-      ini.DeleteKey(kMainSection, Key("ClockOutDev", n));
-    }
-  }
-  w.Int("ClockInDev", v.ClockInDev);
+  WriteGroup(ini, kMidiDevices, v);
 }
 
 void WriteAudioDeviceSettings(TIniFileB& ini, const TSettingsValues& v) {
   TIniBatch batch(ini);
-  MainWriter w{ini};
-  for (int n = 0; n < kWaveInSlotCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    w.Int(Key("WInDevice", n), v.WInDevice[i]);
-    w.Int(Key("ARecDeviceDelay", n), v.ARecDeviceDelay[i]);
-    w.Int(Key("WInBit", n), v.WInBit[i]);
-  }
-  for (int n = 0; n < kWaveOutSlotCount; ++n) {
-    const size_t i = static_cast<size_t>(n);
-    w.Int(Key("WOutDevice", n), v.WOutDevice[i]);
-    w.Bool(Key("ActiveCard", n), v.ActiveCard[i]);
-    w.Int(Key("WOutBit", n), v.WOutBit[i]);
-  }
-  w.Bool("UseAudioCardMixer", v.UseAudioCardMixer);
-  w.Bool("NoiseShape", v.NoiseShape);
-  w.Int("PlayBits", 16);
-  w.Int("PlayBufSize", v.PlayBufSize);
-  w.Int("PlayBufNum", v.PlayBufNum);
-  w.Int("FileBufSize", v.FileBufSize);
-  w.Int("ASyncRefDevice", v.ASyncRefDevice);
-  w.Int("ASyncMode", v.ASyncMode);
-  w.Int("SyncCorrect", v.SyncCorrect);
-  w.Int("DefaultAPDevice", v.DefaultAPDevice);
-  w.Int("DefaultARDevice", v.DefaultARDevice);
+  TSettingsValues written = v;
+  written.PlayBits = 16;  // the only depth this dialog stores
+  WriteGroup(ini, kAudioDevices, written);
 }
 
 void WriteAsioDriverName(TIniFileB& ini, const std::string& name) {
-  ini.WriteString(kMainSection, "ASIODriverName", name);
+  TSettingsValues v;
+  v.ASIODriverName = name;
+  WriteGroup(ini, kAsioNameKey, v);
 }
 
 void WriteDefaultAudioDevices(TIniFileB& ini, int32_t out, int32_t in) {
   TIniBatch batch(ini);
-  ini.WriteInteger(kMainSection, "DefaultAPDevice", out);
-  ini.WriteInteger(kMainSection, "DefaultARDevice", in);
+  TSettingsValues v;
+  v.DefaultAPDevice = out;
+  v.DefaultARDevice = in;
+  WriteGroup(ini, kDefaultAudioKeys, v);
 }
 
 void WriteTimingSettings(TIniFileB& ini, const TSettingsValues& v) {
   TIniBatch batch(ini);
-  MainWriter w{ini};
-  w.Int("TimerType", v.TimerType);
-  w.Int("TimeOutDelay", v.TimeOutDelay);
-  w.Int("Priority", v.Priority);
-  w.Int("RedrawDelay", v.RedrawDelay);
-  w.Int("RedrawPriority", v.RedrawPriority);
-  w.Int("ATimeOutDelay", v.ATimeOutDelay);
-  w.Int("ATimeOutPriority", v.ATimeOutPriority);
+  WriteGroup(ini, kTiming, v);
 }
 
 void WriteEnvironmentSettings(TIniFileB& ini, const TSettingsValues& v) {
   TIniBatch batch(ini);
-  MainWriter w{ini};
-  // Operation page.
-  w.Bool("DefaultScroll", v.DefaultScroll);
-  w.Int("ScrollType", v.ScrollType);
-  w.Bool("OpenOnDblClick", v.OpenOnDblClick);
-  w.Int("OpenWindowOnDblClick", v.OpenWindowOnDblClick);
-  w.Bool("AOpenOnDblClick", v.AOpenOnDblClick);
-  w.Int("AOpenWindowOnDblClick", v.AOpenWindowOnDblClick);
-  w.Bool("WOpenOnDblClick", v.WOpenOnDblClick);
-  w.Int("WOpenWindowOnDblClick", v.WOpenWindowOnDblClick);
-  w.Bool("LoadTrack", v.LoadTrack);
-  w.Bool("LoadATrack", v.LoadATrack);
-  w.Bool("LoadMixer", v.LoadMixer);
-  w.Bool("LoadCPlay", v.LoadCPlay);
-  w.Bool("LoadAMixer", v.LoadAMixer);
-  w.Bool("LoadWave", v.LoadWave);
-  w.Bool("StopMode", v.StopMode);
-  w.Bool("LoopSelect", v.LoopSelect);
-  w.Bool("UseShuttle", v.UseShuttle);
-  w.Bool("RecOne", v.RecOne);
-  w.Bool("RepeatPaste", v.RepeatPaste);
-  w.Bool("OnpuTOnpu", v.OnpuTOnpu);
-  w.Bool("CheckNew", v.CheckNew);
-  w.Bool("QuickARec", v.QuickARec);
-  // View page.
-  w.Str("WallPaper", v.WallPaper);
-  w.Bool("TTWall", v.TTWall);
-  w.Bool("PrintLast", v.PrintLast);
-  w.Int("ALabelType", v.ALabelType);
-  w.Str("WaveColor", FormatColor(v.WaveColor));
-  w.Bool("NormalizeWave", v.NormalizeWave);
-  w.Bool("DrawSpace", v.DrawSpace);
-  w.Bool("PaintControl", v.PaintControl);
-  w.Bool("ColorEvent", v.ColorEvent);
-  // MIDI environment page.
-  w.Bool("PlayOnShattle", v.PlayOnShattle);
-  w.Bool("SendOnMute", v.SendOnMute);
-  w.Bool("PlayOnCountOff", v.PlayOnCountOff);
-  w.Bool("MidiThru", v.MidiThru);
-  w.Bool("RecToTrackCh", v.RecToTrackCh);
-  w.Bool("SendAtLoad", v.SendAtLoad);
-  w.Bool("SendAtPlay0", v.SendAtPlay0);
-  w.Int("ClockType", v.ClockType);
-  w.Bool("MTCOn", v.MTCOn);
-  w.Int("MTCFrame", v.MTCFrame);
-  w.Int("MTCOffset", v.MTCOffset);
-  w.Int("CenterC", v.CenterC);
-  // Input filter page.
+  WriteGroup(ini, kEnvironment, v);
   WriteInputFilter(ini, v.InputFilter);
-  // Metronome page.
-  w.Bool("PlayMetro", v.PlayMetro);
-  w.Bool("RecMetro", v.RecMetro);
-  w.Bool("CountMetro", v.CountMetro);
-  for (int m = 0; m < 2; ++m) {
-    const std::string prefix = "Metro" + std::to_string(m + 1);
-    const TMetroNoteSetting& note = v.MetroNote[static_cast<size_t>(m)];
-    w.Int(prefix + "NoteDevice", note.Device);
-    w.Int(prefix + "NoteCh", note.Channel);
-    w.Int(prefix + "NoteData", note.Data());
-    w.Int(prefix + "NoteDuration", note.Duration);
-  }
-  // Mixer page.
-  w.Bool("MixerFlash", v.MixerFlash);
-  w.Bool("Smooth", v.Smooth);
-  w.Bool("KeyboardColor", v.KeyboardColor);
-  w.Bool("PeakHold", v.PeakHold);
-  for (int n = 0; n < kAssignedControllerCount; ++n) w.Int(Key("CC", n), v.CC[static_cast<size_t>(n)]);
-  // MIDI recording page.
-  w.Int("RecMode", v.RecMode);
-  w.Int("RecCountOff", v.RecCountOff);
-  w.Bool("RecHead", v.RecHead);
-  w.Bool("StepPreview", v.StepPreview);
-  w.Bool("NewStepRec", v.NewStepRec);
-  w.Int("StepWindowType", v.StepWindowType);
-  // File page.
-  w.Bool("AutoBackup", v.AutoBackup);
-  w.Bool("LoadSMFError", v.LoadSMFError);
-  w.Bool("LoadSMFText", v.LoadSMFText);
-  w.Bool("LoadSMFDevice", v.LoadSMFDevice);
-  // Audio page.
-  w.Bool("HiResMix", v.HiResMix);
-  w.Bool("HiResEFX", v.HiResEFX);
-  w.Bool("UseASIO", v.UseASIO);
-  w.Bool("AntiClip", v.AntiClip);
-  w.Int("FileBufSize", v.FileBufSize);
-  w.Str("ProjPath", v.ProjPath);
-  w.Str("VSTFolder", v.VSTFolder);
 }
 
 void WriteInputFilter(TIniFileB& ini, const std::array<bool, kInputFilterCount>& flags) {
@@ -604,24 +692,28 @@ void WriteMtaMap(TIniFileB& ini, const TAppSetting& s) {
   }
 }
 
-void WriteRecCountOff(TIniFileB& ini, int32_t bars) { ini.WriteInteger(kMainSection, "RecCountOff", bars); }
+void WriteRecCountOff(TIniFileB& ini, int32_t bars) {
+  TSettingsValues v;
+  v.RecCountOff = bars;
+  WriteGroup(ini, kRecCountOffKey, v);
+}
 
 void WriteCloseSettings(TIniFileB& ini, const TSettingsValues& v) {
   TIniBatch batch(ini);
-  MainWriter w{ini};
-  w.Int("PlayMode", v.PlayMode);
-  for (int i = 0; i < kPanelSwitchCount; ++i) w.Bool(kPanels[i].key, v.Panels[static_cast<size_t>(i)]);
-  w.Int("LevelResolution", v.LevelResolution);
-  w.Bool("PropertyExist", v.PropertyExist);
-  for (int n = 0; n < kRecentCount; ++n) {
-    w.Str(Key("History", n), v.History[static_cast<size_t>(n)]);
-    w.Str(Key("HistoryF", n), v.HistoryF[static_cast<size_t>(n)]);
-  }
+  WriteGroup(ini, kClose, v);
 }
 
-void WritePath(TIniFileB& ini, const std::string& path) { ini.WriteString(kMainSection, "Path", path); }
+void WritePath(TIniFileB& ini, const std::string& path) {
+  TSettingsValues v;
+  v.Path = path;
+  WriteGroup(ini, kPathKey, v);
+}
 
-void WriteInfoSize(TIniFileB& ini, int32_t size) { ini.WriteInteger(kMainSection, "InfoSize", size); }
+void WriteInfoSize(TIniFileB& ini, int32_t size) {
+  TSettingsValues v;
+  v.InfoSize = size;
+  WriteGroup(ini, kInfoSizeKey, v);
+}
 
 const char* WindowKeyName(TWindowKey key) { return kWindowKeys[static_cast<int>(key)]; }
 
@@ -649,7 +741,11 @@ void WriteWindowString(TIniFileB& ini, TWindowKey key, const std::string& value)
   ini.WriteString(kMainSection, WindowKeyName(key), value);
 }
 
-bool ReadDefaultScroll(const TIniFileB& ini) { return ini.ReadBool(kMainSection, "DefaultScroll", false); }
+bool ReadDefaultScroll(const TIniFileB& ini) {
+  TSettingsValues v;
+  ReadGroup(ini, kDefaultScrollKey, v);
+  return v.DefaultScroll;
+}
 
 void ApplyLoggingSwitch(const TIniFileB& ini) {
   SetLoggingEnabled(ini.ReadBool(kGlobalSection, "Logging", false));

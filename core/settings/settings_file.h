@@ -71,83 +71,85 @@ const char* PanelSwitchKey(TPanelSwitch s);
 bool PanelSwitchDefault(TPanelSwitch s);
 
 // Every value of the settings file that start-up reads, as read (defaults for
-// missing keys, ranges applied).
+// missing keys, ranges applied). The defaults, the keys and the ranges are
+// the key table's (settings_file.cpp), so they are spelled once.
 struct TSettingsValues {
-  TSettingsValues();  // every default: the first-run state
+  // Every default (the key table's): the first-run state.
+  TSettingsValues();
 
   // Held by the settings object.
   std::string WallPaper;
-  bool Smooth = true, PeakHold = true, TTWall = true;
-  bool KeyboardColor = false, DrawSpace = false, FFRewPlay = false;
-  int32_t WaveColor = kDefaultWaveColor;
-  bool OpenOnDblClick = true, WOpenOnDblClick = true, AOpenOnDblClick = false;
-  int32_t OpenWindowOnDblClick = 1;   // 0 event list, 1 piano roll, 2 score
-  int32_t AOpenWindowOnDblClick = 0;  // 0 audio control
-  int32_t WOpenWindowOnDblClick = 0;  // 0 wave editor stopped, 1 playing
-  bool QuickARec = false, UseShuttle = false, LoopSelect = false, NewStepRec = false,
-       NormalizeWave = false;
-  bool PaintControl = true, ColorEvent = true, StopMode = true, OnpuTOnpu = true,
-       StepPreview = true, CheckNew = true, AutoBackup = true;
-  int32_t StepWindowType = 0;  // 0 piano roll, 1 score
-  bool CloseMIDIOnDeactivate = false;
+  bool Smooth{}, PeakHold{}, TTWall{};
+  bool KeyboardColor{}, DrawSpace{}, FFRewPlay{};
+  int32_t WaveColor{};
+  bool OpenOnDblClick{}, WOpenOnDblClick{}, AOpenOnDblClick{};
+  int32_t OpenWindowOnDblClick{};   // 0 event list, 1 piano roll, 2 score
+  int32_t AOpenWindowOnDblClick{};  // 0 audio control
+  int32_t WOpenWindowOnDblClick{};  // 0 wave editor stopped, 1 playing
+  bool QuickARec{}, UseShuttle{}, LoopSelect{}, NewStepRec{},
+       NormalizeWave{};
+  bool PaintControl{}, ColorEvent{}, StopMode{}, OnpuTOnpu{},
+       StepPreview{}, CheckNew{}, AutoBackup{};
+  int32_t StepWindowType{};  // 0 piano roll, 1 score
+  bool CloseMIDIOnDeactivate{};
   std::string VSTFolder;
   std::string ProjPath;
-  int32_t TimerType = 0, Priority = 0, RedrawDelay = 20, ATimeOutDelay = 5, RedrawPriority = 5,
-          ATimeOutPriority = 1;
+  int32_t TimerType{}, Priority{}, RedrawDelay{}, ATimeOutDelay{}, RedrawPriority{},
+          ATimeOutPriority{};
 
   // Sequencer core.
   std::array<int32_t, kMidiPortCount> InDevice{}, OutDevice{};  // -1 none
-  int32_t DefaultDevice = 0;                                    // a track port 0..319
-  int32_t ClockInDev = -1;                                      // -1 none, else 0..63
+  int32_t DefaultDevice{};                                    // a track port 0..319
+  int32_t ClockInDev{};                                      // -1 none, else 0..63
   std::array<bool, kMidiPortCount> ClockOutDev{};
-  int32_t TimeOutDelay = 1;  // ms, the multimedia clock's period
-  int32_t ClockType = 0;
-  bool MTCOn = false;
-  int32_t MTCFrame = 3;  // 0..3
-  int32_t MTCOffset = 0;
-  bool MidiThru = true, RecToTrackCh = true;
-  int32_t RecMode = 1;      // 0..4
-  int32_t RecCountOff = 2;  // bars 0..9
-  bool RecOne = true, RecHead = true, UsePunchOut = true;
-  bool SendAtLoad = true, SendAtPlay0 = true, PlayOnShattle = true, PlayOnCountOff = true;
-  bool SendOnMute = false, PlayMetro = false, RecMetro = true, CountMetro = true;
-  std::array<int32_t, 2> MetroType{1, 1};  // 0 system beep, 1 MIDI note
+  int32_t TimeOutDelay{};  // ms, the multimedia clock's period
+  int32_t ClockType{};
+  bool MTCOn{};
+  int32_t MTCFrame{};  // 0..3
+  int32_t MTCOffset{};
+  bool MidiThru{}, RecToTrackCh{};
+  int32_t RecMode{};      // 0..4
+  int32_t RecCountOff{};  // bars 0..9
+  bool RecOne{}, RecHead{}, UsePunchOut{};
+  bool SendAtLoad{}, SendAtPlay0{}, PlayOnShattle{}, PlayOnCountOff{};
+  bool SendOnMute{}, PlayMetro{}, RecMetro{}, CountMetro{};
+  std::array<int32_t, 2> MetroType{};  // 0 system beep, 1 MIDI note
   std::array<TMetroNoteSetting, 2> MetroNote;
-  bool RepeatPaste = true, LoadSMFText = true, LoadSMFDevice = true, LoadSMFError = false;
+  bool RepeatPaste{}, LoadSMFText{}, LoadSMFDevice{}, LoadSMFError{};
   std::array<int32_t, kAssignedControllerCount> CC{};  // 0..127, or 128 keep
-  bool MixerFlash = true;
-  int32_t ScrollType = 1;
-  bool DefaultScroll = false, PrintLast = true;
-  int32_t CenterC = 4;  // the octave number shown for middle C
+  bool MixerFlash{};
+  int32_t ScrollType{};
+  bool DefaultScroll{}, PrintLast{};
+  int32_t CenterC{};  // the octave number shown for middle C
 
   // Audio engine.
-  bool UseASIO = false;
+  bool UseASIO{};
   std::string ASIODriverName;
   std::array<int32_t, kWaveInSlotCount> WInDevice{}, ARecDeviceDelay{}, WInBit{};
   std::array<int32_t, kWaveOutSlotCount> WOutDevice{}, WOutBit{};
   std::array<bool, kWaveOutSlotCount> ActiveCard{};
-  bool UseAudioCardMixer = false;
-  int32_t ASyncMode = 1, ASyncRefDevice = 0, SyncCorrect = 0;
-  int32_t DefaultAPDevice = 0, DefaultARDevice = 0;
-  bool NoiseShape = false;
-  int32_t PlayBufSize = 8192, PlayBufNum = 8, FileBufSize = 524288;
-  bool HiResMix = true, HiResEFX = true, AntiClip = true;
-  int32_t ALabelType = 1;
-  int32_t PlayMode = 1;
-  bool PlayAtRec = true, ErrorStop = true;
-  int32_t PlayBits = 16;
+  bool UseAudioCardMixer{};
+  int32_t ASyncMode{}, ASyncRefDevice{}, SyncCorrect{};
+  int32_t DefaultAPDevice{}, DefaultARDevice{};
+  bool NoiseShape{};
+  int32_t PlayBufSize{}, PlayBufNum{}, FileBufSize{};
+  bool HiResMix{}, HiResEFX{}, AntiClip{};
+  int32_t ALabelType{};
+  int32_t PlayMode{};
+  bool PlayAtRec{}, ErrorStop{};
+  int32_t PlayBits{};
 
   // Main window.
-  int32_t Version = 240;
-  bool LoadSuccessful = false;
-  bool LoadTrack = true, LoadATrack = false, LoadMixer = false, LoadCPlay = false,
-       LoadAMixer = false, LoadWave = false;
-  bool PropertyExist = true;
+  int32_t Version{};
+  bool LoadSuccessful{};
+  bool LoadTrack{}, LoadATrack{}, LoadMixer{}, LoadCPlay{},
+       LoadAMixer{}, LoadWave{};
+  bool PropertyExist{};
   std::array<bool, kPanelSwitchCount> Panels{};
-  int32_t LevelResolution = 96;  // 24, 48 or 96
+  int32_t LevelResolution{};  // 24, 48 or 96
   std::array<std::string, kRecentCount> History, HistoryF;
   std::string Path;
-  int32_t InfoSize = 0;
+  int32_t InfoSize{};
 
   // Other sections.
   bool Logging = false;  // "Global"
