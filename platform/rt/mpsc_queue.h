@@ -34,7 +34,9 @@ class MpscQueue {
   bool Push(T value, size_t limit) {
     uint64_t pos = enqueue_.load();
     for (;;) {
-      if (pos - dequeue_.load() >= limit) return false;
+      // Signed: a poster that read its place before others moved on sees a
+      // negative distance and tries again, never a full queue.
+      if (static_cast<int64_t>(pos - dequeue_.load()) >= static_cast<int64_t>(limit)) return false;
       Cell& cell = cells_[pos & (capacity_ - 1)];
       const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
       const int64_t diff = static_cast<int64_t>(seq) - static_cast<int64_t>(pos);

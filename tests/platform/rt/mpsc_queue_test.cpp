@@ -83,5 +83,37 @@ TEST(MpscQueueThreads, PostersThatNeverWaitAndOneTaker) {
   EXPECT_GT(got, 0);
 }
 
+// A queue that can hold every post refuses none, however the posters and the
+// taker interleave (a poster that read its place before the others moved on
+// tries again).
+TEST(MpscQueueThreads, AQueueWithRoomRefusesNothing) {
+  MpscQueue<int> queue(1 << 16);
+  constexpr int kPosters = 6;
+  constexpr int kEach = 10000;
+  std::atomic<int> refused{0};
+  std::atomic<int> finished{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        if (!queue.Push(i)) refused.fetch_add(1);
+        if (i % 64 == 0) std::this_thread::yield();
+      }
+      finished.fetch_add(1);
+    });
+  }
+  int got = 0;
+  int v = 0;
+  for (;;) {
+    const bool done = finished.load() == kPosters;
+    while (queue.Pop(v)) ++got;
+    if (done && queue.Size() == 0) break;
+    std::this_thread::yield();
+  }
+  for (std::thread& t : posters) t.join();
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_EQ(got, kPosters * kEach);
+}
+
 }  // namespace
 }  // namespace tw
