@@ -10,8 +10,8 @@
 
 #include "audio/audio_project.h"
 #include "audio/peak_cache.h"
-#include "audio/sample_file_io.h"
-#include "audio/take_file.h"
+#include "audio/samplefiles/sample_file_io.h"
+#include "audio/samplefiles/take_file.h"
 #include "platform/os/cp932.h"
 
 namespace tw {

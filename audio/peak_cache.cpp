@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/flex_buf.h"
-#include "audio/sample_file_io.h"
-#include "audio/take_file.h"
+#include "audio/samplefiles/flex_buf.h"
+#include "audio/samplefiles/sample_file_io.h"
+#include "audio/samplefiles/take_file.h"
 #include "core/texts/wait_message.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"

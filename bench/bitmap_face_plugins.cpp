@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"
 #include "plugins/effects/Echoloom/module/echoloom_module.h"
 #include "plugins/effects/Levelward/module/levelward_module.h"

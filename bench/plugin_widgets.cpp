@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/bitmapface/bitmap_face.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "plugins/common/widgets/plugin_draw.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/buffer_kernels.h"
-#include "audio/flex_buf.h"
+#include "audio/samplefiles/buffer_kernels.h"
+#include "audio/samplefiles/flex_buf.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/vcl/forms.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/analogsynth/analog_layout.h"
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/flex_file_buf.h"
+#include "audio/samplefiles/flex_file_buf.h"
 #include "audio/peak_cache.h"
 #include "fuzz/sample_file_temp.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/flex_file_buf.h"
-#include "audio/wav_file.h"
+#include "audio/samplefiles/flex_file_buf.h"
+#include "audio/samplefiles/wav_file.h"
 #include "fuzz/sample_file_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,11 +1,11 @@
-#include "audio/buffer_kernels.h"
+#include "audio/samplefiles/buffer_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-#include "audio/flex_buf.h"
+#include "audio/samplefiles/flex_buf.h"
 
 // Vectorised loops: see the note in flex_buf.cpp.
 #if defined(__GNUC__) && !defined(__clang__)

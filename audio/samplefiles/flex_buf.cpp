@@ -1,4 +1,4 @@
-#include "audio/flex_buf.h"
+#include "audio/samplefiles/flex_buf.h"
 
 #include <algorithm>
 #include <bit>

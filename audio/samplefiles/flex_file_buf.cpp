@@ -1,11 +1,11 @@
-#include "audio/flex_file_buf.h"
+#include "audio/samplefiles/flex_file_buf.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "audio/take_file.h"
-#include "audio/wav_file.h"
+#include "audio/samplefiles/take_file.h"
+#include "audio/samplefiles/wav_file.h"
 
 namespace tw {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/flex_buf.h"
-#include "audio/sample_file_io.h"
+#include "audio/samplefiles/flex_buf.h"
+#include "audio/samplefiles/sample_file_io.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "audio/sample_file_io.h"
+#include "audio/samplefiles/sample_file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "audio/take_file.h"
+#include "audio/samplefiles/take_file.h"
 
-#include "audio/flex_buf.h"
+#include "audio/samplefiles/flex_buf.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {

@@ -1,9 +1,9 @@
-#include "audio/wav_file.h"
+#include "audio/samplefiles/wav_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/flex_buf.h"
+#include "audio/samplefiles/flex_buf.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {

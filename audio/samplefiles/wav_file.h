@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "audio/sample_file_io.h"
+#include "audio/samplefiles/sample_file_io.h"
 
 namespace tw {
 

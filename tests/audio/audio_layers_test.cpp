@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/audio_project.h"
-#include "audio/take_file.h"
+#include "audio/samplefiles/take_file.h"
 #include "tests/audio/mix_fakes.h"
 #include "tests/support/temp_home.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Bandwell/library/bandwell_editor.h"
 #include "plugins/effects/Bandwell/library/bandwell_module.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/bitmapface/bitmap_face.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "plugins/common/widgets/plugin_widgets.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/bitmapface/bitmap_face.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"

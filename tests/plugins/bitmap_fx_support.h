@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "tests/support/temp_home.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"
 #include "plugins/effects/Crestgrit/module/peaklmtdisp.h"
 #include "tests/plugins/bitmap_fx_support.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Echoloom/module/echoloom_module.h"
 #include "plugins/effects/Echoloom/module/echoloomdisp.h"
 #include "tests/plugins/bitmap_fx_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Keyslide/library/keyslide_editor.h"
 #include "tests/plugins/modulation_test_support.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Levelward/module/dyndisp.h"
 #include "plugins/effects/Levelward/module/levelward_module.h"
 #include "tests/plugins/bitmap_fx_support.h"

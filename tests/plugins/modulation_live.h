@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/spectral_live.h"
 
 namespace tw::modtest {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/vcl/stdctrls.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Keyslide/library/keyslide_editor.h"
 #include "plugins/effects/Wobbet/library/wobbet_editor.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Panwise/library/panwise_editor.h"
 #include "plugins/effects/Panwise/library/panwise_module.h"

@@ -14,7 +14,7 @@
 #include "audio/plugin_host.h"
 #include "platform/os/dynlib.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "tests/audio/plugins/null_effect.h"
 #include "tests/support/temp_home.h"
 

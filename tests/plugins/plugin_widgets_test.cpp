@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/widgets/plugin_draw.h"
 #include "plugins/common/widgets/plugin_widgets.h"
 #include "tests/support/sprite_sheet.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/os/registry.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/reverb/plugin/reverb_editor.h"
 #include "plugins/common/widgets/plugin_widgets.h"

@@ -4,7 +4,7 @@
 // at 48000 Hz, and reached by the preset Library through its own SetData and
 // GetData (one live module at a time).
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/reverb/plugin/reverb_editor.h"
 #include "plugins/common/reverb/plugin/reverb_module.h"
 #include "tests/plugins/reverb_test_support.h"

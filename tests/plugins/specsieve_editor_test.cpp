@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Specsieve/library/specsieve_editor.h"
 #include "plugins/effects/Specsieve/library/specsieve_module.h"
 #include "tests/plugins/spectral_live.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/shell/plug_module.h"
 #include "tests/plugins/plugin_fixture.h"

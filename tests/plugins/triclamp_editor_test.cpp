@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Triclamp/module/triclamp_module.h"
 #include "plugins/effects/Triclamp/module/triclampdisp.h"
 #include "tests/plugins/bitmap_fx_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Wobbet/library/wobbet_editor.h"
 #include "tests/plugins/modulation_test_support.h"

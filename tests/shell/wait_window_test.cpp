@@ -4,7 +4,7 @@
 
 #include "core/sequencer.h"
 #include "core/texts/wait_message.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "shell/fonts.h"
 #include "shell/program_shell.h"
 

@@ -1,6 +1,6 @@
 // The gallery: one form with every control of the layer.
 
-#include "platform/vcl/gallery.h"
+#include "platform/vcl/gallery/gallery.h"
 
 #include "platform/vcl/vcl.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vcl/gallery.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/gallery/gallery.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "platform/vcl/vcl.h"
 
 using namespace tw::vcl;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/scripted_dialogs.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw::vcl::detail {
@@ -163,13 +164,8 @@ QWidget* MenuBarWidget(TMainMenu* menu);
 // Opens the item's parent menus (their OnClick) and chooses it (testkit).
 void ChooseItem(TMenuItem* item);
 
-// Scripted answers of the test kit (testkit.cpp); each returns true when it
-// answered instead of the real dialog.
-struct FileAnswer {
-  bool cancel = false;
-  std::vector<std::string> files;
-  int filterIndex = 1;
-};
+// Scripted answers of the dialogs (scripted_dialogs.h); each returns true
+// when it answered instead of the real dialog.
 bool TakeFileAnswer(FileAnswer& answer);
 void RecordFileDialog(bool save, const std::string& title, const std::string& filter, int filterIndex,
                       const std::string& initialDir, const std::string& fileName, const std::string& defaultExt);

@@ -24,7 +24,8 @@
 #include <deque>
 
 #include "platform/vcl/impl/qt_common.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/scripted_dialogs.h"
+#include "platform/vcl/testkit/testkit.h"
 
 // Qt lets this class mark hand-made events as coming from the window system
 // (its name is a friend of QEvent), so that focus follows a click as it does
@@ -39,17 +40,9 @@ QT_END_NAMESPACE
 namespace tw::vcl {
 namespace {
 
+// The mouse as the kit's hand holds it. The scripted answers of the dialogs
+// live in the window layer (scripted_dialogs.h).
 struct Kit {
-  bool active = false;
-  std::deque<int> messageAnswers;
-  std::vector<testkit::MessageBoxRecord> boxes;
-  std::deque<detail::FileAnswer> fileAnswers;
-  testkit::FileDialogRecord lastFile;
-  std::deque<TColor> colorAnswers;
-  std::deque<std::string> folderAnswers;
-  std::deque<TMenuItem*> popupAnswers;
-  TPoint lastPopup;
-  std::deque<std::function<void(TForm*)>> modalActions;
   Qt::MouseButtons held;
   QPointer<QWidget> grabbed;  // the widget a press went to, until the release
   ulong timestamp = 1000;
@@ -124,119 +117,12 @@ void SendKey(TWinControl* target, WORD key, TShiftState shift, bool press) {
 
 }  // namespace
 
-namespace detail {
-
-bool TakeFileAnswer(FileAnswer& answer) {
-  Kit& k = K();
-  if (k.fileAnswers.empty()) {
-    if (!k.active) return false;
-    answer = FileAnswer{true, {}, 1};  // nobody to answer: cancelled
-    return true;
-  }
-  answer = k.fileAnswers.front();
-  k.fileAnswers.pop_front();
-  return true;
-}
-
-void RecordFileDialog(bool save, const std::string& title, const std::string& filter, int filterIndex,
-                      const std::string& initialDir, const std::string& fileName, const std::string& defaultExt) {
-  K().lastFile = testkit::FileDialogRecord{save, title, filter, filterIndex, initialDir, fileName, defaultExt};
-}
-
-bool TakeColorAnswer(TColor& color) {
-  Kit& k = K();
-  if (k.colorAnswers.empty()) {
-    if (!k.active) return false;
-    color = clNone;
-    return true;
-  }
-  color = k.colorAnswers.front();
-  k.colorAnswers.pop_front();
-  return true;
-}
-
-bool TakeDirectoryAnswer(std::string& folder) {
-  Kit& k = K();
-  if (k.folderAnswers.empty()) {
-    if (!k.active) return false;
-    folder.clear();
-    return true;
-  }
-  folder = k.folderAnswers.front();
-  k.folderAnswers.pop_front();
-  return true;
-}
-
-bool TakePopupAnswer(TMenuItem*& item) {
-  Kit& k = K();
-  if (k.popupAnswers.empty()) {
-    if (!k.active) return false;
-    item = nullptr;
-    return true;
-  }
-  item = k.popupAnswers.front();
-  k.popupAnswers.pop_front();
-  return true;
-}
-
-void RecordPopupPoint(TPoint p) { K().lastPopup = p; }
-
-void PrepareMessageBox(QWidget* box, const std::string& text, const std::string& caption, int flags) {
-  Kit& k = K();
-  k.boxes.push_back(testkit::MessageBoxRecord{text, caption, flags, 0});
-  if (!k.active && k.messageAnswers.empty()) return;
-  int answer = IDCANCEL;
-  bool scripted = false;
-  if (!k.messageAnswers.empty()) {
-    answer = k.messageAnswers.front();
-    k.messageAnswers.pop_front();
-    scripted = true;
-  }
-  auto* mb = static_cast<QMessageBox*>(box);
-  QTimer::singleShot(0, mb, [mb, answer, scripted] {
-    QMessageBox::StandardButton b = QMessageBox::NoButton;
-    switch (answer) {
-      case IDOK: b = QMessageBox::Ok; break;
-      case IDCANCEL: b = QMessageBox::Cancel; break;
-      case IDABORT: b = QMessageBox::Abort; break;
-      case IDRETRY: b = QMessageBox::Retry; break;
-      case IDIGNORE: b = QMessageBox::Ignore; break;
-      case IDYES: b = QMessageBox::Yes; break;
-      case IDNO: b = QMessageBox::No; break;
-      default: break;
-    }
-    if (QAbstractButton* button = mb->button(b)) {
-      button->click();
-    } else if (!scripted && mb->escapeButton()) {
-      mb->escapeButton()->click();
-    } else {
-      mb->reject();
-    }
-  });
-}
-
-void RecordMessageBoxResult(int result) {
-  if (!K().boxes.empty()) K().boxes.back().result = result;
-}
-
-void NotifyModalShown(TForm* form) {
-  Kit& k = K();
-  if (k.modalActions.empty()) return;
-  std::function<void(TForm*)> action = std::move(k.modalActions.front());
-  k.modalActions.pop_front();
-  const HWND h = form->Handle();
-  QTimer::singleShot(0, [action, h] {
-    if (auto* f = dynamic_cast<TForm*>(FindControl(h))) action(f);
-  });
-}
-
-}  // namespace detail
 
 namespace testkit {
 
 void EnsureApplication() {
   detail::EnsureQtApplication();
-  K().active = true;
+  detail::Scripted().active = true;
 }
 
 void MouseDown(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
@@ -328,8 +214,8 @@ void CommitText(TWinControl* target, const std::string& text) {
 }
 
 void ChooseMenuItem(TMenuItem* item) { detail::ChooseItem(item); }
-void ChooseInNextPopup(TMenuItem* item) { K().popupAnswers.push_back(item); }
-TPoint LastPopupPoint() { return K().lastPopup; }
+void ChooseInNextPopup(TMenuItem* item) { detail::Scripted().popupAnswers.push_back(item); }
+TPoint LastPopupPoint() { return detail::Scripted().lastPopup; }
 
 void ChooseComboItem(TComboBox* combo, int index) {
   auto* c = static_cast<QComboBox*>(combo->Impl()->widget.data());
@@ -364,22 +250,22 @@ void DropFiles(TForm* form, const std::vector<std::string>& files, TPoint at) {
   delete mime;
 }
 
-void AnswerNextMessageBox(int result) { K().messageAnswers.push_back(result); }
+void AnswerNextMessageBox(int result) { detail::Scripted().messageAnswers.push_back(result); }
 
 std::vector<MessageBoxRecord> TakeMessageBoxes() {
   std::vector<MessageBoxRecord> out;
-  out.swap(K().boxes);
+  out.swap(detail::Scripted().boxes);
   return out;
 }
 
 void AnswerNextFileDialog(const std::vector<std::string>& files, int filterIndex) {
-  K().fileAnswers.push_back(detail::FileAnswer{files.empty(), files, filterIndex});
+  detail::Scripted().fileAnswers.push_back(detail::FileAnswer{files.empty(), files, filterIndex});
 }
 
-FileDialogRecord LastFileDialog() { return K().lastFile; }
-void AnswerNextColorDialog(TColor color) { K().colorAnswers.push_back(color); }
-void AnswerNextSelectDirectory(const std::string& folder) { K().folderAnswers.push_back(folder); }
-void WhenModal(std::function<void(TForm*)> action) { K().modalActions.push_back(std::move(action)); }
+FileDialogRecord LastFileDialog() { return detail::Scripted().lastFile; }
+void AnswerNextColorDialog(TColor color) { detail::Scripted().colorAnswers.push_back(color); }
+void AnswerNextSelectDirectory(const std::string& folder) { detail::Scripted().folderAnswers.push_back(folder); }
+void WhenModal(std::function<void(TForm*)> action) { detail::Scripted().modalActions.push_back(std::move(action)); }
 
 void RunLater(std::function<void()> action) {
   EnsureApplication();

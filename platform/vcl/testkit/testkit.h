@@ -1,5 +1,6 @@
 #pragma once
-// Driving the window layer from headless tests (QT_QPA_PLATFORM=offscreen):
+// Driving the window layer from headless tests (QT_QPA_PLATFORM=offscreen),
+// built as a library of its own that tests link and the program does not:
 // mouse and keys at client coordinates, menus, scripted answers for message
 // boxes and common dialogs, running the message loop until a condition, and
 // grabbing a window's picture.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/scripted_dialogs.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw::vcl::testkit {
@@ -65,27 +67,14 @@ TPoint LastPopupPoint();
 // Message boxes are really shown; the next one is answered with the button of
 // this result (IDYES, IDNO, IDOK ...).
 void AnswerNextMessageBox(int result);
-struct MessageBoxRecord {
-  std::string text;
-  std::string caption;
-  int flags = 0;
-  int result = 0;
-};
+using vcl::MessageBoxRecord;
 // The message boxes shown since the last call, oldest first.
 std::vector<MessageBoxRecord> TakeMessageBoxes();
 
 // The next open or save dialog returns these files as if the user chose them
 // (with the filter index); an empty list cancels it.
 void AnswerNextFileDialog(const std::vector<std::string>& files, int filterIndex = 1);
-struct FileDialogRecord {
-  bool save = false;
-  std::string title;
-  std::string filter;
-  int filterIndex = 0;
-  std::string initialDir;
-  std::string fileName;
-  std::string defaultExt;
-};
+using vcl::FileDialogRecord;
 FileDialogRecord LastFileDialog();
 // The next colour dialog chooses this colour (clNone: cancels).
 void AnswerNextColorDialog(TColor color);

@@ -1,4 +1,4 @@
-#include "audio/buffer_kernels.h"
+#include "audio/samplefiles/buffer_kernels.h"
 
 #include <gtest/gtest.h>
 

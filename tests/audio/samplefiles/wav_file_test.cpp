@@ -1,4 +1,4 @@
-#include "audio/wav_file.h"
+#include "audio/samplefiles/wav_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/flex_file_buf.h"
-#include "audio/take_file.h"
+#include "audio/samplefiles/flex_file_buf.h"
+#include "audio/samplefiles/take_file.h"
 #include "platform/os/byte_io.h"
 #include "tests/support/temp_home.h"
 

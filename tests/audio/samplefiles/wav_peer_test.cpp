@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/flex_file_buf.h"
+#include "audio/samplefiles/flex_file_buf.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {

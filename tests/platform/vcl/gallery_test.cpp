@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/vcl/gallery.h"
+#include "platform/vcl/gallery/gallery.h"
 #include "tests/platform/vcl/vcl_fixture.h"
 
 namespace tw::vcl::test {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw::vcl {

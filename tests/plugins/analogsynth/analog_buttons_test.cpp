@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/os/registry.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 

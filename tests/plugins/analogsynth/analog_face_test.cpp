@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "shell/widgets/guidib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 #include "tests/plugins/spectral_live.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
 #include "tests/plugins/analogsynth/analog_test_support.h"

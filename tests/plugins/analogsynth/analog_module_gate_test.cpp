@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugins/common/analogsynth/library/analog_module.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/analogsynth/analog_test_support.h"
 #include "tests/support/temp_home.h"
 

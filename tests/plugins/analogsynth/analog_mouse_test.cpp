@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 #include "tests/support/sprite_sheet.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/os/registry.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/synthground/harness/synth_harness.h"

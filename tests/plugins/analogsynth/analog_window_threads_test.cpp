@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "shell/widgets/guidib.h"
 #include "tests/support/sprite_sheet.h"
 

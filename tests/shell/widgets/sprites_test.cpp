@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "shell/widgets/guidraw.h"
 #include "shell/widgets/guidrawmmx.h"
 #include "tests/support/sprite_sheet.h"
