@@ -1,7 +1,7 @@
 #pragma once
 // Audio entries: one record per take file of the project. Regions on audio
 // tracks refer to an entry by its index in the entry list, so deleting an entry
-// renumbers the regions that follow it (see TAudioProject::DeleteAudioEntry).
+// renumbers the regions that follow it (see AudioProject::DeleteAudioEntry).
 // Every audio layer (live project, clipboard, undo steps, wave-editor preview)
 // holds one list of at most 1024 entries.
 
@@ -17,8 +17,8 @@ namespace tw {
 constexpr int kMaxAudioEntries = 1024;
 
 struct TAudioEntry {
-  TShortString<255> Name;      // shown to the user; empty for a fresh take
-  TShortString<255> FileName;  // the take's file name in the audio folder
+  ShortString<255> Name;      // shown to the user; empty for a fresh take
+  ShortString<255> FileName;  // the take's file name in the audio folder
   int32_t DataBytes = 0;       // take file size - 8 (the header)
   int32_t Bits = 16;           // 16 or 24
   uint8_t Selected = 0;
@@ -27,11 +27,11 @@ struct TAudioEntry {
 // The entries of one layer. Entries live at stable addresses and the pointer
 // table never grows past its reserved 1024 places, so a reader holding an
 // entry (the peak cache, the streams) is not moved under by an append.
-class TAudioEntryList {
+class AudioEntryList {
  public:
-  TAudioEntryList() { items_.reserve(kMaxAudioEntries); }
-  TAudioEntryList(const TAudioEntryList& other) : TAudioEntryList() { *this = other; }
-  TAudioEntryList& operator=(const TAudioEntryList& other) {
+  AudioEntryList() { items_.reserve(kMaxAudioEntries); }
+  AudioEntryList(const AudioEntryList& other) : AudioEntryList() { *this = other; }
+  AudioEntryList& operator=(const AudioEntryList& other) {
     if (this == &other) return *this;
     items_.clear();
     for (const auto& e : other.items_) items_.push_back(std::make_unique<TAudioEntry>(*e));

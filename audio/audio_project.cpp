@@ -35,13 +35,13 @@ std::string CutUtf8(const std::string& s, size_t maxChars) {
 
 }  // namespace
 
-TAudioProject::TAudioProject(TEngineShared& engine, Sequencer* seq, PluginHost* host)
+AudioProject::AudioProject(EngineShared& engine, Sequencer* seq, PluginHost* host)
     : engine_(engine),
-      mix_(std::make_unique<TMixShared>(engine)),
+      mix_(std::make_unique<MixShared>(engine)),
       seq_(seq),
       host_(host ? host : &LivePluginHost()) {
   LevelTable();  // filled here, never first on an audio thread
-  for (auto& layer : layers_) layer = std::make_unique<TAudioLayer>();
+  for (auto& layer : layers_) layer = std::make_unique<AudioLayer>();
   waveInSlot_.fill(-1);
   waveInBits_.fill(16);
   waveOutSlot_.fill(-1);
@@ -49,59 +49,59 @@ TAudioProject::TAudioProject(TEngineShared& engine, Sequencer* seq, PluginHost* 
   mix_->PublishLayout(surroundMode_, frontAngle_, rearAngle_);
 }
 
-TAudioProject::~TAudioProject() = default;
+AudioProject::~AudioProject() = default;
 
-void TAudioProject::SetSequencer(Sequencer* seq) { seq_ = seq; }
+void AudioProject::SetSequencer(Sequencer* seq) { seq_ = seq; }
 
-SequencerEngine& TAudioProject::AudioEngine() const { return seq_ ? seq_->Engine() : NoEngine(); }
+SequencerEngine& AudioProject::AudioEngine() const { return seq_ ? seq_->Engine() : NoEngine(); }
 
-EffectRuntime& TAudioProject::Effects() const {
+EffectRuntime& AudioProject::Effects() const {
   static EffectRuntime none;
   EffectRuntime* fx = seq_ ? seq_->Effects() : nullptr;
   return fx ? *fx : none;
 }
 
-void TAudioProject::LockSequencer(bool lock) {
+void AudioProject::LockSequencer(bool lock) {
   if (seq_) seq_->song.LockSequencer(lock);
 }
 
-void TAudioProject::FlushSoftSynthQueues() {
+void AudioProject::FlushSoftSynthQueues() {
   if (seq_) seq_->synths.FlushSoftSynthQueues();
 }
 
-void TAudioProject::MarkMidiTracksOnPort(int port) {
+void AudioProject::MarkMidiTracksOnPort(int port) {
   if (seq_) seq_->MarkMidiTracksOnPort(port);
 }
 
-int TAudioProject::EngineLayerIndex() const {
+int AudioProject::EngineLayerIndex() const {
   return engine_.AudioLayer.load() == kPreviewLayer ? kPreviewLayer : kLiveLayer;
 }
 
-void TAudioProject::SetDefaultAudioOut(int output) {
+void AudioProject::SetDefaultAudioOut(int output) {
   if (output >= 0 && output < kMasterCount) defaultOut_ = output;
 }
 
-void TAudioProject::SetDefaultAudioIn(int pair) {
+void AudioProject::SetDefaultAudioIn(int pair) {
   if (pair >= 0 && pair < 8) defaultIn_ = pair;
 }
 
-int TAudioProject::RampLength(int ramp) const {
+int AudioProject::RampLength(int ramp) const {
   return ramp > 0 ? ramp : std::max(1, DefaultRampSamples(GetSampleRate()));
 }
 
-bool TAudioProject::SuspendIfOpen() {
+bool AudioProject::SuspendIfOpen() {
   if (!engine_.EngineOpen()) return false;
   AudioEngine().SuspendPlaying(true);
   return true;
 }
 
-void TAudioProject::Resume(bool suspended) {
+void AudioProject::Resume(bool suspended) {
   if (suspended) AudioEngine().ResumePlaying();
 }
 
 // ------------------------------------------------------------ records
 
-TATrackData* TAudioProject::AllocTrack(int layer, int t) {
+TATrackData* AudioProject::AllocTrack(int layer, int t) {
   auto& slot = Layer(layer).Tracks[static_cast<size_t>(t)];
   slot = std::make_unique<TATrackData>();
   InitATrackData(*slot, t, defaultOut_, defaultIn_);
@@ -111,7 +111,7 @@ TATrackData* TAudioProject::AllocTrack(int layer, int t) {
   return slot.get();
 }
 
-bool TAudioProject::CreateATrack(int t) {
+bool AudioProject::CreateATrack(int t) {
   if (!IsValidTrack(t)) return false;
   const int layer = EngineLayerIndex();
   if (Layer(layer).Used(t)) return false;
@@ -128,7 +128,7 @@ bool TAudioProject::CreateATrack(int t) {
 // The creation step of a plain setter, which writes the live record: the
 // engine layer gets its track as before, and the live layer gets one too
 // when the engine plays the preview layer.
-bool TAudioProject::EnsureLiveTrack(int t) {
+bool AudioProject::EnsureLiveTrack(int t) {
   if (!IsValidTrack(t)) return false;
   if (Live().Used(t)) return true;
   CreateATrack(t);
@@ -139,9 +139,9 @@ bool TAudioProject::EnsureLiveTrack(int t) {
   return true;
 }
 
-void TAudioProject::CreateABuses() {
+void AudioProject::CreateABuses() {
   const int layer = EngineLayerIndex();
-  TAudioLayer& L = Layer(layer);
+  AudioLayer& L = Layer(layer);
   if (L.BusesExist) return;
   for (int b = -kMasterCount; b < kBusCount; ++b) {
     auto& rec = L.Buses[static_cast<size_t>(b + kMasterCount)];
@@ -156,12 +156,12 @@ void TAudioProject::CreateABuses() {
   if (layer == kLiveLayer) PublishATrackChanges();
 }
 
-void TAudioProject::ClearMixRuntime() {
-  TAudioLayer& L = EngineLayer();
+void AudioProject::ClearMixRuntime() {
+  AudioLayer& L = EngineLayer();
   const float zeros[kMaxOutChannels] = {};
   for (int t = 0; t < kAudioTrackCount; ++t) {
     if (!L.Used(t)) continue;
-    TMixTrackShared& s = mix_->Track(t);
+    MixTrackShared& s = mix_->Track(t);
     for (auto& req : s.Ramps) {
       mix_->PostMain(req, 0.0f, 0);
       mix_->PostChan(req, zeros, kMaxOutChannels, 0);
@@ -170,7 +170,7 @@ void TAudioProject::ClearMixRuntime() {
   }
   if (!L.BusesExist) return;
   for (int b = -kMasterCount; b < kBusCount; ++b) {
-    TMixBusShared& s = mix_->Bus(b);
+    MixBusShared& s = mix_->Bus(b);
     for (auto& req : s.Ramps) {
       mix_->PostMain(req, 0.0f, 0);
       mix_->PostChan(req, zeros, kMaxOutChannels, 0);
@@ -179,8 +179,8 @@ void TAudioProject::ClearMixRuntime() {
   }
 }
 
-void TAudioProject::FreeAudioLayer(int layer) {
-  TAudioLayer& L = Layer(layer);
+void AudioProject::FreeAudioLayer(int layer) {
+  AudioLayer& L = Layer(layer);
   const bool engineLayer = layer == EngineLayerIndex();
   for (int t = 0; t < kAudioTrackCount; ++t) {
     if (!L.Used(t)) continue;
@@ -203,8 +203,8 @@ void TAudioProject::FreeAudioLayer(int layer) {
   if (layer == kLiveLayer) RecountArmed();
 }
 
-void TAudioProject::PublishAllMix() {
-  TAudioLayer& L = EngineLayer();
+void AudioProject::PublishAllMix() {
+  AudioLayer& L = EngineLayer();
   for (int t = 0; t < kAudioTrackCount; ++t) mix_->PublishTrack(t, L.Track(t));
   for (int b = -kMasterCount; b < kBusCount; ++b) mix_->PublishBus(b, L.Bus(b));
   RecountSolo();
@@ -222,7 +222,7 @@ static int TrackChanTargets(TATrackData& rec, int mode, int front, int rear, flo
   }
   rec.Params[kParamFrontAngle] = front;
   rec.Params[kParamRearAngle] = rear;
-  TSurroundLayout layout{mode, ChannelsOfSurroundMode(mode), front, rear};
+  SurroundLayout layout{mode, ChannelsOfSurroundMode(mode), front, rear};
   SurroundTrackGains(rec.Params, layout, gains);
   return layout.Channels;
 }
@@ -237,22 +237,22 @@ static int BusChanTargets(const TABusData& rec, int mode, float* gains) {
   return n;
 }
 
-void TAudioProject::UpdateATrackGain(int t, int ramp, int r) {
+void AudioProject::UpdateATrackGain(int t, int ramp, int r) {
   if (!engine_.EngineOpen() || r < 0 || r >= kRampCount) return;
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec) return;
-  TMixTrackShared& s = mix_->Track(t);
+  MixTrackShared& s = mix_->Track(t);
   mix_->PostMain(s.Ramps[r], TrackMainTarget(*rec, r), RampLength(ramp));
   mix_->Touch(s.Gen);
   s.RtDirty.fetch_and(~RtBitsOfMainRamp(r));  // the record's value now plays
 }
 
-void TAudioProject::PostTrackPanGains(int t, int only, int length) {
+void AudioProject::PostTrackPanGains(int t, int only, int length) {
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec) return;
   float gains[kMaxOutChannels] = {};
   const int n = TrackChanTargets(*rec, surroundMode_, frontAngle_, rearAngle_, gains);
-  TMixTrackShared& s = mix_->Track(t);
+  MixTrackShared& s = mix_->Track(t);
   for (int r = 0; r < kRampCount; ++r)
     if (only < 0 || only == r) mix_->PostChan(s.Ramps[r], gains, n, length);
   mix_->Touch(s.Gen);
@@ -260,40 +260,40 @@ void TAudioProject::PostTrackPanGains(int t, int only, int length) {
 }
 
 // Track pan changes take effect within one sample.
-void TAudioProject::UpdateATrackPanGains(int t, int only) {
+void AudioProject::UpdateATrackPanGains(int t, int only) {
   if (!engine_.EngineOpen()) return;
   PostTrackPanGains(t, only, 1);
 }
 
-void TAudioProject::UpdateBusGain(int bus, int ramp, int r) {
+void AudioProject::UpdateBusGain(int bus, int ramp, int r) {
   if (!engine_.EngineOpen() || r < 0 || r >= kRampCount) return;
   TABusData* rec = EngineLayer().Bus(bus);
   if (!rec) return;
-  TMixBusShared& s = mix_->Bus(bus);
+  MixBusShared& s = mix_->Bus(bus);
   mix_->PostMain(s.Ramps[r], BusMainTarget(*rec, r), RampLength(ramp));
   mix_->Touch(s.Gen);
 }
 
 // A bus pan glides over the ramp in stereo; in the surround modes every bus
 // channel gain is 1 at once.
-void TAudioProject::UpdateBusPanGains(int bus, int ramp) {
+void AudioProject::UpdateBusPanGains(int bus, int ramp) {
   if (!engine_.EngineOpen()) return;
   TABusData* rec = EngineLayer().Bus(bus);
   if (!rec) return;
   float gains[kMaxOutChannels] = {};
   const int n = BusChanTargets(*rec, surroundMode_, gains);
   const int length = surroundMode_ == 0 ? RampLength(ramp) : 0;
-  TMixBusShared& s = mix_->Bus(bus);
+  MixBusShared& s = mix_->Bus(bus);
   for (auto& req : s.Ramps) mix_->PostChan(req, gains, n, length);
   mix_->Touch(s.Gen);
 }
 
-void TAudioProject::SnapAllGainRamps() {
-  TAudioLayer& L = EngineLayer();
+void AudioProject::SnapAllGainRamps() {
+  AudioLayer& L = EngineLayer();
   for (int t = 0; t < kAudioTrackCount; ++t) {
     TATrackData* rec = L.Track(t);
     if (!rec) continue;
-    TMixTrackShared& s = mix_->Track(t);
+    MixTrackShared& s = mix_->Track(t);
     float gains[kMaxOutChannels] = {};
     const int n = TrackChanTargets(*rec, surroundMode_, frontAngle_, rearAngle_, gains);
     for (int r = 0; r < kRampCount; ++r) {
@@ -305,7 +305,7 @@ void TAudioProject::SnapAllGainRamps() {
   for (int b = -kMasterCount; b < kBusCount; ++b) {
     TABusData* rec = L.Bus(b);
     if (!rec) continue;
-    TMixBusShared& s = mix_->Bus(b);
+    MixBusShared& s = mix_->Bus(b);
     float gains[kMaxOutChannels] = {};
     const int n = BusChanTargets(*rec, surroundMode_, gains);
     for (int r = 0; r < kRampCount; ++r) {
@@ -318,62 +318,62 @@ void TAudioProject::SnapAllGainRamps() {
 
 // ------------------------------------------------------------ counters
 
-void TAudioProject::MarkATrackChanged(int t) {
+void AudioProject::MarkATrackChanged(int t) {
   if (!IsValidTrack(t)) return;
   ++Live().TrackGen[static_cast<size_t>(t)];
   modified_ = true;
 }
 
-void TAudioProject::MarkBusChanged(int bus) {
+void AudioProject::MarkBusChanged(int bus) {
   if (!IsValidBus(bus)) return;
   ++Live().BusGen[static_cast<size_t>(bus + kMasterCount)];
   modified_ = true;
 }
 
-void TAudioProject::MarkATrackEventsChanged(int t) {
+void AudioProject::MarkATrackEventsChanged(int t) {
   if (!IsValidTrack(t)) return;
   ++Live().EventGen[static_cast<size_t>(t)];
   modified_ = true;
 }
 
-void TAudioProject::PublishATrackChanges() {
+void AudioProject::PublishATrackChanges() {
   ++settingsCount_;
   publishedTrackGen_ = Live().TrackGen;
   publishedBusGen_ = Live().BusGen;
   CheckPlugIn(false, true);
 }
 
-void TAudioProject::PublishAudioEventChanges() {
+void AudioProject::PublishAudioEventChanges() {
   ++eventCount_;
   publishedEventGen_ = Live().EventGen;
 }
 
-int32_t TAudioProject::GetATrackChangeGen(int t) const {
+int32_t AudioProject::GetATrackChangeGen(int t) const {
   return IsValidTrack(t) ? publishedTrackGen_[static_cast<size_t>(t)] : 0;
 }
 
-int32_t TAudioProject::GetBusChangeGen(int bus) const {
+int32_t AudioProject::GetBusChangeGen(int bus) const {
   return IsValidBus(bus) ? publishedBusGen_[static_cast<size_t>(bus + kMasterCount)] : 0;
 }
 
-int32_t TAudioProject::GetATrackEventGen(int t) const {
+int32_t AudioProject::GetATrackEventGen(int t) const {
   return IsValidTrack(t) ? publishedEventGen_[static_cast<size_t>(t)] : 0;
 }
 
-void TAudioProject::TrackChanged(int t) {
+void AudioProject::TrackChanged(int t) {
   mix_->PublishTrack(t, EngineLayer().Track(t));
   MarkATrackChanged(t);
   PublishATrackChanges();
 }
 
-void TAudioProject::BusChanged(int bus) {
+void AudioProject::BusChanged(int bus) {
   mix_->PublishBus(bus, EngineLayer().Bus(bus));
   MarkBusChanged(bus);
   PublishATrackChanges();
 }
 
-void TAudioProject::RecountSolo() {
-  TAudioLayer& L = EngineLayer();
+void AudioProject::RecountSolo() {
+  AudioLayer& L = EngineLayer();
   trackSolo_ = busSolo_ = masterSolo_ = 0;
   for (int t = 0; t < kAudioTrackCount; ++t)
     if (L.Used(t) && L.Track(t)->Solo) ++trackSolo_;
@@ -382,7 +382,7 @@ void TAudioProject::RecountSolo() {
   mix_->PublishCounts(trackSolo_, busSolo_, masterSolo_);
 }
 
-void TAudioProject::RecountArmed() {
+void AudioProject::RecountArmed() {
   armedCount_ = 0;
   for (int t = 0; t < kAudioTrackCount; ++t)
     if (TATrackData* rec = LiveTrack(t); rec && rec->RecArm) ++armedCount_;
@@ -390,15 +390,15 @@ void TAudioProject::RecountArmed() {
 
 // ------------------------------------------------------------ mixer values
 
-void TAudioProject::StoreMixerValues() {
+void AudioProject::StoreMixerValues() {
   const uint32_t gen = engine_.MixRuntimeGeneration.load();
   if (gen == seenRuntimeGen_) return;
   seenRuntimeGen_ = gen;
   const bool live = EngineLayerIndex() == kLiveLayer;
-  TAudioLayer& L = EngineLayer();
+  AudioLayer& L = EngineLayer();
   bool any = false;
   for (int t = 0; t < kAudioTrackCount; ++t) {
-    TMixTrackShared& s = mix_->Track(t);
+    MixTrackShared& s = mix_->Track(t);
     const uint32_t bits = s.RtDirty.exchange(0);
     TATrackData* rec = L.Track(t);
     if (!bits || !rec) continue;
@@ -420,7 +420,7 @@ void TAudioProject::StoreMixerValues() {
   if (any && live) PublishATrackChanges();
 }
 
-int TAudioProject::GetAutomationValue(int t, int param) const {
+int AudioProject::GetAutomationValue(int t, int param) const {
   const TATrackData* rec = LiveTrack(t);
   if (!rec) return 0;
   if (param == 0) return rec->Volume;
@@ -433,7 +433,7 @@ int TAudioProject::GetAutomationValue(int t, int param) const {
 
 // ------------------------------------------------------------ selection
 
-void TAudioProject::UpdateEditFlagsFromSelection() {
+void AudioProject::UpdateEditFlagsFromSelection() {
   if (selectedCount_ == 0) {
     hasSelection_[0] = hasSelection_[1] = false;
   } else {
@@ -442,7 +442,7 @@ void TAudioProject::UpdateEditFlagsFromSelection() {
   }
 }
 
-void TAudioProject::SetATrackSelected(int t, bool on) {
+void AudioProject::SetATrackSelected(int t, bool on) {
   if (!IsValidTrack(t)) return;
   bool& sel = selected_[static_cast<size_t>(t)];
   if (sel != on) selectedCount_ += on ? 1 : -1;
@@ -450,65 +450,65 @@ void TAudioProject::SetATrackSelected(int t, bool on) {
   UpdateEditFlagsFromSelection();
 }
 
-bool TAudioProject::IsATrackSelected(int t) const {
+bool AudioProject::IsATrackSelected(int t) const {
   return IsValidTrack(t) && selected_[static_cast<size_t>(t)];
 }
 
-bool TAudioProject::SetAudioSelection(int32_t t1, int32_t t2) {
+bool AudioProject::SetAudioSelection(int32_t t1, int32_t t2) {
   selStart_ = std::min(t1, t2);
   selEnd_ = std::max(t1, t2);
   hasSelection_[1] = selStart_ < selEnd_ && selectedCount_ > 0;
   return hasSelection_[1];
 }
 
-void TAudioProject::GetAudioSelection(int32_t& start, int32_t& end) const {
+void AudioProject::GetAudioSelection(int32_t& start, int32_t& end) const {
   start = selStart_;
   end = selEnd_;
 }
 
 static bool ValidTarget(int target) { return target >= 0 && target < kAudioEditTargets; }
 
-bool TAudioProject::AudioHasSelection(int target) const {
+bool AudioProject::AudioHasSelection(int target) const {
   return ValidTarget(target) && hasSelection_[static_cast<size_t>(target)];
 }
-void TAudioProject::SetAudioHasSelection(int target, bool on) {
+void AudioProject::SetAudioHasSelection(int target, bool on) {
   if (ValidTarget(target)) hasSelection_[static_cast<size_t>(target)] = on;
 }
-bool TAudioProject::AudioCanPaste(int target) const {
+bool AudioProject::AudioCanPaste(int target) const {
   return ValidTarget(target) && canPaste_[static_cast<size_t>(target)];
 }
-void TAudioProject::SetAudioCanPaste(int target, bool on) {
+void AudioProject::SetAudioCanPaste(int target, bool on) {
   if (ValidTarget(target)) canPaste_[static_cast<size_t>(target)] = on;
 }
-bool TAudioProject::AudioCanInsert(int target) const {
+bool AudioProject::AudioCanInsert(int target) const {
   return ValidTarget(target) && canInsert_[static_cast<size_t>(target)];
 }
-void TAudioProject::SetAudioCanInsert(int target, bool on) {
+void AudioProject::SetAudioCanInsert(int target, bool on) {
   if (ValidTarget(target)) canInsert_[static_cast<size_t>(target)] = on;
 }
-bool TAudioProject::AudioCanEditTime(int target) const {
+bool AudioProject::AudioCanEditTime(int target) const {
   return ValidTarget(target) && canEditTime_[static_cast<size_t>(target)];
 }
-void TAudioProject::SetAudioCanEditTime(int target, bool on) {
+void AudioProject::SetAudioCanEditTime(int target, bool on) {
   if (ValidTarget(target)) canEditTime_[static_cast<size_t>(target)] = on;
 }
 
 // ------------------------------------------------------------ devices, modes
 
-std::string TAudioProject::GetWaveInDeviceName(int device) const {
+std::string AudioProject::GetWaveInDeviceName(int device) const {
   if (device < 0 || device >= AudioEngine().WaveInDeviceCount()) return "----";
   return CutUtf8(AudioEngine().WaveInDeviceName(device), 32);
 }
 
-std::string TAudioProject::GetWaveOutDeviceName(int device) const {
+std::string AudioProject::GetWaveOutDeviceName(int device) const {
   if (device < 0 || device >= AudioEngine().WaveOutDeviceCount()) return "----";
   return CutUtf8(AudioEngine().WaveOutDeviceName(device), 32);
 }
 
-bool TAudioProject::IsWaveInDeviceOpen(int slot) const { return AudioEngine().IsWaveInDeviceOpen(slot); }
-bool TAudioProject::IsWaveOutDeviceOpen(int slot) const { return AudioEngine().IsWaveOutDeviceOpen(slot); }
+bool AudioProject::IsWaveInDeviceOpen(int slot) const { return AudioEngine().IsWaveInDeviceOpen(slot); }
+bool AudioProject::IsWaveOutDeviceOpen(int slot) const { return AudioEngine().IsWaveOutDeviceOpen(slot); }
 
-std::string TAudioProject::GetAudioInputName(int channel) const {
+std::string AudioProject::GetAudioInputName(int channel) const {
   if (engine_.UseAsio.load()) {
     std::string name = AudioEngine().AsioInputName(channel);
     return name.empty() ? "----" : name;
@@ -519,7 +519,7 @@ std::string TAudioProject::GetAudioInputName(int channel) const {
   return "----";
 }
 
-std::string TAudioProject::GetAudioOutputName(int channel) const {
+std::string AudioProject::GetAudioOutputName(int channel) const {
   if (engine_.UseAsio.load()) {
     std::string name = AudioEngine().AsioOutputName(channel);
     return name.empty() ? "----" : name;
@@ -530,7 +530,7 @@ std::string TAudioProject::GetAudioOutputName(int channel) const {
   return "----";
 }
 
-void TAudioProject::SetWaveInSlot(int slot, int device) {
+void AudioProject::SetWaveInSlot(int slot, int device) {
   if (Playing() || slot < 0 || slot >= static_cast<int>(waveInSlot_.size())) return;
   if (device < 0 || device >= AudioEngine().WaveInDeviceCount()) device = -1;  // 0xFFFF too
   waveInSlot_[static_cast<size_t>(slot)] = device;
@@ -539,7 +539,7 @@ void TAudioProject::SetWaveInSlot(int slot, int device) {
   PublishATrackChanges();
 }
 
-void TAudioProject::SetWaveOutSlot(int slot, int device) {
+void AudioProject::SetWaveOutSlot(int slot, int device) {
   if (Playing() || slot < 0 || slot >= static_cast<int>(waveOutSlot_.size())) return;
   if (device < 0 || device >= AudioEngine().WaveOutDeviceCount()) device = -1;
   waveOutSlot_[static_cast<size_t>(slot)] = device;
@@ -557,27 +557,27 @@ void SetSlotBits(std::array<int, N>& values, int slot, int bits) {
 }
 }  // namespace
 
-int TAudioProject::GetWaveInSlot(int slot) const { return SlotValue(waveInSlot_, slot, -1); }
-int TAudioProject::GetWaveOutSlot(int slot) const { return SlotValue(waveOutSlot_, slot, -1); }
-int TAudioProject::GetWaveInSlotBits(int slot) const { return SlotValue(waveInBits_, slot, 16); }
-int TAudioProject::GetWaveOutSlotBits(int slot) const { return SlotValue(waveOutBits_, slot, 16); }
+int AudioProject::GetWaveInSlot(int slot) const { return SlotValue(waveInSlot_, slot, -1); }
+int AudioProject::GetWaveOutSlot(int slot) const { return SlotValue(waveOutSlot_, slot, -1); }
+int AudioProject::GetWaveInSlotBits(int slot) const { return SlotValue(waveInBits_, slot, 16); }
+int AudioProject::GetWaveOutSlotBits(int slot) const { return SlotValue(waveOutBits_, slot, 16); }
 
-void TAudioProject::SetWaveInSlotBits(int slot, int bits) {
+void AudioProject::SetWaveInSlotBits(int slot, int bits) {
   if (!Playing()) SetSlotBits(waveInBits_, slot, bits);
 }
 
-void TAudioProject::SetWaveOutSlotBits(int slot, int bits) {
+void AudioProject::SetWaveOutSlotBits(int slot, int bits) {
   if (!Playing()) SetSlotBits(waveOutBits_, slot, bits);
 }
 
-void TAudioProject::SetPlayMode(int mode) {
+void AudioProject::SetPlayMode(int mode) {
   if (mode < 0 || mode > 2) return;
   AudioEngine().SuspendPlaying(true);
   engine_.PlayModeValue.store(mode);
   AudioEngine().ResumePlaying();
 }
 
-void TAudioProject::SetSurroundMode(int mode) {
+void AudioProject::SetSurroundMode(int mode) {
   if (mode < 0 || mode > 3) return;
   bool suspended = SuspendIfOpen();
   surroundMode_ = mode;

@@ -8,12 +8,22 @@
 // plus the settings operations on tracks and buses, the change counters that
 // windows poll, and audio undo and redo.
 //
+// One class, its parts in units named after it:
+//   audio_project.cpp          records, engine settings, gains, change
+//                              counters, selection, devices and modes
+//   audio_project_mix.cpp      track and bus settings
+//   audio_project_effects.cpp  effect slots and plug-in reconciliation
+//   audio_project_layers.cpp   the audio folder and entries, events, layers
+//                              and audio undo
+//   audio_project_peaks.cpp    the peak cache's view of the project
+//
 // Threads. Every operation here runs on the user-interface thread. The mix
-// pass reads a track's or bus's parameters only through TMixShared (published
+// pass reads a track's or bus's parameters only through MixShared (published
 // by the setters) and its effect slots and the event list only inside a pass;
-// slots and the event list are changed only while the pass is held off by the
-// slot busy counter (an EditGuard on TEngineShared::Busy(kBusySlot)). Structural changes (creating or
-// freeing records) happen while the engine is suspended.
+// slots and the event list are changed only while the pass is held off by
+// the slot busy counter (an EditGuard on EngineShared::Busy(kBusySlot)).
+// Structural changes (creating or freeing records) happen while the engine is
+// suspended.
 
 #include <array>
 #include <cstdint>
@@ -68,12 +78,12 @@ enum : int32_t {
 // 3 wave editor; up to 8).
 constexpr int kAudioEditTargets = 8;
 
-struct TAudioLayer {
+struct AudioLayer {
   std::array<std::unique_ptr<TATrackData>, kAudioTrackCount> Tracks;
   std::array<std::unique_ptr<TABusData>, kBusRecordCount> Buses;
   bool BusesExist = false;
   TAEventList Events;
-  TAudioEntryList Entries;
+  AudioEntryList Entries;
   std::array<int32_t, kAudioTrackCount> TrackGen{};
   std::array<int32_t, kAudioTrackCount> EventGen{};
   std::array<int32_t, kBusRecordCount> BusGen{};
@@ -85,15 +95,15 @@ struct TAudioLayer {
   }
 };
 
-class TAudioProject {
+class AudioProject {
  public:
   // The project of the sequencer seq (nullptr: none), loading plug-ins
   // through host (nullptr: the program's, LivePluginHost).
-  explicit TAudioProject(TEngineShared& engine = EngineShared(), Sequencer* seq = nullptr,
+  explicit AudioProject(EngineShared& engine = LiveEngineShared(), Sequencer* seq = nullptr,
                          PluginHost* host = nullptr);
-  ~TAudioProject();
-  TAudioProject(const TAudioProject&) = delete;
-  TAudioProject& operator=(const TAudioProject&) = delete;
+  ~AudioProject();
+  AudioProject(const AudioProject&) = delete;
+  AudioProject& operator=(const AudioProject&) = delete;
 
   // --- what the project reaches elsewhere: the sequencer it serves (its
   // song's edit counter, the soft-synth queues, the MIDI tracks of a synth's
@@ -105,13 +115,13 @@ class TAudioProject {
   EffectRuntime& Effects() const;
   PluginHost& Host() const { return *host_; }
 
-  TEngineShared& Engine() const { return engine_; }
-  TMixShared& Mix() { return *mix_; }
-  TAudioLayer& Layer(int layer) { return *layers_[static_cast<size_t>(layer)]; }
-  const TAudioLayer& Layer(int layer) const { return *layers_[static_cast<size_t>(layer)]; }
+  EngineShared& Engine() const { return engine_; }
+  MixShared& Mix() { return *mix_; }
+  AudioLayer& Layer(int layer) { return *layers_[static_cast<size_t>(layer)]; }
+  const AudioLayer& Layer(int layer) const { return *layers_[static_cast<size_t>(layer)]; }
   int EngineLayerIndex() const;
-  TAudioLayer& EngineLayer() { return Layer(EngineLayerIndex()); }
-  TAudioLayer& Live() { return Layer(kLiveLayer); }
+  AudioLayer& EngineLayer() { return Layer(EngineLayerIndex()); }
+  AudioLayer& Live() { return Layer(kLiveLayer); }
 
   // --- engine settings used by new tracks and buses
   void SetDefaultAudioOut(int output);  // 0..7, other values ignored
@@ -317,7 +327,7 @@ class TAudioProject {
   void ClearAudioUndo();
 
  private:
-  TAudioLayer& UndoSlotLayer(int slot) { return *layers_[static_cast<size_t>(UndoSlotLayerIndex(slot))]; }
+  AudioLayer& UndoSlotLayer(int slot) { return *layers_[static_cast<size_t>(UndoSlotLayerIndex(slot))]; }
   static int UndoSlotLayerIndex(int slot) { return slot < kAudioUndoSteps ? kFirstUndoLayer + slot : kAudioLayerCount; }
   bool Playing() const { return engine_.Playing.load(); }
   int RampLength(int ramp) const;
@@ -337,14 +347,14 @@ class TAudioProject {
   void SetTrackFlag(int t, uint8_t bit, bool on);
   void InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected, int32_t word);
   void DeleteEventIn(int layer, int index);
-  void CopyLayer(const TAudioLayer& from, TAudioLayer& to);
+  void CopyLayer(const AudioLayer& from, AudioLayer& to);
   bool TakeInsideAudioFolder(const std::string& path) const;
   void UpdateEditFlagsFromSelection();
 
-  TEngineShared& engine_;
-  std::unique_ptr<TMixShared> mix_;
+  EngineShared& engine_;
+  std::unique_ptr<MixShared> mix_;
   // 13 layers plus the extra undo place (index 13).
-  std::array<std::unique_ptr<TAudioLayer>, kAudioLayerCount + 1> layers_;
+  std::array<std::unique_ptr<AudioLayer>, kAudioLayerCount + 1> layers_;
 
   Sequencer* seq_ = nullptr;
   PluginHost* host_;
@@ -387,9 +397,9 @@ class TAudioProject {
   std::array<int, 8> waveOutSlot_{};
   std::array<int, 8> waveOutBits_{};
 
-  TShortString<255> projectName_;
-  TShortString<255> projectComment_;
-  TShortString<255> projectCopyright_;
+  ShortString<255> projectName_;
+  ShortString<255> projectComment_;
+  ShortString<255> projectCopyright_;
   std::string audioFolder_;
 
   int undoPos_ = 0;

@@ -13,7 +13,7 @@
 
 namespace tw {
 
-int TAudioProject::FindRegisteredPlugin(std::string_view longName) const {
+int AudioProject::FindRegisteredPlugin(std::string_view longName) const {
   const int n = host_->PluginCount();
   for (int i = 0; i < n; ++i)
     if (host_->GetPluginLongName(i) == longName) return i;
@@ -32,10 +32,10 @@ bool BindPlugin(PluginHost& host, TEffectSlot& slot, int regIndex, const std::st
 
 }  // namespace
 
-void TAudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
+void AudioProject::SetATrackEffect(int t, int slot, const TEffectSlot& s) {
   if (!IsValidTrack(t) || slot < 0 || slot >= kEffectSlotCount) return;
   const int layer = EngineLayerIndex();
-  TAudioLayer& L = Layer(layer);
+  AudioLayer& L = Layer(layer);
   bool suspended = false;
   const bool created = !L.Used(t);
   if (created) {
@@ -88,11 +88,11 @@ bool CopySlot(const TRec* rec, int slot, TEffectSlot& out) {
 }
 }  // namespace
 
-bool TAudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
+bool AudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
   return CopySlot(Layer(EngineLayerIndex()).Track(t), slot, out);
 }
 
-void TAudioProject::SetupATrackSlotEffect(int t, int slot) {
+void AudioProject::SetupATrackSlotEffect(int t, int slot) {
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   Effects().FreeIE(t, slot);
@@ -102,7 +102,7 @@ void TAudioProject::SetupATrackSlotEffect(int t, int slot) {
   }
 }
 
-void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
+void AudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
   const int layer = EngineLayerIndex();
   TABusData* rec = Layer(layer).Bus(bus);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
@@ -125,11 +125,11 @@ void TAudioProject::SetBusEffect(int bus, int slot, const TEffectSlot& s) {
   }
 }
 
-bool TAudioProject::GetBusEffect(int bus, int slot, TEffectSlot& out) const {
+bool AudioProject::GetBusEffect(int bus, int slot, TEffectSlot& out) const {
   return CopySlot(Layer(EngineLayerIndex()).Bus(bus), slot, out);
 }
 
-void TAudioProject::SetupBusSlotEffect(int bus, int slot) {
+void AudioProject::SetupBusSlotEffect(int bus, int slot) {
   TABusData* rec = EngineLayer().Bus(bus);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   const int pairs = (ChannelsOfSurroundMode(surroundMode_) + 1) / 2;
@@ -146,7 +146,7 @@ void TAudioProject::SetupBusSlotEffect(int bus, int slot) {
 
 // ------------------------------------------------------------ reconciliation
 
-void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
+void AudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
   if (recs.empty()) return;
   // Calls into an instance never overlap the mix pass's PostWave.
   if (!waited) engine_.Busy(kBusySlot).WaitOut("Timeout at CheckPlugIn()");
@@ -154,7 +154,7 @@ void TAudioProject::CallHides(const std::vector<TPlugRec>& recs, bool waited) {
     CallPlug(rec.Hide);
 }
 
-void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
+void AudioProject::CheckPlugIn(bool skipScan, bool noWait) {
   // Without waiting the counter goes up at once; the wait for the mix pass
   // comes only before an instance is called (CallHides).
   BusyGate& slots = engine_.Busy(kBusySlot);
@@ -179,7 +179,7 @@ void TAudioProject::CheckPlugIn(bool skipScan, bool noWait) {
     }
   };
   auto walk = [&](int layer) {
-    const TAudioLayer& L = *layers_[static_cast<size_t>(layer)];
+    const AudioLayer& L = *layers_[static_cast<size_t>(layer)];
     for (int t = 0; t < kAudioTrackCount; ++t)
       if (const TATrackData* rec = L.Track(t))
         for (const TEffectSlot& s : rec->Slots) visit(layer, s);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // ------------------------------------------------------------ layers
 
-void TAudioProject::CopyLayer(const TAudioLayer& from, TAudioLayer& to) {
+void AudioProject::CopyLayer(const AudioLayer& from, AudioLayer& to) {
   to.TrackGen = from.TrackGen;
   to.EventGen = from.EventGen;
   to.BusGen = from.BusGen;
@@ -37,7 +37,7 @@ void TAudioProject::CopyLayer(const TAudioLayer& from, TAudioLayer& to) {
 
 // ------------------------------------------------------------ undo
 
-void TAudioProject::SaveAudioUndo(int32_t code) {
+void AudioProject::SaveAudioUndo(int32_t code) {
   const int p = undoPos_;
   FreeAudioLayer(UndoSlotLayerIndex(p));
   CopyLayer(Live(), UndoSlotLayer(p));
@@ -49,7 +49,7 @@ void TAudioProject::SaveAudioUndo(int32_t code) {
   undoneLast_ = false;
 }
 
-void TAudioProject::AudioUndoRedo(bool redo) {
+void AudioProject::AudioUndoRedo(bool redo) {
   if (redo ? redoCount_ < 1 : undoCount_ < 1) return;
   AudioEngine().SuspendPlaying(true);
   if (redo) {
@@ -66,8 +66,8 @@ void TAudioProject::AudioUndoRedo(bool redo) {
     --undoCount_;
   }
 
-  const TAudioLayer& from = UndoSlotLayer(undoPos_);
-  TAudioLayer& live = Live();
+  const AudioLayer& from = UndoSlotLayer(undoPos_);
+  AudioLayer& live = Live();
   {
     EditGuard hold(engine_.Busy(kBusySlot), "Timeout at AudioUndoRedo()");
     FreeAudioLayer(kLiveLayer);
@@ -96,22 +96,22 @@ void TAudioProject::AudioUndoRedo(bool redo) {
   AudioEngine().ResumePlaying();
 }
 
-int32_t TAudioProject::GetAudioUndoOpCode() const {
+int32_t AudioProject::GetAudioUndoOpCode() const {
   return undoCount_ > 0 ? undoCodes_[static_cast<size_t>((undoPos_ + kAudioUndoSlots - 1) % kAudioUndoSlots)] : 0;
 }
 
-int32_t TAudioProject::GetAudioRedoOpCode() const {
+int32_t AudioProject::GetAudioRedoOpCode() const {
   return redoCount_ > 0 ? undoCodes_[static_cast<size_t>(undoPos_)] : 0;
 }
 
-void TAudioProject::ClearAudioUndo() {
+void AudioProject::ClearAudioUndo() {
   undoCount_ = 0;
   redoCount_ = 0;
 }
 
 // ------------------------------------------------------------ audio folder and takes
 
-void TAudioProject::SetAudioFolder(std::string_view folder) {
+void AudioProject::SetAudioFolder(std::string_view folder) {
   AudioEngine().SuspendPlaying(true);
   std::string f(folder);
   std::replace(f.begin(), f.end(), '\\', '/');
@@ -120,23 +120,23 @@ void TAudioProject::SetAudioFolder(std::string_view folder) {
   AudioEngine().ResumePlaying();
 }
 
-std::string TAudioProject::TakePath(std::string_view fileName) const {
+std::string AudioProject::TakePath(std::string_view fileName) const {
   // Entry names are the stored code page 932 bytes; the folder is a
   // file-system path already.
   return TakePathIn(audioFolder_, Cp932ToUtf8(fileName));
 }
 
-std::string TAudioProject::GetWvdFileName(std::string_view fileName) const {
+std::string AudioProject::GetWvdFileName(std::string_view fileName) const {
   return OverviewPathFor(TakePath(fileName));
 }
 
-bool TAudioProject::AddAudioEntry(std::string_view fileName) {
-  TAudioEntryList& entries = Live().Entries;
+bool AudioProject::AddAudioEntry(std::string_view fileName) {
+  AudioEntryList& entries = Live().Entries;
   if (entries.Full() || fileName.empty() || fileName.size() > 255) return false;
   if (entries.FindFile(fileName) >= 0) return false;
 
-  TSampleFile take;
-  TTakeHeader header;
+  SampleFile take;
+  TakeHeader header;
   if (!take.OpenRead(TakePath(fileName)) || !ReadTakeHeader(take, header)) return false;
   const int64_t size = take.Size();
   const int32_t rate = header.Rate;
@@ -159,7 +159,7 @@ bool TAudioProject::AddAudioEntry(std::string_view fileName) {
 // the take's own folder are resolved, so ".." and links between folders
 // cannot lead outside; the file itself is taken as named (deleting a link
 // deletes the link).
-bool TAudioProject::TakeInsideAudioFolder(const std::string& path) const {
+bool AudioProject::TakeInsideAudioFolder(const std::string& path) const {
   if (audioFolder_.empty()) return false;
   std::error_code ec;
   const fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
@@ -178,8 +178,8 @@ bool TAudioProject::TakeInsideAudioFolder(const std::string& path) const {
   return true;
 }
 
-bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
-  TAudioLayer& live = Live();
+bool AudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
+  AudioLayer& live = Live();
   if (!live.Entries.InRange(index)) return false;
   EditGuard project(engine_.ProjectBusy, "Timeout at DeleteAudioEntry()");
 
@@ -246,9 +246,9 @@ bool TAudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
 
 // ------------------------------------------------------------ events
 
-void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected,
+void AudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected,
                                   int32_t word) {
-  TAudioLayer& L = Layer(layer);
+  AudioLayer& L = Layer(layer);
   LockSequencer(true);
   {
     EditGuard hold(engine_.Busy(kBusySlot), "Timeout at InsertAudioEvent()");
@@ -271,13 +271,13 @@ void TAudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offse
   }
 }
 
-void TAudioProject::InsertAudioEvent(int t, int32_t start, int32_t offset, uint8_t selected, int32_t word) {
+void AudioProject::InsertAudioEvent(int t, int32_t start, int32_t offset, uint8_t selected, int32_t word) {
   if (!EnsureLiveTrack(t)) return;
   InsertEventIn(kLiveLayer, t, start, offset, selected, word);
 }
 
-void TAudioProject::DeleteEventIn(int layer, int index) {
-  TAudioLayer& L = Layer(layer);
+void AudioProject::DeleteEventIn(int layer, int index) {
+  AudioLayer& L = Layer(layer);
   if (index < 0 || index >= L.Events.Count()) return;
   LockSequencer(true);
   int t = 0;
@@ -295,9 +295,9 @@ void TAudioProject::DeleteEventIn(int layer, int index) {
   }
 }
 
-void TAudioProject::DeleteAudioEvent(int index) { DeleteEventIn(kLiveLayer, index); }
+void AudioProject::DeleteAudioEvent(int index) { DeleteEventIn(kLiveLayer, index); }
 
-void TAudioProject::RemoveTrackEventsInRange(int t, int32_t from, int32_t to) {
+void AudioProject::RemoveTrackEventsInRange(int t, int32_t from, int32_t to) {
   TAEventList& events = Live().Events;
   for (int i = 0; i < events.Count();) {
     const TAEvent& e = *events.GetItem(i);
@@ -310,7 +310,7 @@ void TAudioProject::RemoveTrackEventsInRange(int t, int32_t from, int32_t to) {
   }
 }
 
-void TAudioProject::PlaceAudioRegion(int t, int32_t start, int32_t offset, int32_t entry, int32_t length) {
+void AudioProject::PlaceAudioRegion(int t, int32_t start, int32_t offset, int32_t entry, int32_t length) {
   if (!IsValidTrack(t)) return;
   const int32_t end = start + length;
   const bool stop = entry == kStopMarker;

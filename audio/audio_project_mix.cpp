@@ -22,7 +22,7 @@ bool ValidSend(int send) { return send >= 0 && send < kSendCount; }
 
 // ------------------------------------------------------------ levels
 
-void TAudioProject::SetATrackVolume(int t, int level, int ramp) {
+void AudioProject::SetATrackVolume(int t, int level, int ramp) {
   if (!EnsureLiveTrack(t)) return;
   LiveTrack(t)->Volume = LevelStep(level);
   UpdateATrackGain(t, ramp, kMainRamp);
@@ -30,12 +30,12 @@ void TAudioProject::SetATrackVolume(int t, int level, int ramp) {
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackVolume(int t) const {
+int AudioProject::GetATrackVolume(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Volume : 0;
 }
 
-void TAudioProject::SetATrackPhase(int t, int sign, int ramp) {
+void AudioProject::SetATrackPhase(int t, int sign, int ramp) {
   if (!EnsureLiveTrack(t)) return;
   LiveTrack(t)->Phase = Sign(sign);
   UpdateATrackGain(t, ramp, kMainRamp);
@@ -43,12 +43,12 @@ void TAudioProject::SetATrackPhase(int t, int sign, int ramp) {
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackPhase(int t) const {
+int AudioProject::GetATrackPhase(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Phase : 0;
 }
 
-void TAudioProject::SetATrackSend(int t, int send, int level, int ramp) {
+void AudioProject::SetATrackSend(int t, int send, int level, int ramp) {
   if (!ValidSend(send) || !EnsureLiveTrack(t)) return;
   LiveTrack(t)->Sends[send] = LevelStep(level);
   UpdateATrackGain(t, ramp, send);
@@ -56,12 +56,12 @@ void TAudioProject::SetATrackSend(int t, int send, int level, int ramp) {
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackSend(int t, int send) const {
+int AudioProject::GetATrackSend(int t, int send) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && ValidSend(send) ? rec->Sends[send] : 0;
 }
 
-void TAudioProject::SetATrackSendPhase(int t, int send, int sign, int ramp) {
+void AudioProject::SetATrackSendPhase(int t, int send, int sign, int ramp) {
   if (!ValidSend(send) || !EnsureLiveTrack(t)) return;
   LiveTrack(t)->SendPhases[send] = Sign(sign);
   UpdateATrackGain(t, ramp, send);
@@ -69,21 +69,21 @@ void TAudioProject::SetATrackSendPhase(int t, int send, int sign, int ramp) {
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackSendPhase(int t, int send) const {
+int AudioProject::GetATrackSendPhase(int t, int send) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && ValidSend(send) ? rec->SendPhases[send] : 0;
 }
 
 // ------------------------------------------------------------ pan and surround
 
-void TAudioProject::SetATrackPan(int t, int pan, int /*ramp*/) {
+void AudioProject::SetATrackPan(int t, int pan, int /*ramp*/) {
   if (!EnsureLiveTrack(t)) return;
   LiveTrack(t)->Pan = std::clamp(pan, -256, 256);
   UpdateATrackPanGains(t);
   TrackChanged(t);
 }
 
-void TAudioProject::ApplyATrackPan(int t, int pan, int /*ramp*/, int block) {
+void AudioProject::ApplyATrackPan(int t, int pan, int /*ramp*/, int block) {
   TATrackData* rec = LiveTrack(t);
   if (!rec) return;
   rec->Pan = std::clamp(pan, -256, 256);
@@ -91,12 +91,12 @@ void TAudioProject::ApplyATrackPan(int t, int pan, int /*ramp*/, int block) {
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackPan(int t) const {
+int AudioProject::GetATrackPan(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Pan : 0;
 }
 
-void TAudioProject::SetATrackParam(int t, int col, int value, int /*ramp*/) {
+void AudioProject::SetATrackParam(int t, int col, int value, int /*ramp*/) {
   if (col < 0 || col >= kTrackParamCount) return;
   if (col == kParamFrontAngle || col == kParamRearAngle) {
     (col == kParamFrontAngle ? frontAngle_ : rearAngle_) = value;
@@ -117,7 +117,7 @@ void TAudioProject::SetATrackParam(int t, int col, int value, int /*ramp*/) {
   TrackChanged(t);
 }
 
-void TAudioProject::ApplyATrackParam(int t, int col, int value, int block, int /*ramp*/) {
+void AudioProject::ApplyATrackParam(int t, int col, int value, int block, int /*ramp*/) {
   TATrackData* rec = LiveTrack(t);
   if (!rec || col < 0 || col >= kTrackParamCount || col == kParamFrontAngle || col == kParamRearAngle)
     return;
@@ -126,7 +126,7 @@ void TAudioProject::ApplyATrackParam(int t, int col, int value, int block, int /
   TrackChanged(t);
 }
 
-int TAudioProject::GetATrackParam(int t, int col) const {
+int AudioProject::GetATrackParam(int t, int col) const {
   if (col == kParamFrontAngle) return frontAngle_;
   if (col == kParamRearAngle) return rearAngle_;
   const TATrackData* rec = LiveTrack(t);
@@ -135,7 +135,7 @@ int TAudioProject::GetATrackParam(int t, int col) const {
 
 // ------------------------------------------------------------ routing
 
-void TAudioProject::SetATrackInput(int t, int input) {
+void AudioProject::SetATrackInput(int t, int input) {
   if (!IsValidTrack(t) || input < 0 || input > kMaxInputChannel) return;
   const bool changes = !Live().Used(t) || LiveTrack(t)->Input != input;
   const bool suspended = changes && SuspendIfOpen();
@@ -156,12 +156,12 @@ void TAudioProject::SetATrackInput(int t, int input) {
   Resume(suspended);
 }
 
-int TAudioProject::GetATrackInput(int t) const {
+int AudioProject::GetATrackInput(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Input : -1;
 }
 
-void TAudioProject::SetATrackOutput(int t, int output) {
+void AudioProject::SetATrackOutput(int t, int output) {
   if (!IsValidTrack(t) || output < 0 || output >= kMasterCount) return;
   if (Live().Used(t) && LiveTrack(t)->Output == output) return;
   const bool suspended = SuspendIfOpen();
@@ -172,14 +172,14 @@ void TAudioProject::SetATrackOutput(int t, int output) {
   Resume(suspended);
 }
 
-int TAudioProject::GetATrackOutput(int t) const {
+int AudioProject::GetATrackOutput(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Output : -1;
 }
 
 // ------------------------------------------------------------ flags
 
-void TAudioProject::SetTrackFlag(int t, uint8_t bit, bool on) {
+void AudioProject::SetTrackFlag(int t, uint8_t bit, bool on) {
   TATrackData* rec = LiveTrack(t);
   if (on)
     rec->Flags |= bit;
@@ -187,7 +187,7 @@ void TAudioProject::SetTrackFlag(int t, uint8_t bit, bool on) {
     rec->Flags &= static_cast<uint8_t>(~bit);
 }
 
-void TAudioProject::SetATrackEnabled(int t, bool on) {
+void AudioProject::SetATrackEnabled(int t, bool on) {
   if (t < 0 && t >= -kMasterCount) {
     SetBusEnabled(t + kMasterCount, on);
     return;
@@ -201,13 +201,13 @@ void TAudioProject::SetATrackEnabled(int t, bool on) {
   Resume(suspended);
 }
 
-bool TAudioProject::GetATrackEnabled(int t) const {
+bool AudioProject::GetATrackEnabled(int t) const {
   if (t < 0) return GetBusEnabled(t + kMasterCount);
   const TATrackData* rec = LiveTrack(t);
   return rec && (rec->Flags & ATF_ENABLED);
 }
 
-void TAudioProject::SetATrackMonitor(int t, bool on) {
+void AudioProject::SetATrackMonitor(int t, bool on) {
   if (!IsValidTrack(t)) return;
   const bool suspended = SuspendIfOpen();
   EnsureLiveTrack(t);
@@ -217,36 +217,36 @@ void TAudioProject::SetATrackMonitor(int t, bool on) {
   Resume(suspended);
 }
 
-bool TAudioProject::GetATrackMonitor(int t) const {
+bool AudioProject::GetATrackMonitor(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && (rec->Flags & ATF_MONITOR);
 }
 
-void TAudioProject::SetATrackAutoRead(int t, bool on) {
+void AudioProject::SetATrackAutoRead(int t, bool on) {
   if (!LiveTrack(t)) return;
   SetTrackFlag(t, ATF_AUTOREAD, on);
   if (IsATrackLinked(t + 1)) SetATrackAutoRead(t + 1, on);
   TrackChanged(t);
 }
 
-void TAudioProject::SetATrackAutoWrite(int t, bool on) {
+void AudioProject::SetATrackAutoWrite(int t, bool on) {
   if (!LiveTrack(t)) return;
   SetTrackFlag(t, ATF_AUTOWRITE, on);
   if (IsATrackLinked(t + 1)) SetATrackAutoWrite(t + 1, on);
   TrackChanged(t);
 }
 
-bool TAudioProject::GetATrackAutoRead(int t) const {
+bool AudioProject::GetATrackAutoRead(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && (rec->Flags & ATF_AUTOREAD);
 }
 
-bool TAudioProject::GetATrackAutoWrite(int t) const {
+bool AudioProject::GetATrackAutoWrite(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && (rec->Flags & ATF_AUTOWRITE);
 }
 
-void TAudioProject::SetATrackLinked(int t, bool on) {
+void AudioProject::SetATrackLinked(int t, bool on) {
   if (t < 1 || t >= kAudioTrackCount) return;
   if (!Live().Used(t)) {
     if (Playing()) return;
@@ -256,18 +256,18 @@ void TAudioProject::SetATrackLinked(int t, bool on) {
   TrackChanged(t);
 }
 
-bool TAudioProject::IsATrackLinked(int t) const {
+bool AudioProject::IsATrackLinked(int t) const {
   const TATrackData* rec = t >= 1 ? LiveTrack(t) : nullptr;
   return rec && (rec->Flags & ATF_LINKED);
 }
 
-int TAudioProject::ATrackLinkIndex(int t) const {
+int AudioProject::ATrackLinkIndex(int t) const {
   int n = 0;
   while (IsATrackLinked(t - n) && GetATrackEnabled(t - n - 1)) ++n;
   return n;
 }
 
-int TAudioProject::ATrackLinkCount(int t) const {
+int AudioProject::ATrackLinkCount(int t) const {
   if (IsATrackLinked(t) || !GetATrackEnabled(t)) return 0;
   int n = 0;
   while (IsATrackLinked(t + n + 1) && GetATrackEnabled(t + n + 1)) ++n;
@@ -276,7 +276,7 @@ int TAudioProject::ATrackLinkCount(int t) const {
 
 // ------------------------------------------------------------ arm, mute, solo, name
 
-void TAudioProject::SetATrackRecArm(int t, bool on) {
+void AudioProject::SetATrackRecArm(int t, bool on) {
   if (!IsValidTrack(t) || engine_.ARecState.load() > 1) return;
   const bool suspended = SuspendIfOpen();
   EnsureLiveTrack(t);
@@ -296,12 +296,12 @@ void TAudioProject::SetATrackRecArm(int t, bool on) {
   Resume(suspended);
 }
 
-bool TAudioProject::GetATrackRecArm(int t) const {
+bool AudioProject::GetATrackRecArm(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec && rec->RecArm;
 }
 
-void TAudioProject::SetATrackMute(int t, bool on) {
+void AudioProject::SetATrackMute(int t, bool on) {
   if (t < 0) {
     SetBusMute(t, on);
     return;
@@ -314,13 +314,13 @@ void TAudioProject::SetATrackMute(int t, bool on) {
   TrackChanged(t);
 }
 
-bool TAudioProject::GetATrackMute(int t) const {
+bool AudioProject::GetATrackMute(int t) const {
   if (t < 0) return GetBusMute(t);
   const TATrackData* rec = LiveTrack(t);
   return rec && rec->Mute;
 }
 
-void TAudioProject::SetATrackSolo(int t, bool on) {
+void AudioProject::SetATrackSolo(int t, bool on) {
   if (t < 0) {
     SetBusSolo(t, on);
     return;
@@ -334,27 +334,27 @@ void TAudioProject::SetATrackSolo(int t, bool on) {
   TrackChanged(t);
 }
 
-bool TAudioProject::GetATrackSolo(int t) const {
+bool AudioProject::GetATrackSolo(int t) const {
   if (t < 0) return GetBusSolo(t);
   const TATrackData* rec = LiveTrack(t);
   return rec && rec->Solo;
 }
 
-void TAudioProject::SetATrackName(int t, std::string_view name) {
+void AudioProject::SetATrackName(int t, std::string_view name) {
   if (!IsValidTrack(t) || (!Live().Used(t) && Playing())) return;
   EnsureLiveTrack(t);
   LiveTrack(t)->Name = CutCp932(name, 18);
   TrackChanged(t);
 }
 
-std::string TAudioProject::GetATrackName(int t) const {
+std::string AudioProject::GetATrackName(int t) const {
   const TATrackData* rec = LiveTrack(t);
   return rec ? rec->Name.Str() : std::string();
 }
 
 // ------------------------------------------------------------ buses and masters
 
-void TAudioProject::SetBusVolume(int bus, int level, int ramp) {
+void AudioProject::SetBusVolume(int bus, int level, int ramp) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   rec->Volume = LevelStep(level);
@@ -362,12 +362,12 @@ void TAudioProject::SetBusVolume(int bus, int level, int ramp) {
   BusChanged(bus);
 }
 
-int TAudioProject::GetBusVolume(int bus) const {
+int AudioProject::GetBusVolume(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec ? rec->Volume : 256;
 }
 
-void TAudioProject::SetBusPhase(int bus, int sign, int ramp) {
+void AudioProject::SetBusPhase(int bus, int sign, int ramp) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   rec->Phase = Sign(sign);
@@ -375,12 +375,12 @@ void TAudioProject::SetBusPhase(int bus, int sign, int ramp) {
   BusChanged(bus);
 }
 
-int TAudioProject::GetBusPhase(int bus) const {
+int AudioProject::GetBusPhase(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec ? rec->Phase : 256;
 }
 
-void TAudioProject::SetBusPan(int bus, int pan, int ramp) {
+void AudioProject::SetBusPan(int bus, int pan, int ramp) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   rec->Pan = std::clamp(pan, -256, 256);
@@ -388,24 +388,24 @@ void TAudioProject::SetBusPan(int bus, int pan, int ramp) {
   BusChanged(bus);
 }
 
-int TAudioProject::GetBusPan(int bus) const {
+int AudioProject::GetBusPan(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec ? rec->Pan : 0;
 }
 
-void TAudioProject::SetBusOutput(int bus, int output) {
+void AudioProject::SetBusOutput(int bus, int output) {
   TABusData* rec = LiveBus(bus);
   if (!rec || Playing() || output < 0 || output >= kMasterCount) return;
   rec->Output = output;
   BusChanged(bus);
 }
 
-int TAudioProject::GetBusOutput(int bus) const {
+int AudioProject::GetBusOutput(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec ? rec->Output : defaultOut_;
 }
 
-void TAudioProject::SetBusEnabled(int bus, bool on) {
+void AudioProject::SetBusEnabled(int bus, bool on) {
   TABusData* rec = bus >= 0 ? LiveBus(bus) : nullptr;
   if (!rec) return;
   const bool suspended = SuspendIfOpen();
@@ -414,13 +414,13 @@ void TAudioProject::SetBusEnabled(int bus, bool on) {
   Resume(suspended);
 }
 
-bool TAudioProject::GetBusEnabled(int bus) const {
+bool AudioProject::GetBusEnabled(int bus) const {
   if (bus < 0) return bus >= -kMasterCount && AudioEngine().IsOutputUsable(bus + kMasterCount);
   const TABusData* rec = LiveBus(bus);
   return rec && rec->Enabled;
 }
 
-void TAudioProject::SetBusMute(int bus, bool on) {
+void AudioProject::SetBusMute(int bus, bool on) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   FlushSoftSynthQueues();
@@ -428,12 +428,12 @@ void TAudioProject::SetBusMute(int bus, bool on) {
   BusChanged(bus);
 }
 
-bool TAudioProject::GetBusMute(int bus) const {
+bool AudioProject::GetBusMute(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec && rec->Mute;
 }
 
-void TAudioProject::SetBusSolo(int bus, bool on) {
+void AudioProject::SetBusSolo(int bus, bool on) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   FlushSoftSynthQueues();
@@ -442,24 +442,24 @@ void TAudioProject::SetBusSolo(int bus, bool on) {
   BusChanged(bus);
 }
 
-bool TAudioProject::GetBusSolo(int bus) const {
+bool AudioProject::GetBusSolo(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec && rec->Solo;
 }
 
-void TAudioProject::SetBusName(int bus, std::string_view name) {
+void AudioProject::SetBusName(int bus, std::string_view name) {
   TABusData* rec = LiveBus(bus);
   if (!rec) return;
   rec->Name = CutCp932(name, 18);
   BusChanged(bus);
 }
 
-std::string TAudioProject::GetBusName(int bus) const {
+std::string AudioProject::GetBusName(int bus) const {
   const TABusData* rec = LiveBus(bus);
   return rec ? rec->Name.Str() : std::string();
 }
 
-void TAudioProject::SetBusSend(int bus, int send, int level, int ramp) {
+void AudioProject::SetBusSend(int bus, int send, int level, int ramp) {
   TABusData* rec = LiveBus(bus);
   if (!rec || !ValidSend(send)) return;
   rec->Sends[send] = LevelStep(level);
@@ -467,7 +467,7 @@ void TAudioProject::SetBusSend(int bus, int send, int level, int ramp) {
   BusChanged(bus);
 }
 
-void TAudioProject::SetBusSendPhase(int bus, int send, int sign, int ramp) {
+void AudioProject::SetBusSendPhase(int bus, int send, int sign, int ramp) {
   TABusData* rec = LiveBus(bus);
   if (!rec || !ValidSend(send)) return;
   rec->SendPhases[send] = Sign(sign);
@@ -475,12 +475,12 @@ void TAudioProject::SetBusSendPhase(int bus, int send, int sign, int ramp) {
   BusChanged(bus);
 }
 
-int TAudioProject::GetBusSend(int bus, int send) const {
+int AudioProject::GetBusSend(int bus, int send) const {
   const TABusData* rec = LiveBus(bus);
   return rec && ValidSend(send) ? rec->Sends[send] : 0;
 }
 
-int TAudioProject::GetBusSendPhase(int bus, int send) const {
+int AudioProject::GetBusSendPhase(int bus, int send) const {
   const TABusData* rec = LiveBus(bus);
   return rec && ValidSend(send) ? rec->SendPhases[send] : 0;
 }

@@ -8,16 +8,16 @@
 
 namespace tw {
 
-class TAudioProjectPeakSource : public IPeakCacheProject {
+class AudioProjectPeakSource : public PeakCacheProject {
  public:
-  explicit TAudioProjectPeakSource(const TAudioProject& project) : project_(project) {}
+  explicit AudioProjectPeakSource(const AudioProject& project) : project_(project) {}
 
   std::string AudioFolder() const override;
   int AudioEntryCount() const override;
   std::string AudioEntryFileName(int index) const override;
 
  private:
-  const TAudioProject& project_;
+  const AudioProject& project_;
 };
 
 }  // namespace tw

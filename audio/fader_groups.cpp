@@ -18,7 +18,7 @@ TFaderGroup::TFaderGroup() {
 }
 
 void TFaderGroup::Clear() {
-  name_ = TShortString<255>();
+  name_ = ShortString<255>();
   std::fill(std::begin(groups_), std::end(groups_), uint8_t{0});
   ++changeCount_;
 }

@@ -36,7 +36,7 @@ class TFaderGroup {
   int32_t ChangeCount() const { return changeCount_; }
   void Changed() { ++changeCount_; }
 
-  const TShortString<255>& Name() const { return name_; }
+  const ShortString<255>& Name() const { return name_; }
   // Code page 932 bytes, cut to 255 without splitting a character.
   void SetName(std::string_view name);
   const uint8_t* Groups() const { return groups_; }
@@ -46,7 +46,7 @@ class TFaderGroup {
  private:
   int32_t changeCount_ = 0;
   uint8_t groups_[kFaderCount] = {};
-  TShortString<255> name_;
+  ShortString<255> name_;
 };
 
 class TFaderGroups {

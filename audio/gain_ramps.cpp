@@ -111,7 +111,7 @@ void SineLaw(int g, int h, bool third, double& first, double& second) {
 
 }  // namespace
 
-void SurroundTrackGains(const int32_t* params, const TSurroundLayout& layout, float* gains) {
+void SurroundTrackGains(const int32_t* params, const SurroundLayout& layout, float* gains) {
   const int n = std::clamp(layout.Channels, 1, kMaxOutChannels);
   const int f = layout.FrontAngle;
   const int b = layout.RearAngle;

@@ -47,7 +47,7 @@ inline void StepChanRamp(TGainRamp& r, int n) {
 void StereoPanGains(int pan, float& left, float& right);
 
 // The project-wide surround values that the panner reads.
-struct TSurroundLayout {
+struct SurroundLayout {
   int Mode = 0;          // 1 5.1, 2 6.1, 3 eight channels
   int Channels = 6;      // OutChannelCount
   int FrontAngle = 60;
@@ -57,7 +57,7 @@ struct TSurroundLayout {
 // Channel gains of a track in a surround mode from its Params (angle,
 // radius, centre and back-centre shares, per-channel levels). Writes
 // layout.Channels gains; channel 7 gets nothing.
-void SurroundTrackGains(const int32_t* params, const TSurroundLayout& layout, float* gains);
+void SurroundTrackGains(const int32_t* params, const SurroundLayout& layout, float* gains);
 
 // Channels per output path of a surround mode (0 stereo, 1 5.1, 2 6.1,
 // 3 eight channels): 2, 6, 7, 8.

@@ -74,7 +74,7 @@ struct TATrackData {
   uint8_t RecArm = 0;
   uint8_t Mute = 0;
   uint8_t Solo = 0;
-  TShortString<18> Name;
+  ShortString<18> Name;
   int32_t Pan = 0;       // -256 left .. 256 right
   int32_t Volume = 192;  // level step 0..256
   int32_t Phase = 1;     // +1 or -1
@@ -91,7 +91,7 @@ struct TABusData {
   uint8_t Enabled = 0;
   uint8_t Mute = 0;
   uint8_t Solo = 0;
-  TShortString<18> Name;
+  ShortString<18> Name;
   int32_t Volume = 192;
   int32_t Phase = 1;
   int32_t Pan = 0;

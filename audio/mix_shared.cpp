@@ -10,13 +10,13 @@ namespace tw {
 
 // ---------------------------------------------------------------- UI side
 
-void TMixShared::Touch(std::atomic<uint32_t>& gen) {
+void MixShared::Touch(std::atomic<uint32_t>& gen) {
   gen.fetch_add(1);
   engine_.MixParamGeneration.fetch_add(1);
 }
 
-void TMixShared::PublishTrack(int t, const TATrackData* rec) {
-  TMixTrackShared& s = tracks_[t];
+void MixShared::PublishTrack(int t, const TATrackData* rec) {
+  MixTrackShared& s = tracks_[t];
   s.Exists.store(rec != nullptr);
   if (rec) {
     s.Flags.store(rec->Flags);
@@ -37,8 +37,8 @@ void TMixShared::PublishTrack(int t, const TATrackData* rec) {
   Touch(s.Gen);
 }
 
-void TMixShared::PublishBus(int bus, const TABusData* rec) {
-  TMixBusShared& s = buses_[bus + kMasterCount];
+void MixShared::PublishBus(int bus, const TABusData* rec) {
+  MixBusShared& s = buses_[bus + kMasterCount];
   s.Exists.store(rec != nullptr);
   if (rec) {
     s.Enabled.store(rec->Enabled);
@@ -51,28 +51,28 @@ void TMixShared::PublishBus(int bus, const TABusData* rec) {
   Touch(s.Gen);
 }
 
-void TMixShared::PublishCounts(int trackSolo, int busSolo, int masterSolo) {
+void MixShared::PublishCounts(int trackSolo, int busSolo, int masterSolo) {
   TrackSoloCount.store(trackSolo);
   BusSoloCount.store(busSolo);
   MasterSoloCount.store(masterSolo);
   engine_.MixParamGeneration.fetch_add(1);
 }
 
-void TMixShared::PublishLayout(int surroundMode, int frontAngle, int rearAngle) {
+void MixShared::PublishLayout(int surroundMode, int frontAngle, int rearAngle) {
   SurroundMode.store(surroundMode);
   FrontAngle.store(frontAngle);
   RearAngle.store(rearAngle);
   engine_.MixParamGeneration.fetch_add(1);
 }
 
-void TMixShared::PostMain(TRampRequest& req, float target, int length) {
+void MixShared::PostMain(RampRequest& req, float target, int length) {
   req.MainSeq.fetch_add(1);
   req.MainTarget.store(target);
   req.MainLength.store(length);
   req.MainSeq.fetch_add(1);
 }
 
-void TMixShared::PostChan(TRampRequest& req, const float* targets, int n, int length) {
+void MixShared::PostChan(RampRequest& req, const float* targets, int n, int length) {
   n = std::clamp(n, 0, kMaxOutChannels);
   req.ChanSeq.fetch_add(1);
   for (int c = 0; c < n; ++c) req.ChanTarget[c].store(targets[c]);
@@ -83,14 +83,14 @@ void TMixShared::PostChan(TRampRequest& req, const float* targets, int n, int le
 
 // ---------------------------------------------------------------- mixer side
 
-TMixRuntime::TMixRuntime(TMixShared& shared) : shared_(shared) {}
+MixRuntime::MixRuntime(MixShared& shared) : shared_(shared) {}
 
 // rtDirty (tracks only): the run-time values a pulled request replaces are
 // no longer waiting to be stored.
-void TMixRuntime::PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain,
+void MixRuntime::PullRamps(RampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain,
                             uint32_t* seenChan, std::atomic<uint32_t>* rtDirty) {
   for (int r = 0; r < kRampCount; ++r) {
-    TRampRequest& q = reqs[r];
+    RampRequest& q = reqs[r];
     uint32_t s1 = q.MainSeq.load();
     if (s1 != seenMain[r] && (s1 & 1) == 0) {
       float target = q.MainTarget.load();
@@ -122,13 +122,13 @@ void TMixRuntime::PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seen
   }
 }
 
-void TMixRuntime::PullTrack(int t) {
-  TMixTrackShared& s = shared_.Track(t);
-  TMixTrackRuntime& rt = tracks_[t];
+void MixRuntime::PullTrack(int t) {
+  MixTrackShared& s = shared_.Track(t);
+  MixTrackRuntime& rt = tracks_[t];
   uint32_t gen = s.Gen.load();
   if (gen == rt.SeenGen) return;
   rt.SeenGen = gen;
-  TMixTrackView& v = rt.View;
+  MixTrackView& v = rt.View;
   v.Exists = s.Exists.load() != 0;
   v.Flags = s.Flags.load();
   v.Mute = s.Mute.load();
@@ -147,13 +147,13 @@ void TMixRuntime::PullTrack(int t) {
   PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan, &s.RtDirty);
 }
 
-void TMixRuntime::PullBus(int bus) {
-  TMixBusShared& s = shared_.Bus(bus);
-  TMixBusRuntime& rt = buses_[bus + kMasterCount];
+void MixRuntime::PullBus(int bus) {
+  MixBusShared& s = shared_.Bus(bus);
+  MixBusRuntime& rt = buses_[bus + kMasterCount];
   uint32_t gen = s.Gen.load();
   if (gen == rt.SeenGen) return;
   rt.SeenGen = gen;
-  TMixBusView& v = rt.View;
+  MixBusView& v = rt.View;
   v.Exists = s.Exists.load() != 0;
   v.Enabled = s.Enabled.load();
   v.Mute = s.Mute.load();
@@ -164,7 +164,7 @@ void TMixRuntime::PullBus(int bus) {
   PullRamps(s.Ramps, rt.Ramps, rt.SeenMain, rt.SeenChan, nullptr);
 }
 
-void TMixRuntime::BeginPass() {
+void MixRuntime::BeginPass() {
   uint32_t g = shared_.Engine().MixParamGeneration.load();
   if (!first_ && g == seenGeneration_) return;
   first_ = false;
@@ -182,13 +182,13 @@ void TMixRuntime::BeginPass() {
 
 // ------------------------------------------------ automation and controllers
 
-int TMixRuntime::DefaultRamp() const { return DefaultRampSamples(shared_.Engine().ASampleRate.load()); }
+int MixRuntime::DefaultRamp() const { return DefaultRampSamples(shared_.Engine().ASampleRate.load()); }
 
-bool TMixRuntime::Linked(int t) const {
+bool MixRuntime::Linked(int t) const {
   return IsValidTrack(t) && tracks_[t].View.Exists && (tracks_[t].View.Flags & ATF_LINKED);
 }
 
-void TMixRuntime::Dirty(int t, uint32_t bits) {
+void MixRuntime::Dirty(int t, uint32_t bits) {
   shared_.Track(t).RtDirty.fetch_or(bits);
   shared_.Engine().MixRuntimeGeneration.fetch_add(1);
 }
@@ -199,10 +199,10 @@ int Ramp0(int ramp, int fallback) { return ramp > 0 ? ramp : fallback; }
 }  // namespace
 
 // phase 0 keeps each member's own polarity.
-void TMixRuntime::SetVolumeRt(int t, int volume, int phase, int ramp) {
+void MixRuntime::SetVolumeRt(int t, int volume, int phase, int ramp) {
   for (;;) {
-    TMixTrackRuntime& rt = tracks_[t];
-    TMixTrackShared& s = shared_.Track(t);
+    MixTrackRuntime& rt = tracks_[t];
+    MixTrackShared& s = shared_.Track(t);
     rt.View.Volume = volume;
     if (phase != 0) rt.View.Phase = phase;
     SetupMainRamp(rt.Ramps[kMainRamp], rt.View.Phase * GetLevelTableValue(volume),
@@ -215,10 +215,10 @@ void TMixRuntime::SetVolumeRt(int t, int volume, int phase, int ramp) {
   }
 }
 
-void TMixRuntime::SetSendRt(int t, int send, int level, int phase, int ramp) {
+void MixRuntime::SetSendRt(int t, int send, int level, int phase, int ramp) {
   for (;;) {
-    TMixTrackRuntime& rt = tracks_[t];
-    TMixTrackShared& s = shared_.Track(t);
+    MixTrackRuntime& rt = tracks_[t];
+    MixTrackShared& s = shared_.Track(t);
     rt.View.Sends[send] = level;
     if (phase != 0) rt.View.SendPhases[send] = phase;
     SetupMainRamp(rt.Ramps[send], rt.View.SendPhases[send] * GetLevelTableValue(level),
@@ -231,8 +231,8 @@ void TMixRuntime::SetSendRt(int t, int send, int level, int phase, int ramp) {
   }
 }
 
-void TMixRuntime::UpdatePanGains(int t, int only) {
-  TMixTrackRuntime& rt = tracks_[t];
+void MixRuntime::UpdatePanGains(int t, int only) {
+  MixTrackRuntime& rt = tracks_[t];
   float gains[kMaxOutChannels] = {};
   int n = 2;
   if (layout_.Mode == 0) {
@@ -247,16 +247,16 @@ void TMixRuntime::UpdatePanGains(int t, int only) {
     if (only < 0 || only == r) SetupChanRamp(rt.Ramps[r], gains, n, 1);
 }
 
-void TMixRuntime::SetPanRt(int t, int pan, int only) {
+void MixRuntime::SetPanRt(int t, int pan, int only) {
   tracks_[t].View.Pan = pan;
   shared_.Track(t).RtPan.store(pan);
   Dirty(t, kRtPan);
   UpdatePanGains(t, only);
 }
 
-void TMixRuntime::SetParamRt(int t, int col, int value, int only) {
+void MixRuntime::SetParamRt(int t, int col, int value, int only) {
   tracks_[t].View.Params[col] = value;
-  TMixTrackShared& s = shared_.Track(t);
+  MixTrackShared& s = shared_.Track(t);
   if (col == kParamAngle) {
     s.RtAngle.store(value);
     Dirty(t, kRtAngle);
@@ -267,9 +267,9 @@ void TMixRuntime::SetParamRt(int t, int col, int value, int only) {
   UpdatePanGains(t, only);
 }
 
-void TMixRuntime::ApplyAutomation(int track, int32_t word, int ramp, int only) {
+void MixRuntime::ApplyAutomation(int track, int32_t word, int ramp, int only) {
   if (!IsValidTrack(track)) return;
-  const TMixTrackView& v = tracks_[track].View;
+  const MixTrackView& v = tracks_[track].View;
   if (!v.Exists || !(v.Flags & ATF_AUTOREAD)) return;
   const int param = (word >> 16) & 0xFF;
   if (param < 32 && (shared_.Track(track).WriteRunsOpen.load() & (1u << param))) return;
@@ -288,7 +288,7 @@ void TMixRuntime::ApplyAutomation(int track, int32_t word, int ramp, int only) {
   }
 }
 
-void TMixRuntime::ApplySynthController(int track, uint32_t message) {
+void MixRuntime::ApplySynthController(int track, uint32_t message) {
   if (!IsValidTrack(track) || (message & 0xF0) != 0xB0) return;
   if (!tracks_[track].View.Exists) return;
   const int number = (message >> 8) & 0x7F;

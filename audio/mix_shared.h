@@ -2,22 +2,22 @@
 // How the user-interface thread and the mix pass share the mix parameters
 // without locks.
 //
-// TMixShared is written by the user-interface thread: after every setter it
+// MixShared is written by the user-interface thread: after every setter it
 // publishes the fields the mixer reads (flags, mute, solo, arm, routing, pan,
 // sends, surround parameters) as atomics, and posts gain ramp requests (a
 // target and a ramp length per ramp). Each write bumps the track's or bus's
-// generation and then TEngineShared::MixParamGeneration.
+// generation and then EngineShared::MixParamGeneration.
 //
-// TMixRuntime belongs to the mix pass. At the start of every pass BeginPass()
+// MixRuntime belongs to the mix pass. At the start of every pass BeginPass()
 // picks up what moved: it refreshes its views and sets up the ramps it owns
 // from the requests, against the gains it is actually playing. The ramps are
 // never written by another thread, so a glide is never torn.
 //
 // Automation playback and soft-synth controllers run on the mixing thread:
 // they change the runtime's views and ramps directly and leave the new values
-// in TMixShared's run-time block with a dirty mask, bumping
-// TEngineShared::MixRuntimeGeneration. The user-interface thread later stores
-// them into the track records and publishes them (TAudioProject::
+// in MixShared's run-time block with a dirty mask, bumping
+// EngineShared::MixRuntimeGeneration. The user-interface thread later stores
+// them into the track records and publishes them (AudioProject::
 // StoreMixerValues); no window or plug-in call runs on the mixing thread.
 
 #include <atomic>
@@ -32,7 +32,7 @@ namespace tw {
 // One ramp's pending request. A seqlock: the writer makes Seq odd, writes,
 // makes it even again; a reader that sees Seq move while reading retries at
 // its next pass.
-struct TRampRequest {
+struct RampRequest {
   std::atomic<uint32_t> MainSeq{0};
   std::atomic<float> MainTarget{0};
   std::atomic<int32_t> MainLength{0};  // samples; 0 snaps
@@ -42,7 +42,7 @@ struct TRampRequest {
   std::atomic<int32_t> ChanLength{0};  // samples; 0 snaps
 };
 
-// Bits of TMixTrackShared::RtDirty.
+// Bits of MixTrackShared::RtDirty.
 enum : uint32_t {
   kRtVolume = 1u << 0,   // Volume and Phase
   kRtPan = 1u << 1,
@@ -58,7 +58,7 @@ enum : uint32_t {
 constexpr uint32_t RtBitsOfMainRamp(int r) { return r == kMainRamp ? kRtVolume : kRtSend0 << r; }
 constexpr uint32_t kRtChanBits = kRtPan | kRtAngle | kRtRadius;
 
-struct TMixTrackShared {
+struct MixTrackShared {
   std::atomic<uint32_t> Gen{0};
   std::atomic<uint8_t> Exists{0};
   std::atomic<uint8_t> Flags{0};
@@ -77,7 +77,7 @@ struct TMixTrackShared {
   // sets them); playback leaves such a parameter alone.
   std::atomic<uint32_t> WriteRunsOpen{0};
   std::atomic<uint8_t> SlotPending[kEffectSlotCount]{};
-  TRampRequest Ramps[kRampCount];
+  RampRequest Ramps[kRampCount];
 
   // Run-time values the mixing thread produced, for the user-interface thread.
   std::atomic<uint32_t> RtDirty{0};
@@ -90,7 +90,7 @@ struct TMixTrackShared {
   std::atomic<int32_t> RtRadius{0};
 };
 
-struct TMixBusShared {
+struct MixBusShared {
   std::atomic<uint32_t> Gen{0};
   std::atomic<uint8_t> Exists{0};
   std::atomic<uint8_t> Enabled{0};
@@ -100,27 +100,27 @@ struct TMixBusShared {
   std::atomic<int32_t> Pan{0};
   std::atomic<int32_t> Sends[kSendCount]{};
   std::atomic<uint8_t> SlotPending[kEffectSlotCount]{};
-  TRampRequest Ramps[kRampCount];
+  RampRequest Ramps[kRampCount];
 };
 
-class TMixShared {
+class MixShared {
  public:
-  explicit TMixShared(TEngineShared& engine) : engine_(engine) {}
-  TMixShared(const TMixShared&) = delete;
-  TMixShared& operator=(const TMixShared&) = delete;
+  explicit MixShared(EngineShared& engine) : engine_(engine) {}
+  MixShared(const MixShared&) = delete;
+  MixShared& operator=(const MixShared&) = delete;
 
-  TEngineShared& Engine() const { return engine_; }
+  EngineShared& Engine() const { return engine_; }
 
-  TMixTrackShared& Track(int t) { return tracks_[t]; }
-  TMixBusShared& Bus(int bus) { return buses_[bus + kMasterCount]; }
+  MixTrackShared& Track(int t) { return tracks_[t]; }
+  MixBusShared& Bus(int bus) { return buses_[bus + kMasterCount]; }
 
   // --- user-interface side
   void PublishTrack(int t, const TATrackData* rec);  // nullptr: the track is missing
   void PublishBus(int bus, const TABusData* rec);    // nullptr: no bus records
   void PublishCounts(int trackSolo, int busSolo, int masterSolo);
   void PublishLayout(int surroundMode, int frontAngle, int rearAngle);
-  void PostMain(TRampRequest& req, float target, int length);
-  void PostChan(TRampRequest& req, const float* targets, int n, int length);
+  void PostMain(RampRequest& req, float target, int length);
+  void PostChan(RampRequest& req, const float* targets, int n, int length);
   void Touch(std::atomic<uint32_t>& gen);  // bumps gen, then the global generation
 
   // --- read by both sides
@@ -132,13 +132,13 @@ class TMixShared {
   std::atomic<int32_t> RearAngle{60};
 
  private:
-  TEngineShared& engine_;
-  TMixTrackShared tracks_[kAudioTrackCount];
-  TMixBusShared buses_[kBusRecordCount];
+  EngineShared& engine_;
+  MixTrackShared tracks_[kAudioTrackCount];
+  MixBusShared buses_[kBusRecordCount];
 };
 
 // The mixer's picture of one track, refreshed at the start of a pass.
-struct TMixTrackView {
+struct MixTrackView {
   bool Exists = false;
   uint8_t Flags = 0;
   uint8_t Mute = 0;
@@ -154,7 +154,7 @@ struct TMixTrackView {
   int32_t Params[kTrackParamCount] = {};
 };
 
-struct TMixBusView {
+struct MixBusView {
   bool Exists = false;
   uint8_t Enabled = 0;
   uint8_t Mute = 0;
@@ -166,28 +166,28 @@ struct TMixBusView {
 
 // The mixer's view of one track or bus and the ramps it steps.
 template <class TView>
-struct TMixEntryRuntime {
+struct MixEntryRuntime {
   TView View;
   TGainRamp Ramps[kRampCount];
   uint32_t SeenGen = 0;
   uint32_t SeenMain[kRampCount] = {};
   uint32_t SeenChan[kRampCount] = {};
 };
-using TMixTrackRuntime = TMixEntryRuntime<TMixTrackView>;
-using TMixBusRuntime = TMixEntryRuntime<TMixBusView>;
+using MixTrackRuntime = MixEntryRuntime<MixTrackView>;
+using MixBusRuntime = MixEntryRuntime<MixBusView>;
 
 // Run-time state of the mix pass; used by the mixing thread only.
-class TMixRuntime {
+class MixRuntime {
  public:
-  explicit TMixRuntime(TMixShared& shared);
-  TMixRuntime(const TMixRuntime&) = delete;
-  TMixRuntime& operator=(const TMixRuntime&) = delete;
+  explicit MixRuntime(MixShared& shared);
+  MixRuntime(const MixRuntime&) = delete;
+  MixRuntime& operator=(const MixRuntime&) = delete;
 
   // Picks up published parameters and ramp requests; first thing of a pass.
   void BeginPass();
 
-  TMixTrackRuntime& Track(int t) { return tracks_[t]; }
-  TMixBusRuntime& Bus(int bus) { return buses_[bus + kMasterCount]; }
+  MixTrackRuntime& Track(int t) { return tracks_[t]; }
+  MixBusRuntime& Bus(int bus) { return buses_[bus + kMasterCount]; }
   bool SlotPending(int t, int slot) const { return shared_.Track(t).SlotPending[slot].load() != 0; }
   bool BusSlotPending(int bus, int slot) const { return shared_.Bus(bus).SlotPending[slot].load() != 0; }
   int TrackSoloCount() const { return trackSolo_; }
@@ -204,7 +204,7 @@ class TMixRuntime {
  private:
   void PullTrack(int t);
   void PullBus(int bus);
-  void PullRamps(TRampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain, uint32_t* seenChan,
+  void PullRamps(RampRequest* reqs, TGainRamp* ramps, uint32_t* seenMain, uint32_t* seenChan,
                  std::atomic<uint32_t>* rtDirty);
   bool Linked(int t) const;
   void SetVolumeRt(int t, int volume, int phase, int ramp);
@@ -215,15 +215,15 @@ class TMixRuntime {
   int DefaultRamp() const;
   void Dirty(int t, uint32_t bits);
 
-  TMixShared& shared_;
+  MixShared& shared_;
   uint32_t seenGeneration_ = 0;
   bool first_ = true;
   int trackSolo_ = 0;
   int busSolo_ = 0;
   int masterSolo_ = 0;
-  TSurroundLayout layout_;
-  TMixTrackRuntime tracks_[kAudioTrackCount];
-  TMixBusRuntime buses_[kBusRecordCount];
+  SurroundLayout layout_;
+  MixTrackRuntime tracks_[kAudioTrackCount];
+  MixBusRuntime buses_[kBusRecordCount];
 };
 
 }  // namespace tw

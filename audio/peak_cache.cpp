@@ -15,7 +15,7 @@ namespace tw {
 
 namespace {
 
-IPeakCacheProject* gProject = nullptr;
+PeakCacheProject* gProject = nullptr;
 std::atomic<bool> gUpdating{false};
 
 constexpr int32_t kBlockSamples = 8192;
@@ -23,7 +23,7 @@ constexpr int32_t kBlockSamples = 8192;
 bool HasFolder(const std::string& path) { return path.find_first_of("/\\") != std::string::npos; }
 
 // Works out the groups of 256 samples of a take while its blocks arrive.
-class TPeakBuilder {
+class PeakBuilder {
  public:
   void Add(const int16_t* samples, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -60,7 +60,7 @@ class TPeakBuilder {
 
 }  // namespace
 
-void SetPeakCacheProject(IPeakCacheProject* project) { gProject = project; }
+void SetPeakCacheProject(PeakCacheProject* project) { gProject = project; }
 
 std::string TakePathIn(const std::string& audioFolder, std::string_view fileName) {
   std::string path(fileName);
@@ -88,7 +88,7 @@ bool TakeExists(std::string path) { return FileExists(TakePathOf(path)); }
 bool OverviewExists(std::string path) { return FileExists(OverviewPathOf(path)); }
 
 bool OverviewOutdated(const std::string& takePath, const std::string& wvdPath) {
-  TSampleFile wvd;
+  SampleFile wvd;
   uint8_t header[8];
   if (!wvd.OpenRead(wvdPath) || !wvd.ReadExactAt(0, header, sizeof header)) return true;
   ByteReader r(header, sizeof header);
@@ -101,14 +101,14 @@ bool OverviewOutdated(const std::string& takePath, const std::string& wvdPath) {
 }
 
 bool BuildOverview(const std::string& takePath, const std::string& wvdPath) {
-  TSampleFile take;
+  SampleFile take;
   if (!take.OpenRead(takePath)) return false;
   ShowWaitMessage(takePath, true);
   uint32_t takeTime = 0;
   take.ModifiedTime(takeTime);
   const int64_t fileSize = take.Size();
 
-  TTakeHeader header;
+  TakeHeader header;
   const bool haveHeader = ReadTakeHeader(take, header);
   const int32_t format = haveHeader ? header.Format : kSampleFormat16;
   const int64_t samples = haveHeader ? header.Samples : 0;
@@ -119,7 +119,7 @@ bool BuildOverview(const std::string& takePath, const std::string& wvdPath) {
   SafeFileWriter out;
   if (!out.Open(wvdPath)) return false;
 
-  TPeakBuilder builder;
+  PeakBuilder builder;
   std::vector<uint8_t> raw(static_cast<size_t>(kBlockSamples) * bps);
   std::vector<int16_t> block(kBlockSamples);
   int64_t done = 0;
@@ -165,9 +165,9 @@ bool UpdateOverviews() {
 
 bool OverviewsUpdating() { return gUpdating; }
 
-bool ParseOverview(const uint8_t* data, size_t size, TOverview& overview) {
+bool ParseOverview(const uint8_t* data, size_t size, Overview& overview) {
   ByteReader r(data, size);
-  overview = TOverview{};
+  overview = Overview{};
   if (!r.U16(overview.Version) || !r.U16(overview.Peak) || !r.U32(overview.TakeTime)) return false;
   if (overview.Version != kOverviewVersion) return false;
   const size_t groups = r.Remaining() / 4;
@@ -176,7 +176,7 @@ bool ParseOverview(const uint8_t* data, size_t size, TOverview& overview) {
   return r.Ok();
 }
 
-bool ReadOverview(const std::string& wvdPath, TOverview& overview) {
+bool ReadOverview(const std::string& wvdPath, Overview& overview) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(wvdPath, bytes)) return false;
   return ParseOverview(bytes.data(), bytes.size(), overview);

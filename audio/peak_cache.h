@@ -27,9 +27,9 @@ inline constexpr int kOverviewGroup = 256;
 // take file of every audio entry of the live layer. The audio project
 // installs it at start-up; without one there are no entries and no folder.
 // Names and folders are file-system paths (UTF-8).
-class IPeakCacheProject {
+class PeakCacheProject {
  public:
-  virtual ~IPeakCacheProject() = default;
+  virtual ~PeakCacheProject() = default;
   // The audio folder, ending with "/" ("" when the project has none).
   virtual std::string AudioFolder() const = 0;
   virtual int AudioEntryCount() const = 0;
@@ -38,7 +38,7 @@ class IPeakCacheProject {
 };
 
 // Installs the project (nullptr removes it). Not owned.
-void SetPeakCacheProject(IPeakCacheProject* project);
+void SetPeakCacheProject(PeakCacheProject* project);
 
 // A take as the project stores it: a bare name lives in the audio folder
 // (which ends with "/"); a stored "\" counts as "/".
@@ -72,7 +72,7 @@ bool UpdateOverviews();
 bool OverviewsUpdating();
 
 // A peak file read back.
-struct TOverview {
+struct Overview {
   uint16_t Version = 0;
   uint16_t Peak = 0;
   uint32_t TakeTime = 0;
@@ -81,7 +81,7 @@ struct TOverview {
 };
 // Reads a peak file's bytes; false for fewer than 8 bytes or a version other
 // than 100. A trailing partial group is ignored.
-bool ParseOverview(const uint8_t* data, size_t size, TOverview& overview);
-bool ReadOverview(const std::string& wvdPath, TOverview& overview);
+bool ParseOverview(const uint8_t* data, size_t size, Overview& overview);
+bool ReadOverview(const std::string& wvdPath, Overview& overview);
 
 }  // namespace tw

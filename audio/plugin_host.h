@@ -29,13 +29,13 @@ inline constexpr const char* kPlugTempFolder = "plugtemp";
 
 // One registered plug-in file.
 struct PluginEntry {
-  TShortString<255> Path;  // the file as found
-  TShortString<255> Name;  // short name, "|", long name
+  ShortString<255> Path;  // the file as found
+  ShortString<255> Name;  // short name, "|", long name
   int32_t IsSSynth = 0;
 };
 
 // The mix model loads, unloads and looks up plug-ins through a host it holds
-// (TAudioProject); a test hands it a host of its own whose loading it records,
+// (AudioProject); a test hands it a host of its own whose loading it records,
 // so the loading face below is virtual.
 class PluginHost {
  public:

@@ -23,8 +23,8 @@ void BM_ReadSettings(benchmark::State& state) {
   const std::string home = MakeHome();
   {
     tw::TIniFileB ini(tw::SettingsFileName());
-    tw::TIniBatch batch(ini);
-    tw::TSettingsValues v;
+    tw::IniBatch batch(ini);
+    tw::SettingsValues v;
     tw::WriteEnvironmentSettings(ini, v);
     tw::WriteMidiDeviceSettings(ini, v);
     tw::WriteAudioDeviceSettings(ini, v);

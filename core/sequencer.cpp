@@ -22,7 +22,7 @@ namespace tw {
 
 // ---------------------------------------------------------------- the context
 
-Sequencer::Sequencer(Song& s, TEngineShared& e, MidiOutPorts& p, MidiRecorder* rec, TDVDGroups* groups)
+Sequencer::Sequencer(Song& s, EngineShared& e, MidiOutPorts& p, MidiRecorder* rec, TDVDGroups* groups)
     : song(s),
       engine(e),
       ports(p),
@@ -163,7 +163,7 @@ void Sequencer::SetAudioSelection(int64_t fromTime, int64_t toTime) { Engine().S
 
 Sequencer& LiveSequencer() {
   // Lives until the process ends: the input and the clock may still reach it.
-  static Sequencer* seq = new Sequencer(LiveSong(), EngineShared(), LiveMidiOutPorts(), &LiveRecorder(), &DVDGroups());
+  static Sequencer* seq = new Sequencer(LiveSong(), LiveEngineShared(), LiveMidiOutPorts(), &LiveRecorder(), &DVDGroups());
   return *seq;
 }
 
@@ -203,7 +203,7 @@ class StepLists {
     Add(init_, init_step::kEnable, "song: enable", [] { LiveSong().SetShuttingDown(false); });
     Add(done_, done_step::kSongInert, "song: inert", [] {
       LiveSong().BeginShutdown();
-      EngineShared().ProjectBusy.Set(0x40000000);
+      LiveEngineShared().ProjectBusy.Set(0x40000000);
     });
     Add(done_, done_step::kNotesAndInput, "playback: release notes", [] { LiveSequencer().output.ReleaseAllNotes(); });
     Add(done_, done_step::kNotesAndInput, "edits: recorded events", [] { ClearRecordedEvents(LiveRecorder(), LiveSong()); });

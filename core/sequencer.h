@@ -40,7 +40,7 @@
 namespace tw {
 
 class Song;
-struct TEngineShared;
+struct EngineShared;
 class MidiOutPorts;
 class MidiRecorder;
 class TDVDGroups;
@@ -50,14 +50,14 @@ class Sequencer : public SongOwner {
   // Without a recorder or scenes the sequencer keeps its own. The song and
   // the scenes are not told: whoever builds the sequencer makes it their
   // owner (InitSequencer for the program's).
-  Sequencer(Song& song, TEngineShared& engine, MidiOutPorts& ports, MidiRecorder* recorder = nullptr,
+  Sequencer(Song& song, EngineShared& engine, MidiOutPorts& ports, MidiRecorder* recorder = nullptr,
             TDVDGroups* scenes = nullptr);
   ~Sequencer() override;
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
 
   Song& song;
-  TEngineShared& engine;
+  EngineShared& engine;
   MidiOutPorts& ports;
 
  private:

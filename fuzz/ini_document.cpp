@@ -53,7 +53,7 @@ std::optional<std::string> Reference(const std::string& text, std::string_view s
   return std::nullopt;
 }
 
-void Check(const tw::TIniDocument& doc) {
+void Check(const tw::IniDocument& doc) {
   const std::string text = doc.Serialize();
   for (const std::string& section : doc.Sections()) {
     std::vector<std::string> keys = doc.Keys(section);
@@ -70,7 +70,7 @@ void Check(const tw::TIniDocument& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  tw::TIniDocument doc(bytes);
+  tw::IniDocument doc(bytes);
   Check(doc);
   const std::string section = doc.Sections().empty() ? "S" : doc.Sections().front();
   const std::vector<std::string> keys = doc.Keys(section);
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!keys.empty()) doc.DeleteKey(section, keys.front());
   doc.DeleteKey(section, "Key");
   Check(doc);
-  tw::TIniDocument again(doc.Serialize());
+  tw::IniDocument again(doc.Serialize());
   if (again.Keys("New") != doc.Keys("New")) std::abort();
   doc.EraseSection(section);
   if (doc.HasSection(section)) std::abort();

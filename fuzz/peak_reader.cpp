@@ -6,7 +6,7 @@
 #include "fuzz/sample_file_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tw::TOverview o;
+  tw::Overview o;
   if (tw::ParseOverview(data, size, o)) {
     volatile int sum = 0;
     for (int16_t v : o.MaxMin) sum = sum + v;

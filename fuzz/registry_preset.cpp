@@ -48,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string storedValue = tw::EncodeRegistryValue(value);
   if (tw::DecodeRegistryName(storedName) != name) std::abort();
   if (tw::DecodeRegistryValue(storedValue) != value) std::abort();
-  tw::TIniDocument doc;
+  tw::IniDocument doc;
   doc.Set(tw::EncodeRegistryName("Sub"), storedName, storedValue);
-  tw::TIniDocument again(doc.Serialize());
+  tw::IniDocument again(doc.Serialize());
   const auto read = again.Get(tw::EncodeRegistryName("Sub"), storedName);
   if (!read || tw::DecodeRegistryValue(*read) != value) std::abort();
   const std::vector<std::string> keys = again.Keys(tw::EncodeRegistryName("Sub"));
   if (keys.size() != 1 || tw::DecodeRegistryName(keys[0]) != name) std::abort();
   // The name as a sub-key.
-  tw::TIniDocument sections;
+  tw::IniDocument sections;
   sections.Set(tw::EncodeRegistryName(name), "Other", "x");
-  tw::TIniDocument sectionsAgain(sections.Serialize());
+  tw::IniDocument sectionsAgain(sections.Serialize());
   if (sectionsAgain.Get(tw::EncodeRegistryName(name), "Other") != std::optional<std::string>("x"))
     std::abort();
   const std::vector<std::string> names = sectionsAgain.Sections();

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string wvd = FuzzScratchFolder() + "input.wvd";
   if (size < (1u << 20)) {
     tw::BuildOverview(path, wvd);
-    tw::TOverview o;
+    tw::Overview o;
     tw::ReadOverview(wvd, o);
     tw::OverviewOutdated(path, wvd);
   }

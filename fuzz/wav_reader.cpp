@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = FuzzScratchFile("input.wav", data, size);
   {
-    tw::TSampleFile f;
+    tw::SampleFile f;
     tw::TWaveHeader h;
     if (f.OpenRead(path) && tw::ReadWaveHeader(f, h)) {
       tw::CheckWaveHeader(h);

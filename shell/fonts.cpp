@@ -6,7 +6,7 @@
 namespace tw {
 
 void SetDialogFont(vcl::TFont& font) {
-  const TFontChoice choice = DialogFontChoice();
+  const FontChoice choice = DialogFontChoice();
   font.SetHeight(choice.Height);
   font.SetName(choice.Face);
   font.SetPixelsPerInch(choice.PixelsPerInch);
@@ -17,7 +17,7 @@ void SetDialogFont(vcl::TFont& font) {
 }
 
 void SetFixedFont(vcl::TFont& font) {
-  const TFontChoice choice = FixedFontChoice();
+  const FontChoice choice = FixedFontChoice();
   font.SetHeight(choice.Height);
   font.SetName(choice.Face);
 }

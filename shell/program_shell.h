@@ -27,11 +27,11 @@ class ProgramShell : public SequencerShell {
   bool WaitWindowUp() const override;
   void ProcessMessages() override;
 
-  TWaitWindow& WaitWindow() { return waitWindow_; }
+  ShellWaitWindow& WaitWindow() { return waitWindow_; }
 
  private:
   std::atomic<uintptr_t> midiWindow_{0};
-  TWaitWindow waitWindow_;
+  ShellWaitWindow waitWindow_;
 };
 
 }  // namespace tw

@@ -65,7 +65,7 @@ TFo_WaitMsg::TFo_WaitMsg(vcl::TComponent* owner) : vcl::TForm(owner) {
   };
 }
 
-void TWaitWindow::Show(const std::string& text, bool withProgress) {
+void ShellWaitWindow::Show(const std::string& text, bool withProgress) {
   if (!gWaitWindowUp) {
     gForm = new TFo_WaitMsg(vcl::Application);
     gForm->DoCreate();
@@ -82,11 +82,11 @@ void TWaitWindow::Show(const std::string& text, bool withProgress) {
   vcl::Application->ProcessMessages();
 }
 
-void TWaitWindow::SetProgress(int percent) {
+void ShellWaitWindow::SetProgress(int percent) {
   if (gWaitWindowUp && gForm != nullptr) gForm->Pr_Progress->SetPosition(percent);
 }
 
-void TWaitWindow::Close() {
+void ShellWaitWindow::Close() {
   // Closing posts the window's release; one pass of the message loop frees it.
   for (int pass = 0; pass < 1000 && gWaitWindowUp && gForm != nullptr; ++pass) {
     gForm->Close();
@@ -94,8 +94,8 @@ void TWaitWindow::Close() {
   }
 }
 
-bool TWaitWindow::IsUp() const { return gWaitWindowUp; }
+bool ShellWaitWindow::IsUp() const { return gWaitWindowUp; }
 
-TFo_WaitMsg* TWaitWindow::Form() const { return gWaitWindowUp ? gForm : nullptr; }
+TFo_WaitMsg* ShellWaitWindow::Form() const { return gWaitWindowUp ? gForm : nullptr; }
 
 }  // namespace tw

@@ -26,7 +26,7 @@ class TFo_WaitMsg : public vcl::TForm {
   vcl::TProgressBar* Pr_Progress;  // 0..100
 };
 
-class TWaitWindow {
+class ShellWaitWindow {
  public:
   // Shows or updates the window. Without progress the bar is hidden and the
   // window shrinks to the message frame; a later call with progress before

@@ -26,7 +26,7 @@ TFlexFileBuf::~TFlexFileBuf() {
 }
 
 void TFlexFileBuf::ResetSide(Side& s) {
-  for (TSampleFile& h : s.handles) h.Close();
+  for (SampleFile& h : s.handles) h.Close();
   for (std::string& n : s.names) n.clear();
   s.kind = kKindClosed;
   s.open = false;
@@ -76,7 +76,7 @@ bool TFlexFileBuf::OpenRead(Side& s, const std::vector<std::string>& names, int3
     int32_t fileChannels = 1;
     if (s.kind == kKindWave) {
       TWaveHeader h;
-      if (!ReadWaveHeader(s.handles[f], h) || CheckWaveHeader(h) != TWaveCheck::kOk) return false;
+      if (!ReadWaveHeader(s.handles[f], h) || CheckWaveHeader(h) != WaveCheck::kOk) return false;
       rate = static_cast<int32_t>(h.SampleRate);
       format = WaveSampleFormat(h);
       frames = WaveDataFrames(h);
@@ -84,7 +84,7 @@ bool TFlexFileBuf::OpenRead(Side& s, const std::vector<std::string>& names, int3
       fileChannels = h.Channels;
       if (files > 1 && fileChannels != 1) return false;
     } else {
-      TTakeHeader h;
+      TakeHeader h;
       if (!ReadTakeHeader(s.handles[f], h)) return false;
       rate = h.Rate;
       format = h.Format;
@@ -148,7 +148,7 @@ bool TFlexFileBuf::Close(int side) {
     const int32_t perFile = s.files == 1 ? s.channels : 1;
     for (int32_t f = 0; f < s.files; ++f) ok = FinishWaveWrite(s.handles[f], s.format, perFile, s.frameCount) && ok;
   }
-  for (TSampleFile& h : s.handles) ok = h.Close() && ok;
+  for (SampleFile& h : s.handles) ok = h.Close() && ok;
   ResetSide(s);
   return ok;
 }

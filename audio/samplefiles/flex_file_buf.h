@@ -77,7 +77,7 @@ class TFlexFileBuf : public TFlexBuf {
     bool open = false;
     int32_t channels = 0;
     int32_t files = 0;
-    TSampleFile handles[kMaxSampleChannels];
+    SampleFile handles[kMaxSampleChannels];
     std::string names[kMaxSampleChannels];
     int32_t format = 0;
     int32_t rate = 0;

@@ -8,7 +8,7 @@
 
 namespace tw {
 
-TSampleFile& TSampleFile::operator=(TSampleFile&& other) noexcept {
+SampleFile& SampleFile::operator=(SampleFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
@@ -17,7 +17,7 @@ TSampleFile& TSampleFile::operator=(TSampleFile&& other) noexcept {
   return *this;
 }
 
-bool TSampleFile::OpenRead(const std::string& path) {
+bool SampleFile::OpenRead(const std::string& path) {
   Close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
@@ -29,38 +29,38 @@ bool TSampleFile::OpenRead(const std::string& path) {
   return true;
 }
 
-bool TSampleFile::Create(const std::string& path) {
+bool SampleFile::Create(const std::string& path) {
   Close();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return fd_ >= 0;
 }
 
-void TSampleFile::Adopt(int fd) {
+void SampleFile::Adopt(int fd) {
   Close();
   fd_ = fd;
 }
 
-bool TSampleFile::Close() {
+bool SampleFile::Close() {
   if (fd_ < 0) return true;
   const bool ok = ::close(fd_) == 0;
   fd_ = -1;
   return ok;
 }
 
-int64_t TSampleFile::Size() const {
+int64_t SampleFile::Size() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-bool TSampleFile::ModifiedTime(uint32_t& seconds) const {
+bool SampleFile::ModifiedTime(uint32_t& seconds) const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
   seconds = static_cast<uint32_t>(st.st_mtim.tv_sec);
   return true;
 }
 
-int64_t TSampleFile::ReadAt(int64_t offset, void* data, size_t size) const {
+int64_t SampleFile::ReadAt(int64_t offset, void* data, size_t size) const {
   if (fd_ < 0 || offset < 0) return -1;
   char* p = static_cast<char*>(data);
   size_t done = 0;
@@ -74,7 +74,7 @@ int64_t TSampleFile::ReadAt(int64_t offset, void* data, size_t size) const {
   return static_cast<int64_t>(done);
 }
 
-int64_t TSampleFile::WriteAt(int64_t offset, const void* data, size_t size) const {
+int64_t SampleFile::WriteAt(int64_t offset, const void* data, size_t size) const {
   if (fd_ < 0 || offset < 0) return 0;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;

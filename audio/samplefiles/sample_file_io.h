@@ -10,14 +10,14 @@
 
 namespace tw {
 
-class TSampleFile {
+class SampleFile {
  public:
-  TSampleFile() = default;
-  ~TSampleFile() { Close(); }
-  TSampleFile(const TSampleFile&) = delete;
-  TSampleFile& operator=(const TSampleFile&) = delete;
-  TSampleFile(TSampleFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  TSampleFile& operator=(TSampleFile&& other) noexcept;
+  SampleFile() = default;
+  ~SampleFile() { Close(); }
+  SampleFile(const SampleFile&) = delete;
+  SampleFile& operator=(const SampleFile&) = delete;
+  SampleFile(SampleFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  SampleFile& operator=(SampleFile&& other) noexcept;
 
   // Opens an existing file for reading.
   bool OpenRead(const std::string& path);

@@ -9,7 +9,7 @@ int32_t TakeFormatFromWord(int32_t word) {
   return word >= kSampleFormat16 && IsSampleFormat(word) ? word : kSampleFormat16;
 }
 
-bool ReadTakeHeader(const TSampleFile& file, TTakeHeader& header) {
+bool ReadTakeHeader(const SampleFile& file, TakeHeader& header) {
   uint8_t bytes[kTakeHeaderSize];
   const int64_t size = file.Size();
   if (size < kTakeHeaderSize || !file.ReadExactAt(0, bytes, sizeof bytes)) return false;
@@ -21,7 +21,7 @@ bool ReadTakeHeader(const TSampleFile& file, TTakeHeader& header) {
   return true;
 }
 
-bool WriteTakeHeader(const TSampleFile& file, int32_t rate, int32_t formatWord) {
+bool WriteTakeHeader(const SampleFile& file, int32_t rate, int32_t formatWord) {
   ByteWriter w;
   w.I32(rate);
   w.I32(formatWord);

@@ -18,7 +18,7 @@ namespace tw {
 
 inline constexpr int kTakeHeaderSize = 8;
 
-struct TTakeHeader {
+struct TakeHeader {
   int32_t Rate = 0;
   int32_t FormatWord = 0;  // as stored
   int32_t Format = 0;      // the sample-format code it means
@@ -33,8 +33,8 @@ int32_t TakeFormatFromWord(int32_t word);
 
 // Reads the header and counts the samples; false when the file is shorter
 // than the header.
-bool ReadTakeHeader(const TSampleFile& file, TTakeHeader& header);
+bool ReadTakeHeader(const SampleFile& file, TakeHeader& header);
 // Writes the 8-byte header at offset 0.
-bool WriteTakeHeader(const TSampleFile& file, int32_t rate, int32_t formatWord);
+bool WriteTakeHeader(const SampleFile& file, int32_t rate, int32_t formatWord);
 
 }  // namespace tw

@@ -24,7 +24,7 @@ bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0;
 
 // Whether the 8 bytes at pos of a file of end bytes are a chunk header: an id
 // of four printable characters and a size that the file holds.
-bool ChunkHeaderAt(const TSampleFile& file, int64_t pos, int64_t end) {
+bool ChunkHeaderAt(const SampleFile& file, int64_t pos, int64_t end) {
   uint8_t chunk[8];
   if (pos + 8 > end || !file.ReadExactAt(pos, chunk, sizeof chunk)) return false;
   for (int i = 0; i < 4; ++i) {
@@ -63,7 +63,7 @@ void ParseFmt(const uint8_t* body, uint32_t size, TWaveHeader& h) {
 
 int WaveHeaderSize(int32_t format) { return IsFloatFormat(format) ? kFloatWaveHeaderSize : kWaveHeaderSize; }
 
-bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels) {
+bool WriteWaveHeader(const SampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels) {
   if (!IsSampleFormat(format) || channels < 1 || channels > kMaxSampleChannels) return false;
   const bool isFloat = IsFloatFormat(format);
   const int headerSize = WaveHeaderSize(format);
@@ -93,7 +93,7 @@ bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int3
   return file.WriteExactAt(0, w.Data().data(), w.Size());
 }
 
-bool ReadWaveHeader(const TSampleFile& file, TWaveHeader& h) {
+bool ReadWaveHeader(const SampleFile& file, TWaveHeader& h) {
   const int64_t end = file.Size();
   uint8_t riff[12];
   if (end < 12 || !file.ReadExactAt(0, riff, sizeof riff)) return false;
@@ -156,22 +156,22 @@ int32_t WaveSampleFormat(const TWaveHeader& h) {
   return 0;
 }
 
-TWaveCheck CheckWaveHeader(const TWaveHeader& h) {
-  if (h.FmtId[0] == '\0') return TWaveCheck::kNoFmt;
-  if (h.SubFormatTag != kWaveTagPcm && h.SubFormatTag != kWaveTagFloat) return TWaveCheck::kNotPcm;
+WaveCheck CheckWaveHeader(const TWaveHeader& h) {
+  if (h.FmtId[0] == '\0') return WaveCheck::kNoFmt;
+  if (h.SubFormatTag != kWaveTagPcm && h.SubFormatTag != kWaveTagFloat) return WaveCheck::kNotPcm;
   const int32_t format = WaveSampleFormat(h);
-  if (format == 0) return TWaveCheck::kBadBits;
-  if (h.Channels == 0 || h.Channels > kMaxSampleChannels) return TWaveCheck::kBadChannels;
-  if (h.BlockAlign == 0 || h.BlockAlign != h.Channels * FormatBytes(format)) return TWaveCheck::kBadBlockAlign;
-  return TWaveCheck::kOk;
+  if (format == 0) return WaveCheck::kBadBits;
+  if (h.Channels == 0 || h.Channels > kMaxSampleChannels) return WaveCheck::kBadChannels;
+  if (h.BlockAlign == 0 || h.BlockAlign != h.Channels * FormatBytes(format)) return WaveCheck::kBadBlockAlign;
+  return WaveCheck::kOk;
 }
 
 int64_t WaveDataFrames(const TWaveHeader& h) {
-  if (CheckWaveHeader(h) != TWaveCheck::kOk) return 0;
+  if (CheckWaveHeader(h) != WaveCheck::kOk) return 0;
   return h.DataBytes / h.BlockAlign;
 }
 
-bool FinishWaveWrite(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames) {
+bool FinishWaveWrite(const SampleFile& file, int32_t format, int32_t channels, int64_t frames) {
   const int headerSize = WaveHeaderSize(format);
   const int64_t dataBytes = frames * channels * FormatBytes(format);
   bool ok = true;

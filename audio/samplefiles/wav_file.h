@@ -57,7 +57,7 @@ struct TWaveHeader {
 };
 
 // Why a header cannot be read as samples.
-enum class TWaveCheck {
+enum class WaveCheck {
   kOk,
   kNoFmt,           // no usable "fmt " chunk
   kNotPcm,          // compressed or unknown sample encoding
@@ -68,18 +68,18 @@ enum class TWaveCheck {
 
 // Writes the header for frames frames at offset 0; false when any byte was
 // not written or the format or channel count is unknown.
-bool WriteWaveHeader(const TSampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels);
+bool WriteWaveHeader(const SampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels);
 
 // Walks the chunks from offset 0. True when a "data" chunk was found; the
 // fmt fields are filled when a "fmt " chunk was found (before or after the
 // data). A file that is no RIFF WAVE, or whose chunks cannot be walked to a
 // data chunk, gives false.
-bool ReadWaveHeader(const TSampleFile& file, TWaveHeader& header);
+bool ReadWaveHeader(const SampleFile& file, TWaveHeader& header);
 
 // The sample-format code of a header (8, 16, 24, 32, 33, 65), 0 when its
 // samples cannot be read.
 int32_t WaveSampleFormat(const TWaveHeader& header);
-TWaveCheck CheckWaveHeader(const TWaveHeader& header);
+WaveCheck CheckWaveHeader(const TWaveHeader& header);
 // Whole frames in the data chunk (0 for an unusable header).
 int64_t WaveDataFrames(const TWaveHeader& header);
 
@@ -87,6 +87,6 @@ int64_t WaveDataFrames(const TWaveHeader& header);
 // (at byte 40 of an integer file), the frame count of a float file's "fact"
 // chunk and the RIFF size at byte 4, and adds the pad byte an odd-sized data
 // chunk needs. False when a write failed.
-bool FinishWaveWrite(const TSampleFile& file, int32_t format, int32_t channels, int64_t frames);
+bool FinishWaveWrite(const SampleFile& file, int32_t format, int32_t channels, int64_t frames);
 
 }  // namespace tw

@@ -624,7 +624,7 @@ void CreateControlLfo(Song& song, int kind, int track, int channel, int startTic
 
 void EnableSequencer() {
   LiveSong().SequencerBusy.Set(0);
-  EngineShared().ProjectBusy.Set(0);
+  LiveEngineShared().ProjectBusy.Set(0);
   LiveSong().Owner().ClearPendingClockTime();
 }
 

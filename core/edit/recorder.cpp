@@ -211,7 +211,7 @@ void MidiRecorder::SetCurrentTrack(Song& song, int track) {
 
 bool MidiRecorder::SetRecMode(int mode) {
   if (mode < kRecReplace || mode > kRecNewTrack) return false;
-  if (Recording.load() || EngineShared().Playing.load()) return false;
+  if (Recording.load() || LiveEngineShared().Playing.load()) return false;
   RecMode.store(mode);
   return true;
 }

@@ -45,7 +45,7 @@ enum : int {
 // so, and change only by exchange or fetch_add, or under a request flag that
 // hands the value over (the writer sets the flag last, the reader clears it
 // first).
-struct TEngineShared {
+struct EngineShared {
   // --- busy gates: raised by the user-interface thread around its edits (and
   // by the audio services' own edits), passed by the audio threads and the
   // MIDI clock, which skip while a gate is up.
@@ -139,8 +139,8 @@ struct TEngineShared {
 };
 
 // The one live block of the program.
-inline TEngineShared& EngineShared() {
-  static TEngineShared shared;
+inline EngineShared& LiveEngineShared() {
+  static EngineShared shared;
   return shared;
 }
 

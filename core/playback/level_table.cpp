@@ -18,8 +18,8 @@ double RoundTwoDecimals(double db, std::string& text) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-TLevelTable BuildLevelTable() {
-  TLevelTable t;
+VolumeSteps BuildLevelTable() {
+  VolumeSteps t;
   auto setStep = [&t](int step, double db) {
     std::string text;
     double rounded = RoundTwoDecimals(db, text);
@@ -45,8 +45,8 @@ int ClampStep(int step) { return step < 0 ? 0 : (step >= kLevelSteps ? kLevelSte
 
 }  // namespace
 
-const TLevelTable& LevelTable() {
-  static const TLevelTable table = BuildLevelTable();
+const VolumeSteps& LevelTable() {
+  static const VolumeSteps table = BuildLevelTable();
   return table;
 }
 

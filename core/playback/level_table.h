@@ -13,14 +13,14 @@ namespace tw {
 constexpr int kLevelSteps = 257;
 constexpr int kUnityLevelStep = 192;
 
-struct TLevelTable {
+struct VolumeSteps {
   std::array<float, kLevelSteps> gain{};
   std::array<std::string, kLevelSteps> text{};
   std::array<double, kLevelSteps> db{};  // the two-decimal level; -inf at step 0
 };
 
 // The table, filled once on first use (sequencer start-up fills it too).
-const TLevelTable& LevelTable();
+const VolumeSteps& LevelTable();
 
 // Step -> gain / text; a step outside 0..256 is clamped into range.
 float GetLevelTableValue(int step);

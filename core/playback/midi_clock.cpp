@@ -143,7 +143,7 @@ int MidiClock::Speed(bool countingIn) const {
 // song end (ReachSongEnd) and finish (FinishStep).
 bool MidiClock::MidiClockTick() {
   Song& song = p_.song;
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   if (song.IsShuttingDown() || e.OfflineMix.load() != 0) return false;
   const ClockStepMark mark;
   const int64_t now = timeGetTime();
@@ -186,7 +186,7 @@ bool MidiClock::MidiClockTick() {
 }
 
 void MidiClock::AccountElapsed(int64_t now) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   int b = clockStep_.load();
   SyncClockToAudio(now, b);
   const int state = e.AEngineState.load();
@@ -217,7 +217,7 @@ void MidiClock::AccountElapsed(int64_t now) {
 
 MidiClock::StepPlan MidiClock::PlanStep(int64_t now, int total) const {
   const Song& song = p_.song;
-  const TEngineShared& e = p_.engine;
+  const EngineShared& e = p_.engine;
   const Transport& tr = p_.transport;
   StepPlan plan;
   const int shuttle = song.GetShuttleSpeed();
@@ -243,7 +243,7 @@ MidiClock::StepPlan MidiClock::PlanStep(int64_t now, int total) const {
 
 void MidiClock::SendClockBytes(int total) {
   Song& song = p_.song;
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   if (e.AClockMsRunning.load()) e.AClockMsCounter.fetch_add(total);
   // MIDI clock bytes at the nominal tempo.
   const int64_t h = int64_t{total} * song.GetTempo() * 10 + song.ClockRemainder();
@@ -252,7 +252,7 @@ void MidiClock::SendClockBytes(int total) {
 }
 
 void MidiClock::FollowDrift(int total, int64_t divisor) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   if (e.SyncMode.load() != 2) return;
   double drift = driftMs_.load() + static_cast<double>(total) * kPositionDivisor / divisor - total;
   if (drift >= 1) {
@@ -269,7 +269,7 @@ void MidiClock::FollowDrift(int total, int64_t divisor) {
 
 bool MidiClock::MoveCursor(StepPlan& plan) {
   Song& song = p_.song;
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   Transport& tr = p_.transport;
   MidiOutput& out = p_.output;
   MidiRecorder& rec = p_.recorder;
@@ -336,7 +336,7 @@ bool MidiClock::MoveCursor(StepPlan& plan) {
 
 bool MidiClock::ReachSongEnd(int speed) {
   Song& song = p_.song;
-  const TEngineShared& e = p_.engine;
+  const EngineShared& e = p_.engine;
   const MidiRecorder& rec = p_.recorder;
   if (song.GetSongPosition() < song.GetSongEnd() || speed <= 0 || p_.PreviewPlaying()) return false;
   const bool recordingOrCounting = rec.IsRecording() || e.ARecState.load() > 1 || p_.transport.IsCountingIn();
@@ -386,7 +386,7 @@ bool MidiClock::StepMayEdit(int old, int newPos, int64_t delta, bool countingIn,
 }
 
 void MidiClock::SyncClockToAudio(int64_t now, int step) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   if (e.UseAsio.load() || e.OfflineMix.load() != 0) return;
 
   bool fired = false;

@@ -16,9 +16,9 @@ namespace tw {
 
 struct TPlugRec {
   void* Handle = nullptr;          // the loaded library; null when loading failed
-  TShortString<255> Name;          // GetPlugName: short name, "|", long name
-  TShortString<255> LoadedPath;    // the file actually loaded (the private copy)
-  TShortString<255> LibraryPath;   // the chosen library (Plexhost's path for a VST library)
+  ShortString<255> Name;          // GetPlugName: short name, "|", long name
+  ShortString<255> LoadedPath;    // the file actually loaded (the private copy)
+  ShortString<255> LibraryPath;   // the chosen library (Plexhost's path for a VST library)
   int32_t IsSSynth = 0;            // GetIsSSynth result; above 0 marks a soft synth
   int32_t IsVST = 0;               // 1 when Plexhost hosts a VST library
 

@@ -103,13 +103,13 @@ TSSEvents* SoftSynthQueues::Queue(int audioTrack) {
 }
 
 double SoftSynthQueues::DueOfTime(double time, int64_t buffers) const {
-  const TEngineShared& e = p_.engine;
+  const EngineShared& e = p_.engine;
   return static_cast<double>(TimeToSamples(time - e.APlayPos.load(), e.ASampleRate.load()) +
                              int64_t{e.EngineBufSamples.load() / 2} * buffers);
 }
 
 void SoftSynthQueues::QueueSoftSynthMessage(int track, int synth, uint32_t msg) {
-  const TEngineShared& e = p_.engine;
+  const EngineShared& e = p_.engine;
   // No mix pass would take it out. (One that slips in while the engine
   // closes stays in the bounded inbox until the next open empties it.)
   if (!e.EngineOpen()) return;
@@ -122,7 +122,7 @@ void SoftSynthQueues::QueueSoftSynthMessage(int track, int synth, uint32_t msg) 
 }
 
 void SoftSynthQueues::ScheduleSoftSynthEvents(double horizon) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   if (e.OfflineMix.load() != 0) e.AClockBuffers.fetch_add(1);
   Song& song = p_.song;
   ReadPass pass(song.SequencerBusy);

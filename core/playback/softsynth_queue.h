@@ -29,7 +29,7 @@
 //     synths and releases their notes first (FlushSoftSynthQueues).
 //
 // Threads: the scheduler and the take-out run on the mixing thread inside its
-// pass on the slot busy counter (TEngineShared kBusySlot) - the scheduler also
+// pass on the slot busy counter (EngineShared kBusySlot) - the scheduler also
 // inside a pass on the song's busy counter, skipping while it is up. The
 // user-interface side touches the tables (flush, reset) only while it holds
 // both off.

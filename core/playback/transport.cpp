@@ -64,7 +64,7 @@ void Transport::RememberMetronomeIfInsideBeat() {
 }
 
 void Transport::SetPlaying(bool play) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   SequencerEngine& audio = p_.Engine();
   MidiRecorder& rec = p_.recorder;
   WaitUntilLowered({&e.AEngineBusy[kBusyStandby], &e.AEngineBusy[kBusySlot], &e.AEngineBusy[kBusyStreaming],
@@ -116,7 +116,7 @@ void Transport::SetPlaying(bool play) {
 
 void Transport::SwitchPlaying(bool run) {
   if (run && RefusedAtSongEnd()) return;
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   e.Playing.store(run);
   if (run) {
     InvalidateMetronomeAtBoundary();
@@ -132,7 +132,7 @@ void Transport::SwitchPlaying(bool run) {
 }
 
 void Transport::Locate(int tick, bool keepPlaying) {
-  TEngineShared& e = p_.engine;
+  EngineShared& e = p_.engine;
   Song& song = p_.song;
   p_.output.SetPlayStopTick(0);
   if (e.ARecState.load() > 1) return;

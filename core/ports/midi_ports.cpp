@@ -218,7 +218,7 @@ void SetClockInPort(int port) { LiveMidiPorts().SetClockInPort(port); }
 int GetClockInPort() { return LiveMidiPorts().GetClockInPort(); }
 MidiInHandle* GetClockInHandle() { return LiveMidiPorts().GetClockInHandle(); }
 
-void ApplyMidiDeviceSettings(const TSettingsValues& v) {
+void ApplyMidiDeviceSettings(const SettingsValues& v) {
   MidiPorts& ports = LiveMidiPorts();
   for (int p = 0; p < kMidiPortCount; ++p) {
     ports.SetInDevice(p, v.InDevice[p]);

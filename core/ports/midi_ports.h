@@ -30,7 +30,7 @@
 namespace tw {
 
 class Sequencer;
-struct TSettingsValues;
+struct SettingsValues;
 
 constexpr int kMidiInBuffers = 8;
 constexpr uint32_t kMidiInBufferBytes = 256;
@@ -159,7 +159,7 @@ MidiInHandle* GetClockInHandle();
 // maps (InDevice<n>, OutDevice<n>), the clock outputs (ClockOutDev<n>), the
 // clock type and, after the ports are open, the clock input (ClockInDev).
 // Call it before OpenMidiPorts; call SetClockInPort(v.ClockInDev) after.
-void ApplyMidiDeviceSettings(const TSettingsValues& v);
+void ApplyMidiDeviceSettings(const SettingsValues& v);
 
 // The sound-card mixer presets (TSCMixers) for the window, with the setting
 // UseAudioCardMixer, and their release: the audio engine's

@@ -67,7 +67,7 @@ bool TDVDGroup::SaveToStream(ByteWriter& w) const {
 }
 
 bool TDVDGroup::LoadCells(ByteReader& r, size_t bytes) {
-  TShortString<255> name;
+  ShortString<255> name;
   std::vector<uint8_t> cells;
   if (!name.Read(r) || !r.Bytes(cells, bytes)) return false;
   Name = name;

@@ -61,7 +61,7 @@ class TDVDGroup {
   TDVDGroup(const TDVDGroup& source);  // CreateCopy
   TDVDGroup& operator=(const TDVDGroup&) = delete;
 
-  TShortString<255> Name;
+  ShortString<255> Name;
 
   // All bytes unset, name empty.
   void Clear();

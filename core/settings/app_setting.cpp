@@ -23,7 +23,7 @@ void CopyIniSection(const std::string& sourceFile, std::string_view sourceSectio
                     const std::string& destFile, std::string_view destSection, bool eraseFirst) {
   TIniFile source(sourceFile);
   TIniFile dest(destFile);
-  TIniBatch batch(dest);
+  IniBatch batch(dest);
   if (eraseFirst) dest.EraseSection(destSection);
   for (const std::string& key : source.ReadSection(sourceSection)) {
     dest.WriteString(destSection, key, source.ReadString(sourceSection, key, ""));
@@ -37,15 +37,15 @@ TAppSetting::TAppSetting()
 
 TAppSetting::~TAppSetting() = default;
 
-TThreadPriority TAppSetting::ThreadPriorityOf(int index) {
+ThreadPriority TAppSetting::ThreadPriorityOf(int index) {
   switch (index) {
-    case 0: return TThreadPriority::TimeCritical;
-    case 1: return TThreadPriority::Highest;
-    case 2: return TThreadPriority::Higher;
-    case 3: return TThreadPriority::Normal;
-    case 4: return TThreadPriority::Lower;
-    case 5: return TThreadPriority::Lowest;
-    default: return TThreadPriority::Idle;
+    case 0: return ThreadPriority::TimeCritical;
+    case 1: return ThreadPriority::Highest;
+    case 2: return ThreadPriority::Higher;
+    case 3: return ThreadPriority::Normal;
+    case 4: return ThreadPriority::Lower;
+    case 5: return ThreadPriority::Lowest;
+    default: return ThreadPriority::Idle;
   }
 }
 

@@ -39,7 +39,7 @@ class TIniFileB : public TIniFile {
 void CopyIniSection(const std::string& sourceFile, std::string_view sourceSection,
                     const std::string& destFile, std::string_view destSection, bool eraseFirst);
 
-enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
+enum class ThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
 
 constexpr int kPortChannelCount = kMidiPortCount * kChannelCount;  // 1024 port/channel pairs
 constexpr int kMixerColumnCount = 17;
@@ -53,7 +53,7 @@ class TAppSetting {
 
   // 0 time-critical, 1 highest, 2 higher, 3 normal, 4 lower, 5 lowest, any
   // other value idle.
-  static TThreadPriority ThreadPriorityOf(int index);
+  static ThreadPriority ThreadPriorityOf(int index);
 
   // Read and written directly.
   std::array<int32_t, kMixerColumnCount> MixerSlotMap;

@@ -123,7 +123,7 @@ const TImdPatch* TAppStatus::FindTrackPatch(int port, int channel, int32_t track
 }
 
 void WriteImdMap(TIniFileB& settings, const TAppStatus& status) {
-  TIniBatch batch(settings);
+  IniBatch batch(settings);
   settings.EraseSection(kImdSection);
   for (int n = 0; n < kPortChannelCount; ++n) {
     const TImdDefinition* def = status.DefinitionFor(n);

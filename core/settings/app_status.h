@@ -20,7 +20,7 @@
 namespace tw {
 
 // An opaque window handle as the window layer gives it.
-using TWindowHandle = std::uintptr_t;
+using WindowHandle = std::uintptr_t;
 
 constexpr int kMaxDefinitions = 512;
 constexpr int kDefinitionSlots = 1024;
@@ -67,9 +67,9 @@ class TAppStatus {
   int32_t WaveEditorUndo = 0;
   std::array<std::string, kWaveEditFileSlots> WaveEditFiles;
   bool MidiForward = false;
-  TWindowHandle MidiForwardWindow = 0;
+  WindowHandle MidiForwardWindow = 0;
   int32_t LastNoteIn = 0;
-  TWindowHandle MidiMessageWindow = 0;
+  WindowHandle MidiMessageWindow = 0;
   int32_t CurrentAudioEntry = 0;
 
   void SetFocusStrip(int32_t index) { FocusStrip_ = index; }

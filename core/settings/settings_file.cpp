@@ -54,7 +54,7 @@ std::string FormatColor(int32_t color) {
 
 // Every key of section "Tonwerk": its name, where its value lives, its
 // default, the range it is held to when read, and the writers that write it.
-// Reading, writing and the defaults of TSettingsValues are all served from
+// Reading, writing and the defaults of SettingsValues are all served from
 // this one table.
 
 enum class Kind : uint8_t { Bool, Int, Text };
@@ -92,7 +92,7 @@ enum : uint32_t {
   kPanels = 1u << 13,
 };
 
-using V = TSettingsValues;
+using V = SettingsValues;
 
 struct Row {
   const char* name;  // the key; for numbered keys a pattern with one %d
@@ -330,7 +330,7 @@ void SetDefault(const Row& row, V& v, int n) {
       break;
     case Kind::Int:
       if (row.rule == Rule::NoteData) {
-        auto* note = static_cast<TMetroNoteSetting*>(at);
+        auto* note = static_cast<MetroNoteSetting*>(at);
         const int32_t data = DefaultOf(row, n);
         note->Note = data & 0xFF;
         note->Velocity = (data >> 8) & 0xFF;
@@ -375,7 +375,7 @@ void ReadRow(const TIniFileB& ini, const Row& row, V& v) {
         if (row.rule == Rule::Color) {
           *static_cast<int32_t*>(at) = ParseColor(ini.ReadString(kMainSection, key, FormatColor(def)), def);
         } else if (row.rule == Rule::NoteData) {
-          auto* note = static_cast<TMetroNoteSetting*>(at);
+          auto* note = static_cast<MetroNoteSetting*>(at);
           const int32_t data = ini.ReadInteger(kMainSection, key, def);
           note->Note = std::min(data & 0xFF, 127);
           note->Velocity = std::min((data >> 8) & 0xFF, 127);
@@ -414,7 +414,7 @@ void WriteRow(TIniFileB& ini, const Row& row, const V& values) {
           ini.WriteString(kMainSection, key, FormatColor(*static_cast<const int32_t*>(at)));
           break;
         }
-        const int32_t value = row.rule == Rule::NoteData ? static_cast<const TMetroNoteSetting*>(at)->Data()
+        const int32_t value = row.rule == Rule::NoteData ? static_cast<const MetroNoteSetting*>(at)->Data()
                                                          : *static_cast<const int32_t*>(at);
         if (row.drop == Drop::NoneAfterFirst && n > 0 && value == -1) {
           ini.DeleteKey(kMainSection, key);
@@ -443,8 +443,8 @@ void WriteGroup(TIniFileB& ini, uint32_t group, const V& v) {
   }
 }
 
-// The panel switches' rows, in TPanelSwitch order.
-const Row& PanelRow(TPanelSwitch s) {
+// The panel switches' rows, in PanelSwitch order.
+const Row& PanelRow(PanelSwitch s) {
   static const std::array<const Row*, kPanelSwitchCount> rows = [] {
     std::array<const Row*, kPanelSwitchCount> r{};
     size_t i = 0;
@@ -465,30 +465,30 @@ constexpr const char* kWindowKeys[] = {
     "Mixer_WAVView",    "Track_DCView",    "Track_EDView",    "Track_PlusView",
 };
 static_assert(sizeof kWindowKeys / sizeof kWindowKeys[0] ==
-              static_cast<size_t>(TWindowKey::Track_PlusView) + 1);
+              static_cast<size_t>(WindowKey::Track_PlusView) + 1);
 
 }  // namespace
 
 std::string SettingsFileName() { return ProgramFolder() + kSettingsFileName; }
 
-uint32_t TMetroNoteSetting::Message() const {
+uint32_t MetroNoteSetting::Message() const {
   return 0x90u | static_cast<uint32_t>(Note & 0xFF) << 8 | static_cast<uint32_t>(Velocity & 0xFF) << 16;
 }
 
-const char* PanelSwitchKey(TPanelSwitch s) { return PanelRow(s).name; }
-bool PanelSwitchDefault(TPanelSwitch s) { return PanelRow(s).def != 0; }
+const char* PanelSwitchKey(PanelSwitch s) { return PanelRow(s).name; }
+bool PanelSwitchDefault(PanelSwitch s) { return PanelRow(s).def != 0; }
 
 bool InputFilterDefault(int n) { return n <= 108; }
 
-TSettingsValues::TSettingsValues() : MtaInput(kPortChannelCount, 0), MtaMode(kPortChannelCount, 0) {
+SettingsValues::SettingsValues() : MtaInput(kPortChannelCount, 0), MtaMode(kPortChannelCount, 0) {
   for (const Row& row : kKeys) {
     for (int n = 0; n < row.count; ++n) SetDefault(row, *this, n);
   }
   for (int n = 0; n < kInputFilterCount; ++n) InputFilter[static_cast<size_t>(n)] = InputFilterDefault(n);
 }
 
-TSettingsValues ReadSettings(const TIniFileB& ini) {
-  TSettingsValues v;
+SettingsValues ReadSettings(const TIniFileB& ini) {
+  SettingsValues v;
   for (const Row& row : kKeys) ReadRow(ini, row, v);
   // An older release kept the recent folders in file entries 4 to 7.
   if (v.HistoryF[0].empty() && !v.History[4].empty()) {
@@ -511,7 +511,7 @@ TSettingsValues ReadSettings(const TIniFileB& ini) {
   return v;
 }
 
-void ApplyFirstRunRules(TSettingsValues& v) {
+void ApplyFirstRunRules(SettingsValues& v) {
   if (!v.FirstRun()) return;
   v.TimeOutDelay = 20;
   v.TimerType = 0;
@@ -526,7 +526,7 @@ void ApplyFirstRunRules(TSettingsValues& v) {
   }
 }
 
-void ApplyToAppSetting(const TSettingsValues& v, TAppSetting& s) {
+void ApplyToAppSetting(const SettingsValues& v, TAppSetting& s) {
   s.SetWallPaper(v.WallPaper);
   s.SetSmooth(v.Smooth);
   s.SetFFRewPlay(v.FFRewPlay);
@@ -569,7 +569,7 @@ void ApplyToAppSetting(const TSettingsValues& v, TAppSetting& s) {
   s.SetATimeOutDelay(v.ATimeOutDelay);
 }
 
-void TakeFromAppSetting(const TAppSetting& s, TSettingsValues& v) {
+void TakeFromAppSetting(const TAppSetting& s, SettingsValues& v) {
   v.WallPaper = s.GetWallPaper();
   v.Smooth = s.GetSmooth();
   v.KeyboardColor = s.GetKeyboardColor();
@@ -611,7 +611,7 @@ void TakeFromAppSetting(const TAppSetting& s, TSettingsValues& v) {
   v.ATimeOutDelay = s.GetATimeOutDelay();
 }
 
-void ApplySequencerOptions(const TSettingsValues& v) {
+void ApplySequencerOptions(const SettingsValues& v) {
   SetDefaultMidiPort(v.DefaultDevice);
   SetLoadSMFText(v.LoadSMFText);
   SetLoadSMFDevice(v.LoadSMFDevice);
@@ -623,56 +623,56 @@ void ApplySequencerOptions(const TSettingsValues& v) {
 }
 
 void WriteLoadSuccessful(TIniFileB& ini, bool ok) {
-  TSettingsValues v;
+  SettingsValues v;
   v.LoadSuccessful = ok;
   WriteGroup(ini, kStartGuardKey, v);
 }
 
 void WriteVersion(TIniFileB& ini, int32_t version) {
-  TSettingsValues v;
+  SettingsValues v;
   v.Version = version;
   WriteGroup(ini, kVersionKey, v);
 }
 
-void WriteMidiDeviceSettings(TIniFileB& ini, const TSettingsValues& v) {
-  TIniBatch batch(ini);
+void WriteMidiDeviceSettings(TIniFileB& ini, const SettingsValues& v) {
+  IniBatch batch(ini);
   WriteGroup(ini, kMidiDevices, v);
 }
 
-void WriteAudioDeviceSettings(TIniFileB& ini, const TSettingsValues& v) {
-  TIniBatch batch(ini);
-  TSettingsValues written = v;
+void WriteAudioDeviceSettings(TIniFileB& ini, const SettingsValues& v) {
+  IniBatch batch(ini);
+  SettingsValues written = v;
   written.PlayBits = 16;  // the only depth this dialog stores
   WriteGroup(ini, kAudioDevices, written);
 }
 
 void WriteAsioDriverName(TIniFileB& ini, const std::string& name) {
-  TSettingsValues v;
+  SettingsValues v;
   v.ASIODriverName = name;
   WriteGroup(ini, kAsioNameKey, v);
 }
 
 void WriteDefaultAudioDevices(TIniFileB& ini, int32_t out, int32_t in) {
-  TIniBatch batch(ini);
-  TSettingsValues v;
+  IniBatch batch(ini);
+  SettingsValues v;
   v.DefaultAPDevice = out;
   v.DefaultARDevice = in;
   WriteGroup(ini, kDefaultAudioKeys, v);
 }
 
-void WriteTimingSettings(TIniFileB& ini, const TSettingsValues& v) {
-  TIniBatch batch(ini);
+void WriteTimingSettings(TIniFileB& ini, const SettingsValues& v) {
+  IniBatch batch(ini);
   WriteGroup(ini, kTiming, v);
 }
 
-void WriteEnvironmentSettings(TIniFileB& ini, const TSettingsValues& v) {
-  TIniBatch batch(ini);
+void WriteEnvironmentSettings(TIniFileB& ini, const SettingsValues& v) {
+  IniBatch batch(ini);
   WriteGroup(ini, kEnvironment, v);
   WriteInputFilter(ini, v.InputFilter);
 }
 
 void WriteInputFilter(TIniFileB& ini, const std::array<bool, kInputFilterCount>& flags) {
-  TIniBatch batch(ini);
+  IniBatch batch(ini);
   for (int n = 0; n < kInputFilterCount; ++n) {
     const bool on = flags[static_cast<size_t>(n)];
     if (on == InputFilterDefault(n)) {
@@ -684,7 +684,7 @@ void WriteInputFilter(TIniFileB& ini, const std::array<bool, kInputFilterCount>&
 }
 
 void WriteMtaMap(TIniFileB& ini, const TAppSetting& s) {
-  TIniBatch batch(ini);
+  IniBatch batch(ini);
   ini.EraseSection(kMtaSection);
   for (int n = 0; n < kPortChannelCount; ++n) {
     if (s.GetMtaInput(n) > 0) ini.WriteInteger(kMtaSection, Key("DC", n), s.GetMtaInput(n));
@@ -693,56 +693,56 @@ void WriteMtaMap(TIniFileB& ini, const TAppSetting& s) {
 }
 
 void WriteRecCountOff(TIniFileB& ini, int32_t bars) {
-  TSettingsValues v;
+  SettingsValues v;
   v.RecCountOff = bars;
   WriteGroup(ini, kRecCountOffKey, v);
 }
 
-void WriteCloseSettings(TIniFileB& ini, const TSettingsValues& v) {
-  TIniBatch batch(ini);
+void WriteCloseSettings(TIniFileB& ini, const SettingsValues& v) {
+  IniBatch batch(ini);
   WriteGroup(ini, kClose, v);
 }
 
 void WritePath(TIniFileB& ini, const std::string& path) {
-  TSettingsValues v;
+  SettingsValues v;
   v.Path = path;
   WriteGroup(ini, kPathKey, v);
 }
 
 void WriteInfoSize(TIniFileB& ini, int32_t size) {
-  TSettingsValues v;
+  SettingsValues v;
   v.InfoSize = size;
   WriteGroup(ini, kInfoSizeKey, v);
 }
 
-const char* WindowKeyName(TWindowKey key) { return kWindowKeys[static_cast<int>(key)]; }
+const char* WindowKeyName(WindowKey key) { return kWindowKeys[static_cast<int>(key)]; }
 
-bool ReadWindowBool(const TIniFileB& ini, TWindowKey key, bool defaultValue) {
+bool ReadWindowBool(const TIniFileB& ini, WindowKey key, bool defaultValue) {
   return ini.ReadBool(kMainSection, WindowKeyName(key), defaultValue);
 }
 
-int32_t ReadWindowInt(const TIniFileB& ini, TWindowKey key, int32_t defaultValue) {
+int32_t ReadWindowInt(const TIniFileB& ini, WindowKey key, int32_t defaultValue) {
   return ini.ReadInteger(kMainSection, WindowKeyName(key), defaultValue);
 }
 
-std::string ReadWindowString(const TIniFileB& ini, TWindowKey key, const std::string& defaultValue) {
+std::string ReadWindowString(const TIniFileB& ini, WindowKey key, const std::string& defaultValue) {
   return ini.ReadString(kMainSection, WindowKeyName(key), defaultValue);
 }
 
-void WriteWindowBool(TIniFileB& ini, TWindowKey key, bool value) {
+void WriteWindowBool(TIniFileB& ini, WindowKey key, bool value) {
   ini.WriteBool(kMainSection, WindowKeyName(key), value);
 }
 
-void WriteWindowInt(TIniFileB& ini, TWindowKey key, int32_t value) {
+void WriteWindowInt(TIniFileB& ini, WindowKey key, int32_t value) {
   ini.WriteInteger(kMainSection, WindowKeyName(key), value);
 }
 
-void WriteWindowString(TIniFileB& ini, TWindowKey key, const std::string& value) {
+void WriteWindowString(TIniFileB& ini, WindowKey key, const std::string& value) {
   ini.WriteString(kMainSection, WindowKeyName(key), value);
 }
 
 bool ReadDefaultScroll(const TIniFileB& ini) {
-  TSettingsValues v;
+  SettingsValues v;
   ReadGroup(ini, kDefaultScrollKey, v);
   return v.DefaultScroll;
 }

@@ -50,7 +50,7 @@ constexpr int32_t kDefaultWaveColor = 0x804000;  // "804000": red 0, green 64, b
 std::string SettingsFileName();
 
 // A metronome note group (Metro<X>Note*).
-struct TMetroNoteSetting {
+struct MetroNoteSetting {
   int32_t Device = 0;    // MIDI output port 0..63
   int32_t Channel = 9;   // 0..15
   int32_t Note = 37;     // 0..127
@@ -63,19 +63,19 @@ struct TMetroNoteSetting {
 };
 
 // The sixteen panel switches of the main window, in this order.
-enum class TPanelSwitch {
+enum class PanelSwitch {
   MVTFile, MVTEdit, MVCCtrl, MVCLoc, MVCTMK, MVCMode, MVCMetro, MVCLoop, MVCWButton,
   MVCNoteNum, MVCSpectrum, MVCSig, MVCCPU, MVCScreen, MVCLevel, MVCStatus
 };
-const char* PanelSwitchKey(TPanelSwitch s);
-bool PanelSwitchDefault(TPanelSwitch s);
+const char* PanelSwitchKey(PanelSwitch s);
+bool PanelSwitchDefault(PanelSwitch s);
 
 // Every value of the settings file that start-up reads, as read (defaults for
 // missing keys, ranges applied). The defaults, the keys and the ranges are
 // the key table's (settings_file.cpp), so they are spelled once.
-struct TSettingsValues {
+struct SettingsValues {
   // Every default (the key table's): the first-run state.
-  TSettingsValues();
+  SettingsValues();
 
   // Held by the settings object.
   std::string WallPaper;
@@ -114,7 +114,7 @@ struct TSettingsValues {
   bool SendAtLoad{}, SendAtPlay0{}, PlayOnShattle{}, PlayOnCountOff{};
   bool SendOnMute{}, PlayMetro{}, RecMetro{}, CountMetro{};
   std::array<int32_t, 2> MetroType{};  // 0 system beep, 1 MIDI note
-  std::array<TMetroNoteSetting, 2> MetroNote;
+  std::array<MetroNoteSetting, 2> MetroNote;
   bool RepeatPaste{}, LoadSMFText{}, LoadSMFDevice{}, LoadSMFError{};
   std::array<int32_t, kAssignedControllerCount> CC{};  // 0..127, or 128 keep
   bool MixerFlash{};
@@ -182,24 +182,24 @@ bool InputFilterDefault(int n);
 // WallPaper names program folder + "wall.bmp" when the stored path names no
 // existing file. Recent lists of an older release (folders kept in History4
 // to History7, HistoryF0 empty) are moved into HistoryF0..3.
-TSettingsValues ReadSettings(const TIniFileB& ini);
+SettingsValues ReadSettings(const TIniFileB& ini);
 
 // Start-up rules of a first run (Version below 300): the timing keys are not
 // taken (TimerType 0, Priority 0, RedrawDelay 20, ATimeOutDelay 5,
 // RedrawPriority 5, ATimeOutPriority 1, clock period 20 ms), and play buffers
 // of 65536 samples or more in all become 4096 x 4.
-void ApplyFirstRunRules(TSettingsValues& v);
+void ApplyFirstRunRules(SettingsValues& v);
 
 // Hands the values the settings object holds to it.
-void ApplyToAppSetting(const TSettingsValues& v, TAppSetting& setting);
+void ApplyToAppSetting(const SettingsValues& v, TAppSetting& setting);
 // The reverse, before a dialog writes its keys.
-void TakeFromAppSetting(const TAppSetting& setting, TSettingsValues& v);
+void TakeFromAppSetting(const TAppSetting& setting, SettingsValues& v);
 
 // Hands the sequencer core's options that it holds as plain values to their
 // setters: DefaultDevice (SetDefaultMidiPort), LoadSMFText, LoadSMFDevice,
 // LoadSMFError, MixerFlash, ScrollType, DefaultScroll and CenterC
 // (SetCenterCOctave), so the octave chosen for middle C survives a restart.
-void ApplySequencerOptions(const TSettingsValues& v);
+void ApplySequencerOptions(const SettingsValues& v);
 
 // --- Writers, one per place that confirms settings. Each writes the keys
 // named, applying the rules "delete when default" where they hold.
@@ -210,20 +210,20 @@ void WriteVersion(TIniFileB& ini, int32_t version = kSettingsVersion);
 // MIDI device dialog: CloseMIDIOnDeactivate, DefaultDevice, InDevice<n> and
 // OutDevice<n> (port 0 always, others deleted when -1), ClockOutDev<n>
 // (written true when on, deleted otherwise), ClockInDev.
-void WriteMidiDeviceSettings(TIniFileB& ini, const TSettingsValues& v);
+void WriteMidiDeviceSettings(TIniFileB& ini, const SettingsValues& v);
 // Audio device dialog: every wave slot, UseAudioCardMixer, NoiseShape,
 // PlayBits (16), PlayBufSize, PlayBufNum, FileBufSize, ASyncRefDevice,
 // ASyncMode, SyncCorrect, DefaultAPDevice, DefaultARDevice.
-void WriteAudioDeviceSettings(TIniFileB& ini, const TSettingsValues& v);
+void WriteAudioDeviceSettings(TIniFileB& ini, const SettingsValues& v);
 // ASIO channel dialog.
 void WriteAsioDriverName(TIniFileB& ini, const std::string& name);
 void WriteDefaultAudioDevices(TIniFileB& ini, int32_t out, int32_t in);
 // System timing dialog: TimerType, TimeOutDelay, Priority, RedrawDelay,
 // RedrawPriority, ATimeOutDelay, ATimeOutPriority.
-void WriteTimingSettings(TIniFileB& ini, const TSettingsValues& v);
+void WriteTimingSettings(TIniFileB& ini, const SettingsValues& v);
 // Environment settings dialog: the keys of its pages (CenterC included) and
 // section "InputFilter".
-void WriteEnvironmentSettings(TIniFileB& ini, const TSettingsValues& v);
+void WriteEnvironmentSettings(TIniFileB& ini, const SettingsValues& v);
 // Section "InputFilter": a switch equal to its default is deleted, else written.
 void WriteInputFilter(TIniFileB& ini, const std::array<bool, kInputFilterCount>& flags);
 // Section "MTA" erased and rewritten: DC<n> when the input is above 0, DCC<n>
@@ -233,13 +233,13 @@ void WriteMtaMap(TIniFileB& ini, const TAppSetting& setting);
 void WriteRecCountOff(TIniFileB& ini, int32_t bars);
 // Main window at close: PlayMode, the panel switches, LevelResolution,
 // PropertyExist and the twenty recent entries.
-void WriteCloseSettings(TIniFileB& ini, const TSettingsValues& v);
+void WriteCloseSettings(TIniFileB& ini, const SettingsValues& v);
 void WritePath(TIniFileB& ini, const std::string& path);
 void WriteInfoSize(TIniFileB& ini, int32_t size);
 
 // Keys that one window keeps for itself, read when it opens (with the
 // control's current state as default) and written when it closes.
-enum class TWindowKey {
+enum class WindowKey {
   Mixer_Slider, PropertyLeft, PropertyTop, LibraryUser, StepNote,
   ATrack_BusView, ATrack_HMS, ATrack_IEView, ATrack_InView, ATrack_MBT, ATrack_OutView,
   AMixer_BusView, AMixer_IEView, AMixer_LevelView, AMixer_NameView, AMixer_SigView,
@@ -247,16 +247,16 @@ enum class TWindowKey {
   Mixer_PORTView, Mixer_PatchView, Mixer_SigView, Mixer_WAVView,
   Track_DCView, Track_EDView, Track_PlusView,
 };
-const char* WindowKeyName(TWindowKey key);
+const char* WindowKeyName(WindowKey key);
 // StepNote, the note-length choice of the step-recording window, reads as
 // this when the key is missing.
 constexpr int32_t kDefaultStepNote = 4;
-bool ReadWindowBool(const TIniFileB& ini, TWindowKey key, bool defaultValue);
-int32_t ReadWindowInt(const TIniFileB& ini, TWindowKey key, int32_t defaultValue);
-std::string ReadWindowString(const TIniFileB& ini, TWindowKey key, const std::string& defaultValue);
-void WriteWindowBool(TIniFileB& ini, TWindowKey key, bool value);
-void WriteWindowInt(TIniFileB& ini, TWindowKey key, int32_t value);
-void WriteWindowString(TIniFileB& ini, TWindowKey key, const std::string& value);
+bool ReadWindowBool(const TIniFileB& ini, WindowKey key, bool defaultValue);
+int32_t ReadWindowInt(const TIniFileB& ini, WindowKey key, int32_t defaultValue);
+std::string ReadWindowString(const TIniFileB& ini, WindowKey key, const std::string& defaultValue);
+void WriteWindowBool(TIniFileB& ini, WindowKey key, bool value);
+void WriteWindowInt(TIniFileB& ini, WindowKey key, int32_t value);
+void WriteWindowString(TIniFileB& ini, WindowKey key, const std::string& value);
 
 // DefaultScroll, which the track and audio-track windows also read directly
 // when they open.

@@ -380,9 +380,9 @@ class Song {
   std::atomic<int32_t> SongLoadCount{0};
   std::atomic<bool> SongModified{false};
 
-  TShortString<255> SongTitle;
-  TShortString<255> SongComment;
-  TShortString<255> SongCopyright;
+  ShortString<255> SongTitle;
+  ShortString<255> SongComment;
+  ShortString<255> SongCopyright;
   std::string SongFileName;
 
   std::atomic<int32_t> PlayEventIndex{0};

@@ -69,7 +69,7 @@ struct TrackPack {
   uint8_t RecArm = 0;
   uint8_t Mute = 0;
   uint8_t Solo = 0;
-  TShortString<18> Name;
+  ShortString<18> Name;
   int16_t Port = 0;      // 0..63 MIDI output port, 64..319 soft synth Port - 64
   int16_t Channel = 0;   // 0..15
   int16_t Transpose = 0;
@@ -102,8 +102,8 @@ constexpr int kMediaCommandKind = 9;
 
 struct SysExPack {
   int32_t Kind = 0;
-  TShortString<18> Name;  // "SysEx" for recorded data
-  TShortString<255> Data;
+  ShortString<18> Name;  // "SysEx" for recorded data
+  ShortString<255> Data;
 };
 
 // Events in tick order. One list holds the song; others the clipboard, the

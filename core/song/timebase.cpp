@@ -203,7 +203,7 @@ int32_t Song::TimeToTick(double time) const {
 }
 
 int64_t Song::TimeToSamples(double time) const {
-  return tw::TimeToSamples(time, EngineShared().ASampleRate.load());
+  return tw::TimeToSamples(time, LiveEngineShared().ASampleRate.load());
 }
 
 int32_t Song::MBTToTick(int64_t measure, int64_t beat, int64_t tick) const {

@@ -202,12 +202,12 @@ std::string ControllerName(int number) {
   return std::string(name) + "(" + std::to_string(number) + ")";
 }
 
-TFontChoice DialogFontChoice() {
-  return TFontChoice{-13, "ＭＳ Ｐゴシック", 96, 128, true, false, false, false, false};
+FontChoice DialogFontChoice() {
+  return FontChoice{-13, "ＭＳ Ｐゴシック", 96, 128, true, false, false, false, false};
 }
 
-TFontChoice FixedFontChoice() {
-  return TFontChoice{-13, "ＭＳ ゴシック", 0, 1, false, false, false, false, false};
+FontChoice FixedFontChoice() {
+  return FontChoice{-13, "ＭＳ ゴシック", 0, 1, false, false, false, false, false};
 }
 
 }  // namespace tw

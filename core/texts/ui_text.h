@@ -54,7 +54,7 @@ std::string ControllerName(int number);
 
 // The two fonts every window uses. The window layer applies them; faces that
 // the machine lacks fall back to its Japanese sans-serif and monospace fonts.
-struct TFontChoice {
+struct FontChoice {
   int Height;         // negative: character height in pixels
   const char* Face;
   int PixelsPerInch;  // 0: the screen's
@@ -64,8 +64,8 @@ struct TFontChoice {
 };
 // Height -13, "ＭＳ Ｐゴシック", 96 pixels per inch, Shift-JIS character set,
 // fixed pitch (although the face is proportional), no style.
-TFontChoice DialogFontChoice();
+FontChoice DialogFontChoice();
 // Height -13, "ＭＳ ゴシック".
-TFontChoice FixedFontChoice();
+FontChoice FixedFontChoice();
 
 }  // namespace tw

@@ -78,9 +78,9 @@ std::string OneLine(std::string_view s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TIniDocument
+// IniDocument
 
-void TIniDocument::Parse(std::string_view bytes) {
+void IniDocument::Parse(std::string_view bytes) {
   Changed();
   lines_.clear();
   size_t pos = 0;
@@ -95,7 +95,7 @@ void TIniDocument::Parse(std::string_view bytes) {
   }
 }
 
-std::string TIniDocument::Serialize() const {
+std::string IniDocument::Serialize() const {
   std::string out;
   for (const Line& l : lines_) {
     out += l.text;
@@ -104,7 +104,7 @@ std::string TIniDocument::Serialize() const {
   return out;
 }
 
-void TIniDocument::BuildIndex() const {
+void IniDocument::BuildIndex() const {
   if (indexed_) return;
   sectionIndex_.clear();
   keyIndex_.clear();
@@ -124,25 +124,25 @@ void TIniDocument::BuildIndex() const {
   indexed_ = true;
 }
 
-long TIniDocument::FindSection(std::string_view section) const {
+long IniDocument::FindSection(std::string_view section) const {
   BuildIndex();
   auto it = sectionIndex_.find(Folded(section));
   return it == sectionIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
-size_t TIniDocument::SectionEnd(size_t header) const {
+size_t IniDocument::SectionEnd(size_t header) const {
   size_t i = header + 1;
   while (i < lines_.size() && !HeaderName(lines_[i].text)) ++i;
   return i;
 }
 
-long TIniDocument::FindKey(std::string_view section, std::string_view key) const {
+long IniDocument::FindKey(std::string_view section, std::string_view key) const {
   BuildIndex();
   auto it = keyIndex_.find(KeyIndexName(section, key));
   return it == keyIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
-std::optional<std::string> TIniDocument::Get(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
   long line = FindKey(section, key);
   if (line < 0) return std::nullopt;
   std::string_view k, v;
@@ -150,7 +150,7 @@ std::optional<std::string> TIniDocument::Get(std::string_view section, std::stri
   return std::string(v);
 }
 
-bool TIniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::string_view valueIn) {
+bool IniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::string_view valueIn) {
   const std::string section = OneLine(sectionIn), key = OneLine(keyIn), value = OneLine(valueIn);
   long header = FindSection(section);
   if (header < 0) {
@@ -181,7 +181,7 @@ bool TIniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::
   return true;
 }
 
-bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
+bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   long line = FindKey(section, key);
   if (line < 0) return false;
   Changed();
@@ -189,7 +189,7 @@ bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
   return true;
 }
 
-bool TIniDocument::EraseSection(std::string_view section) {
+bool IniDocument::EraseSection(std::string_view section) {
   bool changed = false;
   for (long header = FindSection(section); header >= 0; header = FindSection(section)) {
     size_t end = SectionEnd(static_cast<size_t>(header));
@@ -200,7 +200,7 @@ bool TIniDocument::EraseSection(std::string_view section) {
   return changed;
 }
 
-std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
+std::vector<std::string> IniDocument::Keys(std::string_view section) const {
   std::vector<std::string> keys;
   long header = FindSection(section);
   if (header < 0) return keys;
@@ -212,7 +212,7 @@ std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
   return keys;
 }
 
-std::vector<std::string> TIniDocument::Sections() const {
+std::vector<std::string> IniDocument::Sections() const {
   std::vector<std::string> names;
   for (const Line& l : lines_) {
     auto name = HeaderName(l.text);
@@ -224,7 +224,7 @@ std::vector<std::string> TIniDocument::Sections() const {
   return names;
 }
 
-bool TIniDocument::HasSection(std::string_view section) const { return FindSection(section) >= 0; }
+bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) >= 0; }
 
 bool ParseIniInteger(std::string_view text, int32_t& value) {
   std::string_view t = text;
@@ -284,7 +284,7 @@ struct TIniFile::Shared {
 
   std::mutex mutex;
   std::string path;
-  TIniDocument doc;
+  IniDocument doc;
   bool loaded = false;
   Signature signature;
   int batchDepth = 0;
@@ -316,7 +316,7 @@ struct TIniFile::Shared {
     if (now.exists && ReadWholeFile(path, bytes, kIniFileLimit)) {
       doc.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else {
-      doc = TIniDocument();
+      doc = IniDocument();
       unreadable = now.exists;
     }
     signature = now;
@@ -458,13 +458,13 @@ bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   return shared_->Save();
 }
 
-TIniBatch::TIniBatch(TIniFile& file) : shared_(file.shared_) {
+IniBatch::IniBatch(TIniFile& file) : shared_(file.shared_) {
   std::lock_guard lock(shared_->mutex);
   shared_->Refresh();
   ++shared_->batchDepth;
 }
 
-TIniBatch::~TIniBatch() {
+IniBatch::~IniBatch() {
   std::lock_guard lock(shared_->mutex);
   if (--shared_->batchDepth == 0 && shared_->dirty) shared_->Save();
 }

@@ -19,7 +19,7 @@
 //   lists the keys of a section in file order.
 // - Every write reaches the file at once (the whole file is saved through a
 //   temporary file and renamed over the old one, so a failed write leaves the
-//   old file as it was). A TIniBatch holds the saves of a burst of writes
+//   old file as it was). A IniBatch holds the saves of a burst of writes
 //   (rewriting a section of a thousand keys) and saves once when it ends.
 // - Lines are written with CR LF; LF alone is read too. Values and names are
 //   stored as the bytes given, without conversion, except that a CR or LF in
@@ -54,10 +54,10 @@ inline bool IsIniBlank(char c) { return c == ' ' || c == '\t'; }
 inline char FoldIniChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The parsed lines of one ini file, in memory. No file access.
-class TIniDocument {
+class IniDocument {
  public:
-  TIniDocument() = default;
-  explicit TIniDocument(std::string_view bytes) { Parse(bytes); }
+  IniDocument() = default;
+  explicit IniDocument(std::string_view bytes) { Parse(bytes); }
 
   void Parse(std::string_view bytes);
   // The whole document, every line ended by CR LF.
@@ -128,19 +128,19 @@ class TIniFile {
   struct Shared;
 
  private:
-  friend class TIniBatch;
+  friend class IniBatch;
   std::string path_;
   std::shared_ptr<Shared> shared_;
 };
 
 // While a batch is alive, writes through any instance on the same file change
 // the shared copy only; the file is saved once when the last batch ends.
-class TIniBatch {
+class IniBatch {
  public:
-  explicit TIniBatch(TIniFile& file);
-  ~TIniBatch();
-  TIniBatch(const TIniBatch&) = delete;
-  TIniBatch& operator=(const TIniBatch&) = delete;
+  explicit IniBatch(TIniFile& file);
+  ~IniBatch();
+  IniBatch(const IniBatch&) = delete;
+  IniBatch& operator=(const IniBatch&) = delete;
 
  private:
   std::shared_ptr<TIniFile::Shared> shared_;

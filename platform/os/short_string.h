@@ -17,15 +17,15 @@
 namespace tw {
 
 template <size_t N>
-struct TShortString {
+struct ShortString {
   static_assert(N >= 1 && N <= 255, "a length byte counts at most 255");
   static constexpr size_t kCapacity = N;
 
   uint8_t len = 0;
   char chars[N] = {};
 
-  TShortString() = default;
-  TShortString(std::string_view s) { Assign(s); }  // NOLINT: implicit from text
+  ShortString() = default;
+  ShortString(std::string_view s) { Assign(s); }  // NOLINT: implicit from text
 
   // Stores at most N bytes of s (a plain byte cut; use CutCp932 first where a
   // person's text must not be split inside a character).
@@ -34,7 +34,7 @@ struct TShortString {
     if (len != 0) std::memcpy(chars, s.data(), len);
     std::memset(chars + len, 0, N - len);
   }
-  TShortString& operator=(std::string_view s) {
+  ShortString& operator=(std::string_view s) {
     Assign(s);
     return *this;
   }
@@ -53,10 +53,10 @@ struct TShortString {
     dst[n] = '\0';
   }
 
-  friend bool operator==(const TShortString& a, const TShortString& b) {
+  friend bool operator==(const ShortString& a, const ShortString& b) {
     return a.View() == b.View();
   }
-  friend bool operator==(const TShortString& a, std::string_view b) { return a.View() == b; }
+  friend bool operator==(const ShortString& a, std::string_view b) { return a.View() == b; }
 
   // File form: the length byte, then all N character bytes.
   void Write(ByteWriter& w) const { w.ShortString(View(), N); }

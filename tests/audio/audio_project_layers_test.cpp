@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
   return os << "{" << e.track << ", " << e.start << ", " << e.offset << ", " << e.word << "}";
 }
 
-std::vector<Ev> Events(const TAudioProject& p) {
+std::vector<Ev> Events(const AudioProject& p) {
   std::vector<Ev> out;
   for (int i = 0; i < p.GetAudioEventCount(); ++i) {
     const TAEvent& e = p.GetAudioEvent(i);
@@ -42,7 +42,7 @@ TAudioEntry Entry(std::string_view file, int dataBytes) {
 }
 
 // Everything a snapshot must bring back, as text.
-std::string Dump(TAudioProject& p) {
+std::string Dump(AudioProject& p) {
   std::ostringstream os;
   for (int t = 0; t < kAudioTrackCount; ++t) {
     const TATrackData* r = p.Live().Track(t);
@@ -60,7 +60,7 @@ std::string Dump(TAudioProject& p) {
 
 TEST(AudioUndo, ElevenSnapshotsKeepTenAndTenUndosReachTheOldest) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   for (int i = 1; i <= 11; ++i) {
     p.SetATrackVolume(0, i, 0);
     p.SaveAudioUndo(100 + i);
@@ -91,7 +91,7 @@ TEST(AudioUndo, ElevenSnapshotsKeepTenAndTenUndosReachTheOldest) {
 
 TEST(AudioUndo, UndoThenRedoRestoresTheWholeLayer) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateABuses();
   p.SetATrackName(1, "Gtr");
   p.InsertAudioEvent(1, 100, 0, 1, 0);
@@ -117,7 +117,7 @@ TEST(AudioUndo, UndoThenRedoRestoresTheWholeLayer) {
 
 TEST(AudioUndo, ANewSnapshotAfterUndoDropsTheRedo) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.SaveAudioUndo(kAUndoDeleteTracks);
   p.SaveAudioUndo(kAUndoPasteTracks);
   p.AudioUndoRedo(false);
@@ -154,7 +154,7 @@ class AudioEntries : public ::testing::Test {
 };
 
 TEST_F(AudioEntries, AddingTakes) {
-  TAudioProject& p = f_.project;
+  AudioProject& p = f_.project;
   Write(folder_ + "a.WAF", Take(48000, 24, 600));
   Write(folder_ + "b.WAF", Take(44100, 0, 10));
   Write(folder_ + "short.WAF", std::string(6, '\0'));
@@ -189,8 +189,8 @@ TEST_F(AudioEntries, AnEntryHasTheWidthItsTakeReadsWith) {
     ASSERT_TRUE(f_.project.AddAudioEntry(name));
     const TAudioEntry& e = f_.project.GetAudioEntry(f_.project.GetAudioEntryCount() - 1);
     EXPECT_EQ(e.Bits, row.bits);
-    TSampleFile take;
-    TTakeHeader header;
+    SampleFile take;
+    TakeHeader header;
     ASSERT_TRUE(take.OpenRead(folder_ + name));
     ASSERT_TRUE(ReadTakeHeader(take, header));
     EXPECT_EQ(header.Format, e.Bits);
@@ -199,7 +199,7 @@ TEST_F(AudioEntries, AnEntryHasTheWidthItsTakeReadsWith) {
 }
 
 TEST_F(AudioEntries, The1025thEntryIsRefused) {
-  TAudioProject& p = f_.project;
+  AudioProject& p = f_.project;
   for (int i = 0; i < kMaxAudioEntries; ++i)
     ASSERT_TRUE(p.Live().Entries.Add(Entry("e" + std::to_string(i), 0)));
   Write(folder_ + "one.WAF", Take(44100, 16, 4));
@@ -210,7 +210,7 @@ TEST_F(AudioEntries, The1025thEntryIsRefused) {
 }
 
 TEST_F(AudioEntries, DeletingAnEntryRenumbersAndEndsItsRegions) {
-  TAudioProject& p = f_.project;
+  AudioProject& p = f_.project;
   for (int i = 0; i < 5; ++i) p.Live().Entries.Add(Entry("e" + std::to_string(i), 0));
   const std::vector<Ev> before = {
       {0, 0, 0, 3},   {0, 100, 0, 4},                               // entries after the deleted one
@@ -238,7 +238,7 @@ TEST_F(AudioEntries, DeletingAnEntryRenumbersAndEndsItsRegions) {
 
 TEST_F(AudioEntries, DeletingFilesOnlyInsideTheAudioFolder) {
   namespace fs = std::filesystem;
-  TAudioProject& p = f_.project;
+  AudioProject& p = f_.project;
   const std::string outside = home_.Path() + "outside/";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, folder_ + "link");
@@ -278,7 +278,7 @@ TEST_F(AudioEntries, DeletingFilesOnlyInsideTheAudioFolder) {
 }
 
 TEST_F(AudioEntries, PeakFileNames) {
-  TAudioProject& p = f_.project;
+  AudioProject& p = f_.project;
   EXPECT_EQ(p.GetWvdFileName("REC3.WAF"), folder_ + "REC3.wvd");
   EXPECT_EQ(p.GetWvdFileName("C:\\takes\\x.y.WAF"), "C:/takes/x.y.wvd");
   EXPECT_EQ(p.GetWvdFileName("noext"), folder_ + "noext.wvd");
@@ -290,7 +290,7 @@ TEST_F(AudioEntries, PeakFileNames) {
 
 TEST(AudioEvents, InsertKeepsStartOrderAndMovesThePlayCursor) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.InsertAudioEvent(0, 10, 0, 1, 0);
   p.InsertAudioEvent(1, 10, 0, 1, 1);
   p.InsertAudioEvent(2, -5, 0, 1, 2);
@@ -357,7 +357,7 @@ TEST(AudioEvents, RegionPlacement) {
   };
   for (const Case& c : cases) {
     MixFixture f;
-    TAudioProject& p = f.project;
+    AudioProject& p = f.project;
     for (const Ev& e : c.before) p.InsertAudioEvent(e.track, e.start, e.offset, 1, e.word);
     p.PlaceAudioRegion(0, c.start, c.offset, c.entry, c.length);
     EXPECT_EQ(Events(p), c.after) << c.what;

@@ -1,7 +1,7 @@
 // The peak cache served by a real audio project: entries added from real take
 // files, one of them with a Japanese name stored as code page 932.
 
-#include "audio/peak_cache_project.h"
+#include "audio/audio_project_peaks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST(PeakCacheProject, BuildsThePeaksOfTheProjectsEntries) {
   WriteTake(folder + japanese, 44100, 16, 300);
   WriteTake(folder + "other_rate.WAF", 48000, 0, 10);
 
-  TEngineShared engine;
-  TAudioProject project{engine};
+  EngineShared engine;
+  AudioProject project{engine};
   project.SetAudioFolder(folder);
   ASSERT_TRUE(project.AddAudioEntry("bass.WAF"));
   ASSERT_TRUE(project.AddAudioEntry(Utf8ToCp932(japanese)));
@@ -44,7 +44,7 @@ TEST(PeakCacheProject, BuildsThePeaksOfTheProjectsEntries) {
   EXPECT_EQ(project.GetAudioEntry(0).Bits, 16);
   EXPECT_EQ(project.GetWvdFileName("bass.WAF"), folder + "bass.wvd");
 
-  TAudioProjectPeakSource source(project);
+  AudioProjectPeakSource source(project);
   EXPECT_EQ(source.AudioEntryFileName(1), japanese);
   EXPECT_EQ(source.AudioEntryFileName(2), "");
   SetPeakCacheProject(&source);

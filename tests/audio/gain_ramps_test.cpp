@@ -128,7 +128,7 @@ TEST(GainRamp, SurroundPannerTable) {
       {"front centre without centre share goes to L and R", 1, 0, 256, 0, 100, {1, 1, 0, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    TSurroundLayout layout{c.mode, ChannelsOfSurroundMode(c.mode), 60, 60};
+    SurroundLayout layout{c.mode, ChannelsOfSurroundMode(c.mode), 60, 60};
     float g[kMaxOutChannels] = {};
     SurroundTrackGains(Params(c.angle, c.radius, c.centre, c.backCentre).p, layout, g);
     for (int ch = 0; ch < layout.Channels && ch < 7; ++ch)
@@ -138,7 +138,7 @@ TEST(GainRamp, SurroundPannerTable) {
 
 TEST(GainRamp, SurroundRadiusZeroSpreadsByEachSpeakersArc) {
   // 5.1 with 60 degree speakers: arcs L, R 120; C 120; rear 180; unit 720/5.
-  TSurroundLayout layout{1, 6, 60, 60};
+  SurroundLayout layout{1, 6, 60, 60};
   float g[kMaxOutChannels] = {};
   for (int angle : {-170, -30, 0, 45, 135}) {
     SurroundTrackGains(Params(angle, 0).p, layout, g);
@@ -151,7 +151,7 @@ TEST(GainRamp, SurroundRadiusZeroSpreadsByEachSpeakersArc) {
 }
 
 TEST(GainRamp, SurroundChannelLevelsScaleEachOutput) {
-  TSurroundLayout layout{3, 8, 60, 60};
+  SurroundLayout layout{3, 8, 60, 60};
   Params p(0, 256);
   p.p[kParamChannelLevel + 2] = 160;  // centre at -5 dB
   p.p[kParamChannelLevel + 3] = 0;    // no LFE

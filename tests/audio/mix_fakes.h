@@ -18,7 +18,7 @@ namespace tw::test {
 
 class FakeEngineSeam : public SequencerEngine {
  public:
-  explicit FakeEngineSeam(TEngineShared& engine) : engine_(engine) {}
+  explicit FakeEngineSeam(EngineShared& engine) : engine_(engine) {}
 
   void SuspendPlaying(bool wait) override {
     calls.push_back(wait ? "Suspend(true)" : "Suspend(false)");
@@ -47,7 +47,7 @@ class FakeEngineSeam : public SequencerEngine {
   int usableOutput = -1;
 
  private:
-  TEngineShared& engine_;
+  EngineShared& engine_;
   bool reopen_ = false;
 };
 
@@ -118,14 +118,14 @@ class FakeEffectStates : public EffectRuntime {
 // A project with its own control block, serving a sequencer of its own, with
 // the fakes handed over as the sequencer's services.
 struct MixFixture {
-  TEngineShared engine;
+  EngineShared engine;
   Song song;
   MidiOutPorts ports;
   Sequencer sequencer{song, engine, ports};
   FakeEngineSeam seam{engine};
   FakePluginHost host;
   FakeEffectStates effects;
-  TAudioProject project{engine, &sequencer, &host};
+  AudioProject project{engine, &sequencer, &host};
 
   MixFixture() { sequencer.SetServices({.engine = &seam, .effects = &effects}); }
   void Open() { engine.AEngineState.store(kEngineOpen); }

@@ -19,7 +19,7 @@ constexpr int kTracks = 8;
 
 TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
   test::MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   f.seam.closeOnSuspend = false;  // the pass keeps running through routing changes
   for (int t = 0; t < kTracks; ++t) p.CreateATrack(t);
   p.SetATrackLinked(1, true);
@@ -28,7 +28,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
   p.ClearMixRuntime();
   p.SnapAllGainRamps();
 
-  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto rt = std::make_unique<MixRuntime>(p.Mix());
   std::atomic<bool> stop{false};
   std::atomic<int> passes{0};
   std::thread mixer([&] {
@@ -41,7 +41,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
       rt->BeginPass();
       float sum = 0;
       for (int t = 0; t < kTracks; ++t) {
-        TMixTrackRuntime& tr = rt->Track(t);
+        MixTrackRuntime& tr = rt->Track(t);
         const bool audible = (rt->TrackSoloCount() == 0 && !tr.View.Mute) || tr.View.Solo;
         const TATrackData* rec = p.EngineLayer().Track(t);
         const bool slotOn = rec && rec->Slots[1].On && !rt->SlotPending(t, 1);
@@ -55,7 +55,7 @@ TEST(MixModelThreads, SettersRaceTheMixPassCleanly) {
           rt->ApplyAutomation(t, kAutomationWord | 5 << 16 | (pass % 257 + 256 - 128), 32, -1);
       }
       for (int b = -kMasterCount; b < kBusCount; ++b) {
-        TMixBusRuntime& br = rt->Bus(b);
+        MixBusRuntime& br = rt->Bus(b);
         sum += br.View.Mute ? 0.0f : static_cast<float>(br.View.Output);
         StepMainRamp(br.Ramps[kMainRamp]);
       }

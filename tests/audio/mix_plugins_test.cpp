@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 class MixPlugins : public test::PluginHostFixture {
  protected:
-  TEngineShared engine;
-  TAudioProject project{engine, nullptr, &host};
+  EngineShared engine;
+  AudioProject project{engine, nullptr, &host};
 };
 
 TEST_F(MixPlugins, ASlotRunsItsOwnInstanceUntilNoLayerRefersToIt) {

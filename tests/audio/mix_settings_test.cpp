@@ -19,7 +19,7 @@ int32_t Word(int param, int value) { return kAutomationWord | param << 16 | (val
 
 TEST(MixSettings, ClosedEngineStoresFieldsOnlyAndOpeningSnapsRamps) {
   MixFixture f;
-  auto rt = std::make_unique<TMixRuntime>(f.project.Mix());
+  auto rt = std::make_unique<MixRuntime>(f.project.Mix());
   f.project.SetATrackVolume(0, 100, 0);
   f.project.SetATrackSend(0, 3, 160, 0);
   EXPECT_EQ(f.project.GetATrackVolume(0), 100);
@@ -42,7 +42,7 @@ TEST(MixSettings, ClosedEngineStoresFieldsOnlyAndOpeningSnapsRamps) {
 
 TEST(MixSettings, VolumeChangeGlidesOnTheMixerAndEndsAtSilence) {
   MixFixture f;
-  auto rt = std::make_unique<TMixRuntime>(f.project.Mix());
+  auto rt = std::make_unique<MixRuntime>(f.project.Mix());
   f.project.CreateATrack(0);
   f.Open();
   f.project.SnapAllGainRamps();
@@ -65,49 +65,49 @@ TEST(MixSettings, VolumeChangeGlidesOnTheMixerAndEndsAtSilence) {
 TEST(MixSettings, LinkedGroupPropagation) {
   struct Case {
     const char* what;
-    std::function<void(TAudioProject&)> set;
-    std::function<int(TAudioProject&, int)> get;
+    std::function<void(AudioProject&)> set;
+    std::function<int(AudioProject&, int)> get;
     bool passedOn;
   };
   const Case cases[] = {
-      {"volume, ramp 0", [](TAudioProject& p) { p.SetATrackVolume(0, 50, 0); },
-       [](TAudioProject& p, int t) { return p.GetATrackVolume(t); }, true},
-      {"volume, ramp 1", [](TAudioProject& p) { p.SetATrackVolume(0, 50, 1); },
-       [](TAudioProject& p, int t) { return p.GetATrackVolume(t); }, true},
-      {"volume, ramp 2", [](TAudioProject& p) { p.SetATrackVolume(0, 50, 2); },
-       [](TAudioProject& p, int t) { return p.GetATrackVolume(t); }, false},
-      {"phase, ramp 0", [](TAudioProject& p) { p.SetATrackPhase(0, -1, 0); },
-       [](TAudioProject& p, int t) { return p.GetATrackPhase(t); }, true},
-      {"phase, ramp 100", [](TAudioProject& p) { p.SetATrackPhase(0, -1, 100); },
-       [](TAudioProject& p, int t) { return p.GetATrackPhase(t); }, false},
-      {"send, ramp 1", [](TAudioProject& p) { p.SetATrackSend(0, 2, 77, 1); },
-       [](TAudioProject& p, int t) { return p.GetATrackSend(t, 2); }, true},
-      {"send phase, ramp 300", [](TAudioProject& p) { p.SetATrackSendPhase(0, 2, -1, 300); },
-       [](TAudioProject& p, int t) { return p.GetATrackSendPhase(t, 2); }, false},
-      {"pan", [](TAudioProject& p) { p.SetATrackPan(0, 10, 0); },
-       [](TAudioProject& p, int t) { return p.GetATrackPan(t); }, false},
-      {"surround angle", [](TAudioProject& p) { p.SetATrackParam(0, kParamAngle, 45, 0); },
-       [](TAudioProject& p, int t) { return p.GetATrackParam(t, kParamAngle); }, false},
-      {"mute", [](TAudioProject& p) { p.SetATrackMute(0, true); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackMute(t)); }, true},
-      {"solo", [](TAudioProject& p) { p.SetATrackSolo(0, true); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackSolo(t)); }, true},
-      {"off", [](TAudioProject& p) { p.SetATrackEnabled(0, false); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackEnabled(t)); }, true},
-      {"monitor", [](TAudioProject& p) { p.SetATrackMonitor(0, true); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackMonitor(t)); }, true},
-      {"automation read off", [](TAudioProject& p) { p.SetATrackAutoRead(0, false); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackAutoRead(t)); }, true},
-      {"automation write", [](TAudioProject& p) { p.SetATrackAutoWrite(0, true); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackAutoWrite(t)); }, true},
-      {"output", [](TAudioProject& p) { p.SetATrackOutput(0, 5); },
-       [](TAudioProject& p, int t) { return p.GetATrackOutput(t); }, true},
-      {"name", [](TAudioProject& p) { p.SetATrackName(0, "Lead"); },
-       [](TAudioProject& p, int t) { return int(p.GetATrackName(t).size()); }, false},
+      {"volume, ramp 0", [](AudioProject& p) { p.SetATrackVolume(0, 50, 0); },
+       [](AudioProject& p, int t) { return p.GetATrackVolume(t); }, true},
+      {"volume, ramp 1", [](AudioProject& p) { p.SetATrackVolume(0, 50, 1); },
+       [](AudioProject& p, int t) { return p.GetATrackVolume(t); }, true},
+      {"volume, ramp 2", [](AudioProject& p) { p.SetATrackVolume(0, 50, 2); },
+       [](AudioProject& p, int t) { return p.GetATrackVolume(t); }, false},
+      {"phase, ramp 0", [](AudioProject& p) { p.SetATrackPhase(0, -1, 0); },
+       [](AudioProject& p, int t) { return p.GetATrackPhase(t); }, true},
+      {"phase, ramp 100", [](AudioProject& p) { p.SetATrackPhase(0, -1, 100); },
+       [](AudioProject& p, int t) { return p.GetATrackPhase(t); }, false},
+      {"send, ramp 1", [](AudioProject& p) { p.SetATrackSend(0, 2, 77, 1); },
+       [](AudioProject& p, int t) { return p.GetATrackSend(t, 2); }, true},
+      {"send phase, ramp 300", [](AudioProject& p) { p.SetATrackSendPhase(0, 2, -1, 300); },
+       [](AudioProject& p, int t) { return p.GetATrackSendPhase(t, 2); }, false},
+      {"pan", [](AudioProject& p) { p.SetATrackPan(0, 10, 0); },
+       [](AudioProject& p, int t) { return p.GetATrackPan(t); }, false},
+      {"surround angle", [](AudioProject& p) { p.SetATrackParam(0, kParamAngle, 45, 0); },
+       [](AudioProject& p, int t) { return p.GetATrackParam(t, kParamAngle); }, false},
+      {"mute", [](AudioProject& p) { p.SetATrackMute(0, true); },
+       [](AudioProject& p, int t) { return int(p.GetATrackMute(t)); }, true},
+      {"solo", [](AudioProject& p) { p.SetATrackSolo(0, true); },
+       [](AudioProject& p, int t) { return int(p.GetATrackSolo(t)); }, true},
+      {"off", [](AudioProject& p) { p.SetATrackEnabled(0, false); },
+       [](AudioProject& p, int t) { return int(p.GetATrackEnabled(t)); }, true},
+      {"monitor", [](AudioProject& p) { p.SetATrackMonitor(0, true); },
+       [](AudioProject& p, int t) { return int(p.GetATrackMonitor(t)); }, true},
+      {"automation read off", [](AudioProject& p) { p.SetATrackAutoRead(0, false); },
+       [](AudioProject& p, int t) { return int(p.GetATrackAutoRead(t)); }, true},
+      {"automation write", [](AudioProject& p) { p.SetATrackAutoWrite(0, true); },
+       [](AudioProject& p, int t) { return int(p.GetATrackAutoWrite(t)); }, true},
+      {"output", [](AudioProject& p) { p.SetATrackOutput(0, 5); },
+       [](AudioProject& p, int t) { return p.GetATrackOutput(t); }, true},
+      {"name", [](AudioProject& p) { p.SetATrackName(0, "Lead"); },
+       [](AudioProject& p, int t) { return int(p.GetATrackName(t).size()); }, false},
   };
   for (const Case& c : cases) {
     MixFixture f;
-    TAudioProject& p = f.project;
+    AudioProject& p = f.project;
     for (int t = 0; t < 4; ++t) p.CreateATrack(t);
     p.SetATrackLinked(1, true);
     p.SetATrackLinked(2, true);
@@ -124,7 +124,7 @@ TEST(MixSettings, LinkedGroupPropagation) {
 
 TEST(MixSettings, InputsFollowDownALinkedGroup) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   for (int t = 0; t < 3; ++t) p.CreateATrack(t);
   p.SetATrackLinked(1, true);
   p.SetATrackLinked(2, true);
@@ -140,7 +140,7 @@ TEST(MixSettings, InputsFollowDownALinkedGroup) {
 
 TEST(MixSettings, LinkIndexAndCountCountSwitchedOnMembers) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   for (int t = 0; t < 5; ++t) p.CreateATrack(t);
   for (int t = 1; t < 4; ++t) p.SetATrackLinked(t, true);
   EXPECT_EQ(p.ATrackLinkCount(0), 3);
@@ -155,7 +155,7 @@ TEST(MixSettings, LinkIndexAndCountCountSwitchedOnMembers) {
 
 TEST(MixSettings, ArmingKeepsOneArmedTrackPerInput) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.SetATrackInput(0, 4);
   p.SetATrackInput(2, 4);
   p.SetATrackRecArm(0, true);
@@ -179,7 +179,7 @@ TEST(MixSettings, ArmingKeepsOneArmedTrackPerInput) {
 
 TEST(MixSettings, CreationWhileTheTransportPlays) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   f.engine.Playing.store(true);
   p.SetATrackName(5, "Drums");
   p.SetATrackMute(6, true);
@@ -196,7 +196,7 @@ TEST(MixSettings, CreationWhileTheTransportPlays) {
 
 TEST(MixSettings, DefaultsOfANewTrack) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.SetDefaultAudioOut(3);
   p.SetDefaultAudioIn(2);
   p.SetDefaultAudioOut(9);  // ignored
@@ -224,7 +224,7 @@ TEST(MixSettings, SendLevelsAreStoredAsMagnitudes) {
 
 TEST(MixSettings, RoutingChangesSuspendAnOpenEngineOnly) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.SetATrackOutput(0, 1);
   EXPECT_EQ(f.seam.Count("Suspend(true)"), 0) << "closed engine";
   f.Open();
@@ -259,7 +259,7 @@ TEST(MixSettings, PreviewSetterCreatesTheLiveRecordToo) {
 
 TEST(MixSettings, WaveSlotsAndDeviceNames) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   struct Case {
     int device, stored;
   };
@@ -281,7 +281,7 @@ TEST(MixSettings, WaveSlotsAndDeviceNames) {
 
 TEST(MixSettings, BusesBeforeAndAfterCreation) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.SetDefaultAudioOut(2);
   EXPECT_EQ(p.GetBusVolume(0), 256);
   EXPECT_EQ(p.GetBusPhase(0), 256);
@@ -313,7 +313,7 @@ TEST(MixSettings, BusesBeforeAndAfterCreation) {
 
 TEST(MixSettings, SoloCounts) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateABuses();
   p.SetATrackSolo(0, true);
   p.SetATrackSolo(0, true);
@@ -325,7 +325,7 @@ TEST(MixSettings, SoloCounts) {
   EXPECT_EQ(p.MasterSoloCount(), 1);
   p.SetATrackSolo(0, false);
   EXPECT_EQ(p.ATrackSoloCount(), 1);
-  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto rt = std::make_unique<MixRuntime>(p.Mix());
   rt->BeginPass();
   EXPECT_EQ(rt->TrackSoloCount(), 1);
   EXPECT_EQ(rt->MasterSoloCount(), 1);
@@ -347,7 +347,7 @@ TEST(MixSettings, SoloCounts) {
 
 TEST(MixSettings, ProjectWideSpeakerAnglesReachEveryTrack) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateATrack(0);
   p.CreateATrack(9);
   const int32_t before = p.GetATrackChangeGen(9);
@@ -364,13 +364,13 @@ TEST(MixSettings, ProjectWideSpeakerAnglesReachEveryTrack) {
 
 TEST(MixSettings, AutomationPlaysOnTheMixerAndIsStoredByTheUserInterface) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateATrack(0);
   p.CreateATrack(1);
   p.SetATrackLinked(1, true);
   f.Open();
   p.SnapAllGainRamps();
-  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto rt = std::make_unique<MixRuntime>(p.Mix());
   rt->BeginPass();
 
   rt->ApplyAutomation(0, Word(0, -256), 1, -1);
@@ -415,11 +415,11 @@ TEST(MixSettings, AutomationPlaysOnTheMixerAndIsStoredByTheUserInterface) {
 // plays never disagree.
 TEST(MixSettings, AUserChangeAfterAnAutomationPointIsNotOverwritten) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateATrack(0);
   f.Open();
   p.SnapAllGainRamps();
-  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto rt = std::make_unique<MixRuntime>(p.Mix());
   auto settle = [&] {
     rt->BeginPass();
     for (int i = 0; i < 10000; ++i) {
@@ -466,28 +466,28 @@ TEST(MixSettings, AUserChangeAfterAnAutomationPointIsNotOverwritten) {
 TEST(MixSettings, SoftSynthControllers) {
   struct Case {
     int controller, value;
-    std::function<int(TAudioProject&)> get;
+    std::function<int(AudioProject&)> get;
     int expected;
   };
   const Case cases[] = {
-      {112, 64, [](TAudioProject& p) { return p.GetATrackSend(2, 0); }, 0},
-      {112, 1, [](TAudioProject& p) { return p.GetATrackSend(2, 0); }, 256},
-      {119, 127, [](TAudioProject& p) { return p.GetATrackSend(2, 7); }, 256},
-      {102, 127, [](TAudioProject& p) { return p.GetATrackVolume(2); }, 256},
-      {102, 0, [](TAudioProject& p) { return p.GetATrackVolume(2); }, 0},
-      {103, 1, [](TAudioProject& p) { return p.GetATrackPan(2); }, -256},
-      {103, 127, [](TAudioProject& p) { return p.GetATrackPan(2); }, 256},
-      {10, 64, [](TAudioProject& p) { return p.GetATrackPan(2); }, 0},
-      {104, 64, [](TAudioProject& p) { return p.GetATrackParam(2, kParamAngle); }, 0},
-      {105, 127, [](TAudioProject& p) { return p.GetATrackParam(2, kParamRadius); }, 254},
+      {112, 64, [](AudioProject& p) { return p.GetATrackSend(2, 0); }, 0},
+      {112, 1, [](AudioProject& p) { return p.GetATrackSend(2, 0); }, 256},
+      {119, 127, [](AudioProject& p) { return p.GetATrackSend(2, 7); }, 256},
+      {102, 127, [](AudioProject& p) { return p.GetATrackVolume(2); }, 256},
+      {102, 0, [](AudioProject& p) { return p.GetATrackVolume(2); }, 0},
+      {103, 1, [](AudioProject& p) { return p.GetATrackPan(2); }, -256},
+      {103, 127, [](AudioProject& p) { return p.GetATrackPan(2); }, 256},
+      {10, 64, [](AudioProject& p) { return p.GetATrackPan(2); }, 0},
+      {104, 64, [](AudioProject& p) { return p.GetATrackParam(2, kParamAngle); }, 0},
+      {105, 127, [](AudioProject& p) { return p.GetATrackParam(2, kParamRadius); }, 254},
   };
   for (const Case& c : cases) {
     MixFixture f;
-    TAudioProject& p = f.project;
+    AudioProject& p = f.project;
     p.SetATrackSend(2, 0, 30, 0);
     p.SetATrackSend(2, 7, 30, 0);
     f.Open();
-    auto rt = std::make_unique<TMixRuntime>(p.Mix());
+    auto rt = std::make_unique<MixRuntime>(p.Mix());
     rt->BeginPass();
     rt->ApplySynthController(2, 0xB0 | c.controller << 8 | c.value << 16);
     p.StoreMixerValues();
@@ -497,12 +497,12 @@ TEST(MixSettings, SoftSynthControllers) {
 
 TEST(MixSettings, PanControllerTenLeavesLinkedTracksAlone) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateATrack(2);
   p.CreateATrack(3);
   p.SetATrackLinked(3, true);
   f.Open();
-  auto rt = std::make_unique<TMixRuntime>(p.Mix());
+  auto rt = std::make_unique<MixRuntime>(p.Mix());
   rt->BeginPass();
   rt->ApplySynthController(2, 0xB0 | 10 << 8 | 64 << 16);
   rt->ApplySynthController(3, 0xB0 | 10 << 8 | 64 << 16);
@@ -523,7 +523,7 @@ TEffectSlot PluginSlot(const char* longName) {
 
 TEST(MixSettings, EffectSlotsBindRegisteredPlugins) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   f.host.registry = {{"/lib/Verb.tfx", "Verb", 0}, {"/lib/Pad.tfx", "Pad", 2}, {"/lib/Mono.tfx", "Mono", 1}};
 
   p.SetATrackEffect(2, 1, PluginSlot("Nothing"));
@@ -560,7 +560,7 @@ TEST(MixSettings, EffectSlotsBindRegisteredPlugins) {
 
 TEST(MixSettings, BuiltInEffectsFollowTheGroupAndRebuildWhileOpen) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   p.CreateATrack(0);
   p.CreateATrack(1);
   p.SetATrackLinked(1, true);
@@ -591,7 +591,7 @@ TEST(MixSettings, BuiltInEffectsFollowTheGroupAndRebuildWhileOpen) {
 
 TEST(MixSettings, SlotChangesWaitForAStuckPassOnlyUpToTheBound) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   f.host.registry = {{"/lib/Verb.tfx", "Verb", 0}};
   p.CreateATrack(0);
   p.CreateABuses();
@@ -614,7 +614,7 @@ TEST(MixSettings, SlotChangesWaitForAStuckPassOnlyUpToTheBound) {
 
 TEST(MixSettings, ReconciliationHidesAndUnloadsInstancesNoSlotUses) {
   MixFixture f;
-  TAudioProject& p = f.project;
+  AudioProject& p = f.project;
   f.host.registry = {{"/lib/Verb.tfx", "Verb", 0}};
   std::fill(std::begin(test::gHides), std::end(test::gHides), 0);
   p.SetATrackEffect(0, 0, PluginSlot("Verb"));  // instance 0

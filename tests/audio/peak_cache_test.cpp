@@ -19,7 +19,7 @@
 namespace tw {
 namespace {
 
-class FakeProject : public IPeakCacheProject {
+class FakeProject : public PeakCacheProject {
  public:
   std::string AudioFolder() const override { return folder; }
   int AudioEntryCount() const override { return static_cast<int>(entries.size()); }
@@ -135,7 +135,7 @@ TEST_F(PeakCacheTest, ThousandSamplesGiveFourGroups) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(wvd, bytes));
   EXPECT_EQ(bytes.size(), 8u + 4 * 4);
-  TOverview o;
+  Overview o;
   ASSERT_TRUE(ReadOverview(wvd, o));
   EXPECT_EQ(o.Version, 100);
   EXPECT_EQ(o.Peak, 32768);
@@ -153,7 +153,7 @@ TEST_F(PeakCacheTest, TwentyFourBitTakesGiveTheirTopSixteenBits) {
   std::vector<int32_t> samples = {0x12345600, -0x7FFFFF00, 0x00FF0000, 0x7FFFFF00};
   const std::string take = Take("t24.WAF", samples, 24);
   ASSERT_TRUE(BuildOverview(take, project_.folder + "t24.wvd"));
-  TOverview o;
+  Overview o;
   ASSERT_TRUE(ReadOverview(project_.folder + "t24.wvd", o));
   EXPECT_EQ(o.MaxMin, (std::vector<int16_t>{0x7FFF, -0x8000}));
   EXPECT_EQ(o.Peak, 32768);
@@ -166,7 +166,7 @@ TEST_F(PeakCacheTest, FormatWordsBelowSixteenAreSixteenBitTakes) {
     SCOPED_TRACE(word);
     const std::string take = Take("w.WAF", {0x1234, -0x0F00, 300}, word);
     ASSERT_TRUE(BuildOverview(take, project_.folder + "w.wvd"));
-    TOverview o;
+    Overview o;
     ASSERT_TRUE(ReadOverview(project_.folder + "w.wvd", o));
     EXPECT_EQ(o.MaxMin, (std::vector<int16_t>{0x1234, -0x0F00}));
     EXPECT_EQ(o.Peak, 0x1234);
@@ -175,7 +175,7 @@ TEST_F(PeakCacheTest, FormatWordsBelowSixteenAreSixteenBitTakes) {
 
 TEST_F(PeakCacheTest, SilenceAndEmptyTakes) {
   ASSERT_TRUE(BuildOverview(Take("s.WAF", std::vector<int32_t>(300, 0)), project_.folder + "s.wvd"));
-  TOverview o;
+  Overview o;
   ASSERT_TRUE(ReadOverview(project_.folder + "s.wvd", o));
   EXPECT_EQ(o.Peak, 0);
   EXPECT_EQ(o.MaxMin, (std::vector<int16_t>{0, 0, 0, 0}));
@@ -206,7 +206,7 @@ TEST_F(PeakCacheTest, OutdatedByTimeVersionAndDamage) {
   EXPECT_TRUE(OverviewOutdated(take, wvd)) << "version 101";
   ASSERT_TRUE(test::WriteFile(wvd, bytes.substr(0, 5)));
   EXPECT_TRUE(OverviewOutdated(take, wvd)) << "shorter than its header";
-  TOverview o;
+  Overview o;
   EXPECT_FALSE(ReadOverview(wvd, o));
 }
 
@@ -265,7 +265,7 @@ TEST(PeakFiles, ParseChecksVersionAndSize) {
   w.I16(7);
   w.I16(-3);
   w.U8(1);  // a partial group is ignored
-  TOverview o;
+  Overview o;
   ASSERT_TRUE(ParseOverview(w.Data().data(), w.Size(), o));
   EXPECT_EQ(o.Peak, 7);
   EXPECT_EQ(o.TakeTime, 42u);

@@ -95,7 +95,7 @@ class PlaybackFixture : public ::testing::Test {
   // reach the sequencer makes the sequencer its owner).
   ManualClock clock;
   Song song;
-  TEngineShared engine;
+  EngineShared engine;
   MidiOutPorts ports;
   Sequencer player{song, engine, ports};
   MidiRecorder& rec = player.recorder;

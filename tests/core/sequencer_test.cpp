@@ -67,7 +67,7 @@ TEST(Sequencer, StartUpMakesANewInertSongAndShutdownFreesIt) {
   DoneSequencer();
   EXPECT_TRUE(song.IsShuttingDown());
   EXPECT_EQ(song.SequencerBusy.Count(), 0x40000000);
-  EXPECT_EQ(EngineShared().ProjectBusy.Count(), 0x40000000);
+  EXPECT_EQ(LiveEngineShared().ProjectBusy.Count(), 0x40000000);
   EXPECT_FALSE(song.TrackExists(kTempoTrack));
   EXPECT_EQ(song.TickToTime(960), 0) << "conversions stop while shutting down";
 }

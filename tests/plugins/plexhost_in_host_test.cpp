@@ -39,8 +39,8 @@ class PlexhostInHost : public test::PlexhostFixture {
 
   RecordingShell shell{*this};
   PluginHost host;
-  TEngineShared engine;
-  TAudioProject project{engine, nullptr, &host};
+  EngineShared engine;
+  AudioProject project{engine, nullptr, &host};
   std::vector<std::pair<std::string, std::string>> reports;
 };
 

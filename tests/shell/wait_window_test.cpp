@@ -22,7 +22,7 @@ class WaitWindow : public ::testing::Test {
     LiveSequencer().SetServices({});
   }
   ProgramShell shell;
-  TWaitWindow& window = shell.WaitWindow();
+  ShellWaitWindow& window = shell.WaitWindow();
 };
 
 TEST_F(WaitWindow, ShowsTextAndProgress) {

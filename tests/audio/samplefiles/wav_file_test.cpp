@@ -57,7 +57,7 @@ class WaveFileTest : public ::testing::Test {
     return path;
   }
   bool Header(const std::string& bytes, TWaveHeader& h) {
-    TSampleFile f;
+    SampleFile f;
     EXPECT_TRUE(f.OpenRead(Put("h.wav", bytes)));
     h = TWaveHeader{};
     return ReadWaveHeader(f, h);
@@ -72,7 +72,7 @@ TEST_F(WaveFileTest, WritesTheStandardHeader) {
   };
   const Case cases[] = {{8, 1, 8}, {16, 1, 16}, {24, 1, 24}, {32, 1, 32}, {33, 3, 32}, {65, 3, 64}};
   for (const Case& c : cases) {
-    TSampleFile f;
+    SampleFile f;
     const std::string path = home_.File("w.wav");
     ASSERT_TRUE(f.Create(path));
     ASSERT_TRUE(WriteWaveHeader(f, 1000, 44100, c.format, 3));
@@ -95,7 +95,7 @@ TEST_F(WaveFileTest, WritesTheStandardHeader) {
     EXPECT_EQ(WaveSampleFormat(h), c.format);
     EXPECT_EQ(h.DataOffset, WaveHeaderSize(c.format));
   }
-  TSampleFile f;
+  SampleFile f;
   ASSERT_TRUE(f.Create(home_.File("bad.wav")));
   EXPECT_FALSE(WriteWaveHeader(f, 10, 44100, 12, 2));
   EXPECT_FALSE(WriteWaveHeader(f, 10, 44100, 16, 17));
@@ -105,7 +105,7 @@ struct ReadCase {
   const char* name;
   std::string bytes;
   bool found;            // a data chunk was found
-  TWaveCheck check;      // what the fmt says
+  WaveCheck check;      // what the fmt says
   int32_t format;        // sample-format code
   int64_t dataOffset;
   int64_t dataBytes;
@@ -115,63 +115,63 @@ TEST_F(WaveFileTest, ReadsHeadersByWalkingTheChunks) {
   const std::string data = Pcm16({1, -1, 2, -2});
   const std::string list = Chunk("LIST", "INFOICMT" + Le32(3) + "abc");  // odd: padded
   const ReadCase cases[] = {
-      {"plain", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16)) + Chunk("data", data)), true, TWaveCheck::kOk, 16, 44, 8},
+      {"plain", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16)) + Chunk("data", data)), true, WaveCheck::kOk, 16, 44, 8},
       {"fmt 18 and LIST", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16, 0) + Le16(0)) + list + Chunk("data", data)), true,
-       TWaveCheck::kOk, 16, 12 + 26 + 24 + 8, 8},
+       WaveCheck::kOk, 16, 12 + 26 + 24 + 8, 8},
       {"extensible pcm", Riff(Chunk("fmt ", FmtExtensible(1, 2, 48000, 24)) + Chunk("data", data.substr(0, 6))), true,
-       TWaveCheck::kOk, 24, 68, 6},
+       WaveCheck::kOk, 24, 68, 6},
       {"extensible float", Riff(Chunk("fmt ", FmtExtensible(3, 1, 48000, 32)) + Chunk("data", data)), true,
-       TWaveCheck::kOk, 33, 68, 8},
+       WaveCheck::kOk, 33, 68, 8},
       {"extensible other guid", Riff(Chunk("fmt ", FmtExtensible(1, 1, 48000, 16, false)) + Chunk("data", data)), true,
-       TWaveCheck::kNotPcm, 0, 68, 8},
-      {"float tag 3", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 32)) + Chunk("data", data)), true, TWaveCheck::kOk, 33, 44, 8},
-      {"double tag 3", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 64)) + Chunk("data", data)), true, TWaveCheck::kOk, 65, 44, 8},
+       WaveCheck::kNotPcm, 0, 68, 8},
+      {"float tag 3", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 32)) + Chunk("data", data)), true, WaveCheck::kOk, 33, 44, 8},
+      {"double tag 3", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 64)) + Chunk("data", data)), true, WaveCheck::kOk, 65, 44, 8},
       {"old float tag 1 bits 33", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 33)) + Chunk("data", data)), true,
-       TWaveCheck::kOk, 33, 44, 8},
+       WaveCheck::kOk, 33, 44, 8},
       {"old double tag 1 bits 65", Riff(Chunk("fmt ", Fmt(1, 1, 44100, 65)) + Chunk("data", data)), true,
-       TWaveCheck::kOk, 65, 44, 8},
-      {"tag 3 bits 16", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 16)) + Chunk("data", data)), true, TWaveCheck::kBadBits, 0, 44, 8},
-      {"adpcm", Riff(Chunk("fmt ", Fmt(2, 1, 44100, 4, 2)) + Chunk("data", data)), true, TWaveCheck::kNotPcm, 0, 48, 8},
-      {"bits 12", Riff(Chunk("fmt ", Fmt(1, 1, 44100, 12, 0, 2)) + Chunk("data", data)), true, TWaveCheck::kBadBits, 0, 44, 8},
+       WaveCheck::kOk, 65, 44, 8},
+      {"tag 3 bits 16", Riff(Chunk("fmt ", Fmt(3, 1, 44100, 16)) + Chunk("data", data)), true, WaveCheck::kBadBits, 0, 44, 8},
+      {"adpcm", Riff(Chunk("fmt ", Fmt(2, 1, 44100, 4, 2)) + Chunk("data", data)), true, WaveCheck::kNotPcm, 0, 48, 8},
+      {"bits 12", Riff(Chunk("fmt ", Fmt(1, 1, 44100, 12, 0, 2)) + Chunk("data", data)), true, WaveCheck::kBadBits, 0, 44, 8},
       {"no channels", Riff(Chunk("fmt ", Fmt(1, 0, 44100, 16, 0, 2)) + Chunk("data", data)), true,
-       TWaveCheck::kBadChannels, 16, 44, 8},
+       WaveCheck::kBadChannels, 16, 44, 8},
       {"17 channels", Riff(Chunk("fmt ", Fmt(1, 17, 44100, 16)) + Chunk("data", data)), true,
-       TWaveCheck::kBadChannels, 16, 44, 8},
+       WaveCheck::kBadChannels, 16, 44, 8},
       {"block align 0", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16, 0, 0)) + Chunk("data", data)), true,
-       TWaveCheck::kBadBlockAlign, 16, 44, 8},
+       WaveCheck::kBadBlockAlign, 16, 44, 8},
       {"block align wrong", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16, 0, 6)) + Chunk("data", data)), true,
-       TWaveCheck::kBadBlockAlign, 16, 44, 8},
+       WaveCheck::kBadBlockAlign, 16, 44, 8},
       {"odd chunk padded", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 8)) + Chunk("junk", "abc") + Chunk("data", "xyz")), true,
-       TWaveCheck::kOk, 8, 56, 3},
+       WaveCheck::kOk, 8, 56, 3},
       {"data word inside a chunk", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("note", "see data" + Le32(2)) +
                                         Chunk("data", data)),
-       true, TWaveCheck::kOk, 16, 64, 8},
-      {"fmt after data", Riff(Chunk("data", data) + Chunk("fmt ", Fmt(1, 1, 8000, 16))), true, TWaveCheck::kOk, 16, 20, 8},
-      {"data size 0", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 0)), true, TWaveCheck::kOk, 16, 44, 8},
+       true, WaveCheck::kOk, 16, 64, 8},
+      {"fmt after data", Riff(Chunk("data", data) + Chunk("fmt ", Fmt(1, 1, 8000, 16))), true, WaveCheck::kOk, 16, 20, 8},
+      {"data size 0", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 0)), true, WaveCheck::kOk, 16, 44, 8},
       {"data size 0, then a chunk", Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16)) + Chunk("data", "") + list), true,
-       TWaveCheck::kOk, 16, 44, 0},
+       WaveCheck::kOk, 16, 44, 0},
       {"data size 0, samples like a chunk id", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) +
                                                      Chunk("data", "LIST" + Le32(100) + data, 0)),
-       true, TWaveCheck::kOk, 16, 44, 16},
+       true, WaveCheck::kOk, 16, 44, 16},
       {"data size 0 at the very end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", "")), true,
-       TWaveCheck::kOk, 16, 44, 0},
+       WaveCheck::kOk, 16, 44, 0},
       {"data size ffffffff", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 0xFFFFFFFF)), true,
-       TWaveCheck::kOk, 16, 44, 8},
+       WaveCheck::kOk, 16, 44, 8},
       {"data past the end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data, 1000)), true,
-       TWaveCheck::kOk, 16, 44, 8},
-      {"no fmt", Riff(Chunk("data", data)), true, TWaveCheck::kNoFmt, 0, 20, 8},
-      {"no data", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("LIST", "INFO")), false, TWaveCheck::kOk, 16, 0, 0},
+       WaveCheck::kOk, 16, 44, 8},
+      {"no fmt", Riff(Chunk("data", data)), true, WaveCheck::kNoFmt, 0, 20, 8},
+      {"no data", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("LIST", "INFO")), false, WaveCheck::kOk, 16, 0, 0},
       {"chunk runs past the end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("LIST", "INFO", 5000) +
                                        Chunk("data", data)),
-       false, TWaveCheck::kOk, 16, 0, 0},
+       false, WaveCheck::kOk, 16, 0, 0},
       {"fmt runs past the end", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16), 400) + Chunk("data", data)), false,
-       TWaveCheck::kNoFmt, 0, 0, 0},
+       WaveCheck::kNoFmt, 0, 0, 0},
       {"short fmt", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16).substr(0, 12)) + Chunk("data", data)), false,
-       TWaveCheck::kNoFmt, 0, 0, 0},
+       WaveCheck::kNoFmt, 0, 0, 0},
       {"not RIFF", "RIFX" + Riff(Chunk("fmt ", Fmt(1, 1, 8000, 16)) + Chunk("data", data)).substr(4), false,
-       TWaveCheck::kNoFmt, 0, 0, 0},
-      {"not WAVE", "RIFF" + Le32(4) + "AVI ", false, TWaveCheck::kNoFmt, 0, 0, 0},
-      {"empty", "", false, TWaveCheck::kNoFmt, 0, 0, 0},
+       WaveCheck::kNoFmt, 0, 0, 0},
+      {"not WAVE", "RIFF" + Le32(4) + "AVI ", false, WaveCheck::kNoFmt, 0, 0, 0},
+      {"empty", "", false, WaveCheck::kNoFmt, 0, 0, 0},
   };
   for (const ReadCase& c : cases) {
     TWaveHeader h;

@@ -481,11 +481,11 @@ TEST_F(EditOperations, EnablingReleasesTheSequencerAfterStartUp) {
   InitSequencer();
   LiveSong().SetOwner(this);
   EXPECT_TRUE(LiveSong().IsSequencerBusy()) << "busy until the main window enables it";
-  EngineShared().ProjectBusy.Set(3);
+  LiveEngineShared().ProjectBusy.Set(3);
   calls.clear();
   EnableSequencer();
   EXPECT_FALSE(LiveSong().IsSequencerBusy());
-  EXPECT_EQ(EngineShared().ProjectBusy.Count(), 0);
+  EXPECT_EQ(LiveEngineShared().ProjectBusy.Count(), 0);
   EXPECT_EQ(calls, std::vector<std::string>{"ClearPendingClockTime"});
   DoneSequencer();
   EXPECT_TRUE(LiveSong().IsSequencerBusy());

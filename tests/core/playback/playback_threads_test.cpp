@@ -30,7 +30,7 @@ uint32_t NoteOn(int key) { return 0x640090u | static_cast<uint32_t>(key & 0x7F) 
 TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
   ManualClock clock;
   Song song;
-  TEngineShared engine;
+  EngineShared engine;
   engine.PlayModeValue.store(0);
   engine.ASampleRate.store(44100);
   engine.EngineBufSamples.store(256);
@@ -157,7 +157,7 @@ TEST(PlaybackThreads, EditsAgainstTheClockThreadAndTheScheduler) {
 // steps the song and stops.
 TEST(PlaybackThreads, TimerThreadAndPeriodicTimerDriveTheClock) {
   Song song;
-  TEngineShared engine;
+  EngineShared engine;
   engine.PlayModeValue.store(0);
   MidiOutPorts ports;
   Sequencer player(song, engine, ports);

@@ -516,7 +516,7 @@ TEST(SoftSynthQueueThreads, ProducersAndTheMixingThread) {
 TEST(SoftSynthQueueThreads, MixingThreadWithOneFullQueueAndLiveNotes) {
   ManualClock clock;
   Song song;
-  TEngineShared engine;
+  EngineShared engine;
   engine.PlayModeValue.store(1);
   engine.AEngineState.store(kEngineOpen);
   engine.ASampleRate.store(44100);

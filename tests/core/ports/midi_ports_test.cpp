@@ -172,7 +172,7 @@ TEST(MidiPortsLive, StartUpMapsEveryDeviceAndTheSettingsMapThePorts) {
   EXPECT_EQ(GetClockInHandle(), nullptr);
   EXPECT_FALSE(IsMidiOutDeviceOpen(0));
 
-  TSettingsValues v;
+  SettingsValues v;
   v.InDevice.fill(-1);
   v.OutDevice.fill(-1);
   v.InDevice[0] = 1;

@@ -58,7 +58,7 @@ TEST_F(SettingsFile, ColourKey) {
     if (c.text != nullptr) ini.WriteString(kMainSection, "WaveColor", c.text);
     EXPECT_EQ(ReadSettings(ini).WaveColor, c.expected) << (c.text ? c.text : "missing");
   }
-  TSettingsValues v;
+  SettingsValues v;
   v.WaveColor = 0x00A0B0C;
   WriteEnvironmentSettings(ini, v);
   EXPECT_EQ(ini.ReadString(kMainSection, "WaveColor", ""), "000A0B0C");
@@ -66,7 +66,7 @@ TEST_F(SettingsFile, ColourKey) {
 }
 
 TEST_F(SettingsFile, MissingFileGivesTheFirstRunState) {
-  const TSettingsValues v = ReadSettings(ini);
+  const SettingsValues v = ReadSettings(ini);
   EXPECT_EQ(access(SettingsFileName().c_str(), F_OK), -1) << "reading creates no file";
   EXPECT_TRUE(v.FirstRun());
   EXPECT_FALSE(v.LoadSuccessful);
@@ -101,8 +101,8 @@ TEST_F(SettingsFile, MissingFileGivesTheFirstRunState) {
   EXPECT_EQ(v.FileBufSize, 524288);
   EXPECT_EQ(v.PlayMode, 1);
   EXPECT_EQ(v.LevelResolution, 96);
-  EXPECT_TRUE(v.Panels[static_cast<size_t>(TPanelSwitch::MVCStatus)]);
-  EXPECT_FALSE(v.Panels[static_cast<size_t>(TPanelSwitch::MVCMetro)]);
+  EXPECT_TRUE(v.Panels[static_cast<size_t>(PanelSwitch::MVCStatus)]);
+  EXPECT_FALSE(v.Panels[static_cast<size_t>(PanelSwitch::MVCMetro)]);
   EXPECT_TRUE(v.InputFilter[108]);
   EXPECT_FALSE(v.InputFilter[109]);
   EXPECT_FALSE(v.Logging);
@@ -117,39 +117,39 @@ TEST_F(SettingsFile, RangesAppliedOnReading) {
   struct Case {
     const char* key;
     const char* text;
-    int32_t TSettingsValues::*field;
+    int32_t SettingsValues::*field;
     int32_t expected;
   } cases[] = {
-      {"DefaultDevice", "500", &TSettingsValues::DefaultDevice, 319},
-      {"DefaultDevice", "-4", &TSettingsValues::DefaultDevice, 0},
-      {"DefaultDevice", "70", &TSettingsValues::DefaultDevice, 70},
-      {"ClockInDev", "64", &TSettingsValues::ClockInDev, -1},
-      {"ClockInDev", "12", &TSettingsValues::ClockInDev, 12},
-      {"MTCFrame", "4", &TSettingsValues::MTCFrame, 3},
-      {"MTCFrame", "-1", &TSettingsValues::MTCFrame, 0},
-      {"RecMode", "9", &TSettingsValues::RecMode, 4},
-      {"RecCountOff", "-3", &TSettingsValues::RecCountOff, 0},
-      {"ClockType", "7", &TSettingsValues::ClockType, 1},
-      {"ScrollType", "2", &TSettingsValues::ScrollType, 1},
-      {"OpenWindowOnDblClick", "3", &TSettingsValues::OpenWindowOnDblClick, 2},
-      {"StepWindowType", "1", &TSettingsValues::StepWindowType, 1},
-      {"ALabelType", "9", &TSettingsValues::ALabelType, 3},
-      {"PlayMode", "3", &TSettingsValues::PlayMode, 2},
-      {"ASyncRefDevice", "8", &TSettingsValues::ASyncRefDevice, 7},
-      {"ASyncMode", "-1", &TSettingsValues::ASyncMode, 0},
-      {"Priority", "-1", &TSettingsValues::Priority, 6},
-      {"ATimeOutPriority", "99", &TSettingsValues::ATimeOutPriority, 6},
-      {"ATimeOutPriority", "0", &TSettingsValues::ATimeOutPriority, 0},
-      {"RedrawDelay", "0", &TSettingsValues::RedrawDelay, 1},
-      {"ATimeOutDelay", "5000", &TSettingsValues::ATimeOutDelay, 999},
-      {"PlayBufSize", "100", &TSettingsValues::PlayBufSize, 100},
-      {"PlayBufSize", "0", &TSettingsValues::PlayBufSize, 16},
-      {"PlayBufNum", "100", &TSettingsValues::PlayBufNum, 8},
-      {"FileBufSize", "65536", &TSettingsValues::FileBufSize, 65536},
-      {"FileBufSize", "-1", &TSettingsValues::FileBufSize, 65536},
-      {"LevelResolution", "0", &TSettingsValues::LevelResolution, 24},
-      {"TimerType", "5", &TSettingsValues::TimerType, 5},  // other values: no clock
-      {"Version", "abc", &TSettingsValues::Version, 240},
+      {"DefaultDevice", "500", &SettingsValues::DefaultDevice, 319},
+      {"DefaultDevice", "-4", &SettingsValues::DefaultDevice, 0},
+      {"DefaultDevice", "70", &SettingsValues::DefaultDevice, 70},
+      {"ClockInDev", "64", &SettingsValues::ClockInDev, -1},
+      {"ClockInDev", "12", &SettingsValues::ClockInDev, 12},
+      {"MTCFrame", "4", &SettingsValues::MTCFrame, 3},
+      {"MTCFrame", "-1", &SettingsValues::MTCFrame, 0},
+      {"RecMode", "9", &SettingsValues::RecMode, 4},
+      {"RecCountOff", "-3", &SettingsValues::RecCountOff, 0},
+      {"ClockType", "7", &SettingsValues::ClockType, 1},
+      {"ScrollType", "2", &SettingsValues::ScrollType, 1},
+      {"OpenWindowOnDblClick", "3", &SettingsValues::OpenWindowOnDblClick, 2},
+      {"StepWindowType", "1", &SettingsValues::StepWindowType, 1},
+      {"ALabelType", "9", &SettingsValues::ALabelType, 3},
+      {"PlayMode", "3", &SettingsValues::PlayMode, 2},
+      {"ASyncRefDevice", "8", &SettingsValues::ASyncRefDevice, 7},
+      {"ASyncMode", "-1", &SettingsValues::ASyncMode, 0},
+      {"Priority", "-1", &SettingsValues::Priority, 6},
+      {"ATimeOutPriority", "99", &SettingsValues::ATimeOutPriority, 6},
+      {"ATimeOutPriority", "0", &SettingsValues::ATimeOutPriority, 0},
+      {"RedrawDelay", "0", &SettingsValues::RedrawDelay, 1},
+      {"ATimeOutDelay", "5000", &SettingsValues::ATimeOutDelay, 999},
+      {"PlayBufSize", "100", &SettingsValues::PlayBufSize, 100},
+      {"PlayBufSize", "0", &SettingsValues::PlayBufSize, 16},
+      {"PlayBufNum", "100", &SettingsValues::PlayBufNum, 8},
+      {"FileBufSize", "65536", &SettingsValues::FileBufSize, 65536},
+      {"FileBufSize", "-1", &SettingsValues::FileBufSize, 65536},
+      {"LevelResolution", "0", &SettingsValues::LevelResolution, 24},
+      {"TimerType", "5", &SettingsValues::TimerType, 5},  // other values: no clock
+      {"Version", "abc", &SettingsValues::Version, 240},
   };
   for (const Case& c : cases) {
     ini.WriteString(kMainSection, c.key, c.text);
@@ -162,7 +162,7 @@ TEST_F(SettingsFile, RangesAppliedOnReading) {
       "Metro1NoteCh=16\nMetro2NoteCh=-1\nMetro1NoteDevice=64\nMetro1NoteData=65535\n"
       "CC0=7\nCC1=127\nCC2=128\nCC3=129\nCC4=-1\nCC5=0\nCC6=x\n"
       "[MTA]\nDC0=70\nDCC0=2\nDC1=5\nDCC1=1\n");
-  const TSettingsValues v = ReadSettings(ini);
+  const SettingsValues v = ReadSettings(ini);
   EXPECT_EQ(v.InDevice[3], -1);
   EXPECT_EQ(v.OutDevice[4], -1);
   EXPECT_EQ(v.OutDevice[5], 63);
@@ -186,12 +186,12 @@ TEST_F(SettingsFile, RangesAppliedOnReading) {
 
 TEST_F(SettingsFile, CenterCSurvivesARestart) {
   EXPECT_EQ(ReadSettings(ini).CenterC, 4);
-  TSettingsValues v = ReadSettings(ini);
+  SettingsValues v = ReadSettings(ini);
   v.CenterC = 3;
   v.StepWindowType = 1;
   WriteEnvironmentSettings(ini, v);
   TIniFileB again(SettingsFileName());
-  const TSettingsValues w = ReadSettings(again);
+  const SettingsValues w = ReadSettings(again);
   EXPECT_EQ(w.CenterC, 3);
   EXPECT_EQ(w.StepWindowType, 1);
 
@@ -200,15 +200,15 @@ TEST_F(SettingsFile, CenterCSurvivesARestart) {
   EXPECT_EQ(GetCenterCOctave(), 3);
   EXPECT_EQ(GetDefaultMidiPort(), w.DefaultDevice);
   EXPECT_EQ(GetScrollType(), w.ScrollType);
-  ApplySequencerOptions(TSettingsValues());
+  ApplySequencerOptions(SettingsValues());
   EXPECT_EQ(GetCenterCOctave(), 4);
 }
 
 TEST_F(SettingsFile, EnvironmentKeysRoundTrip) {
-  TSettingsValues v;
+  SettingsValues v;
   v.PlayOnShattle = false;
   v.MTCOffset = 36000000 + 600000 * 2 + 10000 * 3 + 4;
-  v.MetroNote[1] = TMetroNoteSetting{5, 2, 60, 100, 480};
+  v.MetroNote[1] = MetroNoteSetting{5, 2, 60, 100, 480};
   v.CC[4] = 20;
   v.LoadWave = true;
   v.ProjPath = "/music/projects/";
@@ -218,7 +218,7 @@ TEST_F(SettingsFile, EnvironmentKeysRoundTrip) {
   // The key keeps its historical spelling.
   EXPECT_EQ(ini.ReadString(kMainSection, "PlayOnShattle", ""), "0");
   EXPECT_EQ(ini.ReadInteger(kMainSection, "Metro2NoteData", 0), 60 + 100 * 256);
-  const TSettingsValues w = ReadSettings(ini);
+  const SettingsValues w = ReadSettings(ini);
   EXPECT_FALSE(w.PlayOnShattle);
   EXPECT_EQ(w.MTCOffset, v.MTCOffset);
   EXPECT_EQ(w.MetroNote[1].Device, 5);
@@ -245,7 +245,7 @@ TEST_F(SettingsFile, DefaultValuedKeysAreLeftOut) {
   // MIDI devices: port 0 always written, unassigned ports and clock-off
   // ports deleted.
   Put("[Tonwerk]\nInDevice5=2\nOutDevice5=2\nClockOutDev5=1\n");
-  TSettingsValues v;
+  SettingsValues v;
   v.InDevice[0] = -1;
   v.OutDevice[1] = 3;
   v.ClockOutDev[2] = true;
@@ -275,7 +275,7 @@ TEST_F(SettingsFile, DefaultValuedKeysAreLeftOut) {
 }
 
 TEST_F(SettingsFile, FirstRunRules) {
-  TSettingsValues v;
+  SettingsValues v;
   v.Version = 299;
   v.TimeOutDelay = 3;
   v.RedrawDelay = 50;
@@ -289,7 +289,7 @@ TEST_F(SettingsFile, FirstRunRules) {
   EXPECT_EQ(v.PlayBufSize, 4096);
   EXPECT_EQ(v.PlayBufNum, 4);
 
-  TSettingsValues small;
+  SettingsValues small;
   small.Version = 100;
   small.PlayBufSize = 4096;
   small.PlayBufNum = 8;  // 32768 in all: kept
@@ -297,7 +297,7 @@ TEST_F(SettingsFile, FirstRunRules) {
   EXPECT_EQ(small.PlayBufSize, 4096);
   EXPECT_EQ(small.PlayBufNum, 8);
 
-  TSettingsValues current;
+  SettingsValues current;
   current.Version = kSettingsVersion;
   current.RedrawDelay = 50;
   ApplyFirstRunRules(current);
@@ -316,22 +316,22 @@ TEST_F(SettingsFile, StartGuardAndVersion) {
 TEST_F(SettingsFile, RecentListsOfAnOlderRelease) {
   Put("[Tonwerk]\nHistory0=/a/0.twf\nHistory4=/f4\nHistory5=/f5\nHistory6=/f6\nHistory7=/f7\n"
       "History8=/a/8.twf\n");
-  const TSettingsValues v = ReadSettings(ini);
+  const SettingsValues v = ReadSettings(ini);
   EXPECT_EQ(v.HistoryF[0], "/f4");
   EXPECT_EQ(v.HistoryF[3], "/f7");
   EXPECT_EQ(v.History[0], "/a/0.twf");
   EXPECT_EQ(v.History[4], "");
   EXPECT_EQ(v.History[8], "/a/8.twf");
 
-  TSettingsValues close = v;
+  SettingsValues close = v;
   close.PlayMode = 2;
-  close.Panels[static_cast<size_t>(TPanelSwitch::MVCCPU)] = true;
+  close.Panels[static_cast<size_t>(PanelSwitch::MVCCPU)] = true;
   WriteCloseSettings(ini, close);
-  const TSettingsValues w = ReadSettings(ini);
+  const SettingsValues w = ReadSettings(ini);
   EXPECT_EQ(w.HistoryF, v.HistoryF);
   EXPECT_EQ(w.History, v.History);
   EXPECT_EQ(w.PlayMode, 2);
-  EXPECT_TRUE(w.Panels[static_cast<size_t>(TPanelSwitch::MVCCPU)]);
+  EXPECT_TRUE(w.Panels[static_cast<size_t>(PanelSwitch::MVCCPU)]);
   EXPECT_EQ(ini.ReadString(kMainSection, "History4", "<missing>"), "") << "empty entries written";
 }
 
@@ -346,7 +346,7 @@ TEST_F(SettingsFile, WallPaperThatNamesNoFile) {
 }
 
 TEST_F(SettingsFile, AppSettingCarriesTheValues) {
-  TSettingsValues v;
+  SettingsValues v;
   v.StopMode = false;
   v.RedrawDelay = 33;
   v.ATimeOutPriority = 4;
@@ -359,7 +359,7 @@ TEST_F(SettingsFile, AppSettingCarriesTheValues) {
   EXPECT_EQ(s.GetATimeOutPriority(), 4);
   EXPECT_EQ(s.VSTFolder, "/vst");
   EXPECT_EQ(s.TimerType, 1);
-  TSettingsValues back;
+  SettingsValues back;
   TakeFromAppSetting(s, back);
   EXPECT_FALSE(back.StopMode);
   EXPECT_EQ(back.RedrawDelay, 33);
@@ -378,15 +378,15 @@ TEST_F(SettingsFile, LoggingSwitch) {
 }
 
 TEST_F(SettingsFile, WindowKeysShowInfoAndPresets) {
-  EXPECT_TRUE(ReadWindowBool(ini, TWindowKey::Mixer_WAVView, true));
-  WriteWindowBool(ini, TWindowKey::Mixer_WAVView, false);
-  EXPECT_FALSE(ReadWindowBool(ini, TWindowKey::Mixer_WAVView, true));
+  EXPECT_TRUE(ReadWindowBool(ini, WindowKey::Mixer_WAVView, true));
+  WriteWindowBool(ini, WindowKey::Mixer_WAVView, false);
+  EXPECT_FALSE(ReadWindowBool(ini, WindowKey::Mixer_WAVView, true));
   EXPECT_EQ(ini.ReadString(kMainSection, "Mixer_WAVView", ""), "0");
-  EXPECT_EQ(ReadWindowInt(ini, TWindowKey::StepNote, kDefaultStepNote), 4);
-  WriteWindowInt(ini, TWindowKey::StepNote, 6);
-  EXPECT_EQ(ReadWindowInt(ini, TWindowKey::StepNote, kDefaultStepNote), 6);
-  WriteWindowString(ini, TWindowKey::LibraryUser, "me");
-  EXPECT_EQ(ReadWindowString(ini, TWindowKey::LibraryUser, ""), "me");
+  EXPECT_EQ(ReadWindowInt(ini, WindowKey::StepNote, kDefaultStepNote), 4);
+  WriteWindowInt(ini, WindowKey::StepNote, 6);
+  EXPECT_EQ(ReadWindowInt(ini, WindowKey::StepNote, kDefaultStepNote), 6);
+  WriteWindowString(ini, WindowKey::LibraryUser, "me");
+  EXPECT_EQ(ReadWindowString(ini, WindowKey::LibraryUser, ""), "me");
 
   EXPECT_TRUE(ReadShowInfo(ini, "SoftSynth"));
   WriteShowInfo(ini, "SoftSynth", false);
@@ -444,13 +444,13 @@ TEST(AppSetting, Construction) {
   s.SetMtaMode(-1, 1);
   EXPECT_EQ(s.GetMtaInput(1024), 0);
 
-  const TThreadPriority expected[] = {TThreadPriority::TimeCritical, TThreadPriority::Highest,
-                                      TThreadPriority::Higher,       TThreadPriority::Normal,
-                                      TThreadPriority::Lower,        TThreadPriority::Lowest,
-                                      TThreadPriority::Idle};
+  const ThreadPriority expected[] = {ThreadPriority::TimeCritical, ThreadPriority::Highest,
+                                      ThreadPriority::Higher,       ThreadPriority::Normal,
+                                      ThreadPriority::Lower,        ThreadPriority::Lowest,
+                                      ThreadPriority::Idle};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(TAppSetting::ThreadPriorityOf(i), expected[i]) << i;
-  EXPECT_EQ(TAppSetting::ThreadPriorityOf(-1), TThreadPriority::Idle);
-  EXPECT_EQ(TAppSetting::ThreadPriorityOf(42), TThreadPriority::Idle);
+  EXPECT_EQ(TAppSetting::ThreadPriorityOf(-1), ThreadPriority::Idle);
+  EXPECT_EQ(TAppSetting::ThreadPriorityOf(42), ThreadPriority::Idle);
 }
 
 }  // namespace

@@ -389,10 +389,10 @@ TEST(Timebase, SamplesRoundHalfToEven) {
   EXPECT_EQ(TimeToSamples(4999, 44100), 22046) << "rint(22045.59)";
   EXPECT_EQ(TimeToSamples(5000, 1), 0) << "0.5 goes to the even 0";
   EXPECT_EQ(TimeToSamples(15000, 1), 2) << "1.5 goes to the even 2";
-  const int rate = EngineShared().ASampleRate.exchange(48000);
+  const int rate = LiveEngineShared().ASampleRate.exchange(48000);
   Song song;
   EXPECT_EQ(song.TimeToSamples(10000), 48000) << "the engine's rate";
-  EngineShared().ASampleRate.store(rate);
+  LiveEngineShared().ASampleRate.store(rate);
 }
 
 TEST(Timebase, ShuttingDownConvertsNothing) {

@@ -171,7 +171,7 @@ TEST(UIText, UndoCaptionsAndControllerNames) {
 }
 
 TEST(UIText, Fonts) {
-  const TFontChoice dialog = DialogFontChoice();
+  const FontChoice dialog = DialogFontChoice();
   EXPECT_EQ(dialog.Height, -13);
   EXPECT_STREQ(dialog.Face, "ＭＳ Ｐゴシック");
   EXPECT_EQ(dialog.PixelsPerInch, 96);

@@ -155,7 +155,7 @@ namespace tw {
 namespace {
 
 TEST(ShortString, AssignsCutsClearsAndRoundTrips) {
-  TShortString<18> name("Piano");
+  ShortString<18> name("Piano");
   EXPECT_EQ(name, "Piano");
   name.clear();  // an empty view has no data pointer: must not reach memcpy
   EXPECT_TRUE(name.empty());
@@ -165,7 +165,7 @@ TEST(ShortString, AssignsCutsClearsAndRoundTrips) {
   name.Write(w);
   EXPECT_EQ(w.Size(), 19u);
   ByteReader r(w.Data());
-  TShortString<18> back;
+  ShortString<18> back;
   EXPECT_TRUE(back.Read(r));
   EXPECT_EQ(back, name);
   char buf[4];

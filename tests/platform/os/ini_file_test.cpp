@@ -166,7 +166,7 @@ TEST(IniFile, BatchSavesOnceAtTheEnd) {
   TIniFile ini(path);
   ini.WriteString("Keep", "k", "v");
   {
-    TIniBatch batch(ini);
+    IniBatch batch(ini);
     ini.EraseSection("MTA");
     for (int n = 0; n < 1024; ++n) ini.WriteInteger("MTA", "DC" + std::to_string(n), n);
     EXPECT_EQ(ini.ReadInteger("MTA", "DC1023", -1), 1023) << "reads see the batch";
