@@ -19,41 +19,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/counting_allocator.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"
 #include "plugins/effects/Echoloom/module/echoloom_module.h"
 #include "plugins/effects/Levelward/module/levelward_module.h"
 #include "plugins/effects/Triclamp/module/triclamp_module.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tw {
 namespace {
@@ -93,21 +72,21 @@ void RunMinute(benchmark::State& state, M& module, int channels) {
   const int frames = kRate * kSeconds;
   // Primed: the rate and the layout are taken before anything is counted.
   module.EntryPostWaveData(work.data(), kRate, channels, kBlock);
-  gAllocations = 0;
+  bench::ResetAllocations();
   double cpu = 0.0;
   for (auto _ : state) {
     work = in;
     const double start = ThreadCpu();
-    gCounting = true;
+    bench::CountAllocations(true);
     for (int f = 0; f + kBlock <= frames; f += kBlock)
       module.EntryPostWaveData(work.data() + static_cast<size_t>(f) * channels, kRate, channels, kBlock);
-    gCounting = false;
+    bench::CountAllocations(false);
     cpu += ThreadCpu() - start;
     benchmark::DoNotOptimize(work.data());
   }
   state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kSeconds);
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
-  if (gAllocations.load() != 0) state.SkipWithError("the audio entry allocated");
+  state.counters["allocations"] = static_cast<double>(bench::Allocations());
+  if (bench::Allocations() != 0) state.SkipWithError("the audio entry allocated");
 }
 
 template <class M>

@@ -11,7 +11,6 @@
 // nothing, and are timed in real time with the process start of sox included.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,47 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/counting_allocator.h"
 #include "plugins/common/reverb/plugin/reverb_module.h"
 #include "plugins/common/reverb/reverb_params.h"
 #include "tests/plugins/reverb_test_support.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace tw::reverb {
 namespace {
@@ -91,11 +57,13 @@ class Headless : public TReverbModule {
 // A long caption makes the module allocate: the counter must see it. Leaves
 // the count at 0.
 bool CounterSeesAllocations(Headless& module) {
-  gAllocations = 0;
-  gCounting = true;
+  bench::ResetAllocations();
+  bench::CountAllocations(true);
   module.EntrySetText("a caption longer than any string kept without an allocation of its own");
-  gCounting = false;
-  return gAllocations.exchange(0) > 0;
+  bench::CountAllocations(false);
+  const bool seen = bench::Allocations() > 0;
+  bench::ResetAllocations();
+  return seen;
 }
 
 std::vector<float> Noise(std::size_t n, uint32_t seed) {
@@ -122,15 +90,15 @@ void BM_PostWave(benchmark::State& state, TReverbKind kind) {
     state.SkipWithError("the counting allocator does not see the module's allocations");
     return;
   }
-  gCounting = true;
+  bench::CountAllocations(true);
   for (auto _ : state) {
     for (int c = 0; c < channels; ++c) std::memcpy(ptr[c], source[c].data(), kFrames * sizeof(float));
     module.EntryPostWave(ptr.data(), kRate, channels, kFrames);
     benchmark::DoNotOptimize(ptr[0][kFrames - 1]);
   }
-  gCounting = false;
+  bench::CountAllocations(false);
   state.counters["core%"] = CorePercent();
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
+  state.counters["allocations"] = static_cast<double>(bench::Allocations());
   state.counters["channels"] = channels;
 }
 BENCHMARK_CAPTURE(BM_PostWave, Amberhall, TReverbKind::Amberhall);
@@ -153,14 +121,14 @@ void BM_RebuildOnTheAudioSide(benchmark::State& state, TReverbKind kind) {
   int rate = 44100;
   for (auto _ : state) {
     std::thread audio([&] {
-      gCounting = true;
+      bench::CountAllocations(true);
       module.EntryPostWave(ptr.data(), rate, channels, kFrames);
-      gCounting = false;
+      bench::CountAllocations(false);
     });
     audio.join();
     rate = rate == 44100 ? 48000 : 44100;
   }
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
+  state.counters["allocations"] = static_cast<double>(bench::Allocations());
 }
 BENCHMARK_CAPTURE(BM_RebuildOnTheAudioSide, Amberhall, TReverbKind::Amberhall)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RebuildOnTheAudioSide, Vastbase, TReverbKind::Vastbase)->Unit(benchmark::kMillisecond);

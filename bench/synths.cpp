@@ -13,14 +13,12 @@
 // step: the mouse event, the knob redrawn, the recalculation).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/counting_allocator.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/analogsynth/analog_layout.h"
@@ -28,26 +26,6 @@
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tw {
 namespace {
@@ -59,26 +37,27 @@ constexpr double kFrameNs = 1e9 / kRate;
 // The synth at 48 kHz, the count of allocations at 0; false (the benchmark
 // skipped) when it did not load.
 bool Start(benchmark::State& state, TSynthHarness& h) {
-  gAllocations = 0;
+  bench::ResetAllocations();
   if (!h.Loaded()) {
     state.SkipWithError(h.Failure().c_str());
     return false;
   }
   // The counter sees the library's allocations: a long caption allocates.
-  gCounting = true;
+  bench::CountAllocations(true);
   h.Rec().SetText("a caption longer than any string kept without an allocation of its own");
-  gCounting = false;
-  if (gAllocations.exchange(0) == 0) {
+  bench::CountAllocations(false);
+  if (bench::Allocations() == 0) {
     state.SkipWithError("the counting allocator does not see the library's allocations");
     return false;
   }
+  bench::ResetAllocations();
   h.SetRate(kRate);
   return true;
 }
 
 void ReportAllocations(benchmark::State& state) {
-  state.counters["allocations"] = static_cast<double>(gAllocations.load());
-  if (gAllocations.load() != 0) state.SkipWithError("PostWave or PostMIDIMessage allocated");
+  state.counters["allocations"] = static_cast<double>(bench::Allocations());
+  if (bench::Allocations() != 0) state.SkipWithError("PostWave or PostMIDIMessage allocated");
 }
 
 // Renders blocks for the benchmark's iterations, counting allocations.
@@ -86,9 +65,9 @@ void RenderBlocks(benchmark::State& state, TSynthHarness& h) {
   std::vector<float> left(kBlock), right(kBlock);
   float* chans[2] = {left.data(), right.data()};
   for (auto _ : state) {
-    gCounting = true;
+    bench::CountAllocations(true);
     h.PostWave(chans, 2, kBlock);
-    gCounting = false;
+    bench::CountAllocations(false);
     benchmark::DoNotOptimize(left.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
@@ -98,9 +77,9 @@ void RenderBlocks(benchmark::State& state, TSynthHarness& h) {
 }
 
 void Send(TSynthHarness& h, uint32_t status, uint32_t d1, uint32_t d2) {
-  gCounting = true;
+  bench::CountAllocations(true);
   h.Midi(status, d1, d2);
-  gCounting = false;
+  bench::CountAllocations(false);
 }
 
 // Sixteen voices of Pelmor's default patch, held.
@@ -147,9 +126,9 @@ void BM_PelmorMidiMessages(benchmark::State& state) {
     Send(h, 0x90, 40 + k % 40, 100);
     Send(h, 0xB0, 74, k % 128);
     Send(h, 0x80, 40 + k % 40, 0);
-    gCounting = true;
+    bench::CountAllocations(true);
     h.PostWave(chans, 2, kBlock);
-    gCounting = false;
+    bench::CountAllocations(false);
     ++k;
   }
   ReportAllocations(state);
