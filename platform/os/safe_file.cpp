@@ -16,6 +16,19 @@ namespace tw {
 
 namespace {
 
+thread_local const SafeFileFault* tFault = nullptr;
+
+// Runs a step of the save unless a test fails it: then errno is its error
+// and the result -1, as from the system call.
+template <class Call>
+auto Step(SafeFileStep step, Call call) -> decltype(call()) {
+  if (const int error = SafeFileFault::At(step)) {
+    errno = error;
+    return -1;
+  }
+  return call();
+}
+
 // At most this many links are followed (the system's own limit for paths).
 constexpr int kMaxLinks = 40;
 
@@ -71,7 +84,7 @@ bool SafeFileWriter::Open(const std::string& target) {
   std::string pattern = ExtractFilePath(final_) + "." + ExtractFileName(final_) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = mkstemp(name.data());
+  fd_ = Step(SafeFileStep::kCreate, [&] { return mkstemp(name.data()); });
   if (fd_ < 0) return FailErrno();
   temp_ = name.data();
   if (exists) {
@@ -95,7 +108,7 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0 || failed_) return Fail(error_.empty() ? "the file is not open" : error_);
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
+    ssize_t n = Step(SafeFileStep::kWrite, [&] { return ::write(fd_, p, size); });
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FailErrno();
     if (n == 0) return Fail(std::strerror(ENOSPC));
@@ -111,10 +124,12 @@ bool SafeFileWriter::Commit() {
     return Fail(error_.empty() ? "the file is not open" : error_);
   }
   bool ok = !failed_;
-  if (ok && ::fsync(fd_) != 0) ok = FailErrno();
+  if (ok && Step(SafeFileStep::kSync, [&] { return ::fsync(fd_); }) != 0) ok = FailErrno();
   if (::close(fd_) != 0 && ok) ok = FailErrno();
   fd_ = -1;
-  if (ok && std::rename(temp_.c_str(), final_.c_str()) != 0) ok = FailErrno();
+  if (ok && Step(SafeFileStep::kRename, [&] { return std::rename(temp_.c_str(), final_.c_str()); }) != 0) {
+    ok = FailErrno();
+  }
   if (!ok) std::remove(temp_.c_str());
   temp_.clear();
   return ok;
@@ -129,6 +144,19 @@ void SafeFileWriter::Abandon() {
     std::remove(temp_.c_str());
     temp_.clear();
   }
+}
+
+SafeFileFault::SafeFileFault(SafeFileStep step, int error) : step_(step), error_(error), previous_(tFault) {
+  tFault = this;
+}
+
+SafeFileFault::~SafeFileFault() { tFault = previous_; }
+
+int SafeFileFault::At(SafeFileStep step) {
+  for (const SafeFileFault* f = tFault; f != nullptr; f = f->previous_) {
+    if (f->step_ == step) return f->error_;
+  }
+  return 0;
 }
 
 bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* why) {

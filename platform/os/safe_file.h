@@ -66,4 +66,27 @@ class SafeFileWriter {
 // tells the reason.
 bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* why = nullptr);
 
+// The system calls of a save that can fail where the caller cannot help it.
+enum class SafeFileStep { kCreate, kWrite, kSync, kRename };
+
+// For tests: while one lives, saves on this thread fail at its step with its
+// error, as the system would fail them (a read-only file system refuses the
+// temporary file to root as well). Without one a save only checks a null
+// pointer.
+class SafeFileFault {
+ public:
+  SafeFileFault(SafeFileStep step, int error);
+  ~SafeFileFault();
+  SafeFileFault(const SafeFileFault&) = delete;
+  SafeFileFault& operator=(const SafeFileFault&) = delete;
+
+  // The error for a step (0: the step runs).
+  static int At(SafeFileStep step);
+
+ private:
+  SafeFileStep step_;
+  int error_;
+  const SafeFileFault* previous_;
+};
+
 }  // namespace tw

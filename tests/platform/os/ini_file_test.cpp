@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "platform/os/safe_file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -177,16 +180,23 @@ TEST(IniFile, BatchSavesOnceAtTheEnd) {
   EXPECT_EQ(other.ReadInteger("MTA", "DC512", -1), 512);
 }
 
+// A save that fails, for root as well: the folder refuses the temporary file
+// (a read-only file system), or the file may not grow (a full disk).
 TEST(IniFile, FailedWriteKeepsTheOldFileAndReadsShowIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   test::TempHome home;
-  const std::string folder = home.File("ro");
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  const std::string path = folder + "/x.ini";
+  const std::string path = home.File("x.ini");
   ASSERT_TRUE(test::WriteFile(path, "[S]\nk=old\n"));
-  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   TIniFile ini(path);
-  EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+  {
+    SafeFileFault readOnly(SafeFileStep::kCreate, EROFS);
+    EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+  }
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
+  EXPECT_EQ(test::ReadFile(path), "[S]\nk=old\n");
+  {
+    test::FileSizeLimit full(4);
+    EXPECT_FALSE(ini.WriteString("S", "k", "new"));
+  }
   EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
   EXPECT_EQ(test::ReadFile(path), "[S]\nk=old\n");
 }

@@ -57,16 +57,57 @@ TEST(SafeFile, ReplacesTargetOnlyOnCommit) {
   EXPECT_EQ(files, 1);
 }
 
+// A folder that refuses the temporary file fails the save; the old file stays
+// and nothing is left behind. Root meets such a folder on a read-only file
+// system: the failure is made at the creation; without root, a folder
+// without write permission is the real thing as well.
 TEST(SafeFile, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   test::TempHome home;
   const std::string folder = home.File("ro");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string target = folder + "/song.rwf";
   ASSERT_TRUE(test::WriteFile(target, "old"));
-  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  EXPECT_FALSE(SaveFileAtomic(target, Bytes("new")));
+  std::string why;
+  {
+    SafeFileFault readOnly(SafeFileStep::kCreate, EROFS);
+    EXPECT_FALSE(SaveFileAtomic(target, Bytes("new"), &why));
+  }
+  EXPECT_EQ(why, std::strerror(EROFS));
   EXPECT_EQ(test::ReadFile(target), "old");
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"song.rwf"}) << "no temporary file left";
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_FALSE(SaveFileAtomic(target, Bytes("new"), &why));
+    EXPECT_EQ(why, std::strerror(EACCES));
+    EXPECT_EQ(test::ReadFile(target), "old");
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"song.rwf"});
+  }
+}
+
+// A save that fails at any later step (a full disk, an I/O error at the
+// sync, a rename refused) also keeps the old file and leaves nothing behind.
+TEST(SafeFile, AFailureAtAnyStepKeepsTheOldFile) {
+  test::TempHome home;
+  const std::string target = home.File("song.rwf");
+  ASSERT_TRUE(test::WriteFile(target, "old"));
+  const struct {
+    SafeFileStep step;
+    int error;
+  } cases[] = {
+      {SafeFileStep::kWrite, ENOSPC}, {SafeFileStep::kSync, EIO}, {SafeFileStep::kRename, EROFS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    std::string why;
+    {
+      SafeFileFault fault(c.step, c.error);
+      EXPECT_FALSE(SaveFileAtomic(target, Bytes("new"), &why));
+    }
+    EXPECT_EQ(why, std::strerror(c.error));
+    EXPECT_EQ(test::ReadFile(target), "old");
+    EXPECT_EQ(FolderNames(home.Path()), std::vector<std::string>{"song.rwf"}) << "no temporary file left";
+  }
+  ASSERT_TRUE(SaveFileAtomic(target, Bytes("new"))) << "the fault ends with its scope";
+  EXPECT_EQ(test::ReadFile(target), "new");
 }
 
 TEST(SafeFile, FolderRemovedDuringSaveFailsAtCommit) {
