@@ -254,9 +254,12 @@ void TControl::SetMouseCapture(bool capture) {
   }
 }
 
+// Invalidate and Repaint take the whole client area: a control drawn on a
+// surface (a form's client area below its menu bar, too) has it cleared and
+// painted again by its OnPaint.
 void TControl::Invalidate() {
   if (!impl_ || !impl_->widget) return;
-  if (auto* s = dynamic_cast<SurfaceWidget*>(impl_->widget.data())) {
+  if (auto* s = dynamic_cast<SurfaceWidget*>(impl_->ClientWidget())) {
     s->Invalidate();
   } else {
     impl_->widget->update();
@@ -265,7 +268,7 @@ void TControl::Invalidate() {
 
 void TControl::Repaint() {
   if (!impl_ || !impl_->widget) return;
-  if (auto* s = dynamic_cast<SurfaceWidget*>(impl_->widget.data())) {
+  if (auto* s = dynamic_cast<SurfaceWidget*>(impl_->ClientWidget())) {
     s->RepaintNow();
   } else {
     impl_->widget->repaint();

@@ -171,9 +171,6 @@ class TBitmapFaceEditor : public TPlugEditor {
 
   // FormShow: the client area takes the face's size.
   void BeforeShow() override;
-  // SetData changed the block while the window is visible: the picture is
-  // composed and shown again at once.
-  void BlockChanged() override { Paint(); }
 
  private:
   const TFaceKnob* KnobOf(int kind) const;

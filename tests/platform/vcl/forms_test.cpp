@@ -195,6 +195,42 @@ TEST_F(VclForms, FormsResizeAndPaintOnTheirCanvas) {
   EXPECT_LT(f->ClientHeight(), 150);
 }
 
+// Invalidate and Repaint of a form take the whole client area: it is cleared
+// to the form's colour and OnPaint draws it again, as after any other change
+// of what the window shows.
+TEST_F(VclForms, InvalidateAndRepaintDrawTheClientAreaAgain) {
+  TForm* f = NewForm(200, 100);
+  f->SetColor(clWhite);
+  TColor colour = clNavy;
+  int left = 0;
+  int paints = 0;
+  f->OnPaint = [&](TObject*) {
+    ++paints;
+    f->Canvas()->Brush()->SetColor(colour);
+    f->Canvas()->FillRect(Rect(left, 0, left + 10, 10));
+  };
+  TBitmap grab;
+  ASSERT_TRUE(testkit::Grab(f, grab));
+  ASSERT_EQ(grab.Canvas()->Pixels(5, 5), clNavy);
+
+  colour = clMaroon;
+  left = 50;
+  const int before = paints;
+  f->Invalidate();
+  ASSERT_TRUE(testkit::Grab(f, grab));
+  EXPECT_GT(paints, before);
+  EXPECT_EQ(grab.Canvas()->Pixels(55, 5), clMaroon);
+  EXPECT_EQ(grab.Canvas()->Pixels(5, 5), clWhite) << "the old picture is cleared";
+
+  colour = clGreen;
+  left = 100;
+  f->Repaint();
+  EXPECT_EQ(paints, before + 2) << "Repaint draws at once";
+  ASSERT_TRUE(testkit::Grab(f, grab));
+  EXPECT_EQ(grab.Canvas()->Pixels(105, 5), clGreen);
+  EXPECT_EQ(grab.Canvas()->Pixels(55, 5), clWhite);
+}
+
 TEST_F(VclForms, PostedMessagesReachTheirWindowInOrderAndDeadWindowsAreSkipped) {
   TForm* f = NewForm();
   Strings got;
