@@ -22,7 +22,7 @@ uint32_t SaturatedRound(double x) {
 
 // ---- TSynth2Osc, TSynth2AM ----------------------------------------------------
 
-void TSynth2OscBase::Create(TOscWave* wave, float rate, const TPitchTable* pitchTable,
+void Synth2OscBase::Create(TOscWave* wave, float rate, const TPitchTable* pitchTable,
                             const TADSRSettings& levelEnv, const TADSRSettings& pitchEnv,
                             TSynthNoise* noise) {
   Rate = rate;
@@ -51,7 +51,7 @@ void TSynth2OscBase::Create(TOscWave* wave, float rate, const TPitchTable* pitch
   PitchEnv.Create(pitchEnv);
 }
 
-void TSynth2OscBase::SetNote(float note) {
+void Synth2OscBase::SetNote(float note) {
   const int32_t target = PitchWord(note);
   const int64_t samples = RoundToInt64(static_cast<double>(GlideTime * GlideTime * Rate));
   if (samples > 0 && Pitch > 0) {
@@ -64,27 +64,27 @@ void TSynth2OscBase::SetNote(float note) {
   }
 }
 
-void TSynth2OscBase::SetLfoDepth(float d) {
+void Synth2OscBase::SetLfoDepth(float d) {
   LfoDepth = SaturatedRound(static_cast<double>(d) * d * 16777216.0);
 }
 
-void TSynth2OscBase::SetLfoRate(float x) { LfoRate = LfoIncrement(x, InvRate); }
+void Synth2OscBase::SetLfoRate(float x) { LfoRate = LfoIncrement(x, InvRate); }
 
-void TSynth2OscBase::SetPitchEnvDepth(float octaves) {
+void Synth2OscBase::SetPitchEnvDepth(float octaves) {
   PitchEnvDepth = SaturatedRound(static_cast<double>(octaves) * 16777216.0);
 }
 
-void TSynth2OscBase::ApplyLevels() {
+void Synth2OscBase::ApplyLevels() {
   LevelEnv.SetVelocity(Level / 2147483647.0f);
   PitchEnv.SetVelocity(static_cast<float>(PitchEnvDepth));
 }
 
-void TSynth2OscBase::Release() {
+void Synth2OscBase::Release() {
   LevelEnv.Release();
   PitchEnv.Release();
 }
 
-void TSynth2OscBase::ProcessAdd(const plug::TWavBuffer& src, plug::TWavBuffer& dst) {
+void Synth2OscBase::ProcessAdd(const plug::TWavBuffer& src, plug::TWavBuffer& dst) {
   alignas(64) float piece[kUnitPiece];
   const int32_t count = std::min(src.Count(), dst.Count());
   for (int32_t done = 0; done < count; done += kUnitPiece) {
@@ -95,7 +95,7 @@ void TSynth2OscBase::ProcessAdd(const plug::TWavBuffer& src, plug::TWavBuffer& d
   }
 }
 
-void TSynth2OscBase::Render(float* x, int32_t n, int32_t offset) {
+void Synth2OscBase::Render(float* x, int32_t n, int32_t offset) {
   if (modulator_) {
     RenderAs<true>(x, n, offset);
   } else {
@@ -104,7 +104,7 @@ void TSynth2OscBase::Render(float* x, int32_t n, int32_t offset) {
 }
 
 template <bool kModulator>
-void TSynth2OscBase::RenderAs(float* x, int32_t n, int32_t offset) {
+void Synth2OscBase::RenderAs(float* x, int32_t n, int32_t offset) {
   if (Wave == nullptr || PitchTable == nullptr || n <= 0) return;
   TOscWave& wave = *Wave;
   // The flags of this block: written by a master, read by a slave; samples
@@ -167,8 +167,8 @@ void TSynth2OscBase::RenderAs(float* x, int32_t n, int32_t offset) {
   }
 }
 
-template void TSynth2OscBase::RenderAs<true>(float*, int32_t, int32_t);
-template void TSynth2OscBase::RenderAs<false>(float*, int32_t, int32_t);
+template void Synth2OscBase::RenderAs<true>(float*, int32_t, int32_t);
+template void Synth2OscBase::RenderAs<false>(float*, int32_t, int32_t);
 
 // ---- TSynth2FM ----------------------------------------------------------------
 
@@ -239,7 +239,7 @@ void TSynth2Filter::ProcessFrames(float* x, int32_t n) {
       }
       if (!(r >= 0.0f)) r = 0.0f;
       if (r > 0.9921875f) r = 0.9921875f;
-      const TFilterTable::TPair& cf = Table->GetCoefs(RoundToInt32(k * 128.0f), RoundToInt32(r * 128.0f));
+      const TFilterTable::CoefPair& cf = Table->GetCoefs(RoundToInt32(k * 128.0f), RoundToInt32(r * 128.0f));
       const float g = cf.G;
       const float cw = cf.CosW;
       const float in = x[i];
@@ -263,7 +263,7 @@ void TSynth2Filter::ProcessFrames(float* x, int32_t n) {
 
 // ---- TSynth2Pan -------------------------------------------------------------------
 
-void TSynth2Pan::Create(float rate, TUnitScratch<float> positions, TSynthNoise* noise) {
+void TSynth2Pan::Create(float rate, UnitScratch<float> positions, TSynthNoise* noise) {
   InvRate = 1.0f / rate;
   EnvCount = 0;
   Lfo = TLfoPhase{};
@@ -284,7 +284,7 @@ void TSynth2Pan::AddEnvelope(const TADSRSettings& settings) {
   ++EnvCount;
 }
 
-void TSynth2Pan::SetLfo(TLfoShape shape, float phase, float depth, float rate) {
+void TSynth2Pan::SetLfo(LfoShapeFunc shape, float phase, float depth, float rate) {
   LfoShape = shape;
   Lfo = TLfoPhase{};
   Lfo.Phase = phase;

@@ -23,7 +23,7 @@ namespace tw {
 // A scratch area of a block's per-sample values, shared by the units of the
 // layer that renders.
 template <class T>
-struct TUnitScratch {
+struct UnitScratch {
   T* Data = nullptr;
   int32_t Capacity = 0;
 };
@@ -31,7 +31,7 @@ struct TUnitScratch {
 // The wavetable oscillator and, with the same fields, the amplitude
 // modulator. The oscillator writes its wave over the buffer; the modulator
 // multiplies the buffer by its wave.
-class TSynth2OscBase : public plug::TEffect {
+class Synth2OscBase : public plug::TEffect {
  public:
   // The unit for one note: every setting 0, the pitch LFO a sine starting at
   // phase 0 from a random value, no sync.
@@ -72,15 +72,15 @@ class TSynth2OscBase : public plug::TEffect {
   float Level = 0;          // 0..1 (the modulator 0..4)
   float GlideTime = 0;
   TLfoPhase Lfo;
-  TLfoShape LfoShape = LfoSine;
+  LfoShapeFunc LfoShape = LfoSine;
   bool LfoOn = false;
   int32_t SyncMode = 0;     // 0 free, 1 hard-sync master, 2 hard-sync slave
-  TUnitScratch<uint8_t> SyncFlags;  // master: where its wraps of the block go
-  const TSynth2OscBase* SyncMaster = nullptr;
+  UnitScratch<uint8_t> SyncFlags;  // master: where its wraps of the block go
+  const Synth2OscBase* SyncMaster = nullptr;
   TSynthNoise* Noise = nullptr;
 
  protected:
-  explicit TSynth2OscBase(bool modulator) : modulator_(modulator) {}
+  explicit Synth2OscBase(bool modulator) : modulator_(modulator) {}
   // n samples; offset: the position of x within the block (sync flags).
   void Render(float* x, int32_t n, int32_t offset);
 
@@ -90,14 +90,14 @@ class TSynth2OscBase : public plug::TEffect {
   bool modulator_;
 };
 
-class TSynth2Osc final : public TSynth2OscBase {
+class TSynth2Osc final : public Synth2OscBase {
  public:
-  TSynth2Osc() : TSynth2OscBase(false) {}
+  TSynth2Osc() : Synth2OscBase(false) {}
 };
 
-class TSynth2AM final : public TSynth2OscBase {
+class TSynth2AM final : public Synth2OscBase {
  public:
-  TSynth2AM() : TSynth2OscBase(true) {}
+  TSynth2AM() : Synth2OscBase(true) {}
 };
 
 // Each input sample picks the point of the wave that is played:
@@ -144,12 +144,12 @@ class TSynth2Filter final : public plug::TEffect {
   float X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
   float CutoffTarget = 0, ResoTarget = 0;  // 0..1
   TLfoPhase CutoffLfo;
-  TLfoShape CutoffLfoShape = LfoSine;
+  LfoShapeFunc CutoffLfoShape = LfoSine;
   float CutoffLfoDepth = 0;
   float CutoffLfoRate = 0;  // rate setting 0..1
   bool CutoffLfoOn = false;
   TLfoPhase ResoLfo;
-  TLfoShape ResoLfoShape = LfoSine;
+  LfoShapeFunc ResoLfoShape = LfoSine;
   float ResoLfoDepth = 0;
   float ResoLfoRate = 0;
   bool ResoLfoOn = false;
@@ -162,10 +162,10 @@ class TSynth2Filter final : public plug::TEffect {
 class TSynth2Pan final : public plug::TEffect {
  public:
   // positions: where a unit that exports its positions keeps them.
-  void Create(float rate, TUnitScratch<float> positions, TSynthNoise* noise);
+  void Create(float rate, UnitScratch<float> positions, TSynthNoise* noise);
   // At most two; a third is ignored.
   void AddEnvelope(const TADSRSettings& settings);
-  void SetLfo(TLfoShape shape, float phase, float depth, float rate);
+  void SetLfo(LfoShapeFunc shape, float phase, float depth, float rate);
   void LinkTo(TSynth2Pan* source);
   // dst := src * Position (left alone when Position is not above 0), or
   // dst := Envs[0] * src with one envelope.
@@ -177,13 +177,13 @@ class TSynth2Pan final : public plug::TEffect {
   TADSRMan Envs[2];
   int32_t EnvCount = 0;
   TLfoPhase Lfo;
-  TLfoShape LfoShape = LfoSine;
+  LfoShapeFunc LfoShape = LfoSine;
   float LfoDepth = 0;
   float LfoRate = 0;  // rate setting 0..1
   bool Modulated = false;
   const TSynth2Pan* Source = nullptr;
   bool ExportPositions = false;
-  TUnitScratch<float> Positions;
+  UnitScratch<float> Positions;
   float Position = 0.5f;
   TSynthNoise* Noise = nullptr;
 

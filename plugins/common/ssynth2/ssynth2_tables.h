@@ -58,7 +58,7 @@ inline void AdvanceLfo(TLfoPhase& lfo, float increment) {
   if (lfo.NewCycle) lfo.Phase -= 1.0f;
 }
 
-using TLfoShape = float (*)(TLfoPhase& lfo, TSynthNoise& noise);
+using LfoShapeFunc = float (*)(TLfoPhase& lfo, TSynthNoise& noise);
 
 float LfoSine(TLfoPhase& lfo, TSynthNoise& noise);
 float LfoSawUp(TLfoPhase& lfo, TSynthNoise& noise);
@@ -68,7 +68,7 @@ float ShapeSquare(TLfoPhase& lfo, TSynthNoise& noise);
 float LfoNoise(TLfoPhase& lfo, TSynthNoise& noise);
 
 // The six LFO shapes in selector order.
-inline constexpr TLfoShape kLfoShapes[6] = {LfoSine, LfoSawUp, LfoSawDown,
+inline constexpr LfoShapeFunc kLfoShapes[6] = {LfoSine, LfoSawUp, LfoSawDown,
                                             ShapeTriangle, ShapeSquare, LfoNoise};
 
 // Cycles a sample of an LFO rate setting x (0..1): 100^(2x - 1) / rate.
@@ -159,16 +159,16 @@ inline uint32_t PitchToIncrement(const TPitchTable& table, int32_t pitch) {
 class TFilterTable {
  public:
   static constexpr int kSize = 128;
-  struct TPair {
+  struct CoefPair {
     float G;     // (1 - alpha) / (1 + alpha)
     float CosW;  // cos w
   };
   // Nothing when the rate is the one already made.
   void SetRate(float rate);
-  const TPair& GetCoefs(int cutoffIndex, int resoIndex) const { return Pairs[cutoffIndex][resoIndex]; }
+  const CoefPair& GetCoefs(int cutoffIndex, int resoIndex) const { return Pairs[cutoffIndex][resoIndex]; }
 
   float Rate = 0;
-  TPair Pairs[kSize][kSize] = {};
+  CoefPair Pairs[kSize][kSize] = {};
 };
 
 }  // namespace tw

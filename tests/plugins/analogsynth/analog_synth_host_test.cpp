@@ -11,27 +11,14 @@
 #include "platform/os/registry.h"
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
+#include "tests/plugins/synth_signal.h"
 
 namespace tw::analog {
 namespace {
 
 const char* const kSynths[] = {"Pelmor", "Quillet"};
 
-// The frequency of a sine-like signal from its upward zero crossings.
-double Frequency(const std::vector<float>& x, int rate) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0 && x[i] >= 0) {
-      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  if (crossings < 2) return 0;
-  return (crossings - 1) * rate / (last - first);
-}
+using tw::test::Frequency;
 
 TAnalogSynthPatch PatchOf(TSynthHarness& h) {
   void* block = nullptr;

@@ -144,7 +144,7 @@ TEST(Ssynth2Tables, ShapesAtTheirCorners) {
 TEST(Ssynth2Tables, LfoShapes) {
   TSynthNoise noise;
   struct Case {
-    TLfoShape shape;
+    LfoShapeFunc shape;
     float phase;
     float value;  // the value before
     float want;
@@ -242,7 +242,7 @@ void ExpectPair(TSynth2Filter& f, const TFilterTable& table, int i, int j) {
   std::vector<float> x(64, 0.0f);
   x[0] = 1;
   f.ProcessFrames(x.data(), 64);
-  const TFilterTable::TPair& p = table.GetCoefs(i, j);
+  const TFilterTable::CoefPair& p = table.GetCoefs(i, j);
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   for (int k = 0; k < 64; ++k) {
     const float in = k == 0 ? 1.0f : 0.0f;
@@ -318,7 +318,7 @@ struct OscFixture {
     saw.Fill(WaveSaw01, 0.5f, 0, 1, noise);
     sine.Fill(WaveSine01, 0.5f, 0, 1, noise);
   }
-  void Make(TSynth2OscBase& o, TOscWave& w, float note) {
+  void Make(Synth2OscBase& o, TOscWave& w, float note) {
     o.Create(&w, 48000, &pitch, Flat(1), Flat(0), &noise);
     o.Level = 1;
     o.ApplyLevels();
@@ -437,7 +437,7 @@ TEST(Ssynth2Osc, ModulatorsWorkOnTheirInput) {
 TEST(Ssynth2Pan, StaticEnvelopeLfoAndLinkedPositions) {
   TSynthNoise noise;
   std::vector<float> positions(64);
-  const TUnitScratch<float> scratch{positions.data(), 64};
+  const UnitScratch<float> scratch{positions.data(), 64};
   std::vector<float> src(64, 1.0f), a(64), b(64);
 
   TSynth2Pan fixed;

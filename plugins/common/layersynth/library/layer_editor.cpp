@@ -1,0 +1,15 @@
+#include "plugins/common/layersynth/library/layer_editor.h"
+
+#include "platform/vcl/extctrls.h"
+
+namespace tw::layer {
+
+TFo_VeskDisp::TFo_VeskDisp(plug::TPlugModule& module, LayerSynthControl& synth)
+    : TPlugEditor(module), synth_(synth) {
+  effectTimer_ = new vcl::TTimer(this);
+  effectTimer_->SetInterval(kEffectPollMs);
+  effectTimer_->OnTimer = [this](vcl::TObject*) { synth_.AnswerEffectRequest(); };
+  effectTimer_->SetEnabled(true);
+}
+
+}  // namespace tw::layer

@@ -1,0 +1,198 @@
+// The two system effects on Kalvex's output, through the effect stage: states
+// made on the user-interface side from the records and handed to the audio
+// side. The system-effect engine is not linked yet: a small set of effects of
+// the tests' own stands in on the same interface.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "plugins/common/synthground/relaxed.h"
+#include "tests/plugins/kalvex/kalvex_module_fixture.h"
+
+namespace tw::layer {
+namespace {
+
+using test::Channels;
+using test::KalvexModuleTest;
+
+// Type 1: one echo of P1 % at P0 ms. Type 2: a gain of P0 %. Type 3: a clip
+// at P0 %. Type 4: a gain of the pair it was set up for, plus one.
+class TestEffects final : public SystemEffects {
+ public:
+  enum : int32_t { kEcho = 1, kGain = 2, kClip = 3, kPairGain = 4 };
+
+  std::unique_ptr<EffectPairState> SetupPair(const EffectHead& head, int32_t rate, int pair) override {
+    Setups.fetch_add(1);
+    switch (head.EffectType) {
+      case kEcho: return std::make_unique<Echo>(rate * head.P[0] / 1000, head.P[1] / 100.0f);
+      case kGain: return std::make_unique<Gain>(head.P[0] / 100.0f);
+      case kClip: return std::make_unique<Clip>(head.P[0] / 100.0f);
+      case kPairGain: return std::make_unique<Gain>(static_cast<float>(pair + 1));
+      default: return nullptr;
+    }
+  }
+
+  std::atomic<int> Setups{0};
+
+ private:
+  struct Echo final : EffectPairState {
+    Echo(int32_t delay, float amount) : line(2 * static_cast<size_t>(delay), 0.0f), delay(delay), amount(amount) {}
+    void Process(float* a, float* b, int32_t frames) override {
+      for (int32_t i = 0; i < frames; ++i) {
+        float* x[2] = {a + i, b + i};
+        for (int c = 0; c < 2; ++c) {
+          float& slot = line[static_cast<size_t>(c * delay + at)];
+          const float in = *x[c];
+          *x[c] = in + amount * slot;
+          slot = in;
+        }
+        at = (at + 1) % delay;
+      }
+    }
+    std::vector<float> line;
+    int32_t delay;
+    float amount;
+    int32_t at = 0;
+  };
+  struct Gain final : EffectPairState {
+    explicit Gain(float g) : g(g) {}
+    void Process(float* a, float* b, int32_t frames) override {
+      for (int32_t i = 0; i < frames; ++i) {
+        a[i] *= g;
+        b[i] *= g;
+      }
+    }
+    float g;
+  };
+  struct Clip final : EffectPairState {
+    explicit Clip(float c) : c(c) {}
+    void Process(float* a, float* b, int32_t frames) override {
+      for (int32_t i = 0; i < frames; ++i) {
+        a[i] = std::clamp(a[i], -c, c);
+        b[i] = std::clamp(b[i], -c, c);
+      }
+    }
+    float c;
+  };
+};
+
+class KalvexEffects : public KalvexModuleTest {
+ protected:
+  KalvexEffects() {
+    auto effects = std::make_unique<TestEffects>();
+    test = effects.get();
+    synth.Engine().Effects().SetEffects(std::move(effects));
+  }
+  // A record as the effect editor writes it (relaxed stores), with its flag raised.
+  void Write(int slot, int32_t type, int32_t p0 = 0, int32_t p1 = 0, uint8_t on = 1) {
+    EffectRecord& r = EffectRecordOf(Live(), slot);
+    StoreRelaxed(r.On, on);
+    StoreRelaxed(r.EffectType, type);
+    StoreRelaxed(r.P[0], p0);
+    StoreRelaxed(r.P[1], p1);
+    synth.EffectSetupPending(slot).store(1);
+  }
+  // Blocks with the message loop between them until the first sample of an
+  // impulse comes out as want.
+  bool SoundsAs(float want, int channels = 2, int32_t rate = 48000) {
+    return PumpUntil([&] { return Block(Impulses(channels, 256), rate)[0][0] == want; });
+  }
+
+  TestEffects* test = nullptr;
+};
+
+TEST_F(KalvexEffects, Effect1EchoesAtItsTimeAndEffect2RunsAfterIt) {
+  Block(Silence());
+  Write(0, TestEffects::kEcho, 10, 50);
+  ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(2, 2048))[0][480] == 0.5f; }));
+  const Channels out = Block(Impulses(2, 2048));
+  for (int c = 0; c < 2; ++c) {
+    for (size_t i = 0; i < 2048; ++i) {
+      const float want = i == 0 ? 1.0f : (i == 480 ? 0.5f : 0.0f);
+      ASSERT_EQ(out[static_cast<size_t>(c)][i], want) << c << " " << i;
+    }
+  }
+  // Slot 0 doubles, then slot 1 clips: 1.5, not 2.
+  Write(0, TestEffects::kGain, 200);
+  Write(1, TestEffects::kClip, 150);
+  ASSERT_TRUE(SoundsAs(1.5f));
+}
+
+// A record written with its flag raised sounds once the message loop has
+// run; until then the old effect goes on.
+TEST_F(KalvexEffects, NewRecordSoundsAfterTheMessageLoop) {
+  Block(Silence());
+  Write(0, TestEffects::kGain, 200);
+  ASSERT_TRUE(SoundsAs(2.0f));
+  Write(0, TestEffects::kGain, 300);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Block(Impulses(2, 256))[0][0], 2.0f);
+  ASSERT_TRUE(SoundsAs(3.0f));
+  // Switched off: dry.
+  Write(0, TestEffects::kGain, 300, 0, 0);
+  ASSERT_TRUE(SoundsAs(1.0f));
+}
+
+// A plug-in type plays dry and asks the effects for nothing.
+TEST_F(KalvexEffects, PluginTypePlaysDry) {
+  Block(Silence());
+  LayerEffectStage& stage = synth.Engine().Effects();
+  ASSERT_TRUE(PumpUntil([&] {
+    Block(Silence());
+    return stage.RunningForTest(0) && stage.RunningForTest(1);
+  }));
+  const int setups = test->Setups.load();
+  Write(0, kEffectPlugin, 200);
+  Write(1, kEffectNone, 200);
+  ASSERT_TRUE(PumpUntil([&] {
+    Block(Silence());
+    return stage.SetupPending(0).load() == 0 && stage.SetupPending(1).load() == 0;
+  }));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Block(Impulses(2, 256))[0][0], 1.0f);
+  EXPECT_EQ(test->Setups.load(), setups);
+}
+
+// In Quad the rear pair (channels 2, 3) runs a state set up as pair 2; in
+// the other modes as pair 1. An odd last channel is paired with a scratch.
+TEST_F(KalvexEffects, QuadSetsUpItsRearPairAsPairTwo) {
+  Block(Silence(4));
+  Write(0, TestEffects::kPairGain);
+  ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(4, 256))[2][0] == 2.0f; }));
+  StoreRelaxed(Live().MixMode, int32_t{3});
+  synth.Recalculate();  // as the window's Mix Mode does
+  ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(4, 256))[2][0] == 3.0f; }));
+  const Channels quad = Block(Impulses(4, 256));
+  EXPECT_EQ(quad[0][0], 1.0f);
+  EXPECT_EQ(quad[1][0], 1.0f);
+  EXPECT_EQ(quad[3][0], 3.0f);
+  const Channels seven = Block(Impulses(7, 256));
+  EXPECT_EQ(seven[6][0], 4.0f);  // pair 3: channel 6 and the scratch
+}
+
+// After a rate change the effects run none until states for the new rate
+// arrive; then the echo keeps its time.
+TEST_F(KalvexEffects, EchoKeepsItsTimeAfterARateChange) {
+  Block(Silence());
+  Write(0, TestEffects::kEcho, 10, 50);
+  ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(2, 2048))[0][480] == 0.5f; }));
+  const Channels first = Block(Impulses(2, 2048), 44100);
+  EXPECT_EQ(first[0][480], 0.0f);
+  EXPECT_EQ(first[0][441], 0.0f);
+  ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(2, 2048), 44100)[0][441] == 0.5f; }));
+  EXPECT_EQ(Block(Impulses(2, 2048), 44100)[0][480], 0.0f);
+}
+
+// A block given to SetData sets both effects up again.
+TEST_F(KalvexEffects, SetDataSetsTheEffectsUp) {
+  Block(Silence());
+  TLayerSynthPatch p = Live();
+  p.Effect2.On = 1;
+  p.Effect2.EffectType = TestEffects::kGain;
+  p.Effect2.P[0] = 50;
+  uint8_t bytes[kLayerPatchSize];
+  WriteLayerPatch(p, bytes);
+  synth.EntrySetData(bytes, kLayerPatchSize);
+  ASSERT_TRUE(SoundsAs(0.5f));
+}
+
+}  // namespace
+}  // namespace tw::layer
