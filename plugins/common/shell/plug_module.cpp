@@ -4,7 +4,7 @@
 
 #include "platform/vcl/forms.h"
 #include "plugins/common/shell/plug_editor.h"
-#include "plugins/common/synthground/vector_state.h"
+#include "plugins/common/shell/vector_state.h"
 
 namespace tw::plug {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "plugins/common/shell/plug_module.h"
+#include "plugins/common/shell/vector_state.h"
 #include "plugins/common/synthground/midi_gate.h"
-#include "plugins/common/synthground/vector_state.h"
 
 namespace tw {
 
