@@ -85,6 +85,50 @@ TEST_F(PlugEditor, ThePowerButtonTogglesThePowerByte) {
   EXPECT_EQ(null.module.DspRuns.load(), 1);
 }
 
+// Besides flipping the byte the power button does what the library asks:
+// nothing (its DSP keeps its state), a clear or a recalculation, with the
+// DSP held; only a recalculation raises PlugChanged.
+TEST_F(PlugEditor, ThePowerButtonDoesTheLibrarysWorkBesideTheByte) {
+  struct Case {
+    plug::TPowerWork work;
+    int rebuilds, clears, changed;  // each press
+  };
+  for (const Case& c : {Case{plug::TPowerWork::kNone, 0, 0, 0}, Case{plug::TPowerWork::kClear, 0, 1, 0},
+                        Case{plug::TPowerWork::kRecalculate, 1, 0, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.work));
+    InProcessNull null;
+    null.module.PowerWorkAsked.store(c.work);
+    null.module.EntryShow();
+    vcl::TButton* power = FindControlOf<vcl::TButton>(null.Editor(), "POW");
+    ASSERT_NE(power, nullptr);
+    std::vector<float> x{0.5f, 0.25f};
+    float* chans[1] = {x.data()};
+    // Before the first rate: the hold stays, whatever the work.
+    Click(power);
+    Click(power);
+    EXPECT_TRUE(null.module.PlugHold());
+    EXPECT_EQ(null.module.Clears.load(), 2 * c.clears);
+    null.module.EntryPostWave(chans, 48000, 1, 2);
+    ASSERT_FALSE(null.module.PlugHold());
+    ASSERT_EQ(null.module.DspRuns.load(), 1);
+    const int32_t changed = null.module.EntryGetPlugChanged();
+    const int32_t rebuilds = null.module.Rebuilds.load(), clears = null.module.Clears.load();
+    for (int press = 1; press <= 2; ++press) {
+      SCOPED_TRACE(press);
+      Click(power);
+      EXPECT_EQ(null.module.State.Power, press == 1 ? 0 : 1);
+      EXPECT_EQ(null.module.EntryGetActivePlug(), press == 2);
+      EXPECT_EQ(null.module.Rebuilds.load(), rebuilds + press * c.rebuilds);
+      EXPECT_EQ(null.module.Clears.load(), clears + press * c.clears);
+      EXPECT_EQ(null.module.EntryGetPlugChanged(), changed + press * c.changed);
+      EXPECT_EQ(null.module.HeldPowerToggles.load(), 2 + press) << "PowerToggled runs held";
+      EXPECT_FALSE(null.module.PlugHold()) << "the section leaves the DSP free";
+    }
+    null.module.EntryPostWave(chans, 48000, 1, 2);
+    EXPECT_EQ(null.module.DspRuns.load(), 2);
+  }
+}
+
 TEST_F(PlugEditor, TheLibraryButtonOpensTheLibraryAtTheWindowsLeftAndTop) {
   InProcessNull null;
   vcl::TForm* editor = null.Editor();

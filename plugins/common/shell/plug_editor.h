@@ -30,7 +30,8 @@ class TPlugEditor : public vcl::TForm {
   // The caption prefix and PlugCaption (the host's text, code page 932).
   std::string CaptionText() const;
   void UpdateCaption();
-  // The power button: flips the power byte and recalculates.
+  // The power button: flips the power switch; what else happens is the
+  // library's (TPlugModule::TogglePower).
   void TogglePower();
   // The library button: the registry preset Library of the library's section
   // at the window's left and top (nothing for a library without a section).

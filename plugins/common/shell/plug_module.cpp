@@ -73,13 +73,23 @@ THold TPlugModule::RebuildHeld(THold previous) {
   return Rebuild(rate, true) ? TPlugGuard::kFree : TPlugGuard::kStale;
 }
 
+THold TPlugModule::PowerWorkHeld(THold previous) {
+  PowerToggled();
+  switch (PowerWork()) {
+    case TPowerWork::kNone: return previous;
+    case TPowerWork::kClear: ClearDsp(); return previous;
+    case TPowerWork::kRecalculate: return RebuildHeld(previous);
+  }
+  return previous;
+}
+
 void TPlugModule::Exclusive(const std::function<void()>* change, TWork work) {
   if (!started_ || destroyed_) return;
   auto runWork = [&](THold previous) -> THold {
     switch (work) {
       case TWork::kRebuild: return RebuildHeld(previous);
       case TWork::kClear: ClearDsp(); return previous;
-      case TWork::kPower: PowerToggled(); return RebuildHeld(previous);
+      case TWork::kPower: return PowerWorkHeld(previous);
     }
     return previous;
   };
@@ -130,12 +140,15 @@ void TPlugModule::Edit(const std::function<void()>& change) {
 }
 
 void TPlugModule::TogglePower() {
-  if (!started_ || destroyed_ || desc_.PowerByte < 0 || desc_.PowerByte >= desc_.BlockSize) return;
-  const std::function<void()> flip = [this] {
-    block_[desc_.PowerByte] = block_[desc_.PowerByte] != 0 ? 0 : 1;
-  };
+  if (!started_ || destroyed_) return;
+  const int32_t at = SwitchByte();
+  if (at < 0 || at >= desc_.BlockSize) return;
+  // The audio side never reads the block: it sees the switch through the
+  // atomic copy the section refreshes.
+  const std::function<void()> flip = [this, at] { block_[at] = block_[at] != 0 ? 0 : 1; };
   Exclusive(&flip, TWork::kPower);
-  changed_.fetch_add(1);
+  // Only a recalculation raises the counter.
+  if (PowerWork() == TPowerWork::kRecalculate) changed_.fetch_add(1);
 }
 
 void TPlugModule::RebuildIfStale() {

@@ -53,6 +53,15 @@ constexpr int32_t kMaxStartRate = 192000;
 // Sample rates outside 1 .. kMaxPlugRate are not rates: such a call does nothing.
 constexpr int32_t kMaxPlugRate = 768000;
 
+// What the power button does besides flipping the power switch (a
+// library's PowerWork).
+enum class TPowerWork {
+  kNone,         // nothing: every DSP object keeps its state (a tail goes on
+                 // when the power is on again)
+  kClear,        // ClearDsp, in the same section: no tail survives the switch
+  kRecalculate,  // a recalculation in the same section (PlugChanged rises)
+};
+
 class TPlugModule {
  public:
   // block: the library's state block of description.BlockSize bytes, owned by
@@ -116,8 +125,10 @@ class TPlugModule {
   // A change of the block by the editor: change runs with the audio side
   // held off, then the recalculation follows.
   void Edit(const std::function<void()>& change);
-  // The power button: flips the power byte (PowerToggled runs in the same
-  // section), then recalculates.
+  // The power button: flips the power switch (SwitchByte) in an exclusive
+  // section, where PowerToggled and the library's PowerWork follow; by
+  // itself it neither rebuilds nor clears the DSP, which keeps its state, and
+  // PlugChanged rises only when the work is a recalculation.
   void TogglePower();
   // The editor's timer: rebuilds a DSP that the audio side could not rebuild.
   void RebuildIfStale();
@@ -178,7 +189,15 @@ class TPlugModule {
   virtual void ClearDsp() {}
   // Destroy: frees the DSP objects (held off for good).
   virtual void FreeDsp() {}
-  // The power button was pressed (held off; the reverbs clear their DSP).
+  // The byte the power button flips: the power byte (the default), or a
+  // switch of the block that the DSP follows through its settings in a
+  // library that has no power byte for the host (-1: no switch).
+  virtual int32_t SwitchByte() const { return desc_.PowerByte; }
+  // What the power button does besides flipping the switch (the reverbs
+  // clear, a DSP that follows its switch through its settings recalculates).
+  virtual TPowerWork PowerWork() const { return TPowerWork::kNone; }
+  // The power button flipped the switch (held off, the block holds the new
+  // state), before the PowerWork: meters that reset.
   virtual void PowerToggled() {}
   // Stop was called (meters that reset; the audio side may be running).
   virtual void Stopped() {}
@@ -211,6 +230,9 @@ class TPlugModule {
   void Exclusive(const std::function<void()>* change, TWork work);
   // Runs the rebuild inside a held section; the state the hold gets next.
   TPlugGuard::THold RebuildHeld(TPlugGuard::THold previous);
+  // The power button's work inside its held section (PowerToggled, then the
+  // PowerWork); the state the hold gets next.
+  TPlugGuard::THold PowerWorkHeld(TPlugGuard::THold previous);
   // Step 1 of PostWave: follows a new sample rate (and, for PostWaveData, a
   // channel count the DSP is not laid out for); false for a call whose rate
   // is no rate.

@@ -2,7 +2,9 @@
 // The null effect: the smallest library built on the plug-in shell, for the
 // tests only. Its block holds a gain and a power byte (and a time its DSP
 // lingers, so that tests can catch a call inside it); its DSP scales every
-// channel by the gain; its editor has a power and a library button.
+// channel by the gain; its editor has a power and a library button. Its
+// power button recalculates besides flipping the byte, unless a test asks
+// for another kind of work.
 
 #include <atomic>
 #include <cstdint>
@@ -50,12 +52,21 @@ class NullModule : public tw::plug::TPlugModuleOf<TNullState> {
   // Tests: Rebuild on the audio side answers "cannot" (as a library whose
   // objects would need memory), so the window's timer rebuilds.
   std::atomic<bool> RefuseAudioRebuild{false};
+  // Tests: what the power button does besides flipping the byte.
+  std::atomic<tw::plug::TPowerWork> PowerWorkAsked{tw::plug::TPowerWork::kRecalculate};
+  std::atomic<int32_t> Clears{0};            // ClearDsp calls
+  std::atomic<int32_t> HeldPowerToggles{0};  // PowerToggled calls that found the DSP held
 
  protected:
   void InitDefaults() override;
   void CheckState(TNullState& block) override;
   bool Rebuild(int32_t rate, bool mayAllocate) override;
   void Process(tw::plug::TWavBuffer* channels, int channelCount) override;
+  void ClearDsp() override { Clears.fetch_add(1); }
+  tw::plug::TPowerWork PowerWork() const override { return PowerWorkAsked.load(); }
+  void PowerToggled() override {
+    if (PlugHold()) HeldPowerToggles.fetch_add(1);
+  }
   tw::plug::TPlugEditor* CreateEditor() override;
 
  private:

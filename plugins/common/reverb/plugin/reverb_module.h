@@ -42,7 +42,7 @@ class TReverbModule : public plug::TPlugModuleOf<TReverbParams> {
   void ClearDsp() override;
   void FreeDsp() override;
   // No tail survives a change of the power switch.
-  void PowerToggled() override { ClearDsp(); }
+  plug::TPowerWork PowerWork() const override { return plug::TPowerWork::kClear; }
   plug::TPlugEditor* CreateEditor() override;
 
  private:

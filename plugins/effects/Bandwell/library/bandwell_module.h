@@ -2,7 +2,10 @@
 // Bandwell on the library shell: the state block TEqualizerParams with its
 // check, 80 filters (ten bands by eight channels) set up by the
 // recalculation, PostWave for one to seven channels, and Clear, which zeroes
-// every filter's states with the audio side held off.
+// every filter's states with the audio side held off. The power button
+// recalculates as every change in the window does (the response graph is
+// drawn anew); a recalculation leaves the filters' states alone, so a tail
+// goes on when the power is on again.
 
 #include <array>
 
@@ -28,6 +31,7 @@ class TBandwellModule : public plug::TPlugModuleOf<TEqualizerParams> {
   bool Rebuild(int32_t rate, bool mayAllocate) override;
   void Process(plug::TWavBuffer* channels, int channelCount) override;
   void ClearDsp() override;
+  plug::TPowerWork PowerWork() const override { return plug::TPowerWork::kRecalculate; }
   plug::TPlugEditor* CreateEditor() override;
 
  private:

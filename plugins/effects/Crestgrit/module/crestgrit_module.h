@@ -3,7 +3,9 @@
 // peak driver on interleaved data of 1 to 16 channels, and the block meter M
 // with the flag that has the window repaint. Clear takes the shell's guard
 // (the error stores are not atomics); Stop, more than 16 channels and
-// switching the power off leave the meter at zero.
+// switching the power off leave the meter at zero. The power switch leaves
+// the error stores alone: the excess carried when it went off lands on the
+// first samples after it is on again.
 
 #include "plugins/common/bitmapface/meter_store.h"
 #include "plugins/common/shell/plug_shell.h"

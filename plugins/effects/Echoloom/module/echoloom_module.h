@@ -5,7 +5,8 @@
 // out; a rate or count first met on the audio side is laid out there only
 // within the memory the loop has, else the blocks pass unchanged until the
 // window's timer has laid it out. Clear and every change recalculate, which
-// empties the loop.
+// empties the loop; the power switch only flips its byte, so the echoes in
+// the loop go on when the power is on again.
 
 #include <atomic>
 

@@ -203,7 +203,7 @@ void TFo_SpecsieveD::KnobMoved(int, double t) {
 
 int TFo_SpecsieveD::PressKind(int x, int y) {
   if (x > 436 && x < 464 && y > 2 && y <= 16) {
-    specsieve_.Edit([this] { specsieve_.State.Power = specsieve_.State.Power != 0 ? 0 : 1; });
+    TogglePower();
     Paint();
     return 0;
   }

@@ -5,7 +5,8 @@
 // The block's own power switch sits at its start; the library has no power
 // byte for the shell (GetActivePlug always answers true), so the DSP follows
 // the switch itself: it runs while the switch is on. Every recalculation
-// designs the kernel anew and starts a silent ring; Clear does the same.
+// designs the kernel anew and starts a silent ring; Clear does the same, and
+// so does the power button, which flips the switch and recalculates.
 //
 // A channel count other than the one the ring is planned for is met inside
 // the audio side's pass: the ring is planned again there (no allocation, no
@@ -17,6 +18,7 @@
 // the window recalculates when the drag ends.
 
 #include <atomic>
+#include <cstddef>
 
 #include "plugins/common/shell/plug_shell.h"
 #include "plugins/effects/Specsieve/dsp/specsieve_params.h"
@@ -43,6 +45,8 @@ class TSpecsieveModule : public plug::TPlugModuleOf<TSpectrumFilterParams> {
   void ProcessInterleaved(float* data, int channelCount, int frames) override;
   void ClearDsp() override;
   void FreeDsp() override { filter_.Free(); }
+  int32_t SwitchByte() const override { return offsetof(TSpectrumFilterParams, Power); }
+  plug::TPowerWork PowerWork() const override { return plug::TPowerWork::kRecalculate; }
   plug::TPlugEditor* CreateEditor() override;
 
  private:
