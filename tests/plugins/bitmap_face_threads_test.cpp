@@ -1,8 +1,9 @@
 // The bitmap-faced effects with their audio entries looping on a thread of
 // their own against everything the user-interface thread does to them:
-// knob drags, SetData, a recall as the preset Library makes it, Stop, Clear, the
-// meter timers, sample-rate changes met on the audio side, and a final
-// Destroy while the audio side still calls. Run under ThreadSanitizer too.
+// knob drags, the power switch, SetData, a recall as the preset Library makes
+// it, Stop, Clear, the meter timers, sample-rate changes met on the audio
+// side, and a final Destroy while the audio side still calls. Run under
+// ThreadSanitizer too.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ namespace kit = vcl::testkit;
 // What one library's soak does on the user-interface side.
 struct TSoakPlan {
   vcl::TPoint knobFrom, knobTo;   // a drag
+  vcl::TPoint lamp;               // inside the power switch
   std::function<void(void* block)> change;  // a change handed in by SetData
   bool postWave = false;          // the library exports PostWave
 };
@@ -79,6 +81,8 @@ void Soak(const TSoakPlan& plan) {
   auto* window = static_cast<plug::TBitmapFaceEditor*>(m.Editor());
   for (int round = 0; round < 12; ++round) {
     kit::Drag(window, plan.knobFrom, plan.knobTo, 0, 3);
+    kit::Click(window, plan.lamp.X, plan.lamp.Y);  // off and on again
+    kit::Click(window, plan.lamp.X, plan.lamp.Y);
     std::vector<uint8_t> b = preset;
     b[static_cast<size_t>(M::kDescription.PowerByte)] = 1;
     m.EntrySetData(b.data(), static_cast<int32_t>(b.size()));
@@ -109,6 +113,7 @@ TEST(BitmapFacePluginThreads, Levelward) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(67, 20);
   plan.knobTo = vcl::Point(50, 40);
+  plan.lamp = vcl::Point(850, 13);
   plan.change = [](void* b) {
     auto* p = static_cast<levelward::TDynamicsParams*>(b);
     p->CompOn = p->ExpOn = p->GateOn = 1;
@@ -122,6 +127,7 @@ TEST(BitmapFacePluginThreads, Triclamp) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(22, 50);
   plan.knobTo = vcl::Point(10, 70);
+  plan.lamp = vcl::Point(555, 12);
   plan.change = [](void* b) {
     auto* p = static_cast<triclamp::TMultibandCompParams*>(b);
     for (int32_t& t : p->Threshold) t = -300;
@@ -134,6 +140,7 @@ TEST(BitmapFacePluginThreads, Echoloom) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(111, 95);
   plan.knobTo = vcl::Point(120, 90);
+  plan.lamp = vcl::Point(246, 11);
   plan.change = [](void* b) {
     auto* p = static_cast<echoloom::TTapDelayParams*>(b);
     p->TapCount = 3;
@@ -149,6 +156,7 @@ TEST(BitmapFacePluginThreads, Crestgrit) {
   TSoakPlan plan;
   plan.knobFrom = vcl::Point(240, 45);
   plan.knobTo = vcl::Point(230, 40);
+  plan.lamp = vcl::Point(277, 10);
   plan.change = [](void* b) {
     auto* p = static_cast<crestgrit::TPeakLimiterParams*>(b);
     p->Input = 120;

@@ -1,10 +1,12 @@
 // The plug-in shell's audio side against its user-interface side. These
 // suites run under ThreadSanitizer too.
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "plugins/common/shell/plug_editor.h"
 #include "plugins/common/shell/plug_guard.h"
 #include "tests/plugins/counting_allocator.h"
 #include "tests/plugins/in_process_null.h"
@@ -84,6 +86,49 @@ TEST_F(PluginShellThreads, DestroyReturnsOnlyAfterPostWaveLeftItsDsp) {
   EXPECT_EQ(Ask(rec, "NullDspInside"), 0);
   stop.store(true);
   audio.join();
+}
+
+// The power button, whatever the library does besides flipping the byte,
+// pressed again and again while the audio side loops: the work (a clear, a
+// recalculation) never runs under the DSP, and the switch reaches the audio
+// side.
+TEST_F(PluginShellThreads, ThePowerButtonAgainstAnAudioLoop) {
+  struct Case {
+    plug::TPowerWork work;
+    int rebuilds, clears, changed;  // each press
+  };
+  constexpr int kPresses = 200;
+  for (const Case& c : {Case{plug::TPowerWork::kNone, 0, 0, 0}, Case{plug::TPowerWork::kClear, 0, 1, 0},
+                        Case{plug::TPowerWork::kRecalculate, 1, 0, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.work));
+    InProcessNull null;
+    null.module.PowerWorkAsked.store(c.work);
+    auto* editor = static_cast<plug::TPlugEditor*>(null.Editor());
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread audio([&] {
+      std::vector<float> x(256, 0.5f), inter(512, 0.25f);
+      float* chans[1] = {x.data()};
+      while (!stop.load()) {
+        null.module.EntryPostWave(chans, 48000, 1, 256);
+        null.module.EntryPostWaveData(inter.data(), 48000, 2, 256);
+        std::fill(x.begin(), x.end(), 0.5f);
+        calls.fetch_add(1);
+      }
+    });
+    ASSERT_TRUE(WaitFor([&] { return calls.load() > 10 && !null.module.PlugHold(); }));
+    const int32_t rebuilds = null.module.Rebuilds.load(), clears = null.module.Clears.load();
+    const int32_t changed = null.module.EntryGetPlugChanged();
+    for (int i = 0; i < kPresses; ++i) editor->TogglePower();
+    EXPECT_EQ(null.module.State.Power, 1);
+    EXPECT_EQ(null.module.Rebuilds.load(), rebuilds + kPresses * c.rebuilds);
+    EXPECT_EQ(null.module.Clears.load(), clears + kPresses * c.clears);
+    EXPECT_EQ(null.module.EntryGetPlugChanged(), changed + kPresses * c.changed);
+    const int32_t runs = null.module.DspRuns.load();
+    EXPECT_TRUE(WaitFor([&] { return null.module.DspRuns.load() > runs + 10; })) << "on again: the DSP runs";
+    stop.store(true);
+    audio.join();
+  }
 }
 
 // ---- the order of the flags ------------------------------------------------------

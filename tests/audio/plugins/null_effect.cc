@@ -78,6 +78,7 @@ void NullModule::Process(tw::plug::TWavBuffer* channels, int channelCount) {
     }
   }
   for (int c = 0; c < channelCount; ++c) channels[c].Scale(gain_);
+  ++blocksSinceClear_;
   DspRuns.fetch_add(1);
   DspInside.store(0);
 }

@@ -62,7 +62,10 @@ class NullModule : public tw::plug::TPlugModuleOf<TNullState> {
   void CheckState(TNullState& block) override;
   bool Rebuild(int32_t rate, bool mayAllocate) override;
   void Process(tw::plug::TWavBuffer* channels, int channelCount) override;
-  void ClearDsp() override { Clears.fetch_add(1); }
+  void ClearDsp() override {
+    blocksSinceClear_ = 0;
+    Clears.fetch_add(1);
+  }
   tw::plug::TPowerWork PowerWork() const override { return PowerWorkAsked.load(); }
   void PowerToggled() override {
     if (PlugHold()) HeldPowerToggles.fetch_add(1);
@@ -73,6 +76,9 @@ class NullModule : public tw::plug::TPlugModuleOf<TNullState> {
   // The derived settings (written by the rebuild, read by the DSP).
   float gain_ = 1.0f;
   int32_t lingerMicros_ = 0;
+  // The DSP's own state, which Clear empties (a plain value: the guard keeps
+  // the two sides apart).
+  int64_t blocksSinceClear_ = 0;
 };
 
 }  // namespace twtest
