@@ -1,8 +1,12 @@
-// The analog synths as the program runs them: built libraries loaded through
-// its plug-in host, 48 kHz, 256-frame blocks into two channels. The counter
-// "core" is the share of one core the synth takes in real time (1 % = 208 ns
-// a frame); "allocations" counts the allocations made inside PostWave and
-// PostMIDIMessage, which must stay 0.
+// The synths as the program runs them: built libraries loaded through its
+// plug-in host, 48 kHz, 256-frame blocks into two channels (Kalvex's 6.1
+// patch into seven). The counter "core" is the share of one core the synth
+// takes in real time (1 % = 208 ns a frame); "allocations" counts the
+// allocations made inside PostWave and PostMIDIMessage, which must stay 0.
+// Kalvex's goals: 64 voices of the default patch at most 5 %, 16 voices of a
+// heavy patch (four layers, every unit and LFO, 6.1 panning with envelopes)
+// at most 30 %, a recalculation that changes no wave (a controller, a drag)
+// at most 20 µs with those 16 voices sounding.
 //
 // The drag step of the synth window: a value changed and the recalculation
 // run with 16 Pelmor voices sounding, which holds the audio side off (a
@@ -19,12 +23,16 @@
 #include <vector>
 
 #include "bench/counting_allocator.h"
+#include "bench/sox_run.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/analogsynth/analog_layout.h"
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
+#include "plugins/common/layersynth/kalvex_engine.h"
+#include "plugins/common/layersynth/library/layer_module.h"
+#include "plugins/common/synthground/relaxed.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
 
 namespace tw {
@@ -61,18 +69,23 @@ void ReportAllocations(benchmark::State& state) {
 }
 
 // Renders blocks for the benchmark's iterations, counting allocations.
-void RenderBlocks(benchmark::State& state, TSynthHarness& h) {
-  std::vector<float> left(kBlock), right(kBlock);
-  float* chans[2] = {left.data(), right.data()};
+void RenderBlocks(benchmark::State& state, TSynthHarness& h, int channels = 2) {
+  std::vector<std::vector<float>> buffers(static_cast<size_t>(channels), std::vector<float>(kBlock));
+  std::vector<float*> chans;
+  for (auto& b : buffers) chans.push_back(b.data());
+  double cpu = 0;
   for (auto _ : state) {
     bench::CountAllocations(true);
-    h.PostWave(chans, 2, kBlock);
+    const double start = bench::ThreadCpuSeconds();
+    h.PostWave(chans.data(), channels, kBlock);
+    cpu += bench::ThreadCpuSeconds() - start;
     bench::CountAllocations(false);
-    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(chans[0]);
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kBlock / kRate);
   ReportAllocations(state);
 }
 
@@ -229,6 +242,123 @@ void BM_PelmorDragStepWindow(benchmark::State& state) {
   h.Rec().Hide();
 }
 BENCHMARK(BM_PelmorDragStepWindow)->Unit(benchmark::kMicrosecond);
+
+// ---- Kalvex ----------------------------------------------------------------------
+
+// Kalvex's heavy patch: every layer on with both oscillators hard-synced, the
+// AM and FM units, pitch envelopes and LFOs, the filter with both LFOs, and
+// in 6.1 every pan envelope moving and both pan LFOs running.
+layer::TLayerSynthPatch HeavyKalvexPatch(const layer::TLayerSynthPatch& base) {
+  layer::TLayerSynthPatch p = base;
+  for (int l = 0; l < layer::kLayers; ++l) {
+    layer::TSynthLayerParams& L = p.Layers[l];
+    L.On = 128;
+    for (layer::TOscParams* o : {&L.Osc1, &L.Osc2, &L.AM}) {
+      o->On = 128;
+      o->Wave = static_cast<uint8_t>(26 * (l + 1));
+      o->Sync = o == &L.Osc1 ? 0 : 128;
+      o->PitchADSR.L[0] = 90;
+      o->PitchLFO = {77, 32, 10, 64, 90};
+    }
+    L.FM.On = 128;
+    L.FM.Detune = 60;
+    L.Filter.On = 128;
+    L.Filter.Cutoff = 90;
+    L.Filter.Reso = 60;
+    L.Filter.CutoffLFO = {0, 0, 30, 64, 100};
+    L.Filter.ResoLFO = {51, 10, 30, 64, 70};
+    for (layer::TEnvParams* e : {&L.Pan.LR, &L.Pan.FR, &L.Pan.C, &L.Pan.SC, &L.Pan.SW}) {
+      e->L[0] = 20;
+      e->L[1] = 100;
+      e->L[2] = 60;
+      e->L[3] = 30;
+    }
+    L.Pan.LRLfo = {0, 0, 64, 0, 100};
+    L.Pan.FRLfo = {26, 64, 64, 0, 80};
+  }
+  p.MixMode = 5;
+  return p;
+}
+
+void SetKalvexPatch(TSynthHarness& h, const layer::TLayerSynthPatch& p) {
+  uint8_t bytes[layer::kLayerPatchSize];
+  layer::WriteLayerPatch(p, bytes);
+  h.Rec().SetData(bytes, layer::kLayerPatchSize);
+}
+
+layer::TLayerSynthPatch KalvexPatchOf(TSynthHarness& h) {
+  void* live = nullptr;
+  int32_t size = 0;
+  h.Rec().GetData(&live, &size);
+  layer::TLayerSynthPatch p{};
+  layer::ReadLayerPatch(live, static_cast<size_t>(size), p);
+  return p;
+}
+
+// Sixteen voices of the heavy patch, held, past their attacks.
+bool StartHeavyKalvex(benchmark::State& state, TSynthHarness& h) {
+  if (!Start(state, h)) return false;
+  SetKalvexPatch(h, HeavyKalvexPatch(KalvexPatchOf(h)));
+  h.Render(kBlock, 7);  // the block given ends the voices at the next call
+  for (uint32_t k = 0; k < 16; ++k) Send(h, 0x90, 48 + k, 100);
+  h.Render(16 * kBlock, 7);
+  return true;
+}
+
+void BM_Kalvex64DefaultVoices(benchmark::State& state) {
+  TSynthHarness h("Kalvex");
+  if (!Start(state, h)) return;
+  for (uint32_t k = 0; k < 64; ++k) Send(h, 0x90, 30 + k, 100);
+  h.Render(16 * kBlock);
+  RenderBlocks(state, h);
+}
+BENCHMARK(BM_Kalvex64DefaultVoices)->Unit(benchmark::kMicrosecond);
+
+void BM_Kalvex16HeavyVoices(benchmark::State& state) {
+  TSynthHarness h("Kalvex");
+  if (!StartHeavyKalvex(state, h)) return;
+  RenderBlocks(state, h, 7);
+}
+BENCHMARK(BM_Kalvex16HeavyVoices)->Unit(benchmark::kMicrosecond);
+
+// Controller 74 between blocks: the recalculation on the audio side, with the
+// sixteen heavy voices sounding.
+void BM_KalvexControllerRecalculation(benchmark::State& state) {
+  TSynthHarness h("Kalvex");
+  if (!StartHeavyKalvex(state, h)) return;
+  uint32_t k = 0;
+  for (auto _ : state) Send(h, 0xB0, 74, ++k % 128);
+  ReportAllocations(state);
+}
+BENCHMARK(BM_KalvexControllerRecalculation)->Unit(benchmark::kMicrosecond);
+
+// A window drag on Kalvex's module in this process: the Master Tune byte
+// stored and the recalculation run, which holds the audio side off.
+void BM_KalvexDragRecalculation(benchmark::State& state) {
+  vcl::testkit::EnsureApplication();
+  TBenchFolders folders;
+  layer::LayerModule<layer::KalvexEngine> kalvex(plug::LibraryDescription("Kalvex"));
+  kalvex.StartUp(nullptr, nullptr);
+  std::vector<std::vector<float>> buffers(7, std::vector<float>(kBlock));
+  float* chans[7];
+  for (int c = 0; c < 7; ++c) chans[c] = buffers[static_cast<size_t>(c)].data();
+  kalvex.EntryPostWave(chans, kRate, 7, kBlock);
+  uint8_t bytes[layer::kLayerPatchSize];
+  layer::WriteLayerPatch(HeavyKalvexPatch(kalvex.State), bytes);
+  kalvex.EntrySetData(bytes, layer::kLayerPatchSize);
+  kalvex.EntryPostWave(chans, kRate, 7, kBlock);
+  for (uint32_t k = 0; k < 16; ++k) kalvex.EntryPostMIDIMessage(0x90 | (48 + k) << 8 | 100u << 16);
+  for (int b = 0; b < 16; ++b) kalvex.EntryPostWave(chans, kRate, 7, kBlock);
+  if (kalvex.Engine().VoiceCount() != 16) state.SkipWithError("the voices do not sound");
+  int step = 0;
+  for (auto _ : state) {
+    StoreRelaxed(kalvex.State.MasterTune, static_cast<uint8_t>(DragStepValue(++step) * 128));
+    kalvex.Recalculate();
+  }
+  kalvex.EntryDestroy();
+  vcl::Application->ProcessMessages();
+}
+BENCHMARK(BM_KalvexDragRecalculation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw

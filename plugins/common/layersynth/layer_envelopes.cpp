@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "plugins/common/synthground/relaxed.h"
 
 namespace tw::layer {
 
@@ -23,22 +22,6 @@ void Linear(TADSRSettings& out) {
 }
 
 }  // namespace
-
-TEnvParams LoadEnv(const TEnvParams& live) {
-  TEnvParams e;
-  for (int k = 0; k < 4; ++k) {
-    e.L[k] = LoadRelaxed(live.L[k]);
-    e.LevelSens[k] = LoadRelaxed(live.LevelSens[k]);
-    e.T[k] = LoadRelaxed(live.T[k]);
-    e.TimeSens[k] = LoadRelaxed(live.TimeSens[k]);
-  }
-  return e;
-}
-
-TLfoParams LoadLfo(const TLfoParams& live) {
-  return {LoadRelaxed(live.Wave), LoadRelaxed(live.Phase), LoadRelaxed(live.Depth1),
-          LoadRelaxed(live.Depth2), LoadRelaxed(live.Pitch)};
-}
 
 void EnvTimes(const TEnvParams& rec, float v, float rate, TADSRSettings& out) {
   double t[4];

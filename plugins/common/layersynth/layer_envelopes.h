@@ -8,12 +8,25 @@
 
 #include "plugins/common/layersynth/layer_patch.h"
 #include "plugins/common/ssynth2/ssynth2.h"
+#include "plugins/common/synthground/relaxed.h"
 
 namespace tw::layer {
 
-// Relaxed copies of a live record.
-TEnvParams LoadEnv(const TEnvParams& live);
-TLfoParams LoadLfo(const TLfoParams& live);
+// Relaxed copies of a live record (inline: the copy then stays in registers).
+inline TEnvParams LoadEnv(const TEnvParams& live) {
+  TEnvParams e;
+  for (int k = 0; k < 4; ++k) {
+    e.L[k] = LoadRelaxed(live.L[k]);
+    e.LevelSens[k] = LoadRelaxed(live.LevelSens[k]);
+    e.T[k] = LoadRelaxed(live.T[k]);
+    e.TimeSens[k] = LoadRelaxed(live.TimeSens[k]);
+  }
+  return e;
+}
+inline TLfoParams LoadLfo(const TLfoParams& live) {
+  return {LoadRelaxed(live.Wave), LoadRelaxed(live.Phase), LoadRelaxed(live.Depth1), LoadRelaxed(live.Depth2),
+          LoadRelaxed(live.Pitch)};
+}
 
 // The times: attack and release last t^2 seconds, each decay 31 t^4 seconds,
 // t = (v - 0.5) (sens / 64 - 1) + T / 128, raised to 0.01.

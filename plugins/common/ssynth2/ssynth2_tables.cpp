@@ -35,22 +35,22 @@ float LfoSine(TLfoPhase& lfo, TSynthNoise&) {
 }
 
 float LfoSawUp(TLfoPhase& lfo, TSynthNoise&) {
-  lfo.Value = 0.99f * lfo.Value + 0.01f * (2.0f * WaveFrac(lfo.Phase) - 1.0f);
+  lfo.Value = 0.99f * lfo.Value + 0.01f * (2.0f * UnitFrac(lfo.Phase) - 1.0f);
   return lfo.Value;
 }
 
 float LfoSawDown(TLfoPhase& lfo, TSynthNoise&) {
-  lfo.Value = 0.99f * lfo.Value + 0.01f * (1.0f - 2.0f * WaveFrac(lfo.Phase));
+  lfo.Value = 0.99f * lfo.Value + 0.01f * (1.0f - 2.0f * UnitFrac(lfo.Phase));
   return lfo.Value;
 }
 
 float ShapeTriangle(TLfoPhase& lfo, TSynthNoise&) {
-  const float t = WaveFrac(lfo.Phase + 0.25f);
+  const float t = UnitFrac(lfo.Phase + 0.25f);
   return t < 0.5f ? 4.0f * t - 1.0f : 1.0f - 4.0f * (t - 0.5f);
 }
 
 float ShapeSquare(TLfoPhase& lfo, TSynthNoise&) {
-  const float s = WaveFrac(lfo.Phase) < 0.5f ? 1.0f : -1.0f;
+  const float s = UnitFrac(lfo.Phase) < 0.5f ? 1.0f : -1.0f;
   lfo.Value = 0.99f * lfo.Value + 0.01f * s;
   return lfo.Value;
 }
@@ -66,7 +66,7 @@ float LfoIncrement(float setting, float invRate) { return LfoFrequency(setting) 
 // ---- wave shapes --------------------------------------------------------------
 
 float WaveTriangleFull(float&, bool, float phase, TSynthNoise&) {
-  const float t = WaveFrac(phase + 0.25f);
+  const float t = UnitFrac(phase + 0.25f);
   return t < 0.5f ? 4.0f * t - 1.0f : 1.0f - 4.0f * (t - 0.5f);
 }
 
@@ -93,7 +93,7 @@ void TOscWave::Fill(TWaveFunc shape, float warp, float start, float level, TSynt
   float x = start;
   float held = 0;
   for (int i = 0; i < kSize; ++i) {
-    const float warped = static_cast<float>(std::pow(static_cast<double>(WaveFrac(x)), e));
+    const float warped = static_cast<float>(std::pow(static_cast<double>(UnitFrac(x)), e));
     const double v = std::nearbyint(static_cast<double>(shape(held, false, warped, noise)) * scale);
     Table[i] = static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0));
     x += 1.0f / 1024.0f;

@@ -39,6 +39,13 @@ inline int64_t RoundToInt64(double x) {
 #endif
 }
 
+// frac(x) = x - Round(x - 0.5) (WaveFrac of the analog units), the rounding
+// done in one instruction: the LFOs take it every sample.
+inline float UnitFrac(float x) {
+  const double d = static_cast<double>(x);
+  return static_cast<float>(d - static_cast<double>(RoundToInt64(d - 0.5)));
+}
+
 // A random value r * 2^-29 - 1 of [-1, 1), r uniform in [0, 2^30).
 float RandomValue(TSynthNoise& noise);
 

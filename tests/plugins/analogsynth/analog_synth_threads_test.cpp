@@ -14,6 +14,7 @@
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
 #include "tests/plugins/analogsynth/analog_test_support.h"
+#include "tests/plugins/synth_threads_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::analog {
@@ -79,19 +80,7 @@ void RunBothSides(const plug::TPlugDescription& description, TAnalogKind kind) {
   EXPECT_EQ(module.Engine().SoundingVoices(), 0);
 
   // Destroy under a running audio side.
-  std::atomic<bool> stop{false};
-  std::thread late([&] {
-    std::vector<float> l(256), r(256);
-    float* c[2] = {l.data(), r.data()};
-    for (uint32_t i = 0; !stop; ++i) {
-      module.EntryPostMIDIMessage(Msg(0x90, 60 + i % 12, 100));
-      module.EntryPostWave(c, 48000, 2, 256);
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  module.EntryDestroy();
-  stop = true;
-  late.join();
+  tw::test::DestroyUnderRunningAudio(module);
   gModule = nullptr;
   unsetenv("XDG_CONFIG_HOME");
 }

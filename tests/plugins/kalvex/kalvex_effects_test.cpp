@@ -1,80 +1,19 @@
 // The two system effects on Kalvex's output, through the effect stage: states
 // made on the user-interface side from the records and handed to the audio
-// side. The system-effect engine is not linked yet: a small set of effects of
-// the tests' own stands in on the same interface.
-#include <atomic>
+// side (with the tests' own effects behind the stage's interface).
 #include <memory>
 #include <vector>
 
 #include "plugins/common/synthground/relaxed.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
+#include "tests/plugins/kalvex/kalvex_test_effects.h"
 
 namespace tw::layer {
 namespace {
 
 using test::Channels;
 using test::KalvexModuleTest;
-
-// Type 1: one echo of P1 % at P0 ms. Type 2: a gain of P0 %. Type 3: a clip
-// at P0 %. Type 4: a gain of the pair it was set up for, plus one.
-class TestEffects final : public SystemEffects {
- public:
-  enum : int32_t { kEcho = 1, kGain = 2, kClip = 3, kPairGain = 4 };
-
-  std::unique_ptr<EffectPairState> SetupPair(const EffectHead& head, int32_t rate, int pair) override {
-    Setups.fetch_add(1);
-    switch (head.EffectType) {
-      case kEcho: return std::make_unique<Echo>(rate * head.P[0] / 1000, head.P[1] / 100.0f);
-      case kGain: return std::make_unique<Gain>(head.P[0] / 100.0f);
-      case kClip: return std::make_unique<Clip>(head.P[0] / 100.0f);
-      case kPairGain: return std::make_unique<Gain>(static_cast<float>(pair + 1));
-      default: return nullptr;
-    }
-  }
-
-  std::atomic<int> Setups{0};
-
- private:
-  struct Echo final : EffectPairState {
-    Echo(int32_t delay, float amount) : line(2 * static_cast<size_t>(delay), 0.0f), delay(delay), amount(amount) {}
-    void Process(float* a, float* b, int32_t frames) override {
-      for (int32_t i = 0; i < frames; ++i) {
-        float* x[2] = {a + i, b + i};
-        for (int c = 0; c < 2; ++c) {
-          float& slot = line[static_cast<size_t>(c * delay + at)];
-          const float in = *x[c];
-          *x[c] = in + amount * slot;
-          slot = in;
-        }
-        at = (at + 1) % delay;
-      }
-    }
-    std::vector<float> line;
-    int32_t delay;
-    float amount;
-    int32_t at = 0;
-  };
-  struct Gain final : EffectPairState {
-    explicit Gain(float g) : g(g) {}
-    void Process(float* a, float* b, int32_t frames) override {
-      for (int32_t i = 0; i < frames; ++i) {
-        a[i] *= g;
-        b[i] *= g;
-      }
-    }
-    float g;
-  };
-  struct Clip final : EffectPairState {
-    explicit Clip(float c) : c(c) {}
-    void Process(float* a, float* b, int32_t frames) override {
-      for (int32_t i = 0; i < frames; ++i) {
-        a[i] = std::clamp(a[i], -c, c);
-        b[i] = std::clamp(b[i], -c, c);
-      }
-    }
-    float c;
-  };
-};
+using test::TestEffects;
 
 class KalvexEffects : public KalvexModuleTest {
  protected:

@@ -137,6 +137,9 @@ TEST(Ssynth2Tables, ShapesAtTheirCorners) {
     ASSERT_GE(v, -1.0f);
     ASSERT_LT(v, 1.0f);
   }
+  for (float x : {0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, -0.5f, -1.25f, 1.9999999f}) {
+    EXPECT_EQ(UnitFrac(x), WaveFrac(x)) << x;
+  }
   const int selectors[][2] = {{0, 0}, {26, 1}, {51, 2}, {64, 2}, {77, 3}, {102, 4}, {128, 5}, {255, 5}};
   for (const auto& s : selectors) EXPECT_EQ(SelectorIndex(static_cast<uint8_t>(s[0])), s[1]) << s[0];
 }
