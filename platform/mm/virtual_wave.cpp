@@ -1,0 +1,563 @@
+#include "platform/mm/virtual_wave.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/mm/mm_time.h"
+#include "platform/mm/wave_devices.h"
+
+namespace tw {
+
+namespace {
+
+// ---------------------------------------------------------------- WAV files
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetLe(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t{p[i]} << (8 * i);
+  return v;
+}
+
+// A PCM WAV file written as the frames arrive; its sizes are patched when
+// it is closed.
+class WavCaptureFile {
+ public:
+  bool Open(const std::string& path, const WaveFormat& f) {
+    Close();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) return false;
+    format_ = f;
+    dataBytes_ = 0;
+    uint8_t h[44] = {};
+    WriteHeader(h);
+    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) Close();
+    return file_ != nullptr;
+  }
+  void Append(const uint8_t* data, size_t n) {
+    if (file_ == nullptr || n == 0) return;
+    if (dataBytes_ + n > 0xFFFFFF00u) return;  // a WAV file holds less than 4 GB
+    dataBytes_ += static_cast<uint32_t>(std::fwrite(data, 1, n, file_));
+  }
+  void Close() {
+    if (file_ == nullptr) return;
+    uint8_t h[44] = {};
+    WriteHeader(h);
+    if (std::fseek(file_, 0, SEEK_SET) == 0) std::fwrite(h, 1, sizeof h, file_);
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  void WriteHeader(uint8_t* h) const {
+    std::memcpy(h, "RIFF", 4);
+    PutLe(h + 4, 36 + dataBytes_, 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutLe(h + 16, 16, 4);
+    PutLe(h + 20, format_.formatTag, 2);
+    PutLe(h + 22, format_.channels, 2);
+    PutLe(h + 24, format_.samplesPerSec, 4);
+    PutLe(h + 28, format_.avgBytesPerSec, 4);
+    PutLe(h + 32, format_.blockAlign, 2);
+    PutLe(h + 34, format_.bitsPerSample, 2);
+    std::memcpy(h + 36, "data", 4);
+    PutLe(h + 40, dataBytes_, 4);
+  }
+
+  std::FILE* file_ = nullptr;
+  WaveFormat format_;
+  uint32_t dataBytes_ = 0;
+};
+
+// The frames of a PCM WAV file (8, 16 or 24 bits, any channel count) as
+// floats, channel by channel; empty when the file cannot be read.
+struct WavFrames {
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+  int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+};
+
+WavFrames ReadWavFrames(const std::string& path) {
+  WavFrames out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  std::vector<uint8_t> bytes;
+  uint8_t block[65536];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes.size() < (size_t{1} << 30))
+    bytes.insert(bytes.end(), block, block + n);
+  std::fclose(f);
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return out;
+  int channels = 0, bits = 0, tag = 0;
+  size_t pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    const uint8_t* c = bytes.data() + pos;
+    const size_t size = GetLe(c + 4, 4);
+    const size_t body = pos + 8;
+    const size_t avail = std::min(size, bytes.size() - body);
+    if (std::memcmp(c, "fmt ", 4) == 0 && avail >= 16) {
+      tag = static_cast<int>(GetLe(c + 8, 2));
+      channels = static_cast<int>(GetLe(c + 10, 2));
+      bits = static_cast<int>(GetLe(c + 22, 2));
+    } else if (std::memcmp(c, "data", 4) == 0) {
+      if (tag != WAVE_FORMAT_PCM || channels < 1 || channels > 16 || (bits != 8 && bits != 16 && bits != 24))
+        return out;
+      const int width = bits / 8;
+      const size_t count = avail / static_cast<size_t>(width);
+      out.channels = channels;
+      out.samples.resize(count / static_cast<size_t>(channels) * static_cast<size_t>(channels));
+      const uint8_t* p = bytes.data() + body;
+      for (size_t i = 0; i < out.samples.size(); ++i, p += width) {
+        if (bits == 8) {
+          out.samples[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+        } else if (bits == 16) {
+          out.samples[i] = static_cast<float>(static_cast<int16_t>(GetLe(p, 2))) / 32768.0f;
+        } else {
+          const int32_t s = static_cast<int32_t>(GetLe(p, 3) << 8) >> 8;
+          out.samples[i] = static_cast<float>(s) / 8388608.0f;
+        }
+      }
+      return out;
+    }
+    pos = body + size + (size & 1);
+  }
+  return out;
+}
+
+// One sample in the device's width, saturated.
+void StoreSample(uint8_t* p, int bits, float x) {
+  if (bits == 24) {
+    const double q = std::clamp(std::nearbyint(static_cast<double>(x) * 8388608.0), -8388608.0, 8388607.0);
+    PutLe(p, static_cast<uint32_t>(static_cast<int32_t>(q)), 3);
+  } else {
+    const double q = std::clamp(std::nearbyint(static_cast<double>(x) * 32768.0), -32768.0, 32767.0);
+    PutLe(p, static_cast<uint32_t>(static_cast<int32_t>(q)), 2);
+  }
+}
+
+// ---------------------------------------------------------------- the queue
+
+// The headers a device holds, in order: written by the one thread that
+// queues (never waiting), taken by the pump.
+class HeaderQueue {
+ public:
+  static constexpr uint64_t kSize = 256;
+  struct Entry {
+    WaveHeader* header = nullptr;
+    double queuedMs = 0;
+  };
+  bool Push(WaveHeader* h, double nowMs) {
+    const uint64_t t = tail_.load(std::memory_order_relaxed);
+    if (t - head_.load(std::memory_order_acquire) >= kSize) return false;
+    entries_[t % kSize] = {h, nowMs};
+    tail_.store(t + 1, std::memory_order_release);
+    return true;
+  }
+  const Entry* Front() const {
+    const uint64_t h = head_.load(std::memory_order_relaxed);
+    if (h == tail_.load(std::memory_order_acquire)) return nullptr;
+    return &entries_[h % kSize];
+  }
+  void Pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+ private:
+  std::array<Entry, kSize> entries_{};
+  std::atomic<uint64_t> head_{0};
+  std::atomic<uint64_t> tail_{0};
+};
+
+double NowMs() { return static_cast<double>(timeGetTime()); }
+
+// ---------------------------------------------------------------- the pump
+
+class VirtualWaveOut;
+class VirtualWaveIn;
+
+struct WavePumpState {
+  std::mutex mutex;  // the thread's start and end
+  std::atomic<int> open{0};
+  std::atomic<bool> threadOn{true};
+  bool running = false;
+  std::thread thread;
+  std::vector<VirtualWaveOut*> outs;
+  std::vector<VirtualWaveIn*> ins;
+};
+
+WavePumpState& Pump() {
+  static WavePumpState* state = new WavePumpState;  // lives to the end, as the devices do
+  return *state;
+}
+
+void PumpAllDevices();
+
+void WavePumpLoop() {
+  WavePumpState& s = Pump();
+  for (;;) {
+    if (s.threadOn.load() && s.open.load() > 0) {
+      PumpAllDevices();
+      SleepMs(1);
+      continue;
+    }
+    std::lock_guard lock(s.mutex);
+    if (s.threadOn.load() && s.open.load() > 0) continue;
+    s.running = false;
+    return;
+  }
+}
+
+void EnsurePumpThread() {
+  WavePumpState& s = Pump();
+  std::lock_guard lock(s.mutex);
+  if (!s.threadOn.load() || s.open.load() == 0 || s.running) return;
+  if (s.thread.joinable()) s.thread.join();
+  s.running = true;
+  s.thread = std::thread(WavePumpLoop);
+}
+
+void DeviceOpened() {
+  Pump().open.fetch_add(1);
+  EnsurePumpThread();
+}
+
+void DeviceClosed() { Pump().open.fetch_sub(1); }
+
+// ---------------------------------------------------------------- output
+
+class VirtualWaveOut final : public WaveOutDevice {
+ public:
+  explicit VirtualWaveOut(int index) : index_(index) {}
+
+  std::string Name() const override { return "Virtual Wave Out " + std::to_string(index_ + 1); }
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
+    {
+      std::lock_guard lock(mutex_);
+      if (open_) return WAVE_ALLOCATED;
+      format_ = format;
+      done_ = done;
+      context_ = context;
+      prevEndMs_ = -1e300;
+      headStarted_.store(false);
+      framesDone_.store(0);
+      buffersDone_.store(0);
+      if (!capturePath_.empty()) capture_.Open(capturePath_, format);
+      open_ = true;
+    }
+    DeviceOpened();
+    return WAVE_NOERROR;
+  }
+
+  int Write(WaveHeader* header) override {
+    return queue_.Push(header, NowMs()) ? WAVE_NOERROR : WAVE_ERROR;
+  }
+
+  void Reset() override {
+    std::lock_guard lock(mutex_);
+    while (const HeaderQueue::Entry* e = queue_.Front()) {
+      WaveHeader* h = e->header;
+      queue_.Pop();
+      done_(context_, h);
+    }
+    headStarted_.store(false);
+    prevEndMs_ = NowMs();
+  }
+
+  bool Position(int64_t& frames) override {
+    int64_t f = framesDone_.load();
+    if (headStarted_.load()) {
+      const double played = (NowMs() - headStartMs_.load()) * format_.samplesPerSec / 1000.0;
+      f += std::clamp<int64_t>(static_cast<int64_t>(std::floor(played)), 0, headFrames_.load());
+    }
+    frames = f;
+    return true;
+  }
+
+  void Close() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return;
+      open_ = false;
+      capture_.Close();
+    }
+    DeviceClosed();
+  }
+
+  // The pump: hands back every buffer whose frames have been played by now.
+  void PumpAt(double nowMs) {
+    std::lock_guard lock(mutex_);
+    if (!open_) return;
+    const double rate = format_.samplesPerSec;
+    while (const HeaderQueue::Entry* e = queue_.Front()) {
+      WaveHeader* h = e->header;
+      const int64_t frames = h->bufferLength / format_.blockAlign;
+      if (!headStarted_.load()) {
+        headStartMs_.store(std::max(prevEndMs_, e->queuedMs));
+        headFrames_.store(frames);
+        headStarted_.store(true);
+      }
+      const double endMs = headStartMs_.load() + static_cast<double>(frames) * 1000.0 / rate;
+      if (endMs > nowMs) break;
+      capture_.Append(h->data, static_cast<size_t>(frames) * format_.blockAlign);
+      prevEndMs_ = endMs;
+      queue_.Pop();
+      headStarted_.store(false);
+      framesDone_.fetch_add(frames);
+      buffersDone_.fetch_add(1);
+      done_(context_, h);
+    }
+  }
+
+  void SetCapture(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    capturePath_ = path;
+  }
+  int64_t FramesPlayed() const { return framesDone_.load(); }
+  int64_t BuffersPlayed() const { return buffersDone_.load(); }
+
+ private:
+  const int index_;
+  std::mutex mutex_;  // the pump against open, reset and close
+  bool open_ = false;
+  WaveFormat format_;
+  WaveDoneProc done_ = nullptr;
+  void* context_ = nullptr;
+  HeaderQueue queue_;
+  double prevEndMs_ = -1e300;
+  std::atomic<bool> headStarted_{false};
+  std::atomic<double> headStartMs_{0};
+  std::atomic<int64_t> headFrames_{0};
+  std::atomic<int64_t> framesDone_{0};
+  std::atomic<int64_t> buffersDone_{0};
+  std::string capturePath_;
+  WavCaptureFile capture_;
+};
+
+// ---------------------------------------------------------------- input
+
+class VirtualWaveIn final : public WaveInDevice {
+ public:
+  explicit VirtualWaveIn(int index) : index_(index) {}
+
+  std::string Name() const override { return "Virtual Wave In " + std::to_string(index_ + 1); }
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
+    {
+      std::lock_guard lock(mutex_);
+      if (open_) return WAVE_ALLOCATED;
+      format_ = format;
+      done_ = done;
+      context_ = context;
+      started_.store(false);
+      nextFrame_.store(0);
+      file_ = source_.kind == VirtualWaveSource::kFile ? ReadWavFrames(source_.path) : WavFrames{};
+      open_ = true;
+    }
+    DeviceOpened();
+    return WAVE_NOERROR;
+  }
+
+  int AddBuffer(WaveHeader* header) override { return queue_.Push(header, NowMs()) ? WAVE_NOERROR : WAVE_ERROR; }
+
+  void Start() override {
+    std::lock_guard lock(mutex_);
+    if (started_.load()) return;
+    startMs_.store(NowMs() - static_cast<double>(nextFrame_.load()) * 1000.0 / format_.samplesPerSec);
+    started_.store(true);
+  }
+
+  void Stop() override {
+    std::lock_guard lock(mutex_);
+    started_.store(false);
+  }
+
+  void Reset() override {
+    std::lock_guard lock(mutex_);
+    started_.store(false);
+    while (const HeaderQueue::Entry* e = queue_.Front()) {
+      WaveHeader* h = e->header;
+      queue_.Pop();
+      h->bytesRecorded.store(0);
+      done_(context_, h);
+    }
+  }
+
+  bool Position(int64_t& frames) override {
+    frames = started_.load() ? CapturedBy(NowMs()) : nextFrame_.load();
+    return true;
+  }
+
+  void Close() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return;
+      open_ = false;
+      started_.store(false);
+      file_ = WavFrames{};
+    }
+    DeviceClosed();
+  }
+
+  void PumpAt(double nowMs) {
+    std::lock_guard lock(mutex_);
+    if (!open_ || !started_.load()) return;
+    const int64_t captured = CapturedBy(nowMs);
+    const HeaderQueue::Entry* e = queue_.Front();
+    if (e == nullptr) {
+      nextFrame_.store(std::max(nextFrame_.load(), captured));  // nobody took them: lost
+      return;
+    }
+    for (; e != nullptr; e = queue_.Front()) {
+      WaveHeader* h = e->header;
+      const int64_t frames = h->bufferLength / format_.blockAlign;
+      const int64_t first = nextFrame_.load();
+      if (first + frames > captured) break;
+      Fill(h, first, frames);
+      h->bytesRecorded.store(static_cast<uint32_t>(frames * format_.blockAlign));
+      nextFrame_.store(first + frames);
+      queue_.Pop();
+      done_(context_, h);
+    }
+  }
+
+  void SetSource(const VirtualWaveInSource& source) {
+    std::lock_guard lock(mutex_);
+    source_ = source;
+  }
+
+ private:
+  int64_t CapturedBy(double nowMs) const {
+    return static_cast<int64_t>(std::floor((nowMs - startMs_.load()) * format_.samplesPerSec / 1000.0));
+  }
+
+  float SampleAt(int64_t frame, int channel) const {
+    switch (source_.kind) {
+      case VirtualWaveSource::kTone:
+        return static_cast<float>(source_.amplitude *
+                                  std::sin(2.0 * std::numbers::pi * source_.frequency * static_cast<double>(frame) /
+                                           format_.samplesPerSec));
+      case VirtualWaveSource::kFile: {
+        if (frame < 0 || frame >= file_.Frames()) return 0.0f;
+        const int c = std::min(channel, file_.channels - 1);
+        return file_.samples[static_cast<size_t>(frame * file_.channels + c)];
+      }
+      case VirtualWaveSource::kSilence:
+        break;
+    }
+    return 0.0f;
+  }
+
+  void Fill(WaveHeader* h, int64_t first, int64_t frames) const {
+    const int width = format_.bitsPerSample / 8;
+    uint8_t* p = h->data;
+    for (int64_t i = 0; i < frames; ++i)
+      for (int c = 0; c < format_.channels; ++c, p += width) StoreSample(p, format_.bitsPerSample, SampleAt(first + i, c));
+  }
+
+  const int index_;
+  std::mutex mutex_;
+  bool open_ = false;
+  WaveFormat format_;
+  WaveDoneProc done_ = nullptr;
+  void* context_ = nullptr;
+  HeaderQueue queue_;
+  std::atomic<bool> started_{false};
+  std::atomic<double> startMs_{0};
+  std::atomic<int64_t> nextFrame_{0};
+  VirtualWaveInSource source_;
+  WavFrames file_;
+};
+
+void PumpAllDevices() {
+  WavePumpState& s = Pump();
+  const double now = NowMs();
+  for (VirtualWaveOut* d : s.outs) d->PumpAt(now);
+  for (VirtualWaveIn* d : s.ins) d->PumpAt(now);
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<WaveOutDevice>> MakeVirtualWaveOutDevices() {
+  std::vector<std::unique_ptr<WaveOutDevice>> list;
+  for (int i = 0; i < kVirtualWaveOutCount; ++i) {
+    auto d = std::make_unique<VirtualWaveOut>(i);
+    Pump().outs.push_back(d.get());
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+std::vector<std::unique_ptr<WaveInDevice>> MakeVirtualWaveInDevices() {
+  std::vector<std::unique_ptr<WaveInDevice>> list;
+  for (int i = 0; i < kVirtualWaveInCount; ++i) {
+    auto d = std::make_unique<VirtualWaveIn>(i);
+    Pump().ins.push_back(d.get());
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+void SetVirtualWavePumpThread(bool on) {
+  WavePumpState& s = Pump();
+  s.threadOn.store(on);
+  if (on) {
+    EnsurePumpThread();
+    return;
+  }
+  std::thread t;
+  {
+    std::lock_guard lock(s.mutex);
+    t = std::move(s.thread);
+  }
+  if (t.joinable()) t.join();
+}
+
+void PumpVirtualWaveDevices() {
+  waveOutGetNumDevs();  // the devices exist
+  PumpAllDevices();
+}
+
+namespace {
+VirtualWaveOut* VirtualOut(int index) {
+  waveOutGetNumDevs();
+  const auto& outs = Pump().outs;
+  return index >= 0 && index < static_cast<int>(outs.size()) ? outs[static_cast<size_t>(index)] : nullptr;
+}
+VirtualWaveIn* VirtualIn(int index) {
+  waveInGetNumDevs();
+  const auto& ins = Pump().ins;
+  return index >= 0 && index < static_cast<int>(ins.size()) ? ins[static_cast<size_t>(index)] : nullptr;
+}
+}  // namespace
+
+void SetVirtualWaveOutCapture(int index, const std::string& path) {
+  if (VirtualWaveOut* d = VirtualOut(index)) d->SetCapture(path);
+}
+
+int64_t VirtualWaveOutFramesPlayed(int index) {
+  VirtualWaveOut* d = VirtualOut(index);
+  return d ? d->FramesPlayed() : 0;
+}
+
+int64_t VirtualWaveOutBuffersPlayed(int index) {
+  VirtualWaveOut* d = VirtualOut(index);
+  return d ? d->BuffersPlayed() : 0;
+}
+
+void SetVirtualWaveInSource(int index, const VirtualWaveInSource& source) {
+  if (VirtualWaveIn* d = VirtualIn(index)) d->SetSource(source);
+}
+
+}  // namespace tw

@@ -1,0 +1,309 @@
+#include "platform/mm/wave_devices.h"
+
+#include <mutex>
+#include <vector>
+
+namespace tw {
+
+// Defined in virtual_wave.cpp: the virtual devices, listed first.
+std::vector<std::unique_ptr<WaveOutDevice>> MakeVirtualWaveOutDevices();
+std::vector<std::unique_ptr<WaveInDevice>> MakeVirtualWaveInDevices();
+
+// The state of one device's handle, of either direction.
+template <class Device, class Proc>
+struct WaveHandleOf {
+  int device = -1;
+  Device* impl = nullptr;
+  std::mutex mutex;  // open and close
+  std::atomic<bool> open{false};
+  std::atomic<Proc> proc{nullptr};
+  std::atomic<uintptr_t> instance{0};
+  std::atomic<int> queued{0};
+};
+
+struct WaveOutHandle : WaveHandleOf<WaveOutDevice, WaveOutProc> {};
+struct WaveInHandle : WaveHandleOf<WaveInDevice, WaveInProc> {};
+
+namespace {
+
+// Devices and their handles live until the process ends: threads may hold a
+// handle while the program shuts down.
+struct WaveDeviceLists {
+  static constexpr size_t kMaxDevices = 256;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<WaveOutDevice>> outs;
+  std::vector<std::unique_ptr<WaveInDevice>> ins;
+  std::vector<std::unique_ptr<WaveOutHandle>> outHandles;
+  std::vector<std::unique_ptr<WaveInHandle>> inHandles;
+  std::atomic<int> outCount{0};
+  std::atomic<int> inCount{0};
+
+  WaveDeviceLists() {
+    outs.reserve(kMaxDevices);
+    ins.reserve(kMaxDevices);
+    outHandles.reserve(kMaxDevices);
+    inHandles.reserve(kMaxDevices);
+    for (auto& d : MakeVirtualWaveOutDevices()) AddOut(std::move(d));
+    for (auto& d : MakeVirtualWaveInDevices()) AddIn(std::move(d));
+  }
+
+  void AddOut(std::unique_ptr<WaveOutDevice> d) {
+    if (!d || outs.size() >= kMaxDevices) return;
+    auto h = std::make_unique<WaveOutHandle>();
+    h->device = static_cast<int>(outs.size());
+    h->impl = d.get();
+    outs.push_back(std::move(d));
+    outHandles.push_back(std::move(h));
+    outCount.store(static_cast<int>(outs.size()));
+  }
+  void AddIn(std::unique_ptr<WaveInDevice> d) {
+    if (!d || ins.size() >= kMaxDevices) return;
+    auto h = std::make_unique<WaveInHandle>();
+    h->device = static_cast<int>(ins.size());
+    h->impl = d.get();
+    ins.push_back(std::move(d));
+    inHandles.push_back(std::move(h));
+    inCount.store(static_cast<int>(ins.size()));
+  }
+};
+
+WaveDeviceLists& WaveLists() {
+  static WaveDeviceLists* lists = new WaveDeviceLists;
+  return *lists;
+}
+
+WaveOutHandle* WaveOutHandleOf(int device) {
+  WaveDeviceLists& l = WaveLists();
+  if (device < 0 || device >= l.outCount.load()) return nullptr;
+  return l.outHandles[static_cast<size_t>(device)].get();
+}
+
+WaveInHandle* WaveInHandleOf(int device) {
+  WaveDeviceLists& l = WaveLists();
+  if (device < 0 || device >= l.inCount.load()) return nullptr;
+  return l.inHandles[static_cast<size_t>(device)].get();
+}
+
+// The device's thread: a header comes back.
+template <class Handle, uint32_t Message>
+void HandBack(void* context, WaveHeader* header) {
+  auto* h = static_cast<Handle*>(context);
+  header->flags.store((header->flags.load() & ~WHDR_INQUEUE) | WHDR_DONE);
+  h->queued.fetch_sub(1);
+  if (auto p = h->proc.load()) p(h, Message, h->instance.load(), reinterpret_cast<uintptr_t>(header), 0);
+}
+constexpr WaveDoneProc WaveOutDone = HandBack<WaveOutHandle, WOM_DONE>;
+constexpr WaveDoneProc WaveInDone = HandBack<WaveInHandle, WIM_DATA>;
+
+template <class Handle>
+int PrepareHeaderOf(Handle* handle, WaveHeader* header) {
+  if (handle == nullptr) return WAVE_INVALHANDLE;
+  if (header == nullptr || header->data == nullptr) return WAVE_INVALPARAM;
+  header->flags.fetch_or(WHDR_PREPARED);
+  return WAVE_NOERROR;
+}
+
+template <class Handle>
+int UnprepareHeaderOf(Handle* handle, WaveHeader* header) {
+  if (handle == nullptr) return WAVE_INVALHANDLE;
+  if (header == nullptr) return WAVE_INVALPARAM;
+  if (header->flags.load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  header->flags.fetch_and(~WHDR_PREPARED);
+  return WAVE_NOERROR;
+}
+
+// Marks a header queued before the device sees it; false when it cannot go.
+template <class Handle>
+int QueueHeader(Handle* handle, WaveHeader* header) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  if (header == nullptr) return WAVE_INVALPARAM;
+  const uint32_t f = header->flags.load();
+  if (!(f & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (f & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  header->flags.store((f & ~WHDR_DONE) | WHDR_INQUEUE);
+  handle->queued.fetch_add(1);
+  return WAVE_NOERROR;
+}
+
+template <class Handle>
+void Unqueue(Handle* handle, WaveHeader* header) {
+  header->flags.fetch_and(~WHDR_INQUEUE);
+  handle->queued.fetch_sub(1);
+}
+
+// Opens a device of either direction; the open message reaches the callback.
+template <class Handle>
+int OpenWaveDevice(Handle* h, Handle** handle, const WaveFormat& format, decltype(h->proc.load()) proc,
+                   uintptr_t instance, WaveDoneProc done, uint32_t openMessage) {
+  if (h == nullptr) return WAVE_BADDEVICEID;
+  {
+    std::lock_guard lock(h->mutex);
+    if (h->open.load()) return WAVE_ALLOCATED;
+    h->proc.store(proc);
+    h->instance.store(instance);
+    h->queued.store(0);
+    const int r = h->impl->Open(format, done, h);
+    if (r != WAVE_NOERROR) {
+      h->proc.store(nullptr);
+      return r;
+    }
+    h->open.store(true);
+  }
+  if (handle) *handle = h;
+  if (proc) proc(h, openMessage, instance, 0, 0);
+  return WAVE_NOERROR;
+}
+
+// Closes a device that holds no header; the close message reaches the callback.
+template <class Handle>
+int CloseWaveDevice(Handle* handle, uint32_t closeMessage) {
+  if (handle == nullptr) return WAVE_INVALHANDLE;
+  decltype(handle->proc.load()) proc = nullptr;
+  uintptr_t instance = 0;
+  {
+    std::lock_guard lock(handle->mutex);
+    if (!handle->open.load()) return WAVE_INVALHANDLE;
+    if (handle->queued.load() > 0) return WAVERR_STILLPLAYING;
+    handle->impl->Close();
+    handle->open.store(false);
+    proc = handle->proc.exchange(nullptr);
+    instance = handle->instance.load();
+  }
+  if (proc) proc(handle, closeMessage, instance, 0, 0);
+  return WAVE_NOERROR;
+}
+
+template <class Handle>
+int GetWavePosition(Handle* handle, int64_t& frames) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  return handle->impl->Position(frames) ? WAVE_NOERROR : WAVE_ERROR;
+}
+
+}  // namespace
+
+WaveFormat MakeWaveFormat(int rate, int bits, int channels) {
+  WaveFormat f;
+  f.formatTag = WAVE_FORMAT_PCM;
+  f.channels = static_cast<uint16_t>(channels);
+  f.samplesPerSec = static_cast<uint32_t>(rate);
+  f.bitsPerSample = static_cast<uint16_t>(bits);
+  f.blockAlign = static_cast<uint16_t>(bits / 8 * channels);
+  f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
+  f.extraSize = 0;
+  return f;
+}
+
+bool IsPlayableWaveFormat(const WaveFormat& f) {
+  return f.formatTag == WAVE_FORMAT_PCM && (f.channels == 1 || f.channels == 2) &&
+         (f.bitsPerSample == 16 || f.bitsPerSample == 24) && f.samplesPerSec >= 8000 &&
+         f.samplesPerSec <= 192000 && f.blockAlign == f.bitsPerSample / 8 * f.channels;
+}
+
+void AddWaveOutDevice(std::unique_ptr<WaveOutDevice> device) {
+  WaveDeviceLists& l = WaveLists();
+  std::lock_guard lock(l.mutex);
+  l.AddOut(std::move(device));
+}
+
+void AddWaveInDevice(std::unique_ptr<WaveInDevice> device) {
+  WaveDeviceLists& l = WaveLists();
+  std::lock_guard lock(l.mutex);
+  l.AddIn(std::move(device));
+}
+
+int waveOutGetNumDevs() { return WaveLists().outCount.load(); }
+int waveInGetNumDevs() { return WaveLists().inCount.load(); }
+
+std::string waveOutGetDevName(int device) {
+  WaveOutHandle* h = WaveOutHandleOf(device);
+  return h ? h->impl->Name() : std::string();
+}
+
+std::string waveInGetDevName(int device) {
+  WaveInHandle* h = WaveInHandleOf(device);
+  return h ? h->impl->Name() : std::string();
+}
+
+// ---------------------------------------------------------------- output
+
+int waveOutOpen(WaveOutHandle** handle, int device, const WaveFormat& format, WaveOutProc proc,
+                uintptr_t instance) {
+  if (handle) *handle = nullptr;
+  return OpenWaveDevice(WaveOutHandleOf(device), handle, format, proc, instance, WaveOutDone, WOM_OPEN);
+}
+
+int waveOutPrepareHeader(WaveOutHandle* handle, WaveHeader* header) { return PrepareHeaderOf(handle, header); }
+int waveOutUnprepareHeader(WaveOutHandle* handle, WaveHeader* header) { return UnprepareHeaderOf(handle, header); }
+
+int waveOutWrite(WaveOutHandle* handle, WaveHeader* header) {
+  const int r = QueueHeader(handle, header);
+  if (r != WAVE_NOERROR) return r;
+  if (handle->impl->Write(header) != WAVE_NOERROR) {
+    Unqueue(handle, header);
+    return WAVE_ERROR;
+  }
+  return WAVE_NOERROR;
+}
+
+int waveOutReset(WaveOutHandle* handle) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  handle->impl->Reset();
+  return WAVE_NOERROR;
+}
+
+int waveOutGetPosition(WaveOutHandle* handle, int64_t& frames) { return GetWavePosition(handle, frames); }
+
+int waveOutClose(WaveOutHandle* handle) { return CloseWaveDevice(handle, WOM_CLOSE); }
+
+bool waveOutIsOpen(const WaveOutHandle* handle) { return handle != nullptr && handle->open.load(); }
+int waveOutDevice(const WaveOutHandle* handle) { return handle ? handle->device : -1; }
+int waveOutQueued(const WaveOutHandle* handle) { return handle ? handle->queued.load() : 0; }
+
+// ---------------------------------------------------------------- input
+
+int waveInOpen(WaveInHandle** handle, int device, const WaveFormat& format, WaveInProc proc, uintptr_t instance) {
+  if (handle) *handle = nullptr;
+  return OpenWaveDevice(WaveInHandleOf(device), handle, format, proc, instance, WaveInDone, WIM_OPEN);
+}
+
+int waveInPrepareHeader(WaveInHandle* handle, WaveHeader* header) { return PrepareHeaderOf(handle, header); }
+int waveInUnprepareHeader(WaveInHandle* handle, WaveHeader* header) { return UnprepareHeaderOf(handle, header); }
+
+int waveInAddBuffer(WaveInHandle* handle, WaveHeader* header) {
+  const int r = QueueHeader(handle, header);
+  if (r != WAVE_NOERROR) return r;
+  header->bytesRecorded.store(0);
+  if (handle->impl->AddBuffer(header) != WAVE_NOERROR) {
+    Unqueue(handle, header);
+    return WAVE_ERROR;
+  }
+  return WAVE_NOERROR;
+}
+
+int waveInStart(WaveInHandle* handle) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  handle->impl->Start();
+  return WAVE_NOERROR;
+}
+
+int waveInStop(WaveInHandle* handle) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  handle->impl->Stop();
+  return WAVE_NOERROR;
+}
+
+int waveInReset(WaveInHandle* handle) {
+  if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
+  handle->impl->Reset();
+  return WAVE_NOERROR;
+}
+
+int waveInGetPosition(WaveInHandle* handle, int64_t& frames) { return GetWavePosition(handle, frames); }
+
+int waveInClose(WaveInHandle* handle) { return CloseWaveDevice(handle, WIM_CLOSE); }
+
+bool waveInIsOpen(const WaveInHandle* handle) { return handle != nullptr && handle->open.load(); }
+int waveInDevice(const WaveInHandle* handle) { return handle ? handle->device : -1; }
+int waveInQueued(const WaveInHandle* handle) { return handle ? handle->queued.load() : 0; }
+
+}  // namespace tw
