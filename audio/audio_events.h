@@ -4,8 +4,10 @@
 // or stop marker of its track; automation points share the list. The list of a
 // layer is kept sorted by start, events of equal start in insertion order.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -68,6 +70,18 @@ class TAEventList {
   }
   void Delete(int index) { items_.erase(items_.begin() + index); }
   void Clear() { items_.clear(); }
+
+  // Sorts by start; events of equal start keep their order. O(n log n).
+  void StableSortByStart() {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const std::unique_ptr<TAEvent>& a, const std::unique_ptr<TAEvent>& b) {
+                       return a->Start < b->Start;
+                     });
+  }
+  // Bulk edits (a merge builds the new list in one walk): the events leave
+  // the list, and a list of events takes its place.
+  std::vector<std::unique_ptr<TAEvent>> Release() { return std::exchange(items_, {}); }
+  void Adopt(std::vector<std::unique_ptr<TAEvent>> items) { items_ = std::move(items); }
 
  private:
   std::vector<std::unique_ptr<TAEvent>> items_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/plugin_host.h"
+#include "audio/regions/audio_regions.h"
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
@@ -39,7 +40,8 @@ AudioProject::AudioProject(EngineShared& engine, Sequencer* seq, PluginHost* hos
     : engine_(engine),
       mix_(std::make_unique<MixShared>(engine)),
       seq_(seq),
-      host_(host ? host : &LivePluginHost()) {
+      host_(host ? host : &LivePluginHost()),
+      regions_(std::make_unique<AudioRegions>(*this)) {
   LevelTable();  // filled here, never first on an audio thread
   for (auto& layer : layers_) layer = std::make_unique<AudioLayer>();
   waveInSlot_.fill(-1);

@@ -16,6 +16,8 @@
 //   audio_project_layers.cpp   the audio folder and entries, events, layers
 //                              and audio undo
 //   audio_project_peaks.cpp    the peak cache's view of the project
+// The region edits, the clipboard and the wave editor's preview are the
+// project's AudioRegions (audio/regions/audio_regions.h).
 //
 // Threads. Every operation here runs on the user-interface thread. The mix
 // pass reads a track's or bus's parameters only through MixShared (published
@@ -23,7 +25,8 @@
 // slots and the event list are changed only while the pass is held off by
 // the slot busy counter (an EditGuard on EngineShared::Busy(kBusySlot)).
 // Structural changes (creating or freeing records) happen while the engine is
-// suspended.
+// suspended. Every change of the engine layer's audio events also holds off
+// the file service's stream pass and re-position (AudioEventsHold).
 
 #include <array>
 #include <cstdint>
@@ -44,6 +47,7 @@
 namespace tw {
 
 class Sequencer;
+class AudioRegions;
 
 constexpr int kAudioLayerCount = 13;
 constexpr int kLiveLayer = 0;
@@ -78,6 +82,19 @@ enum : int32_t {
 // 3 wave editor; up to 8).
 constexpr int kAudioEditTargets = 8;
 
+// Holds off every reader of the engine layer's audio events for its scope:
+// the mix pass (the slot gate) and the file service's stream pass and
+// re-position (the streaming gate). Edits nest.
+class AudioEventsHold {
+ public:
+  AudioEventsHold(EngineShared& e, std::string_view timeoutText)
+      : slot_(e.Busy(kBusySlot), timeoutText), streaming_(e.Busy(kBusyStreaming), timeoutText) {}
+
+ private:
+  EditGuard slot_;
+  EditGuard streaming_;
+};
+
 struct AudioLayer {
   std::array<std::unique_ptr<TATrackData>, kAudioTrackCount> Tracks;
   std::array<std::unique_ptr<TABusData>, kBusRecordCount> Buses;
@@ -111,6 +128,7 @@ class AudioProject {
   // effect runtime; the plug-in host it loads with. Set before other threads
   // use the project.
   void SetSequencer(Sequencer* seq);
+  Sequencer* GetSequencer() const { return seq_; }
   SequencerEngine& AudioEngine() const;
   EffectRuntime& Effects() const;
   PluginHost& Host() const { return *host_; }
@@ -122,6 +140,9 @@ class AudioProject {
   int EngineLayerIndex() const;
   AudioLayer& EngineLayer() { return Layer(EngineLayerIndex()); }
   AudioLayer& Live() { return Layer(kLiveLayer); }
+
+  // The region edits, the audio clipboard and the wave editor's preview.
+  AudioRegions& Regions() { return *regions_; }
 
   // --- engine settings used by new tracks and buses
   void SetDefaultAudioOut(int output);  // 0..7, other values ignored
@@ -327,6 +348,8 @@ class AudioProject {
   void ClearAudioUndo();
 
  private:
+  friend class AudioRegions;
+
   AudioLayer& UndoSlotLayer(int slot) { return *layers_[static_cast<size_t>(UndoSlotLayerIndex(slot))]; }
   static int UndoSlotLayerIndex(int slot) { return slot < kAudioUndoSteps ? kFirstUndoLayer + slot : kAudioLayerCount; }
   bool Playing() const { return engine_.Playing.load(); }
@@ -401,6 +424,8 @@ class AudioProject {
   ShortString<255> projectComment_;
   ShortString<255> projectCopyright_;
   std::string audioFolder_;
+
+  std::unique_ptr<AudioRegions> regions_;
 
   int undoPos_ = 0;
   int undoCount_ = 0;

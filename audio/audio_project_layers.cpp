@@ -69,7 +69,7 @@ void AudioProject::AudioUndoRedo(bool redo) {
   const AudioLayer& from = UndoSlotLayer(undoPos_);
   AudioLayer& live = Live();
   {
-    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at AudioUndoRedo()");
+    AudioEventsHold hold(engine_, "Timeout at AudioUndoRedo()");
     FreeAudioLayer(kLiveLayer);
     live.EventGen = from.EventGen;
     for (int t = 0; t < kAudioTrackCount; ++t) {
@@ -193,7 +193,7 @@ bool AudioProject::DeleteAudioEntry(int index, bool deleteFiles) {
   }
 
   {
-    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at DeleteAudioEntry()");
+    AudioEventsHold hold(engine_, "Timeout at DeleteAudioEntry()");
     std::array<bool, kAudioTrackCount> prevRegion{};   // the lane's previous event was a region
     std::array<bool, kAudioTrackCount> prevDeleted{};  // ... a region of the deleted entry
     for (int i = 0; i < live.Events.Count(); ++i) {
@@ -251,7 +251,7 @@ void AudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset
   AudioLayer& L = Layer(layer);
   LockSequencer(true);
   {
-    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at InsertAudioEvent()");
+    AudioEventsHold hold(engine_, "Timeout at InsertAudioEvent()");
     TAEvent e;
     e.Track = static_cast<int16_t>(t);
     e.Start = std::max(start, 0);
@@ -282,7 +282,7 @@ void AudioProject::DeleteEventIn(int layer, int index) {
   LockSequencer(true);
   int t = 0;
   {
-    EditGuard hold(engine_.Busy(kBusySlot), "Timeout at DeleteAudioEvent()");
+    AudioEventsHold hold(engine_, "Timeout at DeleteAudioEvent()");
     t = L.Events.GetItem(index)->Track;
     if (TATrackData* rec = L.Track(t)) --rec->EventCount;
     L.Events.Delete(index);

@@ -170,11 +170,11 @@ void Transport::Locate(int tick, bool keepPlaying) {
 // ---------------------------------------------------------------- locators
 
 void Transport::SetLocator(int index, int tick) {
-  if (index >= 0 && index < kLocatorCount) locators_[index].store(std::max(0, tick));
+  if (index >= 0 && index < kTransportLocatorCount) locators_[index].store(std::max(0, tick));
 }
 
 int Transport::GetLocator(int index) const {
-  return (index >= 0 && index < kLocatorCount) ? locators_[index].load() : 0;
+  return (index >= 0 && index < kTransportLocatorCount) ? locators_[index].load() : 0;
 }
 
 void Transport::SetOffsetIndex(int index) {
@@ -182,11 +182,11 @@ void Transport::SetOffsetIndex(int index) {
 }
 
 void Transport::SetLoopStartIndex(int index) {
-  if (index == kLoopStartLocator || index == -1) loopStartIndex_.store(index);
+  if (index == kLoopStartLocator || index == kWaveLoopStartLocator || index == -1) loopStartIndex_.store(index);
 }
 
 void Transport::SetLoopEndIndex(int index) {
-  if (index == kLoopEndLocator || index == -1) loopEndIndex_.store(index);
+  if (index == kLoopEndLocator || index == kWaveLoopEndLocator || index == -1) loopEndIndex_.store(index);
 }
 
 void Transport::SetPunchPoint(int index, int tick) {

@@ -23,10 +23,17 @@ namespace tw {
 
 class Sequencer;
 
+// The thirteen locators the song files store: 0..9 the memories, 10 the
+// offset marker, 11 loop start, 12 loop end.
 constexpr int kLocatorCount = 13;
 constexpr int kOffsetLocator = 10;
 constexpr int kLoopStartLocator = 11;
 constexpr int kLoopEndLocator = 12;
+// The wave editor's own loop markers, which the loop indexes point at while
+// its preview plays; they are not stored with the song.
+constexpr int kWaveLoopStartLocator = 14;
+constexpr int kWaveLoopEndLocator = 15;
+constexpr int kTransportLocatorCount = 16;
 
 class Transport {
  public:
@@ -52,7 +59,8 @@ class Transport {
   // ---- locators and markers
   void SetLocator(int index, int tick);  // below 0 stored as 0
   int GetLocator(int index) const;
-  // 10 / 11 / 12 switch the marker on, -1 off.
+  // 10 / 11 / 12 switch the marker on, -1 off; the loop indexes also take
+  // the wave editor's markers, 14 and 15.
   void SetOffsetIndex(int index);
   int GetOffsetIndex() const { return offsetIndex_.load(); }
   void SetLoopStartIndex(int index);
@@ -127,7 +135,7 @@ class Transport {
   void RememberMetronomeIfInsideBeat();
 
   Sequencer& p_;
-  std::array<std::atomic<int32_t>, kLocatorCount> locators_{};
+  std::array<std::atomic<int32_t>, kTransportLocatorCount> locators_{};
   std::atomic<int32_t> offsetIndex_{-1};
   std::atomic<int32_t> loopStartIndex_{-1};
   std::atomic<int32_t> loopEndIndex_{-1};

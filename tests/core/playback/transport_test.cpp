@@ -242,6 +242,30 @@ TEST_F(TransportTest, PunchSwitchesAreFixedWhilePlaying) {
   EXPECT_FALSE(player.transport.GetAutoPunchOut());
 }
 
+TEST_F(TransportTest, TheLoopIndexesTakeTheSongsMarkersOrTheWaveEditorsOnly) {
+  Transport& tr = player.transport;
+  tr.SetLocator(kWaveLoopStartLocator, 960);
+  tr.SetLocator(kWaveLoopEndLocator, -5);
+  EXPECT_EQ(tr.GetLocator(kWaveLoopStartLocator), 960);
+  EXPECT_EQ(tr.GetLocator(kWaveLoopEndLocator), 0);
+  EXPECT_EQ(tr.GetLocator(kTransportLocatorCount), 0);
+  struct Case {
+    int start, end;
+    bool taken;
+  };
+  for (const Case c : {Case{kLoopStartLocator, kLoopEndLocator, true},
+                       Case{kWaveLoopStartLocator, kWaveLoopEndLocator, true}, Case{-1, -1, true},
+                       Case{kWaveLoopEndLocator, kWaveLoopStartLocator, false}, Case{13, 13, false},
+                       Case{kOffsetLocator, kOffsetLocator, false}}) {
+    tr.SetLoopStartIndex(kLoopStartLocator);
+    tr.SetLoopEndIndex(kLoopEndLocator);
+    tr.SetLoopStartIndex(c.start);
+    tr.SetLoopEndIndex(c.end);
+    EXPECT_EQ(tr.GetLoopStartIndex(), c.taken ? c.start : kLoopStartLocator) << c.start;
+    EXPECT_EQ(tr.GetLoopEndIndex(), c.taken ? c.end : kLoopEndLocator) << c.end;
+  }
+}
+
 TEST_F(TransportTest, ExternalStartAndStopSwitchThePlayState) {
   engine.AEngineState.store(kEngineOpen);
   player.transport.SwitchPlaying(true);

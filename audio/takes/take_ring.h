@@ -1,0 +1,76 @@
+#pragma once
+// A take being recorded: a byte ring in front of one file. One producer (an
+// audio thread: the wave-in callback, the mix pass for bus and master
+// outputs, the ASIO thread) puts sample bytes in; one consumer (the file
+// service, or the user-interface thread once the producer is held off)
+// flushes them to the file. There is no lock: the producer advances only
+// the write count and the consumer only the read count.
+//
+// The producer never overwrites bytes that were not flushed yet: a block that
+// does not fit is dropped whole (a sample is never split) and counted, so the
+// recorder can report it when the takes close.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/samplefiles/sample_file_io.h"
+
+namespace tw {
+
+class TAudioRecFile {
+ public:
+  TAudioRecFile() = default;
+  ~TAudioRecFile();  // Destroy
+  TAudioRecFile(const TAudioRecFile&) = delete;
+  TAudioRecFile& operator=(const TAudioRecFile&) = delete;
+
+  // Creates the take file and allocates a ring of ringSize bytes; counts 0.
+  // The file must be new: a file (or link) of that name is never replaced.
+  // False, and nothing made, when it cannot be created or ringSize < 1.
+  bool Create(const std::string& fileName, int32_t ringSize);
+
+  // ---- producer (one thread at a time)
+  // Copies count bytes into the ring when they all fit; else nothing is
+  // copied and the bytes count as dropped. The bytes taken (count or 0).
+  // Never allocates, locks or touches the file.
+  int32_t Put(const void* data, int32_t count);
+
+  // Bytes in the ring not flushed yet.
+  int32_t Pending() const;
+
+  // ---- consumer (one thread at a time)
+  // Writes every pending byte to the file and frees its room in the ring.
+  // False when the file took less (the rest is lost and counted).
+  bool Flush();
+  // Flushes, closes the file and frees the ring. False when a write or the
+  // close failed (now or before).
+  bool Destroy();
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& FileName() const { return name_; }
+  int32_t RingSize() const { return size_; }
+  // Bytes that reached the file (the header included).
+  int64_t FileBytes() const { return fileBytes_; }
+  // Bytes the producer offered that found no room.
+  int64_t DroppedBytes() const { return dropped_.load(std::memory_order_relaxed); }
+  // Bytes taken into the ring that the file refused.
+  int64_t LostBytes() const { return lost_; }
+  bool WriteFailed() const { return writeFailed_; }
+
+ private:
+  SampleFile file_;
+  std::string name_;
+  std::unique_ptr<uint8_t[]> ring_;
+  int32_t size_ = 0;
+  // Totals since Create; their difference is what the ring holds.
+  std::atomic<int64_t> written_{0};  // producer
+  std::atomic<int64_t> read_{0};     // consumer
+  std::atomic<int64_t> dropped_{0};  // producer
+  int64_t fileBytes_ = 0;            // consumer
+  int64_t lost_ = 0;                 // consumer
+  bool writeFailed_ = false;         // consumer
+};
+
+}  // namespace tw
