@@ -462,18 +462,38 @@ int Song::InsertEvent(int track, int tick, int gate, int gate2, uint32_t message
 }
 
 int Song::InsertEvents(std::span<const EventPack> events, bool beforeEqual) {
-  std::vector<EventPack> batch;
-  batch.reserve(events.size());
+  return InsertEvents(TEventList(events.begin(), events.end()), beforeEqual);
+}
+
+int Song::InsertEvents(TEventList&& events, bool beforeEqual) {
+  TEventList batch;
+  batch.swap(events);
   std::array<int32_t, kTrackSlots> added{};
   int64_t lastEnd = -1;
-  for (EventPack e : events) {
+  size_t kept = 0;
+  bool inOrder = true;
+  int32_t lastTick = 0;
+  EventPack* const b = batch.data();
+  for (size_t i = 0; i < batch.size(); ++i) {
+    EventPack e = b[i];
     if (!ValidTrack(e.Track)) continue;
-    if (e.Tick < 0) e.Tick = 0;
-    if (e.Message == kTempoMessage) e.Gate = ClampTempo(e.Gate);
+    bool changed = kept != i;
+    if (e.Tick < 0) {
+      e.Tick = 0;
+      changed = true;
+    }
+    if (e.Message == kTempoMessage) {
+      e.Gate = ClampTempo(e.Gate);
+      changed = true;
+    }
     lastEnd = std::max<int64_t>(lastEnd, e.Tick + (IsNoteOnMessage(e.Message) ? int64_t{e.Gate} : 0));
     ++added[e.Track];
-    batch.push_back(e);
+    inOrder = inOrder && e.Tick >= lastTick;
+    lastTick = e.Tick;
+    if (changed) b[kept] = e;
+    ++kept;
   }
+  batch.resize(kept);
   if (batch.empty()) return 0;
 
   EditGuard guard(SequencerBusy);
@@ -484,8 +504,12 @@ int Song::InsertEvents(std::span<const EventPack> events, bool beforeEqual) {
 
   // Equal ticks keep the order given, or (beforeEqual) the reverse of it,
   // exactly as one insert after the other would leave them.
-  if (beforeEqual) std::reverse(batch.begin(), batch.end());
-  StableSortByTick(batch);
+  if (beforeEqual) {
+    std::reverse(batch.begin(), batch.end());
+    StableSortByTick(batch);
+  } else if (!inOrder) {
+    StableSortByTick(batch);
+  }
 
   TEventList& list = Live().Events;
   const int64_t n = static_cast<int64_t>(list.size());
@@ -504,15 +528,19 @@ int Song::InsertEvents(std::span<const EventPack> events, bool beforeEqual) {
                   batch.begin();
   }
 
-  // One merge from the back into the grown list.
-  list.resize(static_cast<size_t>(n + m));
-  int64_t i = n - 1;
-  int64_t j = m - 1;
-  for (int64_t k = n + m - 1; j >= 0; --k) {
-    if (i >= 0 && GoesBefore(batch[j].Tick, list[i].Tick, beforeEqual)) {
-      list[k] = list[i--];
-    } else {
-      list[k] = batch[j--];
+  if (n == 0) {
+    list.swap(batch);  // an empty list takes the batch as it stands
+  } else {
+    // One merge from the back into the grown list.
+    list.resize(static_cast<size_t>(n + m));
+    int64_t i = n - 1;
+    int64_t j = m - 1;
+    for (int64_t k = n + m - 1; j >= 0; --k) {
+      if (i >= 0 && GoesBefore(batch[j].Tick, list[i].Tick, beforeEqual)) {
+        list[k] = list[i--];
+      } else {
+        list[k] = batch[j--];
+      }
     }
   }
 
@@ -635,7 +663,9 @@ int Song::IsEventSelected(int index) const {
 
 void Song::ClearEventSelection() {
   EditGuard guard(SequencerBusy);
-  for (EventPack& e : Live().Events) e.Selected = 0;
+  for (EventPack& e : Live().Events) {
+    if (e.Selected) e.Selected = 0;  // (a list of unselected events stays untouched)
+  }
   CommitSongChanges();
 }
 

@@ -173,6 +173,9 @@ class Song {
   // pass, O((n + m) + m log m). Events of a track outside 0..258 are left out;
   // returns the number inserted.
   int InsertEvents(std::span<const EventPack> events, bool beforeEqual);
+  // The same, taking the caller's list as its own working copy (no copy of
+  // a large batch; an empty song takes it as its list). events is left empty.
+  int InsertEvents(TEventList&& events, bool beforeEqual);
   bool DeleteEvent(int index);
   // Bulk delete in one pass: every event for which remove() answers true, with
   // the same bookkeeping as DeleteEvent. Returns the number deleted.

@@ -229,6 +229,46 @@ TEST(SongModel, BulkInsertEqualsOneInsertPerEvent) {
   }
 }
 
+// The form that takes the caller's list (an empty song adopts it) leaves
+// what the copying form leaves, sorted batches or not, into an empty song or
+// one with events and a cursor.
+TEST(SongModel, BulkInsertTakingItsListEqualsTheCopyingOne) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 24; ++round) {
+    const bool beforeEqual = round % 2;
+    const bool sorted = round % 4 < 2;
+    const bool empty = round % 8 < 4;
+    Song copying;
+    Song taking;
+    if (!empty) {
+      for (int i = 0; i < 20; ++i) {
+        copying.InsertEvent(3 + i % 4, i * 100, i, 0, kControl, 0, false);
+        taking.InsertEvent(3 + i % 4, i * 100, i, 0, kControl, 0, false);
+      }
+      copying.SetPlayEventIndex(7);
+      taking.SetPlayEventIndex(7);
+    }
+    std::vector<EventPack> batch;
+    for (int i = 0; i < 400; ++i) {
+      EventPack e;
+      e.Track = static_cast<int16_t>(std::uniform_int_distribution<int>(-1, 9)(rng));  // -1 is left out
+      e.Tick = sorted ? i * 10 - 50 : std::uniform_int_distribution<int>(-50, 3000)(rng);
+      e.Gate = std::uniform_int_distribution<int>(0, 900)(rng);
+      e.Gate2 = i;
+      e.Message = i % 5 == 0 ? kTempoMessage : (i % 3 ? kNoteOn : kControl);  // tempo gates are clamped
+      batch.push_back(e);
+    }
+    std::vector<EventPack> list = batch;
+    const int copied = copying.InsertEvents(batch, beforeEqual);
+    EDIT(taking, EXPECT_EQ(taking.InsertEvents(std::move(list), beforeEqual), copied));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(SameEvents(copying.SongEvents(), taking.SongEvents())) << "round " << round;
+    EXPECT_EQ(copying.GetPlayEventIndex(), taking.GetPlayEventIndex()) << "round " << round;
+    EXPECT_EQ(copying.GetSongEnd(), taking.GetSongEnd());
+    for (int t = 0; t < kTrackSlots; ++t) ASSERT_EQ(copying.GetTrackEventCount(t), taking.GetTrackEventCount(t)) << t;
+  }
+}
+
 TEST(SongModel, LargeBulkInsertsKeepTheOrderOfEqualTicks) {
   std::mt19937 rng(9);
   for (const bool beforeEqual : {false, true}) {
