@@ -1,8 +1,9 @@
 // Standard MIDI Files of any content: loading into a new song and importing
 // into one that has tracks, with and without the tolerance for broken files;
 // a file that reads is written in both formats and read again. The song's
-// invariants must hold after every read. The songs are made new for every
-// input in storage kept for the run.
+// invariants must hold after every read, and every read must build the song
+// that playing the file through the MIDI recorder builds. The songs are made
+// new for every input in storage kept for the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/files/song_files.h"
 #include "core/song/song_invariants.h"
 #include "core/song/song_model.h"
+#include "tests/core/files/smf_recorder_oracle.h"
 
 namespace {
 
@@ -20,7 +22,25 @@ void Check(const tw::Song& song) {
   if (!tw::CheckSongInvariants(song).empty()) std::abort();
 }
 
-FreshObject<tw::Song> gSong, gAgain, gInto;
+FreshObject<tw::Song> gSong, gAgain, gInto, gTheirs;
+
+// The same read through the recorder must agree, song for song.
+void Compare(std::span<const uint8_t> file, int mode, bool read, const tw::Song& song,
+             const tw::SmfReadOptions& options, void (*prepare)(tw::Song&)) {
+  const auto lease = gTheirs.Make();
+  tw::Song& theirs = *lease;
+  prepare(theirs);
+  if (tw::ReadSmfThroughRecorder(file, mode, theirs, options) != read) std::abort();
+  if (!tw::SongDifference(song, theirs).empty()) std::abort();
+}
+
+void NewSong(tw::Song& song) { tw::ResetSongToNew(song); }
+
+void SongWithTracks(tw::Song& song) {
+  tw::ResetSongToNew(song);
+  song.InsertEvent(40, 100, 10, 10, 0x404090, 0, false);
+  song.SetMeasureRange(3, 3);
+}
 
 }  // namespace
 
@@ -33,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto songLease = gSong.Make();
   tw::Song& song = *songLease;
-  tw::ResetSongToNew(song);
-  if (tw::ReadSmf(file, 1, song, options)) {
+  NewSong(song);
+  const bool loaded = tw::ReadSmf(file, 1, song, options);
+  Compare(file, 1, loaded, song, options, NewSong);
+  if (loaded) {
     Check(song);
     for (int mode : {101, 2002}) {
       tw::ByteWriter w;
@@ -53,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto intoLease = gInto.Make();
   tw::Song& into = *intoLease;
-  tw::ResetSongToNew(into);
-  into.InsertEvent(40, 100, 10, 10, 0x404090, 0, false);
-  into.SetMeasureRange(3, 3);
+  SongWithTracks(into);
   const int before = into.GetEventCount();
-  if (!tw::ReadSmf(file, tw::kSmfImportMode, into, options) && into.GetEventCount() != before) std::abort();
+  const bool imported = tw::ReadSmf(file, tw::kSmfImportMode, into, options);
+  if (!imported && into.GetEventCount() != before) std::abort();
   Check(into);
+  Compare(file, tw::kSmfImportMode, imported, into, options, SongWithTracks);
   return 0;
 }

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <queue>
 #include <tuple>
 #include <vector>
 
 #include "core/edit/recorder.h"
+#include "core/files/smf_file_parse.h"
+#include "core/playback/engine_state.h"
 #include "core/settings/sequencer_options.h"
-#include "core/song/song_owner.h"
 #include "core/song/song_model.h"
+#include "core/song/song_owner.h"
 #include "core/song/sysex_chain.h"
 
 namespace tw {
@@ -550,36 +555,19 @@ class ChunkWriter {
 
 // ================================================================ parsing
 
-enum class ItemKind : uint8_t { ChunkStart, Channel, SysEx, Text, Tempo, Meter, Key, ChunkEnd };
-
-// One event of the file, placed: its tick in the song, its target track, and
-// for SysEx and text its bytes in the payload buffer.
-struct SmfItem {
-  int32_t tick;
-  uint32_t value;  // message or conductor gate
-  uint32_t offset;
-  uint32_t length;
-  int16_t target;
-  ItemKind kind;
-  uint8_t type;
-};
-
-struct SmfParse {
-  int format = 0;
-  std::vector<SmfItem> items;
-  std::string payload;
-};
-
+// Decodes the chunks of a file into placed events and hands each to a sink
+// (sink.Begin(format), then sink.Add(item, bytes) per event in file order).
+// A sink changes no song, so a file refused on the way changes nothing.
+template <class Sink>
 class SmfParser {
  public:
-  SmfParser(std::span<const uint8_t> file, int firstSlot, int64_t base, bool loadSmfError)
-      : r_(file), file_(file), first_(firstSlot), base_(base), tolerant_(loadSmfError) {}
+  SmfParser(std::span<const uint8_t> file, const SmfPlacement& at, bool tolerant, Sink& sink)
+      : r_(file), file_(file), first_(at.first), base_(at.base), tolerant_(tolerant), sink_(sink) {}
 
-  bool Parse(SmfParse& out, std::string& error) {
-    out_ = &out;
-    out.items.reserve(file_.size() / 3);  // a channel message takes three or four bytes
+  bool Parse(std::string& error) {
     static constexpr char kHeader[4] = {'M', 'T', 'h', 'd'};
     static constexpr char kTrack[4] = {'M', 'T', 'r', 'k'};
+    if (first_ >= kTrackSlots) return Refuse(error, "no free track slot");
     if (!SeekChunkId(r_, kHeader)) return Refuse(error, "no MThd header");
     r_.Skip(4);
     const int format = BE16();
@@ -592,8 +580,11 @@ class SmfParser {
       return Refuse(error, "fewer than 16 free track slots");
     }
     if (division == 0 || (division & 0x8000)) return Refuse(error, "SMPTE or zero division");
-    out.format = format;
+    format_ = format;
     division_ = division;
+    // Most divisions divide 960: a multiplication then gives the same ticks.
+    multiplier_ = kTicksPerQuarter % division == 0 ? kTicksPerQuarter / division : 0;
+    sink_.Begin(format, file_.size());
 
     for (int c = 0; c < chunks; ++c) {
       if (!SeekChunkId(r_, kTrack)) {
@@ -606,7 +597,8 @@ class SmfParser {
         return Refuse(error, "file ends in a chunk header");
       }
       target_ = static_cast<int16_t>(first_ + (format == 1 ? c : 0));
-      if (format == 1) Add(ItemKind::ChunkStart, 0, 0);
+      tick_ = base_;
+      if (format == 1) Add(SmfItemKind::ChunkStart, 0, 0);
       const ChunkEnd end = ReadChunk(length, error);
       if (end == ChunkEnd::Refused) return false;
       if (end == ChunkEnd::Broken) {
@@ -632,39 +624,48 @@ class SmfParser {
     return hi << 8 | lo;
   }
 
-  void Add(ItemKind kind, uint32_t value, uint8_t type, std::string_view bytes = {}) {
-    SmfItem item{static_cast<int32_t>(tick_), value, 0, 0, target_, kind, type};
-    if (!bytes.empty()) {
-      item.offset = static_cast<uint32_t>(out_->payload.size());
-      item.length = static_cast<uint32_t>(bytes.size());
-      out_->payload.append(bytes);
+  void Add(SmfItemKind kind, uint32_t value, uint8_t type, std::string_view bytes = {}) {
+    sink_.Add(SmfItem{static_cast<int32_t>(tick_), value, 0, 0, target_, kind, type}, bytes);
+  }
+
+  // ReadVarLen on the chunk's bytes: false when the file ends first.
+  static bool VarLen(const uint8_t*& p, const uint8_t* end, int32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (p == end) return false;
+      const uint8_t b = *p++;
+      value = value << 7 | (b & 0x7F);
+      if (!(b & 0x80)) break;
     }
-    out_->items.push_back(item);
+    return true;
   }
 
   // A SysEx message left open by a packet without its closing F7 goes on in
   // the F7 packets that follow; any other event closes it.
   void CloseSysEx() {
     if (!sysExOpen_) return;
-    const int32_t now = static_cast<int32_t>(tick_);
+    const int64_t now = tick_;
     tick_ = sysExTick_;
-    Add(ItemKind::SysEx, kSysExMessage, 0, sysEx_);
+    Add(SmfItemKind::SysEx, kSysExMessage, 0, sysEx_);
     tick_ = now;
     sysExOpen_ = false;
     sysEx_.clear();
   }
 
   // Appends the bytes of a packet of length n up to an F7, which ends the
-  // message; the rest of the packet is skipped. True when F7 was met.
-  bool ReadSysExBytes(int64_t n, bool& ok) {
+  // message; the rest of the packet is skipped. True when F7 was met; ok
+  // false when the file ended first.
+  bool ReadSysExBytes(const uint8_t*& p, const uint8_t* end, int64_t n, bool& ok) {
     for (int64_t i = 0; i < n; ++i) {
-      uint8_t b = 0;
-      if (!r_.U8(b)) {
+      if (p == end) {
         ok = false;
         return false;
       }
+      const uint8_t b = *p++;
       if (b == 0xF7) {
-        ok = r_.Skip(static_cast<size_t>(n - i - 1));
+        const int64_t rest = n - i - 1;
+        ok = rest <= end - p;
+        if (ok) p += rest;
         return true;
       }
       sysEx_ += static_cast<char>(b);
@@ -673,32 +674,25 @@ class SmfParser {
     return false;
   }
 
-  bool ReadBytes(int64_t n, std::string& bytes) {
-    if (n < 0 || static_cast<uint64_t>(n) > r_.Remaining()) {
-      r_.Fail();
-      return false;
-    }
-    bytes.assign(reinterpret_cast<const char*>(file_.data() + r_.Position()), static_cast<size_t>(n));
-    return r_.Skip(static_cast<size_t>(n));
-  }
-
   ChunkEnd ReadChunk(int64_t length, std::string& error) {
-    const size_t start = r_.Position();
+    const uint8_t* const start = file_.data() + r_.Position();
+    const uint8_t* const end = file_.data() + file_.size();
+    const uint8_t* p = start;
     int64_t fileTime = 0;
     int running = 0;
-    tick_ = base_;
-    int64_t unused = 0;
     for (;;) {
-      const int32_t delta = ReadVarLen(r_, unused);
-      if (!r_.Ok()) return BrokenChunk();
-      fileTime += delta;
-      tick_ = base_ + fileTime * kTicksPerQuarter / division_;
+      int32_t delta = 0;
+      if (!VarLen(p, end, delta)) return BrokenChunk();
+      if (delta != 0) {
+        fileTime += delta;
+        tick_ = base_ + (multiplier_ != 0 ? fileTime * multiplier_ : fileTime * kTicksPerQuarter / division_);
+      }
       if (tick_ > kMaxImportTick) {
         error = "event time out of range";
         return ChunkEnd::Refused;
       }
-      uint8_t b = 0;
-      if (!r_.U8(b)) return BrokenChunk();
+      if (p == end) return BrokenChunk();
+      const uint8_t b = *p++;
       int status = b;
       uint8_t data1 = 0;
       bool haveData1 = false;
@@ -714,71 +708,75 @@ class SmfParser {
 
       if (status < 0xF0) {
         const int kind = status & 0xF0;
-        if (!haveData1 && !r_.U8(data1)) return BrokenChunk();
+        if (!haveData1) {
+          if (p == end) return BrokenChunk();
+          data1 = *p++;
+        }
         uint32_t msg = static_cast<uint32_t>(status) | uint32_t{data1} << 8;
         if (kind != 0xC0 && kind != 0xD0) {
-          uint8_t data2 = 0;
-          if (!r_.U8(data2)) return BrokenChunk();
-          msg |= uint32_t{data2} << 16;
+          if (p == end) return BrokenChunk();
+          msg |= uint32_t{*p++} << 16;
         }
-        if (out_->format == 0) target_ = static_cast<int16_t>(first_ + (status & 0x0F));
-        Add(ItemKind::Channel, msg, 0);
+        if (format_ == 0) target_ = static_cast<int16_t>(first_ + (status & 0x0F));
+        sink_.Channel(static_cast<int32_t>(tick_), msg, target_);
       } else if (status == 0xF0 || status == 0xF7) {
-        const int32_t n = ReadVarLen(r_, unused);
-        if (!r_.Ok()) return BrokenChunk();
+        int32_t n = 0;
+        if (!VarLen(p, end, n)) return BrokenChunk();
         bool ok = true;
         if (status == 0xF0) {
           sysEx_.assign(1, static_cast<char>(0xF0));
-          sysExTick_ = static_cast<int32_t>(tick_);
+          sysExTick_ = tick_;
           sysExOpen_ = true;
-          if (ReadSysExBytes(n, ok)) CloseSysEx();
+          if (ReadSysExBytes(p, end, n, ok)) CloseSysEx();
         } else if (sysExOpen_) {
-          if (ReadSysExBytes(n, ok)) CloseSysEx();
+          if (ReadSysExBytes(p, end, n, ok)) CloseSysEx();
         } else {
-          ok = r_.Skip(static_cast<size_t>(n));  // an escape: bytes sent as they stand
+          ok = n <= end - p;  // an escape: bytes sent as they stand
+          if (ok) p += n;
         }
         if (!ok) return BrokenChunk();
       } else if (status == 0xFF) {
-        uint8_t type = 0;
-        if (!r_.U8(type)) return BrokenChunk();
-        const int32_t l = ReadVarLen(r_, unused);
-        if (!r_.Ok()) return BrokenChunk();
+        if (p == end) return BrokenChunk();
+        const uint8_t type = *p++;
+        int32_t l = 0;
+        if (!VarLen(p, end, l)) return BrokenChunk();
         if (type == 0x2F && l == 0) break;
-        std::string bytes;
-        if (!ReadBytes(l, bytes)) return BrokenChunk();
-        const auto u = [&](int i) { return static_cast<uint8_t>(bytes[i]); };
+        if (l > end - p) return BrokenChunk();
+        const uint8_t* const bytes = p;
+        p += l;
         if (type >= 1 && type <= 7) {
-          if (bytes.size() > kMaxTextBytes) bytes.resize(kMaxTextBytes);
-          Add(ItemKind::Text, 0, type, bytes);
+          const size_t kept = std::min<size_t>(static_cast<size_t>(l), kMaxTextBytes);
+          Add(SmfItemKind::Text, 0, type, std::string_view(reinterpret_cast<const char*>(bytes), kept));
         } else if (type == 0x20 && l == 1) {
-          if (out_->format == 0) {
-            if (u(0) >= kChannelCount) {
-              error = "channel prefix " + std::to_string(u(0)) + " above 15";
+          if (format_ == 0) {
+            if (bytes[0] >= kChannelCount) {
+              error = "channel prefix " + std::to_string(bytes[0]) + " above 15";
               return ChunkEnd::Refused;
             }
-            target_ = static_cast<int16_t>(first_ + u(0));
+            target_ = static_cast<int16_t>(first_ + bytes[0]);
           }
         } else if (type == 0x51 && l == 3) {
-          const int32_t us = u(0) << 16 | u(1) << 8 | u(2);
+          const int32_t us = bytes[0] << 16 | bytes[1] << 8 | bytes[2];
           // 0 µs per quarter is as fast as a tempo can be.
-          Add(ItemKind::Tempo, static_cast<uint32_t>(us == 0 ? kMaxTempo : ClampTempo(60000000 / us)), 0);
+          Add(SmfItemKind::Tempo, static_cast<uint32_t>(us == 0 ? kMaxTempo : ClampTempo(60000000 / us)), 0);
         } else if (type == 0x58 && l == 4) {
-          const int numerator = std::max<int>(u(0), 1);
-          const int denominator = u(1) <= 5 ? 1 << u(1) : 4;
-          Add(ItemKind::Meter, static_cast<uint32_t>(MakeMeter(numerator, denominator)), 0);
+          const int numerator = std::max<int>(bytes[0], 1);
+          const int denominator = bytes[1] <= 5 ? 1 << bytes[1] : 4;
+          Add(SmfItemKind::Meter, static_cast<uint32_t>(MakeMeter(numerator, denominator)), 0);
         } else if (type == 0x59 && l == 2) {
-          Add(ItemKind::Key, static_cast<uint32_t>(((u(0) + 7) & 0xFF) << 8 | u(1)), 0);
+          Add(SmfItemKind::Key, static_cast<uint32_t>(((bytes[0] + 7) & 0xFF) << 8 | bytes[1]), 0);
         }
       }
       // Status bytes F1..FE other than F7 and FF: nothing further is read.
     }
     CloseSysEx();
-    Add(ItemKind::ChunkEnd, 0, 0);
-    const int64_t used = static_cast<int64_t>(r_.Position() - start);
+    Add(SmfItemKind::ChunkEnd, 0, 0);
+    const int64_t used = p - start;
     if (used != length && !tolerant_) {
       error = "chunk length " + std::to_string(length) + " but " + std::to_string(used) + " bytes read";
       return ChunkEnd::Refused;
     }
+    r_.Seek(static_cast<size_t>(p - file_.data()));
     return ChunkEnd::Done;
   }
 
@@ -786,161 +784,485 @@ class SmfParser {
   // are accepted.
   ChunkEnd BrokenChunk() {
     CloseSysEx();
-    Add(ItemKind::ChunkEnd, 0, 0);
+    Add(SmfItemKind::ChunkEnd, 0, 0);
     return ChunkEnd::Broken;
   }
 
- private:
   ByteReader r_;
   std::span<const uint8_t> file_;
   int first_;
   int64_t base_;
   bool tolerant_;
-  int division_ = 960;
+  Sink& sink_;
+  int format_ = 0;
+  int division_ = kTicksPerQuarter;
+  int64_t multiplier_ = 1;
   int64_t tick_ = 0;
   int16_t target_ = 0;
-  SmfParse* out_ = nullptr;
   bool sysExOpen_ = false;
-  int32_t sysExTick_ = 0;
+  int64_t sysExTick_ = 0;
   std::string sysEx_;
 };
 
-// ================================================================ recording
-
-// Closes the notes still held at the end of a chunk there (as if a note-off
-// of velocity 0 came at its end-of-track event) and frees their slots.
-void CloseHeldNotes(MidiRecorder& rec, Song& song, int32_t position) {
-  for (int slot = 0; slot < rec.GetHeldNoteTop(); ++slot) {
-    HeldNotePack note;
-    if (!rec.TakeHeldNote(slot, note)) continue;
-    const uint32_t release = (note.Msg >> 16) & 0xFF;
-    const int32_t gate = position - note.Tick;
-    AddRecordedEvent(rec, song, note.Track, note.Tick, gate, gate, (note.Msg & 0xFFFFFF) | release << 24);
+// The sink of ParseSmf: the whole list.
+class SmfItemList {
+ public:
+  explicit SmfItemList(SmfParse& out) : out_(out) {}
+  void Begin(int format, size_t) { out_.format = format; }
+  void Channel(int32_t tick, uint32_t msg, int16_t target) {
+    out_.items.push_back({tick, msg, 0, 0, target, SmfItemKind::Channel, 0});
   }
-  rec.TrimHeldNotes();
+  void Add(SmfItem item, std::string_view bytes) {
+    if (!bytes.empty()) {
+      item.offset = static_cast<uint32_t>(out_.payload.size());
+      item.length = static_cast<uint32_t>(bytes.size());
+      out_.payload.append(bytes);
+    }
+    out_.items.push_back(item);
+  }
+
+ private:
+  SmfParse& out_;
+};
+
+// ================================================================ building
+
+// A list of events in memory that is not cleared first (only what is
+// written is touched), for the reader's working lists.
+class EventBlock {
+ public:
+  EventBlock() = default;
+  ~EventBlock() { std::free(data_); }
+  EventBlock(const EventBlock&) = delete;
+  EventBlock& operator=(const EventBlock&) = delete;
+
+  void Reserve(size_t n) {
+    if (n <= capacity_) return;
+    void* grown = std::realloc(data_, n * sizeof(EventPack));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<EventPack*>(grown);
+    capacity_ = n;
+  }
+  void Resize(size_t n) {
+    Reserve(n);
+    size_ = n;
+  }
+  void Push(const EventPack& e) {
+    if (size_ == capacity_) [[unlikely]] Reserve(capacity_ * 2 + 16);
+    data_[size_++] = e;
+  }
+  void Free() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  EventPack& operator[](size_t i) { return data_[i]; }
+  EventPack* data() { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  EventPack* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The tick of every event counted by digit as the events come, for the sort.
+class TickDigits {
+ public:
+  static constexpr int kBits = 12;
+  static constexpr int kDigits = 3;  // ticks stay below 2^31
+  static constexpr uint32_t kMask = (1u << kBits) - 1;
+  using Table = std::array<uint32_t, (1u << kBits) + 1>;
+
+  TickDigits() : start_(kDigits) {
+    for (Table& t : start_) t.fill(0);
+  }
+  // by: 1 for an event that comes, -1 for one that is left out after all.
+  void Count(int32_t tick, int by = 1) {
+    const uint32_t t = static_cast<uint32_t>(tick);
+    const uint32_t step = static_cast<uint32_t>(by);  // modulo 2^32
+    start_[0][(t & kMask) + 1] += step;
+    start_[1][(t >> kBits & kMask) + 1] += step;
+    start_[2][(t >> 2 * kBits) + 1] += step;
+    total_ += step;
+  }
+  uint32_t Total() const { return total_; }
+  // The first position of each digit value, per digit.
+  std::vector<Table>& Starts() {
+    for (Table& t : start_) {
+      for (size_t d = 1; d < t.size(); ++d) t[d] += t[d - 1];
+    }
+    return start_;
+  }
+
+ private:
+  std::vector<Table> start_;
+  uint32_t total_ = 0;
+};
+
+// Sorts the events of runs (each in tick order) by tick, keeping the order
+// of the runs, and within a run its order, among events of one tick; events
+// of track -1 are left out (the digits counted all others). A radix sort on
+// the ticks, twelve bits a pass, skipping the passes that would move nothing.
+// `reuse` may hold one of the runs: the first pass has read them all before
+// the list is written, and it becomes the sorted list when it can.
+TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDigits& digits, TEventList& reuse) {
+  const uint32_t count = digits.Total();
+  std::vector<TickDigits::Table>& start = digits.Starts();
+  std::vector<int> moving = {0};
+  for (int digit = 1; digit < TickDigits::kDigits; ++digit) {
+    // One value of this digit for all: nothing moves.
+    const auto all = std::find(start[digit].begin(), start[digit].end(), count);
+    if (all != start[digit].begin() && *(all - 1) != 0) moving.push_back(digit);
+  }
+  // The pass before the last writes a block of its own (not cleared first).
+  EventBlock block;
+  TEventList sorted, middle;
+  std::vector<EventPack*> targets;
+  if (moving.size() == 1) {
+    sorted.resize(count);
+    targets = {sorted.data()};
+  } else {
+    block.Resize(count);
+    if (moving.size() == 3) {
+      middle.resize(count);
+      targets = {middle.data(), block.data()};
+    } else {
+      targets = {block.data()};
+    }
+  }
+  EventPack* to = targets[0];
+  TickDigits::Table& first = start[0];
+  for (const std::span<const EventPack> run : runs) {
+    for (const EventPack& e : run) {
+      if (e.Track >= 0) to[first[static_cast<uint32_t>(e.Tick) & TickDigits::kMask]++] = e;
+    }
+  }
+  if (moving.size() > 1) {
+    reuse.resize(count);
+    targets.push_back(reuse.data());
+  }
+  for (size_t pass = 1; pass < moving.size(); ++pass) {
+    const EventPack* from = targets[pass - 1];
+    to = targets[pass];
+    TickDigits::Table& at = start[moving[pass]];
+    const int shift = moving[pass] * TickDigits::kBits;
+    for (uint32_t i = 0; i < count; ++i) {
+      const EventPack& e = from[i];
+      to[at[static_cast<uint32_t>(e.Tick) >> shift & TickDigits::kMask]++] = e;
+    }
+  }
+  return moving.size() == 1 ? std::move(sorted) : std::move(reuse);
 }
 
-void Arm(Song& song, int track) {
-  // Straight into the header: "arm one track" must not disarm the others.
-  song.Slot(kLiveSlot)->TrackHeaders[track].RecArm = 1;
+// The MIDI recorder's held-note slots as a file read uses them: a note-on
+// takes the lowest free of the 256 slots (none free: it is dropped), and a
+// note-off ends the held note of its channel and key in the lowest slot.
+class HeldNoteTable {
+ public:
+  static constexpr int kKeys = 16 * 256;  // channel | key byte << 4
+  static_assert(kHeldNoteSlots == 256);
+
+  HeldNoteTable() : ofKey_(kKeys) {}
+
+  static int KeyOf(uint32_t msg) { return static_cast<int>((msg & 0x0F) | ((msg >> 4) & 0xFF0)); }
+
+  // The lowest free slot, -1 when all are held.
+  int FreeSlot() const {
+    for (int w = 0; w < 4; ++w) {
+      if (~used_[w] != 0) return w * 64 + std::countr_zero(~used_[w]);
+    }
+    return -1;
+  }
+  // The lowest slot holding a note of key, -1 when none.
+  int SlotOf(int key) const {
+    const Mask& m = ofKey_[key];
+    for (int w = 0; w < 4; ++w) {
+      if (m[w] != 0) return w * 64 + std::countr_zero(m[w]);
+    }
+    return -1;
+  }
+  void Hold(int slot, int key, uint32_t note) {
+    Flip(used_, slot);
+    Flip(ofKey_[key], slot);
+    key_[slot] = static_cast<uint16_t>(key);
+    note_[slot] = note;
+  }
+  // Frees a held slot; the note it held.
+  uint32_t Release(int slot) {
+    Flip(used_, slot);
+    Flip(ofKey_[key_[slot]], slot);
+    return note_[slot];
+  }
+  bool Any() const { return (used_[0] | used_[1] | used_[2] | used_[3]) != 0; }
+  // The lowest held slot (call only while Any()).
+  int FirstHeld() const {
+    for (int w = 0;; ++w) {
+      if (used_[w] != 0) return w * 64 + std::countr_zero(used_[w]);
+    }
+  }
+
+ private:
+  using Mask = std::array<uint64_t, 4>;
+  static void Flip(Mask& m, int slot) { m[slot >> 6] ^= uint64_t{1} << (slot & 63); }
+
+  Mask used_{};
+  std::vector<Mask> ofKey_;
+  std::array<uint16_t, kHeldNoteSlots> key_{};
+  std::array<uint32_t, kHeldNoteSlots> note_{};
+};
+
+// Builds the song's events from the decoded file, chunk by chunk, by the
+// rules a recording follows (the reader once played the file into the MIDI
+// recorder, and files must read as they did):
+// - a note-on is held in the table above, and the note-off that ends it makes
+//   one note with the length between them and the note-off's velocity (its
+//   note-on's when 0); a note-on of velocity 0 is a note-off; notes still
+//   held at the end of a chunk end there with their note-on's velocity;
+// - events enter a chunk's list in tick order, each after those of its tick
+//   that entered before it: a note enters when it ends, so it follows the
+//   events of its tick that came before its note-off;
+// - the chunks join the song in file order, each after the song's events of
+//   its ticks.
+// A chunk's list is kept as two runs. The notes that last (or end with the
+// chunk) are placed at their note-on; at equal ticks they come after every
+// other event of the chunk (they entered after the tick was read) and among
+// themselves in the order they ended. Everything else, notes of length 0
+// included, enters the other run as it comes, which is the list's order.
+// The runs of all chunks are sorted together once.
+class SmfSongBuilder {
+ public:
+  explicit SmfSongBuilder(const SmfPlacement& at) : at_(at) { channelOf_.fill(-1); }
+
+  // Room for as many events as a file of this size can hold (an event takes
+  // two bytes at least, a note-on three), so that the lists do not grow and
+  // are not copied; their untouched parts cost nothing.
+  void Begin(int format, size_t fileBytes) {
+    format_ = format;
+    others_.reserve(fileBytes / 2 + 1);
+    notes_.Reserve(fileBytes / 3 + 1);
+  }
+
+  // The work of almost every event: inlined into the parser's loop.
+  [[gnu::always_inline, gnu::flatten]] void Channel(int32_t tick, uint32_t msg, int16_t target) {
+    // Format 0 puts each channel on its own track; format 1 sets the chunk's
+    // track to the channel of its messages, the last one winning.
+    int16_t track = target;
+    if (format_ == 0) {
+      track = static_cast<int16_t>(at_.first + (msg & 0x0F));
+    } else {
+      channelOf_[target] = static_cast<int8_t>(msg & 0x0F);
+    }
+    const uint32_t kind = msg & 0xF0;
+    const uint32_t data2 = (msg >> 16) & 0xFF;
+    if (kind == 0x80 || (kind == 0x90 && data2 == 0)) {
+      const int slot = held_.SlotOf(HeldNoteTable::KeyOf(msg));
+      if (slot < 0) return;
+      EventPack& note = notes_[held_.Release(slot)];
+      const uint32_t velocity = data2 != 0 ? data2 : (note.Message >> 16) & 0xFF;
+      note.Message = (note.Message & 0xFFFFFFu) | velocity << 24;
+      if (note.Tick == tick) {
+        // Length 0: it enters among the other events of its tick.
+        others_.push_back(note);
+        note.Track = -1;  // left out of the song (counted once, in its place here)
+        return;
+      }
+      note.Gate = tick - note.Tick;
+      note.Gate2 = static_cast<int32_t>(ended_++);
+    } else if (kind == 0x90) {
+      const int slot = held_.FreeSlot();
+      if (slot < 0) return;
+      held_.Hold(slot, HeldNoteTable::KeyOf(msg), static_cast<uint32_t>(notes_.size()));
+      notes_.Push({tick, 0, 0, msg, track, 0});
+      digits_.Count(tick);
+    } else {
+      Other({tick, 0, 0, msg, track, 0});
+    }
+  }
+
+  void Add(const SmfItem& item, std::string_view bytes) {
+    switch (item.kind) {
+      case SmfItemKind::ChunkStart:
+        chunkTracks_.push_back(item.target);
+        break;
+      case SmfItemKind::SysEx:
+      case SmfItemKind::Text:
+        // The bank entry is known only when the song takes the file; till
+        // then the gate holds the event's place in bank_.
+        Other({item.tick, static_cast<int32_t>(bank_.size()), 0, kSysExMessage, item.target, 0});
+        bank_.push_back({item.kind == SmfItemKind::Text, item.type, item.target, std::string(bytes), 0});
+        break;
+      case SmfItemKind::Tempo:
+        Other({item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage, kTempoTrack, 0});
+        break;
+      case SmfItemKind::Meter:
+        Other({item.tick, static_cast<int32_t>(item.value), 0, kMeterMessage, kMeterTrack, 0});
+        break;
+      case SmfItemKind::Key:
+        Other({item.tick, static_cast<int32_t>(item.value), static_cast<int32_t>(item.value), kKeyMessage, kKeyTrack,
+               0});
+        break;
+      case SmfItemKind::ChunkEnd:
+        EndChunk(item.tick);
+        break;
+      case SmfItemKind::Channel:
+        Channel(item.tick, item.value, item.target);
+        break;
+    }
+  }
+
+  // After the last chunk: puts the events in the order the song takes them
+  // (the song is not touched yet).
+  void Finish();
+  // Puts everything into the song: tracks, bank entries, names and ports
+  // first (in file order), then every event with one insert.
+  void Apply(Song& song, const SmfReadOptions& options);
+
+ private:
+  struct BankEvent {
+    bool text;
+    uint8_t type;
+    int16_t target;
+    std::string bytes;
+    size_t at;  // its event in sorted_
+  };
+
+  [[gnu::always_inline]] void Other(const EventPack& e) {
+    others_.push_back(e);
+    digits_.Count(e.Tick);
+  }
+
+  void EndChunk(int32_t tick) {
+    while (held_.Any()) {
+      EventPack& note = notes_[held_.Release(held_.FirstHeld())];
+      note.Message = (note.Message & 0xFFFFFFu) | (note.Message & 0xFF0000u) << 8;
+      note.Gate = tick - note.Tick;
+      note.Gate2 = static_cast<int32_t>(ended_++);
+    }
+    // Notes of one tick in the order they ended (Gate2 holds that order
+    // until here).
+    EventPack* const end = notes_.data() + notes_.size();
+    for (EventPack* i = notes_.data() + (runEnds_.empty() ? 0 : runEnds_.back().second); i != end;) {
+      EventPack* j = i + 1;
+      while (j != end && j->Tick == i->Tick) ++j;
+      if (j - i > 1) {
+        auto byEnd = [](const EventPack& a, const EventPack& b) { return a.Gate2 < b.Gate2; };
+        if (!std::is_sorted(i, j, byEnd)) std::sort(i, j, byEnd);
+      }
+      for (; i != j; ++i) i->Gate2 = i->Gate;
+    }
+    runEnds_.emplace_back(others_.size(), notes_.size());
+    ended_ = 0;
+    endTick_ = std::max<int64_t>(endTick_, tick);
+  }
+
+  SmfPlacement at_;
+  int format_ = 0;
+  HeldNoteTable held_;
+  TEventList others_;  // every chunk's other run, chunk after chunk
+  EventBlock notes_;   // every chunk's run of notes, chunk after chunk
+  TickDigits digits_;  // of every event in others_ and notes_ but those left out
+  std::vector<std::pair<size_t, size_t>> runEnds_;  // per chunk, where its two runs end
+  uint32_t ended_ = 0;
+  std::vector<BankEvent> bank_;
+  std::vector<int16_t> chunkTracks_;
+  std::array<int8_t, kTrackSlots> channelOf_;
+  int64_t endTick_ = -1;
+  TEventList sorted_;
+};
+
+void SmfSongBuilder::Finish() {
+  std::vector<std::span<const EventPack>> runs;
+  size_t other = 0, note = 0;
+  for (const auto& [otherEnd, noteEnd] : runEnds_) {
+    runs.emplace_back(others_.data() + other, otherEnd - other);
+    runs.emplace_back(notes_.data() + note, noteEnd - note);
+    other = otherEnd;
+    note = noteEnd;
+  }
+  sorted_ = SortRuns(runs, digits_, others_);
+  TEventList().swap(others_);
+  notes_.Free();
+  // Where the bank's events went (their gate holds their place in bank_).
+  size_t found = 0;
+  for (size_t i = 0; i < sorted_.size() && found < bank_.size(); ++i) {
+    if (sorted_[i].Message != kSysExMessage) continue;
+    bank_[static_cast<size_t>(sorted_[i].Gate)].at = i;
+    ++found;
+  }
 }
 
-// Plays the parsed file into the song through a private recorder (never the
-// live one, which takes MIDI input meanwhile): in overdub mode, with thru
-// off, the conductor switch on and the target tracks armed; merged at the end
-// of every chunk. In format 0 the notes are recorded on the first slot, where
-// notes pair by channel and key as they would on their channels' tracks, and
-// then moved to the track of their channel. False, with nothing changed, when
-// the recorder cannot take the overdub mode (the transport runs).
-bool PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Song& song,
-                  const SmfReadOptions& options, std::string& error) {
+void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
   EditGuard guard(song.SequencerBusy);
-  MidiRecorder rec;
-  if (!rec.SetRecMode(kRecOverdub)) {
-    error = "the transport is running";
-    return false;
-  }
-  rec.SetMidiThru(song, false);
-  rec.SetInputQuantizeOn(false);
-  rec.RecFromTick.store(base);
-  rec.RecUndoSaved.store(true);
-  rec.RecConductor.store(true);
-  rec.SetRecording(true);
-
+  // A read switches MIDI thru off, as recording from a file always has:
+  // the sounding notes are released.
+  song.Owner().ReleaseAllNotes(song);
   SongSlot& live = *song.Slot(kLiveSlot);
-  for (int t = kTempoTrack; t <= kKeyTrack; ++t) {
-    song.CreateTrack(t);
-    Arm(song, t);
-  }
+  for (int t = kTempoTrack; t <= kKeyTrack; ++t) song.CreateTrack(t);
   song.SetTrackMute(kTempoTrack, false);
   song.SetTrackMute(kMeterTrack, false);
-  if (parse.format == 0) {
+  if (format_ == 0) {
     for (int c = 0; c < kChannelCount; ++c) {
-      song.CreateTrack(first + c);
-      live.TrackHeaders[first + c].Channel = static_cast<int16_t>(c);
-      Arm(song, first + c);
+      song.CreateTrack(at_.first + c);
+      live.TrackHeaders[at_.first + c].Channel = static_cast<int16_t>(c);
     }
-    rec.SetCurrentTrack(song, first);
   }
-  int64_t endTick = song.GetSongEnd();
+  for (const int16_t track : chunkTracks_) {
+    song.CreateTrack(track);
+    if (channelOf_[track] >= 0) live.TrackHeaders[track].Channel = channelOf_[track];
+  }
+  const int64_t songEnd = song.GetSongEnd();
+
+  // Entries are taken from the lowest free one up and none is freed here, so
+  // none is free from nextFreeEntry on once the bank is full.
   int nextFreeEntry = 0;
-  for (const SmfItem& item : parse.items) {
-    const int target = item.target;
-    switch (item.kind) {
-      case ItemKind::ChunkStart:
-        song.CreateTrack(target);
-        Arm(song, target);
-        rec.SetCurrentTrack(song, target);
-        break;
-      case ItemKind::Channel:
-        if (parse.format == 1) live.TrackHeaders[target].Channel = static_cast<int16_t>(item.value & 0x0F);
-        rec.RecordPosition.store(item.tick);
-        RecordShortMessage(rec, song, item.value);
-        break;
-      case ItemKind::SysEx: {
-        const std::string_view bytes(parse.payload.data() + item.offset, item.length);
-        const int head = StoreSysExChain(song, kSysExDataKind, "", bytes);
-        if (head >= 0) AddRecordedEvent(rec, song, target, item.tick, head, head, kSysExMessage);
-        break;
+  for (const BankEvent& b : bank_) {
+    int entry = -1;
+    while (nextFreeEntry < kSysExEntries && song.IsSysExEntryUsed(nextFreeEntry)) ++nextFreeEntry;
+    if (nextFreeEntry < kSysExEntries && !b.text) {
+      entry = StoreSysExChain(song, kSysExDataKind, "", b.bytes);
+    } else if (nextFreeEntry < kSysExEntries) {
+      entry = nextFreeEntry;
+      song.SetSysExEntry(entry, b.type, "", b.bytes);
+      if (options.LoadSMFText && (b.type == 3 || song.GetTrackName(b.target).empty())) {
+        song.SetTrackName(b.target, b.bytes);
       }
-      case ItemKind::Text: {
-        const std::string_view text(parse.payload.data() + item.offset, item.length);
-        while (nextFreeEntry < kSysExEntries && song.IsSysExEntryUsed(nextFreeEntry)) ++nextFreeEntry;
-        if (nextFreeEntry >= kSysExEntries) break;
-        song.SetSysExEntry(nextFreeEntry, item.type, "", text);
-        AddRecordedEvent(rec, song, target, item.tick, nextFreeEntry, nextFreeEntry, kSysExMessage);
-        if (options.LoadSMFText && (item.type == 3 || song.GetTrackName(target).empty())) {
-          song.SetTrackName(target, text);
-        }
-        if (item.type == 4 && options.LoadSMFDevice && options.PortName) {
-          for (int port = 0; port < 16; ++port) {
-            if (options.PortName(port) == text) {
-              song.SetTrackPort(target, port);
-              break;
-            }
+      if (b.type == 4 && options.LoadSMFDevice && options.PortName) {
+        for (int port = 0; port < 16; ++port) {
+          if (options.PortName(port) == b.bytes) {
+            song.SetTrackPort(b.target, port);
+            break;
           }
         }
-        break;
       }
-      case ItemKind::Tempo:
-        AddRecordedEvent(rec, song, kTempoTrack, item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage);
-        break;
-      case ItemKind::Meter:
-        AddRecordedEvent(rec, song, kMeterTrack, item.tick, static_cast<int32_t>(item.value), 0, kMeterMessage);
-        break;
-      case ItemKind::Key:
-        AddRecordedEvent(rec, song, kKeyTrack, item.tick, static_cast<int32_t>(item.value),
-                         static_cast<int32_t>(item.value), kKeyMessage);
-        break;
-      case ItemKind::ChunkEnd:
-        CloseHeldNotes(rec, song, item.tick);
-        MergeRecordedEvents(rec, song, 0);
-        endTick = std::max<int64_t>(endTick, item.tick);
-        break;
     }
+    EventPack& e = sorted_[b.at];
+    e.Gate = e.Gate2 = entry;
+    if (entry < 0) e.Track = -1;  // the bank is full: the event is left out (by InsertEvents)
   }
-  rec.SetRecording(false);
 
-  if (parse.format == 0) {
-    // Channel messages to the track of their channel.
-    for (EventPack& e : live.Events) {
-      if (e.Track != first || (e.Message & 0xF0) < 0x80 || (e.Message & 0xF0) == 0xF0) continue;
-      const int to = first + static_cast<int>(e.Message & 0x0F);
-      if (to == first) continue;
-      live.TrackHeaders[first].EventCount--;
-      live.TrackHeaders[to].EventCount++;
-      e.Track = static_cast<int16_t>(to);
-    }
-    for (int c = 0; c < kChannelCount; ++c) song.MarkTrackDataChanged(first + c);
+  bool mapsBuilt = false;
+  const int conductorEvents = live.TrackHeaders[kTempoTrack].EventCount + live.TrackHeaders[kMeterTrack].EventCount;
+  if (song.InsertEvents(std::move(sorted_), false) > 0) {
+    song.Owner().ResyncCursors(song);
+    song.PublishTrackChanges();
+    // New tempo or meter events: this builds the conductor maps.
+    mapsBuilt = conductorEvents != live.TrackHeaders[kTempoTrack].EventCount + live.TrackHeaders[kMeterTrack].EventCount;
+    song.CommitSongChanges();
+  }
+  if (format_ == 0) {
+    for (int c = 0; c < kChannelCount; ++c) song.MarkTrackDataChanged(at_.first + c);
   }
   for (int t = 0; t < kTrackSlots; ++t) {
     if (!song.TrackExists(t)) continue;
     live.TrackHeaders[t].RecArm = 0;
     song.MarkTrackChanged(t);
   }
-  song.BuildConductorMaps();
+  if (!mapsBuilt) song.BuildConductorMaps();
   // The song ends at the end of the longest chunk: on a measure start there,
   // else at the start of the measure after the next.
+  const int64_t endTick = std::max(songEnd, endTick_);
   int measure = 0, beat = 0, tickInBeat = 0;
   song.TickToMBT(endTick, measure, beat, tickInBeat);
   if (beat + tickInBeat > 1) {
@@ -948,13 +1270,12 @@ bool PlayIntoSong(const SmfParse& parse, bool load, int first, int32_t base, Son
   } else {
     song.SetEndMeasure(std::max(1, measure - 1));
   }
-  if (load) {
+  if (at_.load) {
     song.ApplyTempoEvent(kNewSongTempo);
     song.ApplyMeterEvent(kNewSongMeter);
   }
   song.CountSoloAndSelected();
   song.ClearEventSelection();
-  return true;
 }
 
 }  // namespace
@@ -1074,35 +1395,49 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
   return true;
 }
 
+SmfPlacement PlaceSmf(const Song& song, int mode) {
+  SmfPlacement at;
+  at.load = mode != kSmfImportMode;
+  if (at.load) return at;
+  int highest = kKeyTrack;
+  for (int t = kTrackSlots - 1; t >= kFirstMusicTrack; --t) {
+    if (song.TrackExists(t)) {
+      highest = t;
+      break;
+    }
+  }
+  at.first = highest > kKeyTrack ? highest + 2 : kFirstMusicTrack;
+  int from = 1, to = 1;
+  song.GetMeasureRange(from, to);
+  at.base = std::max(0, song.MBTToTick(from, 1, 0));
+  return at;
+}
+
+bool ParseSmf(std::span<const uint8_t> file, const SmfPlacement& at, bool tolerant, SmfParse& out,
+              std::string& error) {
+  SmfItemList list(out);
+  return SmfParser<SmfItemList>(file, at, tolerant, list).Parse(error);
+}
+
 bool ReadSmf(std::span<const uint8_t> file, int mode, Song& song, const SmfReadOptions& options,
              std::string* error) {
-  const bool load = mode != kSmfImportMode;
-  int first = kFirstMusicTrack;
-  int32_t base = 0;
-  if (!load) {
-    int highest = kKeyTrack;
-    for (int t = kTrackSlots - 1; t >= kFirstMusicTrack; --t) {
-      if (song.TrackExists(t)) {
-        highest = t;
-        break;
-      }
-    }
-    first = highest > kKeyTrack ? highest + 2 : kFirstMusicTrack;
-    int from = 1, to = 1;
-    song.GetMeasureRange(from, to);
-    base = std::max(0, song.MBTToTick(from, 1, 0));
-  }
-  SmfParse parse;
+  const SmfPlacement at = PlaceSmf(song, mode);
   std::string why;
-  SmfParser parser(file, first, base, options.LoadSMFError);
-  if (first >= kTrackSlots || !parser.Parse(parse, why)) {
-    if (error) *error = why.empty() ? "no free track slot" : why;
+  auto refuse = [&](std::string text) {
+    if (error) *error = std::move(text);
     return false;
+  };
+  // Everything that may fail, or take much memory, comes before the song is
+  // touched.
+  SmfSongBuilder builder(at);
+  try {
+    if (!SmfParser<SmfSongBuilder>(file, at, options.LoadSMFError, builder).Parse(why)) return refuse(why);
+    if (LiveEngineShared().Playing.load()) return refuse("the transport is running");
+    builder.Finish();
+  } catch (const std::bad_alloc&) {
+    return refuse("not enough memory for the file");
   }
-  if (!PlayIntoSong(parse, load, first, base, song, options, why)) {
-    if (error) *error = why;
-    return false;
-  }
+  builder.Apply(song, options);
   return true;
 }
 

@@ -8,11 +8,14 @@
 // and key-signature meta events; bank entries become SysEx (the whole message
 // of a chained entry, its F7 escapes resolved) and text meta events.
 //
-// Reading plays the file into a private recorder: channel messages pair into
-// notes on the track of their chunk (format 1) or of their channel (format 0),
-// meta and SysEx events go to the bank and the conductor tracks. The whole file
-// is parsed and checked before the song is touched, so a refused file leaves
-// the song exactly as it was.
+// Reading follows the rules of MIDI recording, as if the file were played
+// into the recorder: channel messages pair into notes (the recorder's 256
+// held-note slots) on the track of their chunk (format 1) or of their channel
+// (format 0), meta and SysEx events go to the bank and the conductor tracks,
+// and each chunk's events join the song after those already at their ticks.
+// The whole file is decoded, checked and put in order before the song is
+// touched, so a refused file leaves the song exactly as it was; then all its
+// events enter the song with one bulk insert.
 
 #include <cstdint>
 #include <functional>
