@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <queue>
 #include <tuple>
 #include <vector>
 
@@ -31,6 +30,47 @@ constexpr int kMaxTextBytes = 255;
 
 // ================================================================ writing
 
+// A list of events in memory that is not cleared first (only what is
+// written is touched), for the working lists of the writer and the reader.
+class EventBlock {
+ public:
+  EventBlock() = default;
+  ~EventBlock() { std::free(data_); }
+  EventBlock(const EventBlock&) = delete;
+  EventBlock& operator=(const EventBlock&) = delete;
+
+  void Reserve(size_t n) {
+    if (n <= capacity_) return;
+    void* grown = std::realloc(data_, n * sizeof(EventPack));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<EventPack*>(grown);
+    capacity_ = n;
+  }
+  void Resize(size_t n) {
+    Reserve(n);
+    size_ = n;
+  }
+  void Push(const EventPack& e) {
+    if (size_ == capacity_) [[unlikely]] Reserve(capacity_ * 2 + 16);
+    data_[size_++] = e;
+  }
+  void Free() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  EventPack& operator[](size_t i) { return data_[i]; }
+  EventPack* data() { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  EventPack* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+
 void PutBE(ByteWriter& w, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) w.U8(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -50,269 +90,274 @@ int MeterExponent(int denominator) {
 
 // A reader pairs a note-off with the held note of its channel and key in the
 // lowest slot, and gives each new note the lowest free slot (our recorder and
-// the usual readers alike). NoteSlots is that reader's slot table as the
-// writer fills it: its pending note-offs, entry for slot. Where a key sounds
-// again while it still sounds, the slots the notes took decide which note a
-// note-off ends; the writer can steer them only by the order of the note-ons
-// of one time and the note-offs due then, and picks the order under which
-// every note-off ends its own note, keeping the song's order wherever that
-// does. Where no order gets a note the slot it needs - one inside a longer
+// the usual readers alike). The writer keeps that reader's slot table as it
+// writes. While the held notes of every key sit in their slots in the order
+// they end, each note-off ends its own note; only a note-on can break that,
+// by taking a slot on the wrong side of a held note of its key. The writer can
+// steer which slot a note-on takes only by the order of the note-ons of one
+// time and of the note-offs due then (a note-off written first frees a slot,
+// one written after keeps it taken). It picks the order under which every
+// note-on lands on the right side of the held notes of its key, and where it
+// has a choice, gives a note whose key strikes again before it ends (the
+// later note ending after it) a low slot and a note with a shorter note of
+// its key inside it a high one, so that those later notes find room on their
+// right side. Where no order gets a note such a slot - one inside a longer
 // note of its key with no slot free below that note, or one struck after
 // slots below its key's sounding note came free (in format 0 all channels
 // share the slots) - each of the two note-offs ends the other note.
 constexpr int kPairKeys = 16 * 128;  // channel and written key
 
-// A note-on of a chunk: its time, key and note-off time (in file units), and
-// which slot it had better take when its key strikes again before it ends:
-// -1 a low one (the next note of the key ends after it), +1 a high one (it
-// ends before it), 0 either.
-struct PlannedNote {
-  int64_t t = 0;
-  int64_t off = 0;
-  int16_t key = 0;
-  int8_t want = 0;
-  bool isNote = false;
-};
-
-class NoteSlots {
+// Quotients by the export divisor by a multiplication: (n × m) >> s with
+// m = ceil(2^s / d), s = 32 + ceil(log2 d), exact for 0 <= n < 2^32.
+class Divider {
  public:
-  static constexpr size_t kMaxOrderedRun = 32;
-
-  size_t Entries() const { return pending_.size(); }
-  // Entries looked at so far, a measure of the work done.
-  int64_t Work() const { return work_; }
-
-  struct Pending {
-    int track = 0;
-    uint32_t message = 0;
-    int key = 0;
-    int64_t off = 0;
-    uint32_t serial = 0;
-    bool used = false;
-  };
-
-  // Takes the lowest free entry for a note.
-  int Take(int track, uint32_t message, int key, int64_t off) {
-    int entry = 0;
-    if (!free_.empty()) {
-      entry = free_.top();
-      free_.pop();
-    } else {
-      entry = static_cast<int>(pending_.size());
-      pending_.emplace_back();
-    }
-    pending_[entry] = {track, message, key, off, ++serial_, true};
-    ++heldOfKey_[key];
-    due_.push({off, entry, serial_});
-    return entry;
+  explicit Divider(uint32_t d) {
+    int bits = 0;
+    while ((uint32_t{1} << bits) < d) ++bits;
+    shift_ = 32 + bits;
+    multiplier_ = ((uint64_t{1} << shift_) + d - 1) / d;
   }
-
-  // Writes the note-off of entry (done(note, off)); the reader ends the note
-  // of its key in the lowest slot, and when that is another one (nested
-  // notes), that note goes on in this note's slot. 1 when it ended another
-  // note, else 0.
-  template <typename Done>
-  int End(int entry, Done&& done) {
-    const Pending p = pending_[entry];
-    done(p, p.off);
-    int ended = entry;
-    if (heldOfKey_[p.key] > 1) {
-      work_ += entry;
-      for (int i = 0; i < entry; ++i) {
-        if (pending_[i].used && pending_[i].key == p.key) {
-          ended = i;
-          break;
-        }
-      }
-    }
-    if (ended != entry) {
-      pending_[entry] = pending_[ended];
-      pending_[entry].serial = ++serial_;
-      due_.push({pending_[entry].off, entry, serial_});
-    } else {
-      pending_[entry].serial = ++serial_;  // no longer due
-    }
-    pending_[ended].used = false;
-    --heldOfKey_[pending_[ended].key];
-    free_.push(ended);
-    return ended != entry ? 1 : 0;
-  }
-
-  // The note-offs due up to t (all: every one), the earliest first (ties: the
-  // lowest entry). The number of them that ended another note.
-  template <typename Done>
-  int Flush(int64_t t, bool all, Done&& done) {
-    int wrong = 0;
-    while (!due_.empty() && (all || due_.top().off <= t)) {
-      const Due d = due_.top();
-      due_.pop();
-      if (pending_[d.entry].used && pending_[d.entry].serial == d.serial) wrong += End(d.entry, done);
-    }
-    return wrong;
-  }
-
-  // The entries whose note-off is due at t, lowest first.
-  std::vector<int> DueAt(int64_t t) const {
-    std::vector<int> out;
-    for (int e = 0; e < static_cast<int>(pending_.size()); ++e) {
-      if (pending_[e].used && pending_[e].off == t) out.push_back(e);
-    }
-    return out;
-  }
-
-  // The order in which to write notes [first, last) of plan, all starting at
-  // one time, so that each takes a slot between the held notes of its key
-  // (above those that end before it, below those that end after it): the
-  // lowest free slots are given out from the lowest up, each to the note
-  // whose bounds are tightest, then by what the note wants, then by the
-  // song's order.
-  std::vector<size_t> Order(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
-    std::vector<size_t> order;
-    if (last - first > kMaxOrderedRun) {
-      for (size_t i = first; i < last; ++i) order.push_back(i);
-      return order;
-    }
-    struct Choice {
-      size_t position;
-      int above = -1;
-      int below = INT32_MAX;
-      bool done = false;
-    };
-    std::vector<Choice> notes;
-    work_ += static_cast<int64_t>((last - first) * (last - first + pending_.size()));
-    for (size_t i = first; i < last; ++i) {
-      Choice c{i};
-      const PlannedNote& n = plan[i];
-      if (heldOfKey_[n.key] > 0) {
-        for (int e = 0; e < static_cast<int>(pending_.size()); ++e) {
-          const Pending& h = pending_[e];
-          if (!h.used || h.key != n.key) continue;
-          if (h.off < n.off) c.above = std::max(c.above, e);
-          if (h.off > n.off) c.below = std::min(c.below, e);
-        }
-      }
-      notes.push_back(c);
-    }
-    std::vector<int> slots;  // the lowest free ones
-    for (int e = 0; e < static_cast<int>(pending_.size()) && slots.size() < notes.size(); ++e) {
-      if (!pending_[e].used) slots.push_back(e);
-    }
-    for (int e = static_cast<int>(pending_.size()); slots.size() < notes.size(); ++e) slots.push_back(e);
-    for (int slot : slots) {
-      Choice* best = nullptr;
-      auto rank = [&](const Choice& c) {
-        return std::make_tuple(c.above >= slot, c.below, plan[c.position].want, c.position);
-      };
-      for (Choice& c : notes) {
-        if (c.done) continue;
-        // Notes of one key starting together take their slots in the order
-        // they end.
-        bool ready = true;
-        for (const Choice& o : notes) {
-          ready = ready && (o.done || plan[o.position].key != plan[c.position].key ||
-                            plan[o.position].off >= plan[c.position].off);
-        }
-        if (ready && (best == nullptr || rank(c) < rank(*best))) best = &c;
-      }
-      best->done = true;
-      order.push_back(best->position);
-    }
-    return order;
-  }
-
-  // Whether the order of notes [first, last) of one time can matter: some
-  // note's key sounds, strikes again while it sounds, or starts twice at this
-  // time. Runs of more than kMaxOrderedRun notes keep the song's order.
-  bool Matters(const std::vector<PlannedNote>& plan, size_t first, size_t last) const {
-    if (last - first > kMaxOrderedRun) return false;
-    for (size_t i = first; i < last; ++i) {
-      if (plan[i].want != 0 || heldOfKey_[plan[i].key] > 0) return true;
-      for (size_t j = first; j < i; ++j) {
-        if (plan[j].key == plan[i].key) return true;
-      }
-    }
-    return false;
+  // n: 0 .. 2^31 - 1
+  int64_t operator()(int32_t n) const {
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * multiplier_) >> shift_);
   }
 
  private:
-  struct Due {
-    int64_t off;
-    int entry;
-    uint32_t serial;  // an entry whose serial moved on is no longer due
-    bool operator>(const Due& o) const { return off != o.off ? off > o.off : entry > o.entry; }
-  };
+  uint64_t multiplier_ = 1;
+  int shift_ = 0;
+};
 
-  std::vector<Pending> pending_;
-  std::array<int, kPairKeys> heldOfKey_{};
-  uint32_t serial_ = 0;
-  mutable int64_t work_ = 0;
-  std::priority_queue<int, std::vector<int>, std::greater<int>> free_;
-  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
+// A note-on of a chunk: its time and note-off time (in file units), its key,
+// which slot it had better take (-1 a low one: the next note of its key
+// strikes while it sounds and ends after it; +1 a high one: that note ends
+// before it; 0 either), and the slot it holds.
+struct PlannedNote {
+  uint32_t t = 0;
+  uint32_t off = 0;    // at most 2^32 - 2: tick and gate each below 2^31
+  uint32_t nextT = 0;  // when the next note of its key strikes (with want != 0)
+  int32_t slot = -1;
+  int16_t key = 0;
+  int8_t want = 0;
+};
+
+// The notes waiting for their note-off, by off time: a ring of one bucket
+// per file unit for the next 4096 units (a bit per bucket tells which hold
+// notes), and a heap for later ones, which move into the ring as time gets
+// near them. A bucket is a list through next_ of the notes (positions) due
+// then.
+class DueQueue {
+ public:
+  static constexpr int64_t kRing = 4096;  // 64 words of 64 buckets
+
+  DueQueue() : head_(kRing, -1), filled_(kRing / 64, 0) {}
+
+  // The earliest off time waiting (INT64_MAX when none).
+  int64_t First() const { return first_; }
+
+  // off: after the time last reached.
+  void Push(int64_t off, size_t position) {
+    ++count_;
+    first_ = std::min(first_, off);
+    if (off - base_ >= kRing) {
+      later_.push_back(static_cast<uint64_t>(off) << 31 | position);
+      std::push_heap(later_.begin(), later_.end(), std::greater<>());
+      return;
+    }
+    if (next_.size() <= position) next_.resize(position + 1024, -1);
+    const size_t b = static_cast<size_t>(off & (kRing - 1));
+    next_[position] = head_[b];
+    head_[b] = static_cast<int32_t>(position);
+    filled_[b / 64] |= uint64_t{1} << (b % 64);
+    summary_ |= uint64_t{1} << (b / 64);
+  }
+
+  // Appends the notes due up to t, the earliest first (those of one time in
+  // no particular order), and forgets them; time has come to t.
+  void PopUpTo(int64_t t, std::vector<size_t>& out) {
+    while (count_ > 0 && first_ <= t) {
+      const int64_t off = first_;
+      Advance(off);
+      const size_t b = static_cast<size_t>(off & (kRing - 1));
+      for (int32_t p = head_[b]; p >= 0; p = next_[static_cast<size_t>(p)]) {
+        out.push_back(static_cast<size_t>(p));
+        --count_;
+      }
+      head_[b] = -1;
+      filled_[b / 64] &= ~(uint64_t{1} << (b % 64));
+      if (filled_[b / 64] == 0) summary_ &= ~(uint64_t{1} << (b / 64));
+      first_ = Earliest();
+    }
+    Reach(t);
+  }
+
+  // Time has come to t (nothing is due by then).
+  [[gnu::always_inline]] void Reach(int64_t t) {
+    if (t < INT64_MAX) Advance(std::min(t + 1, first_));
+  }
+
+  void Reset() {
+    std::fill(head_.begin(), head_.end(), -1);
+    std::fill(filled_.begin(), filled_.end(), 0);
+    summary_ = 0;
+    later_.clear();
+    base_ = 0;
+    count_ = 0;
+    first_ = INT64_MAX;
+  }
+
+ private:
+  // The earliest off time waiting, found in the ring (through the summary of
+  // its words) or else the heap.
+  int64_t Earliest() const {
+    if (count_ == 0) return INT64_MAX;
+    const size_t start = static_cast<size_t>(base_ & (kRing - 1));
+    const size_t startWord = start / 64;
+    // The start word from the start bit, then the words after it (wrapping
+    // round), then the start word below the start bit.
+    uint64_t bits = filled_[startWord] & (~uint64_t{0} << (start % 64));
+    size_t word = startWord;
+    if (bits == 0) {
+      const uint64_t after = startWord == 63 ? 0 : summary_ & (~uint64_t{0} << (startWord + 1));
+      const uint64_t wrapped = summary_ & ((uint64_t{1} << startWord) - 1);
+      if (after != 0) {
+        word = static_cast<size_t>(std::countr_zero(after));
+      } else if (wrapped != 0) {
+        word = static_cast<size_t>(std::countr_zero(wrapped));
+      } else {
+        word = startWord;
+      }
+      bits = filled_[word];
+      if (word == startWord) bits &= (uint64_t{1} << (start % 64)) - 1;
+    }
+    if (bits == 0) return static_cast<int64_t>(later_.front() >> 31);
+    const size_t b = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+    return base_ + static_cast<int64_t>((b - start) & (kRing - 1));
+  }
+
+  // Moves the ring's start to time `to` (nothing waits before it) and takes
+  // in the later notes that now fall inside the ring.
+  [[gnu::always_inline]] void Advance(int64_t to) {
+    if (to <= base_) return;
+    base_ = to;
+    if (!later_.empty() && static_cast<int64_t>(later_.front() >> 31) - base_ < kRing) TakeInLater();
+  }
+  [[gnu::noinline]] void TakeInLater() {
+    while (!later_.empty() && static_cast<int64_t>(later_.front() >> 31) - base_ < kRing) {
+      const uint64_t k = later_.front();
+      std::pop_heap(later_.begin(), later_.end(), std::greater<>());
+      later_.pop_back();
+      --count_;
+      Push(static_cast<int64_t>(k >> 31), static_cast<size_t>(k & 0x7FFFFFFF));
+    }
+  }
+
+  std::vector<int32_t> head_;
+  std::vector<uint64_t> filled_;
+  std::vector<int32_t> next_;
+  std::vector<uint64_t> later_;  // heap of off << 31 | position
+  uint64_t summary_ = 0;         // a bit per word of filled_ that is not 0
+  int64_t base_ = 0;
+  size_t count_ = 0;
+  int64_t first_ = INT64_MAX;
+};
+
+// The working memory of the writer, kept from chunk to chunk.
+struct SmfWriteScratch {
+  std::vector<PlannedNote> plan;  // by position in the chunk
+  std::vector<int> nearest = std::vector<int>(kPairKeys, -1);
+  std::vector<int> later = std::vector<int>(kPairKeys, -1);
+  // The held slots of each key, lowest first: the first, and for each slot
+  // the next one of its key (-1: none).
+  std::vector<int32_t> firstOfKey = std::vector<int32_t>(kPairKeys, -1);
+  std::vector<int32_t> nextOfKey;
+  std::vector<int32_t> noteIn;     // by slot: the note (position) it holds, -1 free
+  std::vector<uint64_t> usedSlots;  // a bit per slot
+  DueQueue due;
+};
+
+// The bytes of a chunk, written through a pointer into the file's own buffer
+// (grown ahead, cut to size at the end).
+class SmfBytes {
+ public:
+  explicit SmfBytes(std::vector<uint8_t>& out) : out_(out), n_(out.size()) {}
+  ~SmfBytes() { out_.resize(n_); }
+  SmfBytes(const SmfBytes&) = delete;
+  SmfBytes& operator=(const SmfBytes&) = delete;
+
+  // Room for k more bytes.
+  void Room(size_t k) {
+    if (n_ + k > out_.size()) out_.resize(std::max({out_.size() * 2, n_ + k + 4096, out_.capacity()}));
+  }
+  void U8(uint8_t b) { out_.data()[n_++] = b; }
+  void Bytes(const void* p, size_t k) {
+    std::memcpy(out_.data() + n_, p, k);
+    n_ += k;
+  }
+  // As WriteVarLen (at most four bytes).
+  void VarLen(int64_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    if (value < 0x80) {
+      U8(static_cast<uint8_t>(v & 0x7F));
+      return;
+    }
+    const int bytes = value < 0x4000 ? 2 : (value < 0x200000 ? 3 : 4);
+    for (int i = bytes - 1; i >= 0; --i) {
+      const uint8_t b = static_cast<uint8_t>((v >> (7 * i)) & 0x7F);
+      U8(i > 0 ? (b | 0x80) : b);
+    }
+  }
+  size_t Size() const { return n_; }
+
+ private:
+  std::vector<uint8_t>& out_;
+  size_t n_;
 };
 
 class ChunkWriter {
  public:
-  ChunkWriter(ByteWriter& w, const Song& song, int format, int divisor, bool applyTrack)
-      : w_(w), song_(song), format_(format), divisor_(divisor), applyTrack_(applyTrack) {}
+  ChunkWriter(std::vector<uint8_t>& out, const Song& song, int format, int divisor, bool applyTrack,
+              SmfWriteScratch& scratch)
+      : out_(out),
+        song_(song),
+        format_(format),
+        divisor_(static_cast<uint32_t>(divisor)),
+        applyTrack_(applyTrack),
+        s_(scratch) {}
 
-  void Write(const std::vector<int>& eventIndexes) {
+  // events: the chunk's events in the song's order.
+  void Write(std::span<const EventPack> events) {
+    events_ = events;
     last_ = 0;
-    const TEventList& list = song_.SongEvents();
-    Plan(eventIndexes);
-    for (size_t i = 0; i < eventIndexes.size();) {
-      const EventPack& e = list[eventIndexes[i]];
-      const int64_t t = e.Tick / divisor_;
+    s_.due.Reset();
+    Plan();
+    for (size_t i = 0; i < events.size();) {
+      const EventPack& e = events[i];
       if (!IsNoteOnMessage(e.Message)) {
-        FlushDue(t, false);
+        const int64_t t = divisor_(e.Tick);
+        FlushDue(t);
         WriteEvent(e, t);
         ++i;
         continue;
       }
       const size_t end = RunEnd(i);
-      if (!slots_.Matters(plan_, i, end)) {
-        FlushDue(t, false);
-        for (size_t position = i; position < end; ++position) WriteNoteOn(list[eventIndexes[position]], t, position);
-        i = end;
-        continue;
-      }
-      // A time that begins with note-ons of keys struck again while they
-      // sound: the note-offs due then may also follow them.
-      FlushDue(t - 1, false);
-      const Choice choice = Choose(i, end);
-      for (int entry : choice.before) EndNote(entry);
-      for (size_t position : choice.order) WriteNoteOn(list[eventIndexes[position]], t, position);
-      for (int entry : choice.after) EndNote(entry);
+      WriteRun(i, end);
       i = end;
     }
-    FlushDue(0, true);
-    Delta(std::max<int64_t>(last_, song_.GetSongEnd() / divisor_));
-    w_.U8(0xFF);
-    w_.U8(0x2F);
-    w_.U8(0x00);
+    FlushDue(INT64_MAX);
+    out_.Room(8);
+    Delta(std::max<int64_t>(last_, divisor_(std::max(0, song_.GetSongEnd()))));
+    out_.U8(0xFF);
+    out_.U8(0x2F);
+    out_.U8(0x00);
+    // The slot table is empty again; its keys' lists were emptied note by note.
   }
 
  private:
-  // How the note-ons of one time and the note-offs due then are written: the
-  // note-offs before, the note-ons in order, the note-offs after.
-  struct Choice {
-    std::vector<int> before;
-    std::vector<size_t> order;
-    std::vector<int> after;
-  };
-
-  // Orders tried out: runs of at most this many note-ons, with at most this
-  // many note-offs due at their time, and this many events looked ahead.
-  static constexpr size_t kMaxTriedRun = 5;
-  static constexpr size_t kMaxTriedOffs = 4;
-  static constexpr size_t kMaxLookahead = 512;
-  // The work a chunk may spend trying orders out, in events looked ahead:
-  // this many for each event of the chunk, and a start; beyond it runs take
-  // the slot table's choice untried, so that writing stays linear.
-  static constexpr int64_t kLookaheadPerEvent = 64;
-  static constexpr int64_t kLookaheadStart = 1 << 16;
+  // Runs of more note-ons of one time than this keep the song's order.
+  static constexpr size_t kMaxOrderedRun = 32;
 
   void Delta(int64_t t) {
-    WriteVarLen(w_, t - last_);
+    out_.VarLen(t - last_);
     last_ = t;
   }
 
@@ -322,138 +367,337 @@ class ChunkWriter {
     return key;
   }
 
-  void Plan(const std::vector<int>& eventIndexes) {
-    const TEventList& list = song_.SongEvents();
-    plan_.assign(eventIndexes.size(), PlannedNote{});
-    lookahead_ = kLookaheadStart + kLookaheadPerEvent * static_cast<int64_t>(eventIndexes.size());
+  void Plan() {
+    std::vector<PlannedNote>& plan = s_.plan;
+    if (plan.size() < events_.size()) plan.resize(events_.size());  // only note-ons' entries are used
     // Per key, going backwards: the note met last (the first of its time) and
     // the first note of the key at a later time than that one.
-    std::vector<int> nearest(kPairKeys, -1);
-    std::vector<int> later(kPairKeys, -1);
-    for (size_t i = eventIndexes.size(); i-- > 0;) {
-      const EventPack& e = list[eventIndexes[i]];
+    std::fill(s_.nearest.begin(), s_.nearest.end(), -1);
+    std::fill(s_.later.begin(), s_.later.end(), -1);
+    for (size_t i = events_.size(); i-- > 0;) {
+      const EventPack& e = events_[i];
       if (!IsNoteOnMessage(e.Message)) continue;
-      PlannedNote& n = plan_[i];
-      n.isNote = true;
-      n.t = e.Tick / divisor_;
-      n.off = std::max(0, e.Gate) / divisor_ + n.t;
+      PlannedNote& n = plan[i];
+      n = PlannedNote{};
+      n.t = static_cast<uint32_t>(divisor_(e.Tick));
+      n.off = static_cast<uint32_t>(divisor_(std::max(0, e.Gate))) + n.t;
       if (n.off == n.t) n.off = n.t + 1;  // never shorter than one file unit
       n.key = static_cast<int16_t>((e.Message & 0x0F) | NoteOf(e.Track, e.Message) << 4);
-      if (nearest[n.key] >= 0 && plan_[nearest[n.key]].t > n.t) later[n.key] = nearest[n.key];
-      nearest[n.key] = static_cast<int>(i);
-      const int r = later[n.key];
-      if (r >= 0 && plan_[r].t < n.off) n.want = plan_[r].off > n.off ? -1 : plan_[r].off < n.off ? 1 : 0;
+      int& nearest = s_.nearest[n.key];
+      int& later = s_.later[n.key];
+      if (nearest >= 0 && plan[nearest].t > n.t) later = nearest;
+      nearest = static_cast<int>(i);
+      if (later >= 0 && plan[later].t < n.off) {
+        n.want = plan[later].off > n.off ? -1 : plan[later].off < n.off ? 1 : 0;
+        n.nextT = plan[later].t;
+      }
     }
   }
 
   // The end of the run of note-ons of one time that starts at position i.
   size_t RunEnd(size_t i) const {
+    const std::vector<PlannedNote>& plan = s_.plan;
     size_t end = i + 1;
-    while (end < plan_.size() && plan_[end].isNote && plan_[end].t == plan_[i].t) ++end;
+    while (end < events_.size() && IsNoteOnMessage(events_[end].Message) && plan[end].t == plan[i].t) ++end;
     return end;
   }
 
-  // The slot table's choice for the run [first, last): the note-offs due
-  // first, the note-ons in its order; unless another order of a short run and
-  // of the note-offs due with it ends fewer notes wrongly up to the run's
-  // last note-off (the runs on the way taking the table's choice).
-  Choice Choose(size_t first, size_t last) const {
-    Choice best{slots_.DueAt(plan_[first].t), slots_.Order(plan_, first, last), {}};
-    if (lookahead_ <= 0) return best;
-    int fewest = WrongWith(best, last);
-    if (fewest == 0 || last - first > kMaxTriedRun || best.before.size() > kMaxTriedOffs) return best;
-    const std::vector<int> due = best.before;
-    std::vector<size_t> positions(best.order);
-    std::sort(positions.begin(), positions.end());
-    for (uint32_t deferred = 0; deferred < (1u << due.size()) && fewest > 0 && lookahead_ > 0; ++deferred) {
-      Choice tried;
-      for (size_t k = 0; k < due.size(); ++k) (deferred >> k & 1 ? tried.after : tried.before).push_back(due[k]);
-      tried.order = positions;
-      do {
-        const int wrong = WrongWith(tried, last);
-        if (wrong < fewest) {
-          fewest = wrong;
-          best = tried;
-        }
-      } while (fewest > 0 && lookahead_ > 0 && std::next_permutation(tried.order.begin(), tried.order.end()));
+  // ---- the reader's slot table
+
+  int32_t LowestFreeSlot() const {
+    for (size_t w = 0; w < s_.usedSlots.size(); ++w) {
+      if (~s_.usedSlots[w] != 0) return static_cast<int32_t>(w * 64 + std::countr_zero(~s_.usedSlots[w]));
     }
-    return best;
+    return static_cast<int32_t>(s_.usedSlots.size() * 64);
   }
-
-  // How many note-offs end another note than their own, from a run (ending
-  // at position last) written by choice up to the run's last note-off.
-  int WrongWith(const Choice& choice, size_t last) const {
-    NoteSlots slots = slots_;
-    const int64_t workBefore = slots.Work() - static_cast<int64_t>(slots.Entries());
-    auto none = [](const NoteSlots::Pending&, int64_t) {};
-    int wrong = 0;
-    for (int entry : choice.before) wrong += slots.End(entry, none);
-    int64_t until = 0;
-    for (size_t position : choice.order) {
-      slots.Take(0, 0, plan_[position].key, plan_[position].off);
-      until = std::max(until, plan_[position].off);
+  // The lowest free slots: count of them, ascending.
+  void LowestFreeSlots(size_t count, std::vector<int32_t>& out) const {
+    out.clear();
+    for (int32_t s = 0; out.size() < count; ++s) {
+      const size_t w = static_cast<size_t>(s) / 64;
+      if (w >= s_.usedSlots.size() || !(s_.usedSlots[w] >> (s % 64) & 1)) out.push_back(s);
     }
-    for (int entry : choice.after) wrong += slots.End(entry, none);
-    size_t seen = 0;
-    for (size_t i = last; i < plan_.size() && seen < kMaxLookahead; ++seen) {
-      if (!plan_[i].isNote) {
-        ++i;
-        continue;
-      }
-      if (plan_[i].t > until) break;
-      wrong += slots.Flush(plan_[i].t, false, none);
-      const size_t end = RunEnd(i);
-      for (size_t position : slots.Order(plan_, i, end)) {
-        slots.Take(0, 0, plan_[position].key, plan_[position].off);
-        until = std::max(until, plan_[position].off);
-      }
-      i = end;
+  }
+  void UseSlot(int32_t slot, size_t position) {
+    const size_t w = static_cast<size_t>(slot) / 64;
+    if (w >= s_.usedSlots.size()) {
+      s_.usedSlots.resize(w + 1, 0);
+      s_.noteIn.resize(s_.usedSlots.size() * 64, -1);
+      s_.nextOfKey.resize(s_.usedSlots.size() * 64, -1);
     }
-    wrong += slots.Flush(until, false, none);
-    lookahead_ -= static_cast<int64_t>(seen) + slots.Work() - workBefore;
-    return wrong;
+    s_.usedSlots[w] |= uint64_t{1} << (slot % 64);
+    s_.noteIn[static_cast<size_t>(slot)] = static_cast<int32_t>(position);
+  }
+  void FreeSlot(int32_t slot) {
+    s_.usedSlots[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
+    s_.noteIn[static_cast<size_t>(slot)] = -1;
   }
 
-  void WriteNoteOff(const NoteSlots::Pending& p, int64_t off) {
-    Delta(off);
-    int velocity = static_cast<int>(p.message >> 24);
-    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(p.track), 1, 127);
-    w_.U8(static_cast<uint8_t>(0x80 | (p.message & 0x0F)));
-    w_.U8(static_cast<uint8_t>(NoteOf(p.track, p.message)));
-    w_.U8(Data7(velocity));
-  }
-
-  void EndNote(int entry) {
-    slots_.End(entry, [this](const NoteSlots::Pending& p, int64_t off) { WriteNoteOff(p, off); });
-  }
-
-  void FlushDue(int64_t t, bool all) {
-    slots_.Flush(t, all, [this](const NoteSlots::Pending& p, int64_t off) { WriteNoteOff(p, off); });
-  }
-
-  void WriteNoteOn(const EventPack& e, int64_t t, size_t position) {
-    slots_.Take(e.Track, e.Message, plan_[position].key, plan_[position].off);
+  // The note at position takes the lowest free slot.
+  void Take(size_t position) {
+    const EventPack& e = events_[position];
+    PlannedNote& n = s_.plan[position];
+    const int32_t slot = LowestFreeSlot();
+    UseSlot(slot, position);
+    n.slot = slot;
+    heldWishes_ += n.want != 0;
+    // Into its key's list, in slot order.
+    int32_t* link = &s_.firstOfKey[static_cast<size_t>(n.key)];
+    while (*link >= 0 && *link < slot) link = &s_.nextOfKey[static_cast<size_t>(*link)];
+    s_.nextOfKey[static_cast<size_t>(slot)] = *link;
+    *link = slot;
+    s_.due.Push(n.off, position);
     int velocity = (e.Message >> 16) & 0x7F;
     if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
-    Delta(t);
-    w_.U8(static_cast<uint8_t>(e.Message & 0xFF));
-    w_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
-    w_.U8(Data7(velocity));
+    out_.Room(8);
+    Delta(n.t);
+    out_.U8(static_cast<uint8_t>(e.Message & 0xFF));
+    out_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
+    out_.U8(Data7(velocity));
   }
+
+  // Writes the note-off of the note at position, at its off time. The reader
+  // ends the note of its key in the lowest slot; when that is another one
+  // (nested notes), that note goes on in this note's slot and is ended at its
+  // own off time by the next note-off of the key.
+  void End(size_t position) {
+    const PlannedNote& n = s_.plan[position];
+    const EventPack& e = events_[position];
+    int velocity = static_cast<int>(e.Message >> 24);
+    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
+    out_.Room(8);
+    Delta(n.off);
+    out_.U8(static_cast<uint8_t>(0x80 | (e.Message & 0x0F)));
+    out_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
+    out_.U8(Data7(velocity));
+    heldWishes_ -= n.want != 0;
+    int32_t& first = s_.firstOfKey[static_cast<size_t>(n.key)];
+    const int32_t lowest = first;
+    first = s_.nextOfKey[static_cast<size_t>(lowest)];
+    if (lowest != n.slot) {
+      const int32_t other = s_.noteIn[static_cast<size_t>(lowest)];
+      s_.plan[static_cast<size_t>(other)].slot = n.slot;
+      s_.noteIn[static_cast<size_t>(n.slot)] = other;
+    }
+    FreeSlot(lowest);
+  }
+
+  // Pops the notes due up to t, the earliest first, those of one off time in
+  // the order of their slots.
+  void PopDue(int64_t t, std::vector<size_t>& out) {
+    out.clear();
+    s_.due.PopUpTo(t, out);
+    // Ascending off already; within one off time, by slot.
+    for (size_t i = 0; i < out.size();) {
+      size_t j = i + 1;
+      const int64_t off = s_.plan[out[i]].off;
+      while (j < out.size() && s_.plan[out[j]].off == off) ++j;
+      if (j - i > 1) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j),
+                  [this](size_t a, size_t b) { return s_.plan[a].slot < s_.plan[b].slot; });
+      }
+      i = j;
+    }
+  }
+
+  void FlushDue(int64_t t) {
+    if (t < s_.due.First()) {
+      s_.due.Reach(t);
+      return;
+    }
+    PopDue(t, flushed_);
+    for (size_t position : flushed_) End(position);
+  }
+
+  // ---- note-ons of one time
+
+  // How a schedule of note-ons [i, end) and the note-offs due at their time
+  // fares: note-ons on the wrong side of a held note of their key, and how
+  // well the slots suit the notes' wishes (lower is better).
+  struct Score {
+    int wrong = 0;
+    int later = 0;  // held notes whose next note of their key will find no slot on its side
+    int64_t wish = 0;
+    bool operator<(const Score& o) const {
+      return std::tie(wrong, later, wish) < std::tie(o.wrong, o.later, o.wish);
+    }
+  };
+
+  // The slot bounds of note n against the held notes of its key: it must lie
+  // above those that end before it and below those that end after it.
+  // Held: the table's notes of the key (without those ended by `gone`) and
+  // the notes of `placed` (position, slot) of the key.
+  void Bounds(const PlannedNote& n, const std::vector<std::pair<size_t, int32_t>>& placed,
+              const std::vector<size_t>& gone, int32_t& above, int32_t& below) const {
+    above = -1;
+    below = INT32_MAX;
+    auto consider = [&](int64_t off, int32_t slot) {
+      if (off < n.off) above = std::max(above, slot);
+      if (off > n.off) below = std::min(below, slot);
+    };
+    for (int32_t slot = s_.firstOfKey[static_cast<size_t>(n.key)]; slot >= 0;
+         slot = s_.nextOfKey[static_cast<size_t>(slot)]) {
+      const size_t holder = static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)]);
+      if (std::find(gone.begin(), gone.end(), holder) != gone.end()) continue;
+      consider(s_.plan[holder].off, slot);
+    }
+    for (const auto& [position, slot] : placed) {
+      if (s_.plan[position].key == n.key) consider(s_.plan[position].off, slot);
+    }
+  }
+
+  // Places notes of `group` one by one on the lowest of `free` (ascending,
+  // taken from the front), each time the note that fits the slot with the
+  // tightest bounds, then by wish and the song's order; notes of one key in
+  // the order they end. Appends to placed and order, adds to score.
+  void PlaceGroup(const std::vector<size_t>& group, std::vector<int32_t>& free, const std::vector<size_t>& gone,
+                  std::vector<std::pair<size_t, int32_t>>& placed, std::vector<size_t>& order, Score& score) {
+    std::vector<size_t>& left = left_;
+    left.assign(group.begin(), group.end());
+    size_t taken = 0;
+    while (!left.empty()) {
+      const int32_t slot = free[taken++];
+      size_t best = left.size();
+      std::tuple<bool, int32_t, int8_t, size_t> bestRank{};
+      for (size_t g = 0; g < left.size(); ++g) {
+        const PlannedNote& n = s_.plan[left[g]];
+        bool ready = true;
+        for (size_t o : left) ready = ready && (s_.plan[o].key != n.key || s_.plan[o].off >= n.off);
+        if (!ready) continue;
+        int32_t above = 0, below = 0;
+        Bounds(n, placed, gone, above, below);
+        const std::tuple<bool, int32_t, int8_t, size_t> rank{!(above < slot && slot < below), below, n.want, left[g]};
+        if (best == left.size() || rank < bestRank) {
+          best = g;
+          bestRank = rank;
+        }
+      }
+      const size_t position = left[best];
+      if (std::get<0>(bestRank)) ++score.wrong;
+      score.wish += static_cast<int64_t>(s_.plan[position].want) * -slot;
+      placed.emplace_back(position, slot);
+      order.push_back(position);
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+    free.erase(free.begin(), free.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+
+  // A schedule: the note-ons of `early` (before the note-offs due now), then
+  // those note-offs, then the note-ons of `late`. With `ahead`, also counts
+  // the held notes whose next note of their key it leaves without a slot on
+  // the right side (as far as can be told now).
+  Score Try(const std::vector<size_t>& early, const std::vector<size_t>& late, const std::vector<size_t>& dueNow,
+            bool ahead, std::vector<size_t>& earlyOrder, std::vector<size_t>& lateOrder) {
+    Score score;
+    std::vector<int32_t>& free = free_;
+    std::vector<std::pair<size_t, int32_t>>& placed = placed_;
+    LowestFreeSlots(early.size() + late.size(), free);
+    placed.clear();
+    earlyOrder.clear();
+    lateOrder.clear();
+    PlaceGroup(early, free, none_, placed, earlyOrder, score);
+    // A note-off due now ends the lowest held note of its key: a note-on of
+    // the key placed below it is ended instead.
+    for (size_t d : dueNow) {
+      for (const auto& [position, slot] : placed) {
+        if (s_.plan[position].key == s_.plan[d].key && slot < s_.plan[d].slot) ++score.wrong;
+      }
+      free.push_back(s_.plan[d].slot);
+    }
+    std::sort(free.begin(), free.end());
+    PlaceGroup(late, free, dueNow, placed, lateOrder, score);
+    if (!ahead) return score;
+    // A held note whose key strikes again while it sounds: a note struck
+    // inside it needs a free slot below it, one that ends after it none.
+    const int64_t now = s_.plan[placed.front().first].t;
+    for (size_t w = 0; w < s_.usedSlots.size(); ++w) {
+      for (uint64_t bits = s_.usedSlots[w]; bits != 0; bits &= bits - 1) {
+        const int32_t slot = static_cast<int32_t>(w * 64 + std::countr_zero(bits));
+        const size_t holder = static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)]);
+        const PlannedNote& h = s_.plan[holder];
+        if (h.want == 0 || h.nextT <= now || h.off == now) continue;
+        int32_t freeBelow = slot - UsedBelow(slot);
+        for (size_t d : dueNow) freeBelow += s_.plan[d].slot < slot;
+        for (const auto& [position, at] : placed) freeBelow -= at < slot;
+        if ((h.want > 0) == (freeBelow == 0)) ++score.later;
+      }
+    }
+    return score;
+  }
+
+  // Slots below slot that are taken.
+  int32_t UsedBelow(int32_t slot) const {
+    int32_t n = 0;
+    const size_t words = static_cast<size_t>(slot) / 64;
+    for (size_t w = 0; w < words && w < s_.usedSlots.size(); ++w) n += std::popcount(s_.usedSlots[w]);
+    if (words < s_.usedSlots.size() && slot % 64 != 0) {
+      n += std::popcount(s_.usedSlots[words] & ((uint64_t{1} << (slot % 64)) - 1));
+    }
+    return n;
+  }
+
+  void WriteRun(size_t i, size_t end) {
+    const int64_t t = s_.plan[i].t;
+    bool matters = false;
+    for (size_t p = i; p < end && !matters; ++p) {
+      const PlannedNote& n = s_.plan[p];
+      matters = n.want != 0 || s_.firstOfKey[static_cast<size_t>(n.key)] >= 0;
+      for (size_t q = i; q < p && !matters; ++q) matters = s_.plan[q].key == n.key;
+    }
+    if (end - i > kMaxOrderedRun || (!matters && heldWishes_ == 0)) {
+      FlushDue(t);
+      for (size_t p = i; p < end; ++p) Take(p);
+      return;
+    }
+    FlushDue(t - 1);
+    PopDue(t, dueNow_);
+    if (dueNow_.empty() && (!matters || end - i == 1)) {
+      for (size_t p = i; p < end; ++p) Take(p);
+      return;
+    }
+    all_.clear();
+    wishHigh_.clear();
+    rest_.clear();
+    for (size_t p = i; p < end; ++p) {
+      all_.push_back(p);
+      (s_.plan[p].want > 0 ? wishHigh_ : rest_).push_back(p);
+    }
+    // The song's way first: the note-offs, then the note-ons.
+    const bool choice = !dueNow_.empty();
+    Score best = Try(none_, all_, dueNow_, choice, bestEarly_, bestLate_);
+    if (choice && (best.wrong > 0 || best.later > 0 || !wishHigh_.empty())) {
+      for (const bool allEarly : {false, true}) {
+        const std::vector<size_t>& early = allEarly ? all_ : wishHigh_;
+        if (early.empty() || (allEarly && rest_.empty())) continue;
+        const Score score = Try(early, allEarly ? none_ : rest_, dueNow_, true, earlyOrder_, lateOrder_);
+        if (score < best) {
+          best = score;
+          bestEarly_.swap(earlyOrder_);
+          bestLate_.swap(lateOrder_);
+        }
+      }
+    }
+    for (size_t p : bestEarly_) Take(p);
+    for (size_t d : dueNow_) End(d);
+    for (size_t p : bestLate_) Take(p);
+  }
+
+  // ---- other events
 
   void WriteEvent(const EventPack& e, int64_t t) {
     const uint32_t msg = e.Message;
     const int status = static_cast<int>(msg & 0xFF);
     const int kind = status & 0xF0;
+    out_.Room(8);
     if (kind == 0xA0 || kind == 0xB0 || kind == 0xE0) {
       Delta(t);
-      w_.U8(static_cast<uint8_t>(status));
-      w_.U8(Data7(msg >> 8));
-      w_.U8(Data7(msg >> 16));
+      out_.U8(static_cast<uint8_t>(status));
+      out_.U8(Data7(msg >> 8));
+      out_.U8(Data7(msg >> 16));
     } else if (kind == 0xC0 || kind == 0xD0) {
       Delta(t);
-      w_.U8(static_cast<uint8_t>(status));
-      w_.U8(Data7(msg >> 8));
+      out_.U8(static_cast<uint8_t>(status));
+      out_.U8(Data7(msg >> 8));
     } else if (kind == 0xF0) {
       WriteSpecial(e, t);
     }
@@ -461,44 +705,49 @@ class ChunkWriter {
   }
 
   void WriteSpecial(const EventPack& e, int64_t t) {
+    out_.Room(16);
     if (e.Track == kTempoTrack) {
       Delta(t);
-      w_.U8(0xFF);
-      w_.U8(0x51);
-      w_.U8(0x03);
-      PutBE(w_, static_cast<uint32_t>(60000000 / ClampTempo(e.Gate)), 3);
+      out_.U8(0xFF);
+      out_.U8(0x51);
+      out_.U8(0x03);
+      const uint32_t us = static_cast<uint32_t>(60000000 / ClampTempo(e.Gate));
+      out_.U8(static_cast<uint8_t>(us >> 16));
+      out_.U8(static_cast<uint8_t>(us >> 8));
+      out_.U8(static_cast<uint8_t>(us));
       return;
     }
     if (e.Track == kMeterTrack) {
       const int exponent = MeterExponent(e.Gate & 0xFF);
       Delta(t);
-      w_.U8(0xFF);
-      w_.U8(0x58);
-      w_.U8(0x04);
-      w_.U8(static_cast<uint8_t>(e.Gate >> 8));
-      w_.U8(static_cast<uint8_t>(exponent));
-      w_.U8(static_cast<uint8_t>(96 >> exponent));
-      w_.U8(8);
+      out_.U8(0xFF);
+      out_.U8(0x58);
+      out_.U8(0x04);
+      out_.U8(static_cast<uint8_t>(e.Gate >> 8));
+      out_.U8(static_cast<uint8_t>(exponent));
+      out_.U8(static_cast<uint8_t>(96 >> exponent));
+      out_.U8(8);
       return;
     }
     if (e.Track == kKeyTrack) {
       Delta(t);
-      w_.U8(0xFF);
-      w_.U8(0x59);
-      w_.U8(0x02);
-      w_.U8(static_cast<uint8_t>((e.Gate >> 8) - 7));
-      w_.U8(static_cast<uint8_t>(e.Gate & 0xFF));
+      out_.U8(0xFF);
+      out_.U8(0x59);
+      out_.U8(0x02);
+      out_.U8(static_cast<uint8_t>((e.Gate >> 8) - 7));
+      out_.U8(static_cast<uint8_t>(e.Gate & 0xFF));
       return;
     }
     const SysExPack* entry = song_.SysExEntry(e.Gate);
     if (entry == nullptr || entry->Kind < 0 || entry->Kind > 7) return;
     const int channel = song_.GetTrackChannelOrZero(e.Track);
     if (entry->Kind != kSysExDataKind) {
+      out_.Room(entry->Data.size() + 24);
       ChannelPrefix(t, channel);
-      w_.U8(0xFF);
-      w_.U8(static_cast<uint8_t>(entry->Kind));
-      WriteVarLen(w_, entry->Data.size());
-      w_.Bytes(entry->Data.View().data(), entry->Data.size());
+      out_.U8(0xFF);
+      out_.U8(static_cast<uint8_t>(entry->Kind));
+      out_.VarLen(static_cast<int64_t>(entry->Data.size()));
+      out_.Bytes(entry->Data.View().data(), entry->Data.size());
       return;
     }
     // The whole message of a chained entry, its escapes resolved.
@@ -524,33 +773,41 @@ class ChunkWriter {
       }
     }
     if (bytes.empty()) return;
+    out_.Room(bytes.size() + 24);
     ChannelPrefix(t, channel);
-    w_.U8(0xF0);
-    WriteVarLen(w_, static_cast<int64_t>(bytes.size()));
-    w_.Bytes(bytes.data() + 1, bytes.size() - 1);
-    w_.U8(0xF7);
+    out_.U8(0xF0);
+    out_.VarLen(static_cast<int64_t>(bytes.size()));
+    out_.Bytes(bytes.data() + 1, bytes.size() - 1);
+    out_.U8(0xF7);
   }
 
   // Delta-time, then in format 0 a channel prefix and a zero delta-time.
   void ChannelPrefix(int64_t t, int channel) {
     Delta(t);
     if (format_ != 0) return;
-    w_.U8(0xFF);
-    w_.U8(0x20);
-    w_.U8(0x01);
-    w_.U8(static_cast<uint8_t>(channel));
-    w_.U8(0x00);
+    out_.U8(0xFF);
+    out_.U8(0x20);
+    out_.U8(0x01);
+    out_.U8(static_cast<uint8_t>(channel));
+    out_.U8(0x00);
   }
 
-  ByteWriter& w_;
+  SmfBytes out_;
   const Song& song_;
+  std::span<const EventPack> events_;
   int format_;
-  int divisor_;
+  Divider divisor_;
   bool applyTrack_;
+  SmfWriteScratch& s_;
   int64_t last_ = 0;
-  std::vector<PlannedNote> plan_;  // by position in the chunk
-  mutable int64_t lookahead_ = 0;  // work left for trying orders out
-  NoteSlots slots_;
+  std::vector<size_t> flushed_;
+  std::vector<size_t> dueNow_;
+  int heldWishes_ = 0;  // held notes with want != 0
+  // Working lists of WriteRun and the schedules it tries.
+  const std::vector<size_t> none_;
+  std::vector<size_t> all_, wishHigh_, rest_, earlyOrder_, lateOrder_, bestEarly_, bestLate_, left_;
+  std::vector<int32_t> free_;
+  std::vector<std::pair<size_t, int32_t>> placed_;
 };
 
 // ================================================================ parsing
@@ -826,46 +1083,6 @@ class SmfItemList {
 };
 
 // ================================================================ building
-
-// A list of events in memory that is not cleared first (only what is
-// written is touched), for the reader's working lists.
-class EventBlock {
- public:
-  EventBlock() = default;
-  ~EventBlock() { std::free(data_); }
-  EventBlock(const EventBlock&) = delete;
-  EventBlock& operator=(const EventBlock&) = delete;
-
-  void Reserve(size_t n) {
-    if (n <= capacity_) return;
-    void* grown = std::realloc(data_, n * sizeof(EventPack));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<EventPack*>(grown);
-    capacity_ = n;
-  }
-  void Resize(size_t n) {
-    Reserve(n);
-    size_ = n;
-  }
-  void Push(const EventPack& e) {
-    if (size_ == capacity_) [[unlikely]] Reserve(capacity_ * 2 + 16);
-    data_[size_++] = e;
-  }
-  void Free() {
-    std::free(data_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-  }
-  EventPack& operator[](size_t i) { return data_[i]; }
-  EventPack* data() { return data_; }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-
- private:
-  EventPack* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 // The tick of every event counted by digit as the events come, for the sort.
 class TickDigits {
@@ -1372,23 +1589,63 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
   }
   if (next == 0) return false;
 
-  std::vector<std::vector<int>> events(static_cast<size_t>(next));
+  // The song's events chunk by chunk (copies: each chunk's own together, as
+  // its writer walks them), sized by the tracks' event counts; counted when
+  // those do not add up.
   const TEventList& list = song.SongEvents();
-  for (size_t i = 0; i < list.size(); ++i) {
-    const int chunk = chunkOf[list[i].Track];
-    if (chunk >= 0) events[chunk].push_back(static_cast<int>(i));
+  std::vector<size_t> starts(static_cast<size_t>(next) + 1, 0);
+  EventBlock chunked;
+  for (bool counted : {false, true}) {
+    std::fill(starts.begin(), starts.end(), 0);
+    if (counted) {
+      for (const EventPack& e : list) {
+        const int chunk = chunkOf[e.Track];
+        if (chunk >= 0) ++starts[static_cast<size_t>(chunk) + 1];
+      }
+    } else {
+      for (int t = 0; t < kTrackSlots; ++t) {
+        const TrackPack* header = song.TrackHeader(t);
+        if (header != nullptr && chunkOf[t] >= 0) {
+          starts[static_cast<size_t>(chunkOf[t]) + 1] += static_cast<size_t>(std::max(0, header->EventCount));
+        }
+      }
+    }
+    for (size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+    chunked.Resize(starts.back());
+    std::vector<size_t> at(starts.begin(), starts.end() - 1);
+    bool fits = true;
+    for (const EventPack& e : list) {
+      const int chunk = chunkOf[e.Track];
+      if (chunk < 0) continue;
+      size_t& to = at[static_cast<size_t>(chunk)];
+      if (to == starts[static_cast<size_t>(chunk) + 1]) {
+        fits = false;
+        break;
+      }
+      chunked[to++] = e;
+    }
+    for (size_t c = 0; fits && c < at.size(); ++c) fits = at[c] == starts[c + 1];
+    if (fits) break;
   }
 
+  // About four bytes an event; grown as needed.
+  w.Data().reserve(w.Size() + 1024 + starts.back() * 5 + static_cast<size_t>(next) * 16);
   w.Bytes("MThd", 4);
   PutBE(w, 6, 4);
   PutBE(w, static_cast<uint32_t>(format), 2);
   PutBE(w, static_cast<uint32_t>(next), 2);
   PutBE(w, static_cast<uint32_t>(kTicksPerQuarter / divisor), 2);
+  SmfWriteScratch scratch;
+  size_t largest = 0;
+  for (size_t c = 0; c + 1 < starts.size(); ++c) largest = std::max(largest, starts[c + 1] - starts[c]);
+  scratch.plan.reserve(largest);
   for (int c = 0; c < next; ++c) {
     w.Bytes("MTrk", 4);
     const size_t lengthAt = w.Size();
     PutBE(w, 0, 4);
-    ChunkWriter(w, song, format, divisor, options.ApplyTrack).Write(events[c]);
+    const size_t first = starts[static_cast<size_t>(c)];
+    ChunkWriter(w.Data(), song, format, divisor, options.ApplyTrack, scratch)
+        .Write(std::span<const EventPack>(chunked.data() + first, starts[static_cast<size_t>(c) + 1] - first));
     const uint32_t length = static_cast<uint32_t>(w.Size() - lengthAt - 4);
     for (int i = 0; i < 4; ++i) w.Data()[lengthAt + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
   }

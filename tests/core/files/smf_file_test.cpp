@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,49 @@ TEST_F(SmfTest, NoteTimesFollowTheDivisor) {
   ResetSongToNew(song);
   song.InsertEvent(3, 0, 3, 3, 0x7F405A90, 0, false);
   EXPECT_EQ(ChunkBody(Write(song, 402), 3).substr(0, 8), H({0x00, 0x90, 0x5A, 0x40, 0x01, 0x80, 0x5A, 0x7F}));
+}
+
+// Every divisor, ticks up to near the largest (steps a delta-time can hold):
+// a note-on at tick div divisor, its note-off at tick div divisor + gate div
+// divisor (one unit at the least).
+TEST_F(SmfTest, TimesAreTicksDividedForEveryDivisorAndAnyTick) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 1;
+  };
+  for (const int divisor : {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20}) {
+    SCOPED_TRACE(divisor);
+    std::vector<std::array<int64_t, 2>> want;  // on, off
+    ResetSongToNew(song);
+    for (int i = 0; i < 40; ++i) {
+      const int32_t tick = i * (INT32_MAX / 41) + static_cast<int32_t>(next() % 1000);
+      const int32_t gate = i == 0 ? 1 : static_cast<int32_t>(next() % 100000);
+      song.InsertEvent(3 + i % 2, tick, gate, gate, 0x404090u | static_cast<uint32_t>(30 + i) << 8, 0, false);
+      const int64_t on = tick / divisor;
+      want.push_back({on, std::max<int64_t>(on + gate / divisor, on + 1)});
+    }
+    const Bytes file = Write(song, divisor * 100 + 2);
+    std::vector<std::array<int64_t, 2>> got;
+    for (int chunk : {3, 4}) {
+      const Bytes body = ChunkBody(file, chunk);
+      ByteReader r(body.data(), body.size());
+      int64_t time = 0, unused = 0;
+      std::map<int, int64_t> on;
+      while (r.Remaining() > 0) {
+        time += ReadVarLen(r, unused);
+        const uint8_t status = r.ReadU8();
+        if (status == 0xFF) break;
+        const uint8_t key = r.ReadU8();
+        r.ReadU8();
+        if ((status & 0xF0) == 0x90) on[key] = time;
+        if ((status & 0xF0) == 0x80) got.push_back({on[key], time});
+      }
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST_F(SmfTest, DueNoteOffsComeBeforeTheEventAndInEntryOrder) {
