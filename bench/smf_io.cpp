@@ -1,55 +1,219 @@
-// Reading and writing a Standard MIDI File of a million events (16 chunks of
-// notes, controllers and pitch bend, format 1), beside the same work done by
-// the peers: mido (Python) and midicsv/csvmidi. The peers' times are wall
-// times of their own work, measured inside the peer (mido) or around the
-// program (midicsv, csvmidi).
+// Reading and writing Standard MIDI Files of irregular, mixed content, beside
+// the peers. The files are made by make_smf_fixture.py (beside this file,
+// seed 20): format 1, a conductor chunk with 50 tempo changes and 16 music
+// chunks of overlapping notes, keys struck again while they sound,
+// controllers, pitch bend, pressure, program changes, SysEx and text, at
+// irregular delta-times with running status; 10 thousand to 4 million events.
+//
+// Peer comparisons, every side a whole process pinned to the same CPUs,
+// several rounds side by side and the medians (peer_runs.h):
+// - BM_ReadVsPeers: bench_smf_tool reading the file into a song; midicsv
+//   converting it to text (written to /dev/null); mido loading it.
+// - BM_ExportVsPeers: bench_smf_tool loading the song from a sequence file
+//   and writing it as an SMF; csvmidi reading midicsv's text of the same file
+//   and writing it as an SMF.
+// In-process, for the cost per event and the page faults of one read:
+// BM_ReadSmf, BM_WriteSmf, and BM_WriteSmfRegular on a song of regular ticks.
+// Everything written goes to a temporary folder that is removed at the end.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/peer_runs.h"
 #include "core/files/smf_file.h"
 #include "core/files/song_files.h"
 #include "core/song/song_model.h"
 #include "platform/os/byte_io.h"
-#include "platform/os/safe_file.h"
 
 namespace tw {
 namespace {
 
-constexpr int kTracks = 16;
-constexpr int kFileEvents = 1000000;
+using bench::ProcessSide;
 
-std::string Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-bench-smf-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern + "/";
-  }();
+constexpr int kSeed = 20;
+constexpr const char* kPython = "/usr/bin/python3";
+
+const bench::ScratchFolder& Scratch() {
+  static const bench::ScratchFolder folder;
   return folder;
 }
 
-// The song: per track notes (two file events each) and a controller after
-// every fourth note, until the file holds a million events.
-std::unique_ptr<Song> MakeSong() {
+// A file made once per run and kept in the scratch folder.
+const std::string& Made(const std::string& name, const std::vector<std::string>& command) {
+  static std::map<std::string, std::string> made;
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  const std::string path = Scratch().Path() + name;
+  std::vector<std::string> args = command;
+  for (std::string& a : args) {
+    if (a == "@") a = path;
+  }
+  if (!bench::RunProcess(args).ok) {
+    std::fprintf(stderr, "could not make %s\n", path.c_str());
+    std::abort();
+  }
+  return made.emplace(name, path).first->second;
+}
+
+const std::string& Fixture(int64_t events) {
+  return Made("irregular_" + std::to_string(events) + ".mid",
+              {kPython, TW_BENCH_SOURCE_DIR "/make_smf_fixture.py", "@", std::to_string(events), "--seed",
+               std::to_string(kSeed)});
+}
+
+std::string Tool() { return bench::ProgramFolder() + "bench_smf_tool"; }
+
+const std::string& SequenceFile(int64_t events) {
+  return Made("irregular_" + std::to_string(events) + ".rwf", {Tool(), "rwf", Fixture(events), "@"});
+}
+
+const std::string& CsvFile(int64_t events) {
+  return Made("irregular_" + std::to_string(events) + ".csv", {"midicsv", Fixture(events), "@"});
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {10000, 100000, 1000000, 4000000}) b->Arg(n);
+}
+
+void BM_ReadVsPeers(benchmark::State& state) {
+  const int64_t events = state.range(0);
+  const std::string& file = Fixture(events);
+  bench::SideBySide(state,
+                    {ProcessSide("tonwerk", {Tool(), "read", file}),
+                     ProcessSide("midicsv", {"midicsv", file, "/dev/null"}),
+                     ProcessSide("mido", {kPython, "-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file})},
+                    bench::Rounds(5));
+  state.counters["tonwerk_ns_per_event"] = state.counters["tonwerk_ms"] * 1e6 / static_cast<double>(events);
+}
+BENCHMARK(BM_ReadVsPeers)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExportVsPeers(benchmark::State& state) {
+  const int64_t events = state.range(0);
+  const std::string out = Scratch().Path() + "export_";
+  bench::SideBySide(state,
+                    {ProcessSide("tonwerk", {Tool(), "export", SequenceFile(events), out + "tonwerk.mid"}),
+                     ProcessSide("csvmidi", {"csvmidi", CsvFile(events), out + "csvmidi.mid"})},
+                    bench::Rounds(5));
+}
+BENCHMARK(BM_ExportVsPeers)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- in-process
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) std::abort();
+  return bytes;
+}
+
+void BM_ReadSmf(benchmark::State& state) {
+  const int64_t events = state.range(0);
+  const std::vector<uint8_t> bytes = Bytes(Fixture(events));
+  long faults = 0;
+  int64_t songEvents = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto song = std::make_unique<Song>();
+    ResetSongToNew(*song);
+    const long before = bench::OwnPageFaults();
+    state.ResumeTiming();
+    if (!ReadSmf(bytes, 1, *song, {})) state.SkipWithError("refused");
+    state.PauseTiming();
+    faults += bench::OwnPageFaults() - before;
+    songEvents = song->GetEventCount();
+    song.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_event"] = benchmark::Counter(
+      static_cast<double>(events), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["faults_per_read"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
+  state.counters["song_events"] = static_cast<double>(songEvents);
+}
+BENCHMARK(BM_ReadSmf)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The notes of each music track (time, channel and key, length, in units of
+// the divisor 2 the benchmark writes with) as a song holds them; format-1
+// files of ours put track t in chunk t, which reads back into track t + 3
+// (after the three conductor chunks).
+std::map<int, std::vector<std::array<int, 3>>> NotesByTrack(const Song& song, int shift) {
+  std::map<int, std::vector<std::array<int, 3>>> notes;
+  for (const EventPack& e : song.SongEvents()) {
+    if ((e.Message & 0xF0) != 0x90) continue;
+    notes[e.Track - shift].push_back({e.Tick / 2, static_cast<int>(e.Message & 0xFF0F), std::max(1, e.Gate / 2)});
+  }
+  for (auto& [track, list] : notes) std::sort(list.begin(), list.end());
+  return notes;
+}
+
+void WriteBench(benchmark::State& state, const Song& song, int64_t fileEvents) {
+  size_t written = 0;
+  for (auto _ : state) {
+    ByteWriter w;
+    if (!WriteSmf(w, song, 202, {})) state.SkipWithError("not written");
+    written = w.Size();
+    benchmark::DoNotOptimize(w.Data().data());
+  }
+  state.counters["ns_per_song_event"] = benchmark::Counter(
+      static_cast<double>(song.GetEventCount()), benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+  state.counters["ns_per_file_event"] = benchmark::Counter(
+      static_cast<double>(fileEvents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["file_bytes"] = static_cast<double>(written);
+  // How many notes a reader pairs otherwise than the song holds them (a key
+  // struck again while it sounds, where no order of one time helps).
+  ByteWriter w;
+  WriteSmf(w, song, 202, {});
+  auto back = std::make_unique<Song>();
+  ResetSongToNew(*back);
+  ReadSmf(w.Data(), 1, *back, {});
+  const auto ours = NotesByTrack(song, 0), read = NotesByTrack(*back, 3);
+  size_t otherwise = 0;
+  for (const auto& [track, list] : ours) {
+    const auto it = read.find(track);
+    std::vector<std::array<int, 3>> missing;
+    if (it == read.end()) {
+      otherwise += list.size();
+      continue;
+    }
+    std::set_difference(list.begin(), list.end(), it->second.begin(), it->second.end(), std::back_inserter(missing));
+    otherwise += missing.size();
+  }
+  state.counters["notes_read_back_otherwise"] = static_cast<double>(otherwise);
+}
+
+void BM_WriteSmf(benchmark::State& state) {
+  const int64_t events = state.range(0);
+  auto song = std::make_unique<Song>();
+  ResetSongToNew(*song);
+  if (!ReadSmf(Bytes(Fixture(events)), 1, *song, {})) state.SkipWithError("refused");
+  WriteBench(state, *song, events);
+}
+BENCHMARK(BM_WriteSmf)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// A million file events of perfectly regular ticks: per track notes (two file
+// events each) and a controller after every fourth note; the writer's cost
+// without its work on irregular timing.
+void BM_WriteSmfRegular(benchmark::State& state) {
+  constexpr int kTracks = 16;
+  constexpr int kFileEvents = 1000000;
   auto song = std::make_unique<Song>();
   ResetSongToNew(*song);
   std::vector<EventPack> events;
-  const int perTrack = kFileEvents / kTracks;
   for (int t = 0; t < kTracks; ++t) {
     int written = 0;
-    for (int i = 0; written < perTrack; ++i) {
+    for (int i = 0; written < kFileEvents / kTracks; ++i) {
       const int tick = i * 120 + t;
       events.push_back({tick, 100, 100, 0x40640090u | uint32_t((36 + i % 48) << 8) | uint32_t(t % 16),
                         static_cast<int16_t>(3 + t), 0});
       written += 2;
-      if (i % 4 == 3 && written < perTrack) {
+      if (i % 4 == 3 && written < kFileEvents / kTracks) {
         events.push_back({tick + 60, 0, 0, 0xB0u | uint32_t(t % 16) | 7u << 8 | uint32_t(i % 128) << 16,
                           static_cast<int16_t>(3 + t), 0});
         ++written;
@@ -57,125 +221,9 @@ std::unique_ptr<Song> MakeSong() {
     }
   }
   song->InsertEvents(events, false);
-  return song;
+  WriteBench(state, *song, kFileEvents);
 }
-
-const std::string& SmfPath() {
-  static const std::string path = [] {
-    auto song = MakeSong();
-    ByteWriter w;
-    if (!WriteSmf(w, *song, 102, {})) std::abort();
-    const std::string p = Folder() + "million.mid";
-    if (!SaveFileAtomic(p, w.Data())) std::abort();
-    return p;
-  }();
-  return path;
-}
-
-std::vector<uint8_t> SmfBytes() {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(SmfPath(), bytes)) std::abort();
-  return bytes;
-}
-
-void BM_ImportSmf(benchmark::State& state) {
-  const std::vector<uint8_t> bytes = SmfBytes();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto song = std::make_unique<Song>();
-    ResetSongToNew(*song);
-    state.ResumeTiming();
-    if (!ReadSmf(bytes, 1, *song, {})) state.SkipWithError("refused");
-    benchmark::DoNotOptimize(song->GetEventCount());
-    state.PauseTiming();
-    song.reset();
-    state.ResumeTiming();
-  }
-  state.counters["file_events"] = kFileEvents;
-}
-BENCHMARK(BM_ImportSmf)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ExportSmf(benchmark::State& state) {
-  auto song = std::make_unique<Song>();
-  ResetSongToNew(*song);
-  const std::vector<uint8_t> bytes = SmfBytes();
-  if (!ReadSmf(bytes, 1, *song, {})) state.SkipWithError("refused");
-  size_t written = 0;
-  for (auto _ : state) {
-    ByteWriter w;
-    if (!WriteSmf(w, *song, 102, {})) state.SkipWithError("not written");
-    written = w.Size();
-    benchmark::DoNotOptimize(w.Data().data());
-  }
-  state.counters["song_events"] = song->GetEventCount();
-  state.counters["file_bytes"] = static_cast<double>(written);
-}
-BENCHMARK(BM_ExportSmf)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Runs a command and returns what it prints.
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-// mido's own read and save times (seconds), measured in Python.
-void MidoTimes(double& read, double& write) {
-  const std::string out = Run(
-      "/usr/bin/python3 -c \"import time, mido; t = time.perf_counter(); m = mido.MidiFile('" + SmfPath() +
-      "'); r = time.perf_counter() - t; t = time.perf_counter(); m.save('" + Folder() +
-      "mido.mid'); print(r, time.perf_counter() - t)\"");
-  if (std::sscanf(out.c_str(), "%lf %lf", &read, &write) != 2) read = write = -1;
-}
-
-void BM_MidoRead(benchmark::State& state) {
-  for (auto _ : state) {
-    double read = 0, write = 0;
-    MidoTimes(read, write);
-    if (read < 0) state.SkipWithError("mido failed");
-    state.SetIterationTime(read);
-  }
-}
-BENCHMARK(BM_MidoRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_MidoWrite(benchmark::State& state) {
-  for (auto _ : state) {
-    double read = 0, write = 0;
-    MidoTimes(read, write);
-    if (write < 0) state.SkipWithError("mido failed");
-    state.SetIterationTime(write);
-  }
-}
-BENCHMARK(BM_MidoWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-double WallSeconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_MidicsvRead(benchmark::State& state) {
-  for (auto _ : state) {
-    const double s = WallSeconds("midicsv '" + SmfPath() + "' '" + Folder() + "million.csv'");
-    if (s < 0) state.SkipWithError("midicsv failed");
-    state.SetIterationTime(s);
-  }
-}
-BENCHMARK(BM_MidicsvRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_CsvmidiWrite(benchmark::State& state) {
-  WallSeconds("midicsv '" + SmfPath() + "' '" + Folder() + "million.csv'");
-  for (auto _ : state) {
-    const double s = WallSeconds("csvmidi '" + Folder() + "million.csv' '" + Folder() + "csvmidi.mid'");
-    if (s < 0) state.SkipWithError("csvmidi failed");
-    state.SetIterationTime(s);
-  }
-}
-BENCHMARK(BM_CsvmidiWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteSmfRegular)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace
 }  // namespace tw
