@@ -71,7 +71,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-JackServer::JackServer() {
+JackServer::JackServer(JackServerPorts ports) : ports_(ports) {
   static std::atomic<int> serial{0};
   const std::string ownName = "tw" + std::to_string(getpid()) + "_" + std::to_string(serial.fetch_add(1));
   const std::string jackd = FindJackd();
@@ -122,6 +122,12 @@ bool JackServer::Launch(const std::string& jackd, const std::string& name) {
   // a loaded machine delays skips no cycle and what it sends is not lost.
   std::vector<std::string> args = {jackd, "-n", name_, "-r", "-S", "-t", "10000", "-d", "dummy",
                                    "-r", std::to_string(kRate), "-p", std::to_string(kPeriod)};
+  if (ports_.capture != 2 || ports_.playback != 2) {
+    for (const std::string& a : {std::string("-C"), std::to_string(ports_.capture), std::string("-P"),
+                                 std::to_string(ports_.playback)}) {
+      args.push_back(a);
+    }
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

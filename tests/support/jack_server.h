@@ -23,12 +23,18 @@
 
 namespace tw::test {
 
+// The dummy backend's physical ports (its default is 2 of each).
+struct JackServerPorts {
+  int capture = 2;
+  int playback = 2;
+};
+
 class JackServer {
  public:
   static constexpr int kRate = 48000;
   static constexpr int kPeriod = 256;
 
-  JackServer();
+  explicit JackServer(JackServerPorts ports = {});
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -45,6 +51,7 @@ class JackServer {
   bool Launch(const std::string& jackd, const std::string& name);
   void Stop();
 
+  JackServerPorts ports_;
   std::string name_;
   std::string logPath_;
   std::string error_;
