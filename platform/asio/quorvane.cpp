@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <jack/jack.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,7 +119,25 @@ jack_client_t* OpenOn(const std::string& server, const char* clientName) {
                           server.c_str());
 }
 
-// The servers whose sockets are in JACK's folder and that answer, sorted.
+// Whether a server listens on its request socket: a connection is taken (and
+// dropped at once); the socket of a server that is gone refuses it. No JACK
+// client is opened, so a listing never waits on a server's cycle.
+bool Listens(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    close(fd);
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// The servers whose request sockets are in JACK's folder and listen, sorted.
 std::vector<std::string> RunningServers() {
   std::vector<std::string> names;
   const std::string suffix = "_" + std::to_string(getuid()) + "_0";
@@ -127,21 +147,14 @@ std::vector<std::string> RunningServers() {
     const std::string file = e->d_name;
     if (file.size() <= 5 + suffix.size() || file.compare(0, 5, "jack_") != 0) continue;
     if (file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string path = "/dev/shm/" + file;
     struct stat st {};
-    if (stat(("/dev/shm/" + file).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || !Listens(path)) continue;
     names.push_back(file.substr(5, file.size() - 5 - suffix.size()));
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
-  std::vector<std::string> answering;
-  jack_set_error_function(&Silent);
-  for (const std::string& name : names) {
-    if (jack_client_t* c = OpenOn(name, "quorvane-probe")) {
-      jack_client_close(c);
-      answering.push_back(name);
-    }
-  }
-  return answering;
+  return names;
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The engine's side of the ASIO bridge against a real JACK server (dummy
+// backend) through libquorvane.so: starting and stopping the bridge thread,
+// what a start without the library or without the server answers, the lists,
+// the channels' enable flags, the 64 channels handled of a wider driver, and
+// the control panel, which stops and restarts the driver.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "audio/devices/asio_host.h"
+#include "platform/rt/status_messages.h"
+#include "tests/support/jack_audio_client.h"
+#include "tests/support/jack_client.h"
+#include "tests/support/jack_server.h"
+
+namespace tw {
+namespace {
+
+using test::JackAudioClient;
+using test::JackServer;
+using test::JackServerPorts;
+using test::JackTestClient;
+
+// The engine's callback as these tests see it: what it was handed, and a
+// level it writes to every output channel (channel c gets level * (c + 1)).
+struct Engine {
+  std::atomic<int64_t> calls{0};
+  std::atomic<int> frames{0};
+  std::atomic<int> inCount{0};
+  std::atomic<int> outCount{0};
+  std::atomic<int> nonZeroOut{0};  // output buffers not zeroed on entry
+  std::atomic<float> firstIn{0};   // input 0's first sample of the last call
+  float level = 0.125f;
+
+  static int32_t Switch(void* context, int32_t frames, int32_t inCount, float* const* in, int32_t outCount,
+                        float* const* out) {
+    Engine& e = *static_cast<Engine*>(context);
+    e.frames.store(frames);
+    e.inCount.store(inCount);
+    e.outCount.store(outCount);
+    for (int c = 0; c < outCount; ++c) {
+      for (int i = 0; i < frames; ++i) {
+        if (out[c][i] != 0.0f) e.nonZeroOut.fetch_add(1);
+        out[c][i] = e.level * static_cast<float>(c + 1);
+      }
+    }
+    if (inCount > 0) e.firstIn.store(in[0][0]);
+    e.calls.fetch_add(1);
+    return 0;
+  }
+};
+
+class AsioHostJack : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server->Running()) << server->Error(); }
+  void TearDown() override { host.asioStop(); }
+
+  bool Start() { return host.asioStart(server->Name(), &Engine::Switch, &engine) == 1; }
+  bool CallsReach(int64_t n) {
+    return JackTestClient::WaitFor([&] { return engine.calls.load() >= n; });
+  }
+
+  std::unique_ptr<JackServer> server = std::make_unique<JackServer>();
+  AsioHost host;
+  Engine engine;
+};
+
+TEST_F(AsioHostJack, StartsOnTheServerAndFillsTheLists) {
+  ASSERT_TRUE(Start()) << host.LastError();
+  EXPECT_TRUE(host.Running());
+  ASSERT_TRUE(CallsReach(8));
+  EXPECT_EQ(engine.frames.load(), JackServer::kPeriod);
+  EXPECT_EQ(engine.outCount.load(), 2);
+  EXPECT_EQ(engine.inCount.load(), 2);
+  EXPECT_EQ(engine.nonZeroOut.load(), 0) << "the engine gets zeroed output buffers";
+  EXPECT_EQ(host.FirstOutputType(), kAsioFloat32Lsb);
+  EXPECT_EQ(host.ASIOOutputName(0), "system:playback_1");
+  EXPECT_EQ(host.ASIOInputName(1), "system:capture_2");
+  EXPECT_EQ(host.ASIOInputName(-1), "----");
+  EXPECT_EQ(host.ASIOOutputName(2), "");
+  bool listed = false;
+  for (int i = 0; i < host.ASIODriverCount(); ++i) listed |= host.ASIODriverName(i) == server->Name();
+  EXPECT_TRUE(listed);
+  double rate = 0;
+  EXPECT_EQ(host.ASIOGetSampleRate(rate), 0);
+  EXPECT_EQ(rate, 48000.0);
+  EXPECT_EQ(host.ASIOCanSampleRate(48000.0), 0);
+  EXPECT_NE(host.ASIOCanSampleRate(44100.0), 0) << "a rate other than the server's";
+  int64_t samples = -1;
+  int64_t stamp = -1;
+  EXPECT_EQ(host.GetASIOSamplePosition(samples, stamp), 0);
+  EXPECT_GT(samples, 0);
+  EXPECT_GE(host.GetAsioPositionMs(48000), samples * 1000 / 48000) << "it moves on";
+  host.asioStop();
+  EXPECT_FALSE(host.Running());
+  EXPECT_EQ(host.ASIOGetSampleRate(rate), -1) << "no thread";
+  EXPECT_EQ(host.GetAsioPositionMs(48000), 0);
+}
+
+TEST_F(AsioHostJack, WithoutTheLibraryAStartFailsAndSaysWhy) {
+  host.SetBridgePath(test::BinDir() + "no-such-bridge.so");
+  ClearStatusMessages();
+  EXPECT_EQ(host.asioStart(server->Name(), &Engine::Switch, &engine), 0);
+  EXPECT_NE(host.LastError().find("no ASIO bridge library"), std::string::npos) << host.LastError();
+  EXPECT_NE(LastStatusMessage().find("asioStart()"), std::string::npos);
+  EXPECT_EQ(engine.calls.load(), 0);
+  EXPECT_EQ(host.ASIODriverCount(), 0) << "the lists keep what they had";
+  EXPECT_FALSE(host.Running());
+}
+
+TEST_F(AsioHostJack, WithoutTheServerAStartFailsAndTheChannelsAreDisabled) {
+  ClearStatusMessages();
+  EXPECT_EQ(host.asioStart("no-such-server", &Engine::Switch, &engine), 0);
+  EXPECT_NE(host.LastError().find("did not open"), std::string::npos) << host.LastError();
+  EXPECT_NE(LastStatusMessage().find("no-such-server"), std::string::npos);
+  EXPECT_FALSE(host.OutputEnabled(0));
+  EXPECT_FALSE(host.InputEnabled(0));
+  EXPECT_GE(host.ASIODriverCount(), 1) << "the driver list comes from the library all the same";
+  EXPECT_EQ(host.ASIOOutputName(0), "");
+}
+
+TEST_F(AsioHostJack, OnlyEnabledChannelsSoundAndInputsArriveConverted) {
+  // Our output 2 feeds our input 1 (one period later); output 1 is nobody's.
+  host.SetAsioOutAssign(0, 1);
+  host.SetAsioInAssign(0, 0);
+  host.UpdateASIOChannelsEnabled();
+  EXPECT_FALSE(host.OutputEnabled(0));
+  EXPECT_TRUE(host.OutputEnabled(1));
+  EXPECT_TRUE(host.InputEnabled(0));
+  EXPECT_FALSE(host.InputEnabled(1));
+  EXPECT_TRUE(host.IsAsioPairAssigned(0));
+  EXPECT_FALSE(host.IsAsioPairAssigned(1));
+  JackAudioClient listener("twlisten", 2, 0, 4096);
+  ASSERT_TRUE(listener.Ok());
+  ASSERT_TRUE(listener.Activate());
+  ASSERT_TRUE(Start()) << host.LastError();
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_1", listener.InPort(0)));
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_2", listener.InPort(1)));
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_2", "tonwerk-asio:in_1"));
+  const int64_t after = engine.calls.load() + 4;
+  ASSERT_TRUE(CallsReach(after));
+  listener.StartCapture();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.CapturedFrames() >= 1024; }));
+  const std::vector<float> silent = listener.Captured(0);
+  const std::vector<float> sounding = listener.Captured(1);
+  for (float x : silent) ASSERT_EQ(x, 0.0f) << "a disabled channel plays silence";
+  for (float x : sounding) ASSERT_EQ(x, 2 * engine.level);
+  EXPECT_EQ(engine.firstIn.load(), 2 * engine.level) << "our output came back on input 1";
+}
+
+TEST_F(AsioHostJack, TheControlPanelStopsAndRestartsTheDriver) {
+  ASSERT_TRUE(Start()) << host.LastError();
+  ASSERT_TRUE(CallsReach(4));
+  EXPECT_EQ(host.ASIOControlPanel(), -1);
+  // The driver comes back: its client is opened again and calls go on.
+  const int64_t before = engine.calls.load();
+  EXPECT_TRUE(CallsReach(before + 16));
+  EXPECT_TRUE(host.Running());
+  double rate = 0;
+  EXPECT_TRUE(JackTestClient::WaitFor([&] { return host.ASIOGetSampleRate(rate) == 0; }));
+}
+
+TEST_F(AsioHostJack, SuspendEndsTheLoopAndResumeStartsItAgain) {
+  ASSERT_TRUE(Start()) << host.LastError();
+  ASSERT_TRUE(CallsReach(4));
+  host.asioSuspend();
+  EXPECT_TRUE(JackTestClient::WaitFor([&] { return !host.Running(); }));
+  host.asioResume();
+  const int64_t before = engine.calls.load();
+  EXPECT_TRUE(CallsReach(before + 8));
+}
+
+TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {
+  JackServer server(JackServerPorts{2, 72});
+  ASSERT_TRUE(server.Running()) << server.Error();
+  AsioHost host;
+  Engine engine;
+  JackAudioClient listener("twlisten", 2, 0, 1024);
+  ASSERT_TRUE(listener.Activate());
+  ASSERT_EQ(host.asioStart(server.Name(), &Engine::Switch, &engine), 1) << host.LastError();
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_64", listener.InPort(0)));
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_72", listener.InPort(1)));
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return engine.calls.load() >= 8; }));
+  listener.StartCapture();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.CapturedFrames() >= 1024; }));
+  host.asioStop();
+  EXPECT_EQ(engine.outCount.load(), 64);
+  EXPECT_EQ(host.ASIOOutputName(63), "system:playback_64");
+  for (float x : listener.Captured(0)) ASSERT_EQ(x, 64 * engine.level);
+  for (float x : listener.Captured(1)) ASSERT_EQ(x, 0.0f);
+}
+
+}  // namespace
+}  // namespace tw
