@@ -1,0 +1,479 @@
+#include "platform/mm/rtaudio_wave.h"
+
+#include <alsa/asoundlib.h>
+#include <rtaudio/RtAudio.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/mm/wave_devices.h"
+
+namespace tw {
+
+namespace {
+
+// RtAudio reports through this instead of printing: nothing to do, the call
+// that failed answers for itself.
+void QuietAudioErrors(RtAudioError::Type, const std::string&) {}
+
+// ALSA's library prints its complaints (no card 0 ...) unless told not to.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+struct ApiOf {
+  RtAudio::Api api;
+  const char* label;
+};
+constexpr ApiOf kApis[] = {{RtAudio::LINUX_ALSA, "ALSA: "}, {RtAudio::LINUX_PULSE, "Pulse: "}, {RtAudio::UNIX_JACK, "JACK: "}};
+
+bool Compiled(RtAudio::Api api) {
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  for (RtAudio::Api a : apis) {
+    if (a == api) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<RtAudio> MakeAudio(RtAudio::Api api) {
+  try {
+    auto audio = std::make_unique<RtAudio>(api);
+    audio->showWarnings(false);
+    return audio;
+  } catch (const RtAudioError&) {
+    return nullptr;
+  }
+}
+
+// The devices of one API with outputs (output) or inputs: their names and indexes.
+std::vector<std::pair<std::string, unsigned>> DevicesOf(RtAudio& audio, bool output) {
+  std::vector<std::pair<std::string, unsigned>> found;
+  try {
+    const unsigned count = audio.getDeviceCount();
+    for (unsigned i = 0; i < count; ++i) {
+      const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
+      if (!info.probed) continue;
+      if ((output ? info.outputChannels : info.inputChannels) < 1) continue;
+      found.emplace_back(info.name, i);
+    }
+  } catch (const RtAudioError&) {
+  }
+  return found;
+}
+
+// The headers a device holds, in order: queued by the one thread that writes
+// at a time (never waiting), taken by the stream's callback.
+class HeaderRing {
+ public:
+  static constexpr uint64_t kSize = 256;
+  bool Push(WaveHeader* h) {
+    const uint64_t t = tail_.load(std::memory_order_relaxed);
+    if (t - head_.load(std::memory_order_acquire) >= kSize) return false;
+    slots_[t % kSize] = h;
+    tail_.store(t + 1, std::memory_order_release);
+    return true;
+  }
+  WaveHeader* Pop() {
+    const uint64_t h = head_.load(std::memory_order_relaxed);
+    if (h == tail_.load(std::memory_order_acquire)) return nullptr;
+    WaveHeader* header = slots_[h % kSize];
+    head_.store(h + 1, std::memory_order_release);
+    return header;
+  }
+
+ private:
+  std::array<WaveHeader*, kSize> slots_{};
+  std::atomic<uint64_t> head_{0};
+  std::atomic<uint64_t> tail_{0};
+};
+
+// One stream of a device, of either direction. Open, Reset and Close run on
+// the program's threads one at a time; the callback on RtAudio's thread.
+class RtAudioStream {
+ public:
+  RtAudioStream(RtAudio::Api api, std::string deviceName, bool output)
+      : api_(api), deviceName_(std::move(deviceName)), output_(output) {}
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context, RtAudioCallback callback, void* user) {
+    if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
+    std::lock_guard lock(mutex_);
+    if (audio_ && audio_->isStreamOpen()) return WAVE_ALLOCATED;
+    audio_ = MakeAudio(api_);
+    if (!audio_) return WAVE_ERROR;
+    int index = -1;
+    for (const auto& [name, i] : DevicesOf(*audio_, output_)) {
+      if (name == deviceName_) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+      audio_.reset();
+      return WAVE_ERROR;
+    }
+    format_ = format;
+    done_ = done;
+    context_ = context;
+    RtAudio::StreamParameters params;
+    params.deviceId = static_cast<unsigned>(index);
+    params.nChannels = format.channels;
+    RtAudio::StreamOptions options;
+    options.streamName = "Tonwerk";
+    options.numberOfBuffers = 4;
+    unsigned frames = 256;
+    try {
+      audio_->openStream(output_ ? &params : nullptr, output_ ? nullptr : &params,
+                         format.bitsPerSample == 24 ? RTAUDIO_SINT24 : RTAUDIO_SINT16, format.samplesPerSec, &frames,
+                         callback, user, &options, &QuietAudioErrors);
+    } catch (const RtAudioError&) {
+      audio_.reset();
+      return WAVE_ERROR;
+    }
+    if (!audio_->isStreamOpen()) {
+      audio_.reset();
+      return WAVE_ERROR;
+    }
+    return WAVE_NOERROR;
+  }
+
+  bool Start() {
+    std::lock_guard lock(mutex_);
+    if (!audio_ || !audio_->isStreamOpen()) return false;
+    try {
+      if (!audio_->isStreamRunning()) audio_->startStream();
+    } catch (const RtAudioError&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Stops the stream: its callback has returned and does not run again.
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    StopLocked();
+  }
+
+  void Close() {
+    std::lock_guard lock(mutex_);
+    StopLocked();
+    if (audio_) {
+      try {
+        if (audio_->isStreamOpen()) audio_->closeStream();
+      } catch (const RtAudioError&) {
+      }
+    }
+    audio_.reset();
+  }
+
+  bool IsOpen() {
+    std::lock_guard lock(mutex_);
+    return audio_ && audio_->isStreamOpen();
+  }
+
+  // Hands a header back to the program (stream's thread, or a stopped
+  // stream's caller).
+  void HandBack(WaveHeader* h) { done_(context_, h); }
+  const WaveFormat& Format() const { return format_; }
+
+ private:
+  void StopLocked() {
+    if (!audio_) return;
+    try {
+      if (audio_->isStreamRunning()) audio_->abortStream();
+    } catch (const RtAudioError&) {
+    }
+  }
+
+  RtAudio::Api api_;
+  std::string deviceName_;
+  bool output_;
+  std::mutex mutex_;  // the program's open, start, stop and close
+  std::unique_ptr<RtAudio> audio_;
+  WaveFormat format_;
+  WaveDoneProc done_ = nullptr;
+  void* context_ = nullptr;
+};
+
+class RtAudioWaveOut;
+class RtAudioWaveIn;
+
+// The devices added, by device number, for the statistics.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, RtAudioWaveOut*>> outs;  // listed name
+  std::vector<std::pair<std::string, RtAudioWaveIn*>> ins;
+};
+Registry& Devices() {
+  static Registry* r = new Registry;  // lives to the end, as the devices do
+  return *r;
+}
+
+class RtAudioWaveOut final : public WaveOutDevice {
+ public:
+  RtAudioWaveOut(RtAudio::Api api, std::string listed, std::string deviceName)
+      : listed_(std::move(listed)), stream_(api, std::move(deviceName), true) {}
+
+  std::string Name() const override { return listed_; }
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    current_ = nullptr;
+    offset_ = 0;
+    started_.store(false);
+    buffersPlayed_.store(0);
+    framesPlayed_.store(0);
+    silentPeriods_.store(0);
+    silentFrames_.store(0);
+    const int r = stream_.Open(format, done, context, &Callback, this);
+    if (r != WAVE_NOERROR) return r;
+    if (!stream_.Start()) {
+      stream_.Close();
+      return WAVE_ERROR;
+    }
+    return WAVE_NOERROR;
+  }
+
+  int Write(WaveHeader* header) override { return ring_.Push(header) ? WAVE_NOERROR : WAVE_ERROR; }
+
+  void Reset() override {
+    stream_.Stop();
+    if (current_) stream_.HandBack(std::exchange(current_, nullptr));
+    while (WaveHeader* h = ring_.Pop()) stream_.HandBack(h);
+    offset_ = 0;
+    started_.store(false);
+    stream_.Start();
+  }
+
+  bool Position(int64_t& frames) override {
+    frames = framesPlayed_.load();
+    return true;
+  }
+
+  void Close() override { stream_.Close(); }
+
+  void Stats(WaveOutStats& s) const {
+    s.buffersPlayed = buffersPlayed_.load();
+    s.framesPlayed = framesPlayed_.load();
+    s.silentPeriods = silentPeriods_.load();
+    s.silentFrames = silentFrames_.load();
+  }
+
+ private:
+  // RtAudio's thread: no allocation, no lock, no log.
+  static int Callback(void* out, void* /*in*/, unsigned frames, double, RtAudioStreamStatus, void* user) {
+    static_cast<RtAudioWaveOut*>(user)->Play(static_cast<uint8_t*>(out), frames);
+    return 0;
+  }
+
+  void Play(uint8_t* out, unsigned frames) {
+    const size_t block = stream_.Format().blockAlign;
+    size_t need = static_cast<size_t>(frames) * block;
+    size_t played = 0;
+    while (need > 0) {
+      if (current_ == nullptr) {
+        current_ = ring_.Pop();
+        offset_ = 0;
+        if (current_ == nullptr) break;
+        started_.store(true, std::memory_order_relaxed);
+      }
+      const size_t n = std::min<size_t>(need, current_->bufferLength - offset_);
+      std::memcpy(out, current_->data + offset_, n);
+      out += n;
+      need -= n;
+      played += n;
+      offset_ += n;
+      if (offset_ >= current_->bufferLength) {
+        framesPlayed_.fetch_add(static_cast<int64_t>(played / block));
+        played = 0;
+        WaveHeader* done = std::exchange(current_, nullptr);
+        buffersPlayed_.fetch_add(1);
+        stream_.HandBack(done);
+      }
+    }
+    if (played > 0) framesPlayed_.fetch_add(static_cast<int64_t>(played / block));
+    if (need > 0) {
+      std::memset(out, 0, need);
+      if (started_.load(std::memory_order_relaxed)) {
+        silentPeriods_.fetch_add(1);
+        silentFrames_.fetch_add(static_cast<int64_t>(need / block));
+      }
+    }
+  }
+
+  std::string listed_;
+  RtAudioStream stream_;
+  HeaderRing ring_;
+  // The stream's thread alone while it runs (and the program's after it stopped).
+  WaveHeader* current_ = nullptr;
+  size_t offset_ = 0;
+  std::atomic<bool> started_{false};
+  std::atomic<int64_t> buffersPlayed_{0};
+  std::atomic<int64_t> framesPlayed_{0};
+  std::atomic<int64_t> silentPeriods_{0};
+  std::atomic<int64_t> silentFrames_{0};
+};
+
+class RtAudioWaveIn final : public WaveInDevice {
+ public:
+  RtAudioWaveIn(RtAudio::Api api, std::string listed, std::string deviceName)
+      : listed_(std::move(listed)), stream_(api, std::move(deviceName), false) {}
+
+  std::string Name() const override { return listed_; }
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    current_ = nullptr;
+    offset_ = 0;
+    capturing_.store(false);
+    buffersFilled_.store(0);
+    framesCaptured_.store(0);
+    framesLost_.store(0);
+    const int r = stream_.Open(format, done, context, &Callback, this);
+    if (r != WAVE_NOERROR) return r;
+    // The stream runs from the open on; frames count from Start.
+    return stream_.Start() ? WAVE_NOERROR : (stream_.Close(), WAVE_ERROR);
+  }
+
+  int AddBuffer(WaveHeader* header) override {
+    header->bytesRecorded.store(0);
+    return ring_.Push(header) ? WAVE_NOERROR : WAVE_ERROR;
+  }
+  void Start() override { capturing_.store(true); }
+  void Stop() override { capturing_.store(false); }
+
+  void Reset() override {
+    capturing_.store(false);
+    stream_.Stop();
+    if (current_) {
+      current_->bytesRecorded.store(static_cast<uint32_t>(offset_));
+      stream_.HandBack(std::exchange(current_, nullptr));
+    }
+    while (WaveHeader* h = ring_.Pop()) stream_.HandBack(h);
+    offset_ = 0;
+    stream_.Start();
+  }
+
+  bool Position(int64_t& frames) override {
+    frames = framesCaptured_.load() + framesLost_.load();
+    return true;
+  }
+
+  void Close() override { stream_.Close(); }
+
+  void Stats(WaveInStats& s) const {
+    s.buffersFilled = buffersFilled_.load();
+    s.framesCaptured = framesCaptured_.load();
+    s.framesLost = framesLost_.load();
+  }
+
+ private:
+  static int Callback(void* /*out*/, void* in, unsigned frames, double, RtAudioStreamStatus, void* user) {
+    static_cast<RtAudioWaveIn*>(user)->Capture(static_cast<const uint8_t*>(in), frames);
+    return 0;
+  }
+
+  void Capture(const uint8_t* in, unsigned frames) {
+    if (!capturing_.load(std::memory_order_relaxed) || in == nullptr) return;
+    const size_t block = stream_.Format().blockAlign;
+    size_t left = static_cast<size_t>(frames) * block;
+    while (left > 0) {
+      if (current_ == nullptr) {
+        current_ = ring_.Pop();
+        offset_ = 0;
+        if (current_ == nullptr) break;
+      }
+      const size_t n = std::min<size_t>(left, current_->bufferLength - offset_);
+      std::memcpy(current_->data + offset_, in, n);
+      in += n;
+      left -= n;
+      offset_ += n;
+      framesCaptured_.fetch_add(static_cast<int64_t>(n / block));
+      if (offset_ >= current_->bufferLength) {
+        current_->bytesRecorded.store(static_cast<uint32_t>(offset_));
+        buffersFilled_.fetch_add(1);
+        stream_.HandBack(std::exchange(current_, nullptr));
+      }
+    }
+    if (left > 0) framesLost_.fetch_add(static_cast<int64_t>(left / block));
+  }
+
+  std::string listed_;
+  RtAudioStream stream_;
+  HeaderRing ring_;
+  WaveHeader* current_ = nullptr;
+  size_t offset_ = 0;
+  std::atomic<bool> capturing_{false};
+  std::atomic<int64_t> buffersFilled_{0};
+  std::atomic<int64_t> framesCaptured_{0};
+  std::atomic<int64_t> framesLost_{0};
+};
+
+}  // namespace
+
+std::string CutDeviceName(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t n = bytes;
+  // Back off continuation bytes so the cut falls before a character's lead byte.
+  while (n > 0 && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+int AddSystemWaveDevices() {
+  Registry& r = Devices();
+  std::lock_guard lock(r.mutex);
+  snd_lib_error_set_handler(&QuietAlsa);
+  int added = 0;
+  for (const ApiOf& a : kApis) {
+    if (!Compiled(a.api)) continue;
+    std::unique_ptr<RtAudio> audio = MakeAudio(a.api);
+    if (!audio) continue;
+    for (bool output : {true, false}) {
+      for (const auto& [name, index] : DevicesOf(*audio, output)) {
+        const std::string listed = CutDeviceName(a.label + name, kWaveDeviceNameBytes);
+        bool known = false;
+        if (output) {
+          for (const auto& o : r.outs) known |= o.first == listed;
+          if (known) continue;
+          auto d = std::make_unique<RtAudioWaveOut>(a.api, listed, name);
+          r.outs.emplace_back(listed, d.get());
+          AddWaveOutDevice(std::move(d));
+        } else {
+          for (const auto& i : r.ins) known |= i.first == listed;
+          if (known) continue;
+          auto d = std::make_unique<RtAudioWaveIn>(a.api, listed, name);
+          r.ins.emplace_back(listed, d.get());
+          AddWaveInDevice(std::move(d));
+        }
+        ++added;
+      }
+    }
+  }
+  return added;
+}
+
+bool GetRtAudioWaveOutStats(int device, WaveOutStats& stats) {
+  const std::string name = waveOutGetDevName(device);
+  Registry& r = Devices();
+  std::lock_guard lock(r.mutex);
+  for (const auto& [listed, d] : r.outs) {
+    if (listed == name) {
+      d->Stats(stats);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GetRtAudioWaveInStats(int device, WaveInStats& stats) {
+  const std::string name = waveInGetDevName(device);
+  Registry& r = Devices();
+  std::lock_guard lock(r.mutex);
+  for (const auto& [listed, d] : r.ins) {
+    if (listed == name) {
+      d->Stats(stats);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tw
