@@ -24,13 +24,13 @@ void QuietAudioErrors(RtAudioError::Type, const std::string&) {}
 // ALSA's library prints its complaints (no card 0 ...) unless told not to.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-struct ApiOf {
+struct RtAudioApiOf {
   RtAudio::Api api;
   const char* label;
 };
-constexpr ApiOf kApis[] = {{RtAudio::LINUX_ALSA, "ALSA: "}, {RtAudio::LINUX_PULSE, "Pulse: "}, {RtAudio::UNIX_JACK, "JACK: "}};
+constexpr RtAudioApiOf kRtAudioApis[] = {{RtAudio::LINUX_ALSA, "ALSA: "}, {RtAudio::LINUX_PULSE, "Pulse: "}, {RtAudio::UNIX_JACK, "JACK: "}};
 
-bool Compiled(RtAudio::Api api) {
+bool RtAudioCompiled(RtAudio::Api api) {
   std::vector<RtAudio::Api> apis;
   RtAudio::getCompiledApi(apis);
   for (RtAudio::Api a : apis) {
@@ -39,7 +39,7 @@ bool Compiled(RtAudio::Api api) {
   return false;
 }
 
-std::unique_ptr<RtAudio> MakeAudio(RtAudio::Api api) {
+std::unique_ptr<RtAudio> MakeRtAudio(RtAudio::Api api) {
   try {
     auto audio = std::make_unique<RtAudio>(api);
     audio->showWarnings(false);
@@ -50,7 +50,7 @@ std::unique_ptr<RtAudio> MakeAudio(RtAudio::Api api) {
 }
 
 // The devices of one API with outputs (output) or inputs: their names and indexes.
-std::vector<std::pair<std::string, unsigned>> DevicesOf(RtAudio& audio, bool output) {
+std::vector<std::pair<std::string, unsigned>> RtAudioDevicesOf(RtAudio& audio, bool output) {
   std::vector<std::pair<std::string, unsigned>> found;
   try {
     const unsigned count = audio.getDeviceCount();
@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, unsigned>> DevicesOf(RtAudio& audio, bool out
 
 // The headers a device holds, in order: queued by the one thread that writes
 // at a time (never waiting), taken by the stream's callback.
-class HeaderRing {
+class RtHeaderRing {
  public:
   static constexpr uint64_t kSize = 256;
   bool Push(WaveHeader* h) {
@@ -102,10 +102,10 @@ class RtAudioStream {
     if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
     std::lock_guard lock(mutex_);
     if (audio_ && audio_->isStreamOpen()) return WAVE_ALLOCATED;
-    audio_ = MakeAudio(api_);
+    audio_ = MakeRtAudio(api_);
     if (!audio_) return WAVE_ERROR;
     int index = -1;
-    for (const auto& [name, i] : DevicesOf(*audio_, output_)) {
+    for (const auto& [name, i] : RtAudioDevicesOf(*audio_, output_)) {
       if (name == deviceName_) index = static_cast<int>(i);
     }
     if (index < 0) {
@@ -199,13 +199,13 @@ class RtAudioWaveOut;
 class RtAudioWaveIn;
 
 // The devices added, by device number, for the statistics.
-struct Registry {
+struct RtAudioRegistry {
   std::mutex mutex;
   std::vector<std::pair<std::string, RtAudioWaveOut*>> outs;  // listed name
   std::vector<std::pair<std::string, RtAudioWaveIn*>> ins;
 };
-Registry& Devices() {
-  static Registry* r = new Registry;  // lives to the end, as the devices do
+RtAudioRegistry& RtAudioDevices() {
+  static RtAudioRegistry* r = new RtAudioRegistry;  // lives to the end, as the devices do
   return *r;
 }
 
@@ -302,7 +302,7 @@ class RtAudioWaveOut final : public WaveOutDevice {
 
   std::string listed_;
   RtAudioStream stream_;
-  HeaderRing ring_;
+  RtHeaderRing ring_;
   // The stream's thread alone while it runs (and the program's after it stopped).
   WaveHeader* current_ = nullptr;
   size_t offset_ = 0;
@@ -398,7 +398,7 @@ class RtAudioWaveIn final : public WaveInDevice {
 
   std::string listed_;
   RtAudioStream stream_;
-  HeaderRing ring_;
+  RtHeaderRing ring_;
   WaveHeader* current_ = nullptr;
   size_t offset_ = 0;
   std::atomic<bool> capturing_{false};
@@ -418,16 +418,16 @@ std::string CutDeviceName(const std::string& name, size_t bytes) {
 }
 
 int AddSystemWaveDevices() {
-  Registry& r = Devices();
+  RtAudioRegistry& r = RtAudioDevices();
   std::lock_guard lock(r.mutex);
   snd_lib_error_set_handler(&QuietAlsa);
   int added = 0;
-  for (const ApiOf& a : kApis) {
-    if (!Compiled(a.api)) continue;
-    std::unique_ptr<RtAudio> audio = MakeAudio(a.api);
+  for (const RtAudioApiOf& a : kRtAudioApis) {
+    if (!RtAudioCompiled(a.api)) continue;
+    std::unique_ptr<RtAudio> audio = MakeRtAudio(a.api);
     if (!audio) continue;
     for (bool output : {true, false}) {
-      for (const auto& [name, index] : DevicesOf(*audio, output)) {
+      for (const auto& [name, index] : RtAudioDevicesOf(*audio, output)) {
         const std::string listed = CutDeviceName(a.label + name, kWaveDeviceNameBytes);
         bool known = false;
         if (output) {
@@ -452,7 +452,7 @@ int AddSystemWaveDevices() {
 
 bool GetRtAudioWaveOutStats(int device, WaveOutStats& stats) {
   const std::string name = waveOutGetDevName(device);
-  Registry& r = Devices();
+  RtAudioRegistry& r = RtAudioDevices();
   std::lock_guard lock(r.mutex);
   for (const auto& [listed, d] : r.outs) {
     if (listed == name) {
@@ -465,7 +465,7 @@ bool GetRtAudioWaveOutStats(int device, WaveOutStats& stats) {
 
 bool GetRtAudioWaveInStats(int device, WaveInStats& stats) {
   const std::string name = waveInGetDevName(device);
-  Registry& r = Devices();
+  RtAudioRegistry& r = RtAudioDevices();
   std::lock_guard lock(r.mutex);
   for (const auto& [listed, d] : r.ins) {
     if (listed == name) {

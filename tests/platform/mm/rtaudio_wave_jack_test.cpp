@@ -94,7 +94,8 @@ TEST_F(RtAudioWaveJack, TheServerIsListedAfterTheVirtualDevicesOnce) {
 TEST(WaveDeviceNames, AreCutTo32BytesNeverInsideACharacter) {
   EXPECT_EQ(CutDeviceName("JACK: system", 32), "JACK: system");
   EXPECT_EQ(CutDeviceName(std::string(40, 'a'), 32), std::string(32, 'a'));
-  const std::string umlauts = std::string(31, 'a') + "\xC3\xBC" + "b";  // the 32nd byte starts a character
+  std::string umlauts(31, 'a');
+  umlauts.append("\xC3\xBC" "b");  // the 32nd byte starts a character
   EXPECT_EQ(CutDeviceName(umlauts, 32), std::string(31, 'a'));
 }
 
