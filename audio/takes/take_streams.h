@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_events.h"
 #include "audio/mix_records.h"
 #include "audio/samplefiles/sample_file_io.h"
 
@@ -136,6 +137,10 @@ class AudioStreams {
   void ReadStreamSide(int t, int side, int32_t u, int32_t w, int64_t blockStart, float* block);
   void ReadBlock(int t, int64_t blockStart, double horizon);
   int64_t SampleOf(double time) const;
+  // The samples of 3 ms (the crossfade), and half of them.
+  int64_t FadeSamples() const;
+  int64_t HalfFade() const { return FadeSamples() / 2; }
+  bool StartsInBlock(const TAEvent& e, double horizon, int64_t blockEnd, int64_t h) const;
 
   AudioProject& project_;
   EngineShared& engine_;

@@ -1,0 +1,95 @@
+#include "audio/takes/take_ring.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tw {
+
+TAudioRecFile::~TAudioRecFile() { Destroy(); }
+
+bool TAudioRecFile::Create(const std::string& fileName, int32_t ringSize) {
+  Destroy();
+  if (ringSize < 1) return false;
+  // A new file only: O_EXCL never follows a link or truncates what is there.
+  int fd;
+  do {
+    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  file_.Adopt(fd);
+  ring_ = std::make_unique<uint8_t[]>(static_cast<size_t>(ringSize));
+  size_ = ringSize;
+  name_ = fileName;
+  written_.store(0);
+  read_.store(0);
+  dropped_.store(0);
+  fileBytes_ = 0;
+  lost_ = 0;
+  writeFailed_ = false;
+  return true;
+}
+
+int32_t TAudioRecFile::Put(const void* data, int32_t count) {
+  if (count <= 0 || size_ <= 0) return 0;
+  const int64_t w = written_.load(std::memory_order_relaxed);
+  const int64_t r = read_.load(std::memory_order_acquire);  // the room the consumer freed
+  if (count > size_ - (w - r)) {
+    dropped_.fetch_add(count, std::memory_order_relaxed);
+    return 0;
+  }
+  const int32_t at = static_cast<int32_t>(w % size_);
+  const int32_t first = std::min(count, size_ - at);
+  const auto* src = static_cast<const uint8_t*>(data);
+  std::memcpy(ring_.get() + at, src, static_cast<size_t>(first));
+  if (first < count) std::memcpy(ring_.get(), src + first, static_cast<size_t>(count - first));
+  written_.store(w + count, std::memory_order_release);  // the bytes before the count
+  return count;
+}
+
+int32_t TAudioRecFile::Pending() const {
+  return static_cast<int32_t>(written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire));
+}
+
+bool TAudioRecFile::Flush() {
+  if (size_ <= 0) return !writeFailed_;
+  const int64_t r = read_.load(std::memory_order_relaxed);
+  const int64_t w = written_.load(std::memory_order_acquire);
+  int64_t pending = w - r;
+  if (pending <= 0) return !writeFailed_;
+  const int32_t at = static_cast<int32_t>(r % size_);
+  const int64_t first = std::min<int64_t>(pending, size_ - at);
+  auto write = [this](const uint8_t* p, int64_t n) {
+    if (writeFailed_) {
+      lost_ += n;
+      return;
+    }
+    const int64_t took = std::max<int64_t>(file_.WriteAt(fileBytes_, p, static_cast<size_t>(n)), 0);
+    fileBytes_ += took;
+    if (took < n) {
+      // Nothing after a gap may follow: the rest of the take is lost.
+      writeFailed_ = true;
+      lost_ += n - took;
+    }
+  };
+  write(ring_.get() + at, first);
+  if (first < pending) write(ring_.get(), pending - first);
+  read_.store(w, std::memory_order_release);  // the room goes back to the producer
+  return !writeFailed_;
+}
+
+bool TAudioRecFile::Destroy() {
+  bool ok = true;
+  if (file_.IsOpen()) {
+    ok = Flush();
+    ok = file_.Close() && ok;
+  }
+  ring_.reset();
+  size_ = 0;
+  return ok && !writeFailed_;
+}
+
+}  // namespace tw

@@ -1,0 +1,315 @@
+// The recorder: take names, widths and headers, the skip count, bus and
+// master recordings with and without noise shaping, wave-in pairs, a take
+// that cannot be made, overruns and failed writes, and the takes a pass
+// leaves.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/takes/audio_recorder.h"
+#include "tests/audio/mix_fakes.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+using test::MixFixture;
+using test::ReadFile;
+using test::TempHome;
+using test::WriteFile;
+
+int32_t Le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(b[at + i])} << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+std::vector<int32_t> Samples16(const std::string& take) {
+  std::vector<int32_t> out;
+  for (size_t i = 8; i + 1 < take.size(); i += 2)
+    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(take[i]) | static_cast<uint8_t>(take[i + 1]) << 8));
+  return out;
+}
+
+std::vector<int32_t> Samples24(const std::string& take) {
+  std::vector<int32_t> out;
+  for (size_t i = 8; i + 2 < take.size(); i += 3) {
+    const uint32_t u = uint32_t{static_cast<uint8_t>(take[i])} | uint32_t{static_cast<uint8_t>(take[i + 1])} << 8 |
+                       uint32_t{static_cast<uint8_t>(take[i + 2])} << 16;
+    out.push_back(static_cast<int32_t>(u << 8) >> 8);
+  }
+  return out;
+}
+
+struct RecorderTest : ::testing::Test {
+  TempHome home;
+  MixFixture f;
+  AudioRecorder rec{f.project, f.engine};
+
+  RecorderTest() {
+    f.project.SetAudioFolder(home.Path() + "takes");
+    std::filesystem::create_directory(home.Path() + "takes");
+    f.engine.ASampleRate.store(48000);
+    f.engine.ARecState.store(kARecOpen);
+    f.engine.EngineBufCount.store(4);
+    f.engine.AClockBuffers.store(10);
+  }
+  std::string Take(const std::string& name) { return ReadFile(home.Path() + "takes/" + name); }
+  void Arm(std::initializer_list<int> slots) {
+    for (int s : slots) rec.SetSlotActive(s, true, s / 2);
+  }
+};
+
+TEST_F(RecorderTest, TakesGetTheFirstFreeNumbersAndTheirHeaders) {
+  ASSERT_TRUE(WriteFile(home.Path() + "takes/REC0.WAF", "old"));
+  ASSERT_TRUE(WriteFile(home.Path() + "takes/REC1.WAF", "old"));
+  rec.SetRecordBits(24);
+  Arm({2 * kBusRecordPair, 2 * kBusRecordPair + 1});
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.GetARecState(), kARecWriting);
+  EXPECT_EQ(rec.RecordStartBuffer.load(), 14);  // clock + buffers in flight
+  EXPECT_EQ(rec.Slot(64).FileName, home.Path() + "takes/REC2.WAF");
+  EXPECT_EQ(rec.Slot(65).FileName, home.Path() + "takes/REC3.WAF");
+  rec.ARecCloseTakes();
+  EXPECT_EQ(rec.GetARecState(), kARecTakesClosed);
+  EXPECT_EQ(rec.RecordStartBuffer.load(), kNoRecordStart);
+  const std::string take = Take("REC2.WAF");
+  ASSERT_EQ(take.size(), 8u);
+  EXPECT_EQ(Le32(take, 0), 48000);
+  EXPECT_EQ(Le32(take, 4), 24);  // a bus pair takes the engine's width
+  EXPECT_EQ(Take("REC0.WAF"), "old");
+  rec.ARecReset();
+  EXPECT_EQ(rec.GetARecState(), kARecOpen);
+  EXPECT_EQ(rec.TakeNumber(), 4);
+}
+
+TEST_F(RecorderTest, OpeningNeedsAnOpenRecorderOrAnOfflineMixdown) {
+  Arm({64});
+  f.engine.ARecState.store(kARecClosed);
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.GetARecState(), kARecClosed);
+  EXPECT_TRUE(rec.Slot(64).FileName.empty());
+  f.engine.OfflineMix.store(100000);
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.GetARecState(), kARecWriting);
+  EXPECT_FALSE(rec.Slot(64).FileName.empty());
+}
+
+TEST_F(RecorderTest, AWaveInPairTakesItsOwnWidthAndA24BitDeviceFillsA16BitTakeWithItsTopBytes) {
+  f.project.SetWaveInSlotBits(0, 24);
+  f.project.SetWaveInSlotBits(1, 16);
+  rec.SetRecordBits(16);
+  Arm({0, 1});
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.Slot(0).Bits, 16);
+  // Two frames of 24-bit stereo: L 0x123456, R 0xFEDCBA; L -1, R 0x7FFFFF.
+  const uint8_t frames[] = {0x56, 0x34, 0x12, 0xBA, 0xDC, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+  rec.RecordInputPair(0, frames, 24, 2, true);
+  rec.ARecCloseTakes();
+  const std::string left = Take("REC0.WAF");
+  EXPECT_EQ(Le32(left, 4), 0);  // a 16-bit take's header word
+  EXPECT_EQ(Samples16(left), (std::vector<int32_t>{0x1234, -1}));
+  EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{static_cast<int16_t>(0xFEDC), 0x7FFF}));
+
+  // With the engine at 24 bits the same device gives 24-bit takes; a 16-bit
+  // device still gives 16-bit ones.
+  rec.ARecReset();
+  rec.SetRecordBits(24);
+  Arm({0, 2});
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.Slot(0).Bits, 24);
+  EXPECT_EQ(rec.Slot(2).Bits, 16);
+  rec.RecordInputPair(0, frames, 24, 2, true);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Samples24(Take("REC2.WAF")), (std::vector<int32_t>{0x123456, -1}));
+  EXPECT_EQ(rec.Slot(0).BytesWritten.load(), 6);
+}
+
+TEST_F(RecorderTest, TheSkipCountDropsTheFirstFramesAndOfflineRenderingNone) {
+  rec.SetRecDeviceDelay(0, 2);
+  Arm({0, 64});
+  rec.ARecOpenTakes();
+  rec.ARecSetStartOffset(3);
+  EXPECT_EQ(rec.Slot(0).Skip.load(), 5);  // the device delay is added for wave-in pairs
+  EXPECT_EQ(rec.Slot(64).Skip.load(), 3);
+  rec.ShrinkStartOffsets(1);
+  EXPECT_EQ(rec.Slot(64).Skip.load(), 2);
+  rec.ARecSetStartOffset(-10);
+  EXPECT_EQ(rec.Slot(64).Skip.load(), 0);  // never below 0
+  rec.ARecSetStartOffset(3);
+  const float left[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+  rec.RecordBusOutput(0, left, left, 2);
+  rec.RecordBusOutput(0, left + 2, left + 2, 3);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{13107, 16384}));  // 0.4, 0.5
+  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 4);
+
+  rec.ARecReset();
+  f.engine.OfflineMix.store(1);
+  rec.ARecOpenTakes();
+  rec.ARecSetStartOffset(3);
+  EXPECT_EQ(rec.Slot(64).Skip.load(), 0);
+  EXPECT_EQ(rec.Slot(0).Skip.load(), 0);
+}
+
+TEST_F(RecorderTest, BusSamplesAreRoundedAndSaturatedWithAndWithoutNoiseShaping) {
+  struct Case {
+    bool shape;
+    int bits;
+    std::vector<float> in;
+    std::vector<int32_t> out;
+  };
+  const float nan = std::nanf("");
+  const std::vector<Case> cases = {
+      // nearest(x * 32768 - 0.5), ties to even; 1.2 would wrap: it saturates.
+      {false, 16, {0.5f, 0.25f, 1.2f, -1.5f, nan, 1.0f}, {16384, 8192, 32767, -32768, -32768, 32767}},
+      {true, 16, {1.2f}, {32767}},
+      {true, 16, {-3.0f}, {-32768}},
+      {false, 24, {-1.0f, 1.2f}, {-8388608, 8388607}},
+      {true, 24, {1.2f, 0.0f}, {8388607, 0}},
+  };
+  for (const Case& c : cases) {
+    rec.ARecReset();
+    rec.ClearSlots();
+    rec.SetRecordBits(c.bits);
+    rec.SetNoiseShape(c.shape);
+    Arm({2 * kMasterRecordPair - 16});  // master -8, left
+    rec.ARecOpenTakes();
+    const std::string name = rec.Slot(2 * kMasterRecordPair - 16).FileName;
+    rec.RecordBusOutput(-8, c.in.data(), c.in.data(), static_cast<int32_t>(c.in.size()));
+    rec.ARecCloseTakes();
+    const std::string take = ReadFile(name);
+    EXPECT_EQ(c.bits == 24 ? Samples24(take) : Samples16(take), c.out) << c.shape << " " << c.bits;
+  }
+}
+
+TEST_F(RecorderTest, NoiseShapingCarriesTheErrorToTheNextSample) {
+  rec.SetNoiseShape(true);
+  double e = 0.0;
+  const float in[] = {0.3f / 32768, 0.3f / 32768, 0.3f / 32768, 0.3f / 32768};
+  uint8_t out[8];
+  ASSERT_EQ(AudioRecorder::FloatsToPcm(in, 4, 16, true, e, out), 8);
+  // e grows by 0.3 LSB a sample; nearest(e * s - 0.5) first gives 1 at 1.2.
+  std::vector<int32_t> got;
+  for (int i = 0; i < 4; ++i) got.push_back(static_cast<int16_t>(out[2 * i] | out[2 * i + 1] << 8));
+  EXPECT_EQ(got, (std::vector<int32_t>{0, 0, 0, 1}));
+}
+
+TEST_F(RecorderTest, ASlotWhoseTakeCannotBeMadeRecordsNothingAndTheOthersRecord) {
+  // A dangling link takes the name REC0.WAF: the file "does not exist", yet
+  // it cannot be created without replacing the link.
+  ASSERT_EQ(::symlink((home.Path() + "nowhere/x").c_str(), (home.Path() + "takes/REC0.WAF").c_str()), 0);
+  Arm({64, 65});
+  rec.ARecOpenTakes();
+  EXPECT_FALSE(rec.Slot(64).Active.load());
+  EXPECT_TRUE(rec.Slot(64).FileName.empty());
+  EXPECT_TRUE(rec.Slot(65).Active.load());
+  EXPECT_EQ(rec.Slot(65).FileName, home.Path() + "takes/REC1.WAF");
+  ASSERT_EQ(rec.Problems().size(), 1u);
+  EXPECT_NE(rec.Problems()[0].find("REC0.WAF cannot be created"), std::string::npos);
+  const float x[] = {0.5f, 0.5f};
+  rec.RecordBusOutput(0, x, x, 2);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{16384, 16384}));
+  EXPECT_TRUE(std::filesystem::is_symlink(home.Path() + "takes/REC0.WAF"));
+  const auto done = rec.CollectFinishedTakes();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].Slot, 65);
+}
+
+TEST_F(RecorderTest, WithoutAnAudioFolderNoTakeIsMade) {
+  f.project.SetAudioFolder("");
+  Arm({64});
+  rec.ARecOpenTakes();
+  EXPECT_FALSE(rec.Slot(64).Active.load());
+  EXPECT_EQ(rec.Problems().size(), 1u);
+}
+
+TEST_F(RecorderTest, ATakeThatGotNoDataIsDeletedAndTheOthersAreListed) {
+  rec.SetSlotActive(2 * kBusRecordPair, true, 7);      // bus 0 left: REC0
+  rec.SetSlotActive(2 * kBusRecordPair + 2, true, 9);  // bus 1 left: REC1
+  rec.ARecOpenTakes();
+  const float x[] = {0.25f};
+  rec.RecordBusOutput(1, x, x, 1);
+  rec.ARecCloseTakes();
+  const auto done = rec.CollectFinishedTakes();
+  EXPECT_FALSE(std::filesystem::exists(home.Path() + "takes/REC0.WAF"));
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].FileName, "REC1.WAF");
+  EXPECT_EQ(done[0].DataBytes, 2);
+  EXPECT_EQ(done[0].Bits, 16);
+  EXPECT_EQ(done[0].Track, 9);
+}
+
+TEST_F(RecorderTest, WhatFindsNoRoomIsDroppedWholeCountedAndReported) {
+  rec.SetFileBufSize(4096);
+  Arm({64});
+  rec.ARecOpenTakes();
+  std::vector<float> block(1000, 0.5f);  // 2000 bytes a block
+  rec.RecordBusOutput(0, block.data(), block.data(), 1000);
+  rec.RecordBusOutput(0, block.data(), block.data(), 1000);  // 8 + 4000 bytes pending
+  rec.RecordBusOutput(0, block.data(), block.data(), 1000);  // no room: dropped whole
+  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 4000);
+  rec.FlushTakes();
+  rec.RecordBusOutput(0, block.data(), block.data(), 1000);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 6000);
+  EXPECT_EQ(Take("REC0.WAF").size(), 6008u);
+  ASSERT_EQ(rec.Problems().size(), 1u);
+  EXPECT_NE(rec.Problems()[0].find("2000 bytes found no room"), std::string::npos);
+}
+
+TEST_F(RecorderTest, AFailedWriteLeavesTheEntryWhatTheFileHolds) {
+  Arm({64});
+  rec.ARecOpenTakes();
+  std::vector<float> block(4096, 0.5f);
+  rec.RecordBusOutput(0, block.data(), block.data(), 4096);
+  {
+    test::FileSizeLimit limit(1000);
+    rec.FlushTakes();
+  }
+  rec.RecordBusOutput(0, block.data(), block.data(), 4096);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Take("REC0.WAF").size(), 1000u);
+  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 992);
+  ASSERT_EQ(rec.Problems().size(), 1u);
+  EXPECT_NE(rec.Problems()[0].find("writing"), std::string::npos);
+}
+
+TEST_F(RecorderTest, PeaksAreMeasuredWhileMeteringAndTakenByExchange) {
+  Arm({0, 1, 64});
+  const int16_t pcm[] = {-16384, 8192, 100, -200};
+  rec.RecordInputPair(0, reinterpret_cast<const uint8_t*>(pcm), 16, 2, false);  // monitoring only
+  EXPECT_FLOAT_EQ(rec.TakePeak(0), 0.5f);
+  EXPECT_FLOAT_EQ(rec.TakePeak(1), 0.25f);
+  EXPECT_FLOAT_EQ(rec.TakePeak(0), 0.0f);
+  rec.SetMetering(false);
+  rec.RecordInputPair(0, reinterpret_cast<const uint8_t*>(pcm), 16, 2, false);
+  EXPECT_FLOAT_EQ(rec.TakePeak(0), 0.0f);
+  rec.SetMetering(true);
+  const float x[] = {-0.75f, 0.5f};
+  rec.ARecOpenTakes();
+  rec.RecordBusOutput(0, x, x, 2);
+  EXPECT_FLOAT_EQ(rec.TakePeak(64), 0.75f);
+}
+
+TEST_F(RecorderTest, AnAsioInputIsWrittenAtTheTakesWidthWithoutTheHalfStep) {
+  rec.SetRecordBits(24);
+  f.engine.UseAsio.store(true);
+  Arm({4});
+  rec.ARecOpenTakes();
+  EXPECT_EQ(rec.Slot(4).Bits, 24);  // an ASIO pair does not ask the wave-in width
+  const float x[] = {0.5f, -1.0f, 2.0f};
+  rec.RecordInputFloats(4, x, 3, true);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Samples24(Take("REC0.WAF")), (std::vector<int32_t>{4194304, -8388608, 8388607}));
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,129 @@
+// The take ring between an audio-rate producer and the flushing file pass:
+// every byte reaches the file in order; with the pass stalled the producer
+// drops whole blocks, counts them and never overwrites what waits.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "audio/takes/take_ring.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+using test::ReadFile;
+using test::TempHome;
+
+// Block b of the producer: its bytes count on from b * size.
+void FillBlock(uint8_t* p, int size, int b) {
+  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>((b * size + i) * 7 + 3);
+}
+
+bool FileHoldsBlocks(const std::string& file, int size, int blocks) {
+  if (file.size() != static_cast<size_t>(size) * static_cast<size_t>(blocks)) return false;
+  std::vector<uint8_t> want(static_cast<size_t>(size));
+  for (int b = 0; b < blocks; ++b) {
+    FillBlock(want.data(), size, b);
+    if (file.compare(static_cast<size_t>(b * size), static_cast<size_t>(size),
+                     reinterpret_cast<const char*>(want.data()), want.size()) != 0)
+      return false;
+  }
+  return true;
+}
+
+TEST(TakeRingThreads, AnAudioRateProducerAgainstTheFlushingPassLosesNothing) {
+  TempHome home;
+  TAudioRecFile take;
+  ASSERT_TRUE(take.Create(home.File("REC0.WAF"), 1 << 20));
+  constexpr int kBlock = 1536;  // 512 frames of 24-bit samples
+  constexpr int kBlocks = 1500;
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    uint8_t block[kBlock];
+    const auto period = std::chrono::microseconds(100);
+    auto next = std::chrono::steady_clock::now();
+    for (int b = 0; b < kBlocks; ++b) {
+      FillBlock(block, kBlock, b);
+      EXPECT_EQ(take.Put(block, kBlock), kBlock) << b;
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+    done.store(true);
+  });
+  std::thread pass([&] {
+    while (!done.load()) {
+      take.Flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  producer.join();
+  pass.join();
+  EXPECT_TRUE(take.Destroy());
+  EXPECT_EQ(take.DroppedBytes(), 0);
+  EXPECT_TRUE(FileHoldsBlocks(ReadFile(home.File("REC0.WAF")), kBlock, kBlocks));
+}
+
+TEST(TakeRingThreads, WithThePassStalledTheOverrunIsCountedAndNothingOverwritten) {
+  TempHome home;
+  TAudioRecFile take;
+  constexpr int kBlock = 1000;
+  ASSERT_TRUE(take.Create(home.File("REC0.WAF"), 10500));
+  std::atomic<bool> stalled{true};
+  std::atomic<int> taken{0};
+  std::thread producer([&] {
+    uint8_t block[kBlock];
+    int next = 0;
+    for (int i = 0; i < 40; ++i) {
+      FillBlock(block, kBlock, next);
+      if (take.Put(block, kBlock) == kBlock) ++next;
+    }
+    taken.store(next);
+    stalled.store(false);
+  });
+  std::thread pass([&] {
+    while (stalled.load()) std::this_thread::yield();
+    take.Flush();
+  });
+  producer.join();
+  pass.join();
+  EXPECT_EQ(taken.load(), 10);  // ten blocks fit the ring of 10500 bytes
+  EXPECT_EQ(take.DroppedBytes(), 30 * kBlock);
+  EXPECT_EQ(take.Pending(), 0);
+  EXPECT_TRUE(take.Destroy());
+  EXPECT_TRUE(FileHoldsBlocks(ReadFile(home.File("REC0.WAF")), kBlock, 10));
+}
+
+TEST(TakeRing, PutWrapsAtTheEndAndFlushWritesBothParts) {
+  TempHome home;
+  TAudioRecFile take;
+  ASSERT_TRUE(take.Create(home.File("t.WAF"), 10));
+  EXPECT_EQ(take.Put("abcdef", 6), 6);
+  EXPECT_EQ(take.Pending(), 6);
+  EXPECT_TRUE(take.Flush());
+  EXPECT_EQ(take.Put("ghijklmn", 8), 8);  // wraps after 4 bytes
+  EXPECT_EQ(take.Put("op", 2), 2);        // exactly full
+  EXPECT_EQ(take.Put("q", 1), 0);
+  EXPECT_EQ(take.Pending(), 10);
+  EXPECT_TRUE(take.Destroy());
+  EXPECT_EQ(ReadFile(home.File("t.WAF")), "abcdefghijklmnop");
+  EXPECT_EQ(take.FileBytes(), 16);
+  EXPECT_EQ(take.DroppedBytes(), 1);
+}
+
+TEST(TakeRing, ATakeIsAlwaysANewFile) {
+  TempHome home;
+  ASSERT_TRUE(test::WriteFile(home.File("old.WAF"), "keep"));
+  TAudioRecFile take;
+  EXPECT_FALSE(take.Create(home.File("old.WAF"), 64));
+  EXPECT_FALSE(take.Create(home.File("missing/x.WAF"), 64));
+  EXPECT_FALSE(take.Create(home.File("new.WAF"), 0));
+  EXPECT_EQ(ReadFile(home.File("old.WAF")), "keep");
+  EXPECT_EQ(take.Put("x", 1), 0);  // no ring: nothing taken
+}
+
+}  // namespace
+}  // namespace tw
