@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "audio/audio_project.h"
 #include "audio/samplefiles/buffer_kernels.h"
@@ -60,6 +61,28 @@ bool AudioStreams::StartsInBlock(const TAEvent& e, double horizon, int64_t block
   return static_cast<double>(e.Start) < horizon + kStartSlack || SampleOf(e.Start) - h < blockEnd;
 }
 
+bool AudioStreams::Handled(const TAEvent& e) const {
+  return static_cast<double>(e.Start) < handledHorizon_ + kStartSlack ||
+         (handledBlockEnd_ != std::numeric_limits<int64_t>::min() && SampleOf(e.Start) - HalfFade() < handledBlockEnd_);
+}
+
+// The stream's place in the list is a time, not an index: events that an
+// edit inserts or deletes while the streams play move the indexes, never
+// the time read so far. The list is sorted by start, and "handled" holds
+// for a prefix of it.
+int AudioStreams::FirstUnhandled() const {
+  const TAEventList& events = project_.EngineLayer().Events;
+  int lo = 0, hi = events.Count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (Handled(*events.GetItem(mid)))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 int32_t AudioStreams::EmptyCount() const { return EmptyOfRing(ring_.load(std::memory_order_acquire)); }
 
 int32_t AudioStreams::ReadIndex() const { return ReadOfRing(ring_.load(std::memory_order_acquire)); }
@@ -83,7 +106,8 @@ bool AudioStreams::OpenRings(int32_t frames, int32_t fileBufSize) {
   decoded_ = std::make_unique<float[]>(block);
   ResetAStreams();
   writeIndex_ = 0;
-  eventCursor_ = 0;
+  handledHorizon_ = -kStartSlack;
+  handledBlockEnd_ = std::numeric_limits<int64_t>::min();
   streamTime_ = 0;
   streamSample_ = 0;
   const uint64_t epoch = EpochOfRing(ring_.load()) + 1;
@@ -289,11 +313,11 @@ void AudioStreams::ReadBlock(int t, int64_t blockStart, double horizon) {
     ReadStreamSide(t, 1, u, w, blockStart, block);
   };
   int32_t u = 0;
-  for (int i = eventCursor_; i < count; ++i) {
+  for (int i = FirstUnhandled(); i < count; ++i) {
     const TAEvent& e = *events.GetItem(i);
     if (!StartsInBlock(e, horizon, blockStart + total, h)) break;
     // Only this track's regions and stop markers start here; whatever else
-    // starts before the block's end is passed over (the cursor passes it).
+    // starts in the block is passed over.
     if (e.Track != t || IsAutomationEvent(e)) continue;
     const int32_t w = static_cast<int32_t>(std::clamp<int64_t>(SampleOf(e.Start) - h - blockStart - u, 0, total - u));
     read(u, w);
@@ -339,12 +363,8 @@ void AudioStreams::APlayStreamFiles() {
       for (int t = 0; t < kAudioTrackCount; ++t) {
         if (tracks_[static_cast<size_t>(t)].Active) ReadBlock(t, blockStart, horizon);
       }
-      const TAEventList& events = project_.EngineLayer().Events;
-      const int64_t h = HalfFade();
-      while (eventCursor_ < events.Count() &&
-             StartsInBlock(*events.GetItem(eventCursor_), horizon, blockStart + BlockFrames(), h)) {
-        ++eventCursor_;
-      }
+      handledHorizon_ = horizon;
+      handledBlockEnd_ = blockStart + BlockFrames();
       streamTime_ = horizon;
       streamSample_ = blockStart + BlockFrames();
       writeIndex_ = (writeIndex_ + perBlock_) % slots_;
@@ -385,11 +405,10 @@ bool AudioStreams::APlayStandby1File() {
   const double songTime = seq ? seq->song.SongTimeExact() : engine_.APlayPos.load();
   const int64_t h3 = FadeSamples();
   const TAEventList& events = project_.EngineLayer().Events;
-  int cursor = 0;
-  for (; cursor < events.Count(); ++cursor) {
-    const TAEvent& e = *events.GetItem(cursor);
+  for (int i = 0; i < events.Count(); ++i) {
+    const TAEvent& e = *events.GetItem(i);
     if (static_cast<double>(e.Start) >= songTime + kStartSlack) break;
-    if (TrackActive(e.Track) && !IsAutomationEvent(e)) OpenRegionStream(e.Track, cursor, h3);
+    if (TrackActive(e.Track) && !IsAutomationEvent(e)) OpenRegionStream(e.Track, i, h3);
   }
   const int64_t pos = SampleOf(songTime);
   for (int t = 0; t < kAudioTrackCount; ++t) {
@@ -398,7 +417,8 @@ bool AudioStreams::APlayStandby1File() {
     PositionStream(t, 1, pos);
     for (int32_t j = 0; j < slots_; ++j) tracks_[static_cast<size_t>(t)].Marks[static_cast<size_t>(j)].store(kEmptySlotMark);
   }
-  eventCursor_ = cursor;
+  handledHorizon_ = songTime;
+  handledBlockEnd_ = std::numeric_limits<int64_t>::min();
   streamTime_ = songTime;
   streamSample_ = pos;
   writeIndex_ = 0;

@@ -106,7 +106,8 @@ class AudioStreams {
   int32_t WriteIndex() const { return writeIndex_; }
   double StreamTime() const { return streamTime_; }
   int64_t StreamSample() const { return streamSample_; }
-  int32_t EventCursor() const { return eventCursor_; }
+  // The first event of the engine layer the stream pass has not handled.
+  int EventCursor() const { return FirstUnhandled(); }
 
  private:
   friend class StreamRingReader;
@@ -141,6 +142,8 @@ class AudioStreams {
   int64_t FadeSamples() const;
   int64_t HalfFade() const { return FadeSamples() / 2; }
   bool StartsInBlock(const TAEvent& e, double horizon, int64_t blockEnd, int64_t h) const;
+  bool Handled(const TAEvent& e) const;
+  int FirstUnhandled() const;
 
   AudioProject& project_;
   EngineShared& engine_;
@@ -158,7 +161,11 @@ class AudioStreams {
   int32_t writeIndex_ = 0;
   double streamTime_ = 0;
   int64_t streamSample_ = 0;
-  int32_t eventCursor_ = 0;
+  // What the stream pass has handled: every event that starts in the block
+  // ending at this horizon and sample (or, after a re-position, before the
+  // song position).
+  double handledHorizon_ = 0;
+  int64_t handledBlockEnd_ = 0;
   std::unique_ptr<uint8_t[]> bytes_;   // one block of file bytes
   std::unique_ptr<float[]> decoded_;   // one block of decoded samples
 
