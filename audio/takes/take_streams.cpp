@@ -8,6 +8,7 @@
 
 #include "audio/audio_project.h"
 #include "audio/samplefiles/buffer_kernels.h"
+#include "audio/samplefiles/flex_buf.h"
 #include "audio/samplefiles/take_file.h"
 #include "audio/takes/audio_recorder.h"
 #include "core/playback/engine_state.h"
