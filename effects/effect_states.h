@@ -1,21 +1,12 @@
 #pragma once
-// The effect runtime: the running state of every effect slot of the live
-// audio project, five insertion states per track and, per bus or master
+// The effect runtime: the running state of every built-in effect slot of the
+// live audio project, five insertion states per track and, per bus or master
 // slot, one system state per channel pair, as the mix model and the engine
-// reach them through EffectRuntime (audio/effect_runtime.h). Built-in types
-// run through the slot engine of effects/dsp; plug-in slots through the copy
-// of their TPlugRec taken at set-up.
-//
-// A plug-in slot at set-up: Clear, then one call of zero frames (PostWave,
-// else PostWaveData, at the rate, with the slot's channel count) so that the
-// plug-in takes the rate on this thread and not in the mix pass; Primed
-// then reads 1. A slot without PostWave gets its interleave scratch here too
-// (channels x kInterleaveFrames); longer blocks run through it in pieces.
-// A plug-in whose library is not loaded is never called and passes. Every
-// call goes through CallPlug: a plug-in that throws leaves the pass running.
-//
-// The routines on one slot's state (SetupIE ... ProcessSEBlock below) serve
-// the wave editor's offline runs as well.
+// reach them through EffectRuntime (audio/effect_runtime.h). The states run
+// through the slot engine of effects/dsp; the rate, the output's channel
+// count and the engine buffer's length come from the engine's shared block
+// at every call, the setting HiResEFX from SetHiResEfx. A plug-in slot's
+// state stays inactive: the engine runs plug-ins itself.
 
 #include <atomic>
 #include <cstdint>
@@ -30,52 +21,17 @@
 
 namespace tw {
 
-// Frames of the interleave scratch: the longest block the wave editor runs.
-inline constexpr int32_t kInterleaveFrames = 8192;
-
-// An insertion slot's state: the built-in state and, for a plug-in slot,
-// the copy of its record and its interleave scratch (two channels).
-struct IESlot {
-  TIEState State;
-  TPlugRec Plug;
-  std::unique_ptr<float[]> Scratch;
-};
-
-// A system slot's state on one pair; a plug-in slot's (on pair 0) serves
-// every channel, its scratch kMaxOutChannels channels wide.
-struct SESlot {
-  TSEState State;
-  TPlugRec Plug;
-  std::unique_ptr<float[]> Scratch;
-};
-
 // The built-in effects' view of a slot record.
 EffectSetting SettingOf(const TEffectSlot& rec);
-
-void SetupIE(const TEffectSlot& rec, IESlot& slot, const EffectContext& cx);
-void FreeIE(IESlot& slot);
-// One channel buffer, as the dsp routine; a plug-in slot gets PostWave with
-// one pointer buf + first (else PostWaveData in place).
-void ProcessIEBlock(float* buf, IESlot& slot, int32_t first, int32_t last, bool& running, bool& produced, bool silent,
-                    const EffectContext& cx);
-// A plug-in slot serving count channels at once (see EffectRuntime).
-void ProcessIEPlugin(float* const* chans, int32_t count, IESlot& slot, int32_t first, int32_t last, bool& running,
-                     bool& produced, bool silent, const EffectContext& cx);
-
-void SetupSE(const TEffectSlot& rec, SESlot& slot, int32_t pair, const EffectContext& cx);
-void FreeSE(SESlot& slot);
-// A built-in type: chans[0], chans[1] of its pair. A plug-in slot: chans
-// holds channels pointers (the bus's or output's every channel).
-void ProcessSEBlock(float* const* chans, int32_t channels, SESlot& slot, int32_t first, int32_t last, bool& running,
-                    bool& produced, bool silent, const EffectContext& cx);
 
 class EffectStates final : public EffectRuntime {
  public:
   static constexpr int kPairs = 4;
+  // The longest block a bus slot's odd channel runs in one piece.
+  static constexpr int32_t kPartnerFrames = 8192;
 
-  // The rate, the output's channel count and the engine buffer's length are
-  // read from engine at every call. The outside library is bound by name
-  // (tests name a stand-in) and released with the object.
+  // The outside library is bound by name (tests name a stand-in) and
+  // released with the object.
   explicit EffectStates(EngineShared& engine, const std::string& outsideLibrary = kOutsideEffectsLibrary);
   ~EffectStates() override;
   EffectStates(const EffectStates&) = delete;
@@ -96,12 +52,9 @@ class EffectStates final : public EffectRuntime {
   void SetupSE(int bus, int slot, const TEffectSlot& rec, int pair) override;
   void FreeAll() override;
 
-  Run IERun(int track, int slot) const override;
-  const TPlugRec* IEPlugin(int track, int slot) const override;
+  bool IEActive(int track, int slot) const override;
   void ProcessIEBlock(int track, int slot, float* buf, int32_t first, int32_t last, bool& running, bool& produced,
                       bool silent) override;
-  void ProcessIEPlugin(int track, int slot, float* const* chans, int32_t count, int32_t first, int32_t last,
-                       bool& running, bool& produced, bool silent) override;
   bool SEActive(int bus, int slot) const override;
   void ProcessSESlot(int bus, int slot, float* const* chans, int32_t channels, int32_t first, int32_t last) override;
 
@@ -109,20 +62,20 @@ class EffectStates final : public EffectRuntime {
   void UpgradeSEParams(TEffectSlot& slot, int32_t sampleRate) const override;
 
   // The states themselves (tests; null out of range).
-  IESlot* Track(int track, int slot);
-  SESlot* Bus(int bus, int slot, int pair);
+  TIEState* Track(int track, int slot);
+  TSEState* Bus(int bus, int slot, int pair);
 
  private:
-  const IESlot* TrackState(int track, int slot) const;
-  const SESlot* BusState(int bus, int slot, int pair) const;
+  const TIEState* TrackState(int track, int slot) const;
+  const TSEState* BusState(int bus, int slot, int pair) const;
 
   EngineShared& engine_;
   OutsideEffectsLibrary outside_;
   std::atomic<bool> hiRes_{false};
   const EffectTypeTable* types_ = nullptr;
-  std::unique_ptr<IESlot[]> tracks_;  // [track * kEffectSlotCount + slot]
-  std::unique_ptr<SESlot[]> buses_;   // [((bus + 8) * kEffectSlotCount + slot) * kPairs + pair]
-  std::unique_ptr<float[]> partner_;  // the zeroed partner of an odd last channel
+  std::unique_ptr<TIEState[]> tracks_;  // [track * kEffectSlotCount + slot]
+  std::unique_ptr<TSEState[]> buses_;   // [((bus + 8) * kEffectSlotCount + slot) * kPairs + pair]
+  std::unique_ptr<float[]> partner_;    // the zeroed partner of an odd last channel
 };
 
 }  // namespace tw

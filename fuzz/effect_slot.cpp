@@ -2,11 +2,11 @@
 // runs it: the input gives the side, the On byte, the pair, the channel
 // count, the rate (8000 .. 192000), the type code and P0..P15; the rest are
 // the samples (16-bit, scaled to +-4) played through it. An insertion slot
-// runs on a track's channel, a system slot on a bus of that many channels
-// (every pair set up, as the engine does) and, on its own state, on the
-// pair the input names; each runs two whole blocks and one part of a block,
-// then a silent block that is not running (the tail case), then is
-// released. Nothing may crash or touch memory outside its own; the states
+// runs on a track of that many linked channels (a state each), a system
+// slot on a bus of that many channels (every pair set up, as the engine
+// does) and, on a state of its own, on the pair the input names; each runs
+// two whole blocks and one part of a block, the insertion slot then a silent
+// block that is not running (the tail case); then all are released. Nothing may crash or touch memory outside its own; the states
 // hold no memory after their release.
 //
 // Layout: byte 0 bit 0 system side, bit 1 On; byte 1 pair (low two bits);
@@ -88,33 +88,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   if (!system) {
-    states.SetupIE(0, 0, slot);
+    // A track of that many linked channels: a state each.
+    for (int c = 0; c < channels; ++c) states.SetupIE(c, 0, slot);
     run([&](int32_t first, int32_t last) {
-      bool running = true, produced = true;
-      states.ProcessIEBlock(0, 0, chans[0], first, last, running, produced, false);
-      if (channels > 1 && states.IERun(0, 0) == tw::EffectRuntime::Run::kPlugin)
-        states.ProcessIEPlugin(0, 0, chans, channels, first, last, running, produced, false);
+      for (int c = 0; c < channels; ++c) {
+        bool running = true, produced = true;
+        states.ProcessIEBlock(c, 0, chans[c], first, last, running, produced, false);
+      }
     });
     bool running = false, produced = false;
     states.ProcessIEBlock(0, 0, chans[0], 0, kFrames - 1, running, produced, true);
-    states.FreeIE(0, 0);
-    if (states.Track(0, 0)->State.Buffer != nullptr) std::abort();
+    for (int c = 0; c < channels; ++c) {
+      states.FreeIE(c, 0);
+      if (states.Track(c, 0)->Buffer != nullptr) std::abort();
+    }
   } else {
     const int pairs = (channels + 1) / 2;
     for (int p = 0; p < pairs; ++p) states.SetupSE(-8, 0, slot, p);
-    tw::SESlot own;
-    tw::SetupSE(slot, own, pair, states.Context());
+    tw::TSEState own;
+    const tw::EffectContext cx = states.Context();
+    tw::SetupSE(tw::SettingOf(slot), own, pair, cx);
     run([&](int32_t first, int32_t last) {
       states.ProcessSESlot(-8, 0, chans, channels, first, last);
       bool running = true, produced = true;
       float* two[2] = {chans[0], chans[1]};
-      tw::ProcessSEBlock(two, 2, own, first, last, running, produced, false, states.Context());
+      tw::ProcessSEBlock(two, own, first, last, running, produced, false, cx);
     });
     for (int p = 0; p < pairs; ++p) states.FreeSE(-8, 0, p);
     tw::FreeSE(own);
     for (int p = 0; p < tw::EffectStates::kPairs; ++p)
-      if (states.Bus(-8, 0, p)->State.Buffer != nullptr || states.Bus(-8, 0, p)->State.Buffer2 != nullptr) std::abort();
-    if (own.State.Buffer != nullptr || own.State.Buffer2 != nullptr) std::abort();
+      if (states.Bus(-8, 0, p)->Buffer != nullptr || states.Bus(-8, 0, p)->Buffer2 != nullptr) std::abort();
+    if (own.Buffer != nullptr || own.Buffer2 != nullptr) std::abort();
   }
   return 0;
 }

@@ -1,9 +1,8 @@
 // The slot engine's own cost: a call on a type without an arm (its whole
-// frame: the checks and, through the runtime, the context it reads), the
-// system side's pair loop with an odd channel, and the plug-in path through
-// the interleave scratch, with a plug-in whose entries return at once. The
-// harness against sox on a type without an arm shows what both processes
-// cost beside the effect (about 0 on our side).
+// frame: the checks and, through the runtime, the context it reads) and the
+// system side's pair loop with an odd channel. The harness against sox on a
+// type without an arm shows what both processes cost beside the effect
+// (about 0 on our side).
 #include <vector>
 
 #include "audio/mix_records.h"
@@ -17,16 +16,10 @@ namespace {
 
 constexpr int32_t kNameOnly = 0x2800;
 
-int32_t TW_STDCALL IgnoreWaveData(float*, int32_t, int32_t, int32_t) { return 0; }
-
 tw::TEffectSlot Slot(int32_t code) {
   tw::TEffectSlot s;
   s.On = 1;
   s.EffectType = code;
-  if (code == tw::EFX_PLUGIN) {
-    s.Plug.Loaded = 1;
-    s.Plug.PostWaveData = IgnoreWaveData;  // no PostWave: the interleaved path
-  }
   return s;
 }
 
@@ -68,37 +61,6 @@ void FrameNameOnlySE(benchmark::State& st) {
   r.states.FreeAll();
 }
 BENCHMARK(FrameNameOnlySE)->Arg(2)->Arg(7);
-
-// The interleaved plug-in path, as a share of one core per channel: two
-// linked channels of a track, and every channel of a bus.
-void PluginInterleavedIE(benchmark::State& st) {
-  Runtime r(2);
-  r.states.SetupIE(0, 0, Slot(tw::EFX_PLUGIN));
-  const double start = bench::ThreadCpuSeconds();
-  for (auto _ : st) {
-    bool running = true, produced = true;
-    r.states.ProcessIEPlugin(0, 0, r.chans.data(), 2, 0, bench::kEffectBlock - 1, running, produced, false);
-    benchmark::ClobberMemory();
-  }
-  bench::ReportCoreShare(st, "core%_per_channel", bench::ThreadCpuSeconds() - start, 2.0 * bench::kEffectBlock);
-  r.states.FreeAll();
-}
-BENCHMARK(PluginInterleavedIE);
-
-void PluginInterleavedSE(benchmark::State& st) {
-  const int channels = static_cast<int>(st.range(0));
-  Runtime r(channels);
-  r.states.SetupSE(0, 0, Slot(tw::EFX_PLUGIN), 0);
-  const double start = bench::ThreadCpuSeconds();
-  for (auto _ : st) {
-    r.states.ProcessSESlot(0, 0, r.chans.data(), channels, 0, bench::kEffectBlock - 1);
-    benchmark::ClobberMemory();
-  }
-  bench::ReportCoreShare(st, "core%_per_channel", bench::ThreadCpuSeconds() - start,
-                         static_cast<double>(channels) * bench::kEffectBlock);
-  r.states.FreeAll();
-}
-BENCHMARK(PluginInterleavedSE)->Arg(2)->Arg(8);
 
 BENCHMARK_CAPTURE(EffectCase, NameOnly_IE, tw::EffectSide::kInsert, kNameOnly, std::vector<int32_t>{});
 BENCHMARK_CAPTURE(SoxCase, NameOnly_IE_vs_sox_vol1, tw::EffectSide::kInsert, kNameOnly,

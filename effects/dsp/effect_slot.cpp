@@ -36,7 +36,8 @@ void FillCoefD(EffectCells& cells) {
 namespace {
 
 // The steps every set-up takes: a private copy of the parameters, the old
-// state released, nothing more for a slot that is off or empty; else the
+// state released, nothing more for a slot that is off, empty or holds a
+// plug-in; else the
 // type's arm (runArm, handed the copy), the double cells and the state
 // active.
 template <class State, class Release, class RunArm>
@@ -47,8 +48,8 @@ void SetUpState(const EffectSetting& param, State& work, Release release, RunArm
   work.Primed = 0;
   work.WorkMissing = 0;
   work.Process = nullptr;
+  if (p.EffectType == kEfxNone || p.EffectType == kEfxPlugin) return;  // a plug-in is its holder's
   work.EffectType = p.EffectType;
-  if (p.EffectType == kEfxNone) return;
   runArm(p);
   FillCoefD(work);
   work.Active = 1;

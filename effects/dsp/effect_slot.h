@@ -9,8 +9,8 @@
 // place over samples first..last, or the outside library's entry when it is
 // bound and HiResEFX is on.
 //
-// Plug-in slots are the effect runtime's (effects/effect_states.h); here a
-// plug-in code is a code like any other without an arm.
+// Plug-in slots are not run here: their holder (the engine) calls the
+// plug-in itself, and a plug-in code leaves the state inactive.
 //
 // Threads: set-up and release on one thread while no processing call runs on
 // the state (the caller holds its processing off); processing allocates

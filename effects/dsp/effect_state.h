@@ -94,7 +94,7 @@ struct TIEState : EffectCells {
   int32_t EffectType = kEfxNone;  // the slot's code; -1 after release
   void* Buffer = nullptr;        // work memory of the types that need it (AllocateWork), else null
   int64_t BufferBytes = 0;
-  uint8_t Primed = 0;            // 0 at every set-up; 1 once a plug-in slot had its zero-frame call
+  uint8_t Primed = 0;            // 0 at every set-up (a plug-in's holder primes it)
   uint8_t Processed = 0;         // 1 once a processing call found the state active with first <= last
   uint8_t WorkMissing = 0;       // set-up asked for work memory it could not have
   IEProcessArm Process = nullptr;  // the type's processing arm, null: the samples pass

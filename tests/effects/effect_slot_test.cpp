@@ -108,10 +108,11 @@ TEST(EffectCells, HoldFloatsAndIntegersByTheirBits) {
 
 // ------------------------------------------------------- every code, both sides
 
-TEST(EffectSlot, DisabledOrEmptySlotsStayInactive) {
+// A plug-in slot is its holder's (the engine calls the plug-in itself).
+TEST(EffectSlot, DisabledEmptyAndPluginSlotsStayInactive) {
   const EffectContext cx = Context();
   for (int32_t code : EveryCode()) {
-    for (const EffectSetting& s : {Setting(code, {}, 0), Setting(kEfxNone)}) {
+    for (const EffectSetting& s : {Setting(code, {}, 0), Setting(kEfxNone), Setting(kEfxPlugin)}) {
       TIEState ie;
       TSEState se;
       SetupIE(s, ie, cx);

@@ -47,8 +47,8 @@ TEST(EffectStatesThreads, SlotChangesAgainstAThreadRunningTheStates) {
         for (int s = 0; s < 2; ++s) {
           for (int i = 0; i < kFrames; ++i) bufs[0][i] = std::sin(0.01f * static_cast<float>(i + t));
           bool running = (t & 1) != 0, produced = true;
-          states.ProcessIEBlock(t, s, bufs[0].data(), 0, kFrames - 1, running, produced, true);
-          if (states.IERun(t, s) == EffectRuntime::Run::kPlugin) break;
+          if (states.IEActive(t, s))
+            states.ProcessIEBlock(t, s, bufs[0].data(), 0, kFrames - 1, running, produced, true);
         }
       }
       for (int s = 0; s < 2; ++s)
@@ -60,12 +60,12 @@ TEST(EffectStatesThreads, SlotChangesAgainstAThreadRunningTheStates) {
     }
   });
 
-  const int32_t codes[] = {test::kTestGain, 0x1000, test::kTestHuge, test::kTestProcessOnly, EFX_NONE};
+  const int32_t codes[] = {test::kTestGain, 0x1000, test::kTestHuge, test::kTestProcessOnly, EFX_NONE, EFX_PLUGIN};
   for (int round = 0; round < 400; ++round) {
     const int t = round % kTracks, s = round % 2;
     TEffectSlot rec;
     rec.On = round % 7 != 0;
-    rec.EffectType = codes[round % 5];
+    rec.EffectType = codes[round % 6];
     rec.Params[0] = 50 + round % 100;
     rec.Params[1] = 1 + (round * 37) % 900;  // another line length every time
     {
