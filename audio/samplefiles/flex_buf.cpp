@@ -8,6 +8,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The sample loops below are written so that the compiler vectorises them:
 // optimisation level 3 here, and no FP-trap semantics (results are the same;
 // only the assumption that a comparison could trap is dropped, which lets the
@@ -193,23 +197,284 @@ void PeakSamples(const F* buf, float& peak, int32_t count) {
   if (p > peak) peak = p;
 }
 
-template <size_t N>
-void DeinterleaveFixed(const uint8_t* s, uint8_t* const* ch, int32_t channels, int32_t frames) {
-  const size_t stride = N * static_cast<size_t>(channels);
-  for (int32_t c = 0; c < channels; ++c) {
-    const uint8_t* p = s + N * static_cast<size_t>(c);
-    uint8_t* d = ch[c];
-    for (int32_t f = 0; f < frames; ++f) std::memcpy(d + N * static_cast<size_t>(f), p + stride * f, N);
+// ---- Interleaving -----------------------------------------------------------
+// Row by row: frame after frame, the samples of every channel, each moved
+// (and converted) on its own; with the channel count fixed at compile time
+// the rows become straight code the compiler can vectorise.
+
+template <int Code>
+constexpr size_t kSampleBytes = static_cast<size_t>(Code / 8);
+
+// Sample si of s (format From) to sample di of d (format To).
+template <int From, int To>
+inline void MoveSample(const uint8_t* s, size_t si, uint8_t* d, size_t di) {
+  if constexpr (From == To) {
+    constexpr size_t n = kSampleBytes<From>;
+    if constexpr (n == 3) {
+      const uint8_t* p = s + si * 3;
+      uint8_t* q = d + di * 3;
+      q[0] = p[0];
+      q[1] = p[1];
+      q[2] = p[2];
+    } else {
+      std::memcpy(d + di * n, s + si * n, n);
+    }
+  } else if constexpr (From == 33 || From == 65) {
+    using F = std::conditional_t<From == 33, float, double>;
+    F x;
+    std::memcpy(&x, s + si * sizeof(F), sizeof(F));
+    if constexpr (To == 33) {
+      const float y = static_cast<float>(x);
+      std::memcpy(d + di * 4, &y, 4);
+    } else if constexpr (To == 65) {
+      const double y = static_cast<double>(x);
+      std::memcpy(d + di * 8, &y, 8);
+    } else {
+      StoreFloat<To, F>(d, static_cast<int32_t>(di), x);
+    }
+  } else {
+    const int32_t v = LoadInt<From>(s, static_cast<int32_t>(si));
+    if constexpr (To == 33) {
+      const float y = static_cast<float>(v) * (1.0f / 2147483648.0f);
+      std::memcpy(d + di * 4, &y, 4);
+    } else if constexpr (To == 65) {
+      const double y = static_cast<double>(v) * (1.0 / kTwo31);
+      std::memcpy(d + di * 8, &y, 8);
+    } else {
+      StoreInt<To>(d, static_cast<int32_t>(di), v);
+    }
   }
 }
 
-template <size_t N>
-void InterleaveFixed(const uint8_t* const* ch, uint8_t* d, int32_t channels, int32_t frames) {
-  const size_t stride = N * static_cast<size_t>(channels);
-  for (int32_t c = 0; c < channels; ++c) {
-    const uint8_t* s = ch[c];
-    uint8_t* p = d + N * static_cast<size_t>(c);
-    for (int32_t f = 0; f < frames; ++f) std::memcpy(p + stride * f, s + N * static_cast<size_t>(f), N);
+template <int From, int To, int C>
+void DeinterleaveRows(const uint8_t* s, uint8_t* const* ch, int32_t channels, int32_t frames, int32_t at) {
+  const int32_t n = C > 0 ? C : channels;
+  // The block pointers in locals, so that stores through them cannot change
+  // them.
+  uint8_t* d[kMaxSampleChannels];
+  for (int32_t c = 0; c < n; ++c) d[c] = ch[c];
+  if constexpr (From == To) {
+    // Moving bytes: row after row.
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int32_t c = 0; c < n; ++c) {
+        MoveSample<From, To>(s, static_cast<size_t>(f) * n + c, d[c], static_cast<size_t>(at + f));
+      }
+    }
+  } else if constexpr ((From == 8 || From == 16 || From == 32) && (To == 33 || To == 65)) {
+    // Integers to floats: channel after channel, a plain typed loop over a
+    // fixed stride that the compiler vectorises (the same values as the
+    // converters': the full-scale integer times 2^-31, exact but for 32 bits).
+    using S = std::conditional_t<From == 8, uint8_t, std::conditional_t<From == 16, int16_t, int32_t>>;
+    using F = std::conditional_t<To == 33, float, double>;
+    const S* src = reinterpret_cast<const S*>(s);
+    for (int32_t c = 0; c < n; ++c) {
+      F* out = reinterpret_cast<F*>(d[c]) + at;
+      for (int32_t f = 0; f < frames; ++f) {
+        const S v = src[static_cast<size_t>(f) * n + c];
+        int32_t full;
+        if constexpr (From == 8) {
+          full = (static_cast<int32_t>(v) - 128) * 16777216;
+        } else if constexpr (From == 16) {
+          full = static_cast<int32_t>(v) * 65536;
+        } else {
+          full = v;
+        }
+        out[f] = static_cast<F>(full) * static_cast<F>(1.0 / kTwo31);
+      }
+    }
+  } else {
+    // Other conversions: channel after channel, sample by sample.
+    for (int32_t c = 0; c < n; ++c) {
+      uint8_t* const out = d[c];
+      for (int32_t f = 0; f < frames; ++f) {
+        MoveSample<From, To>(s, static_cast<size_t>(f) * n + c, out, static_cast<size_t>(at + f));
+      }
+    }
+  }
+}
+
+template <int Code, int C>
+void InterleaveRows(const uint8_t* const* ch, int32_t channels, int32_t at, uint8_t* d, int32_t frames) {
+  if constexpr (C > 0) {
+    const uint8_t* s[C];
+    for (int c = 0; c < C; ++c) s[c] = ch[c];
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int c = 0; c < C; ++c) {
+        MoveSample<Code, Code>(s[c], static_cast<size_t>(at + f), d, static_cast<size_t>(f) * C + c);
+      }
+    }
+  } else {
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int32_t c = 0; c < channels; ++c) {
+        MoveSample<Code, Code>(ch[c], static_cast<size_t>(at + f), d, static_cast<size_t>(f) * channels + c);
+      }
+    }
+  }
+}
+
+// The rows the files of the program mostly hold, by hand: 32-bit samples in
+// eight channels, transposed four frames at a time; 24-bit stereo, four
+// frames (24 bytes) at a time in 64-bit words; 24-bit samples decoded to
+// float from a 32-bit load.
+
+void Deinterleave32x8(const uint8_t* s, uint8_t* const* ch, int32_t frames, int32_t at) {
+  int32_t f = 0;
+#if defined(__SSE2__)
+  for (; f + 4 <= frames; f += 4) {
+    const float* p = reinterpret_cast<const float*>(s) + static_cast<size_t>(f) * 8;
+    for (int half = 0; half < 2; ++half) {
+      __m128 r0 = _mm_loadu_ps(p + half * 4);
+      __m128 r1 = _mm_loadu_ps(p + 8 + half * 4);
+      __m128 r2 = _mm_loadu_ps(p + 16 + half * 4);
+      __m128 r3 = _mm_loadu_ps(p + 24 + half * 4);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(reinterpret_cast<float*>(ch[half * 4 + 0]) + at + f, r0);
+      _mm_storeu_ps(reinterpret_cast<float*>(ch[half * 4 + 1]) + at + f, r1);
+      _mm_storeu_ps(reinterpret_cast<float*>(ch[half * 4 + 2]) + at + f, r2);
+      _mm_storeu_ps(reinterpret_cast<float*>(ch[half * 4 + 3]) + at + f, r3);
+    }
+  }
+#endif
+  for (; f < frames; ++f) {
+    for (int c = 0; c < 8; ++c) std::memcpy(ch[c] + static_cast<size_t>(at + f) * 4, s + (static_cast<size_t>(f) * 8 + c) * 4, 4);
+  }
+}
+
+void Interleave32x8(const uint8_t* const* ch, int32_t at, uint8_t* d, int32_t frames) {
+  int32_t f = 0;
+#if defined(__SSE2__)
+  for (; f + 4 <= frames; f += 4) {
+    float* q = reinterpret_cast<float*>(d) + static_cast<size_t>(f) * 8;
+    for (int half = 0; half < 2; ++half) {
+      __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(ch[half * 4 + 0]) + at + f);
+      __m128 r1 = _mm_loadu_ps(reinterpret_cast<const float*>(ch[half * 4 + 1]) + at + f);
+      __m128 r2 = _mm_loadu_ps(reinterpret_cast<const float*>(ch[half * 4 + 2]) + at + f);
+      __m128 r3 = _mm_loadu_ps(reinterpret_cast<const float*>(ch[half * 4 + 3]) + at + f);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(q + half * 4, r0);
+      _mm_storeu_ps(q + 8 + half * 4, r1);
+      _mm_storeu_ps(q + 16 + half * 4, r2);
+      _mm_storeu_ps(q + 24 + half * 4, r3);
+    }
+  }
+#endif
+  for (; f < frames; ++f) {
+    for (int c = 0; c < 8; ++c) std::memcpy(d + (static_cast<size_t>(f) * 8 + c) * 4, ch[c] + static_cast<size_t>(at + f) * 4, 4);
+  }
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+void Deinterleave24x2(const uint8_t* s, uint8_t* const* ch, int32_t frames, int32_t at) {
+  uint8_t* l = ch[0] + static_cast<size_t>(at) * 3;
+  uint8_t* r = ch[1] + static_cast<size_t>(at) * 3;
+  int32_t f = 0;
+  for (; f + 4 <= frames; f += 4, s += 24, l += 12, r += 12) {
+    // Bytes 0..23 of four frames: L0 R0 L1 R1 L2 R2 L3 R3, three bytes each.
+    const uint64_t a = Load64(s), b = Load64(s + 8), c = Load64(s + 16);
+    constexpr uint64_t k24 = 0xFFFFFF;
+    const uint64_t l0 = a & k24, r0 = (a >> 24) & k24, l1 = ((a >> 48) | (b << 16)) & k24;
+    const uint64_t r1 = (b >> 8) & k24, l2 = (b >> 32) & k24, r2 = ((b >> 56) | (c << 8)) & k24;
+    const uint64_t l3 = (c >> 16) & k24, r3 = (c >> 40) & k24;
+    Store64(l, l0 | l1 << 24 | l2 << 48);
+    Store32(l + 8, static_cast<uint32_t>(l2 >> 16 | l3 << 8));
+    Store64(r, r0 | r1 << 24 | r2 << 48);
+    Store32(r + 8, static_cast<uint32_t>(r2 >> 16 | r3 << 8));
+  }
+  for (; f < frames; ++f, s += 6, l += 3, r += 3) {
+    std::memcpy(l, s, 3);
+    std::memcpy(r, s + 3, 3);
+  }
+}
+
+void Interleave24x2(const uint8_t* const* ch, int32_t at, uint8_t* d, int32_t frames) {
+  const uint8_t* l = ch[0] + static_cast<size_t>(at) * 3;
+  const uint8_t* r = ch[1] + static_cast<size_t>(at) * 3;
+  int32_t f = 0;
+  for (; f + 4 <= frames; f += 4, d += 24, l += 12, r += 12) {
+    uint32_t tail;
+    std::memcpy(&tail, l + 8, 4);
+    const uint64_t la = Load64(l), ra = Load64(r);
+    uint32_t rtail;
+    std::memcpy(&rtail, r + 8, 4);
+    constexpr uint64_t k24 = 0xFFFFFF;
+    const uint64_t l0 = la & k24, l1 = (la >> 24) & k24, l2 = ((la >> 48) | (uint64_t{tail} << 16)) & k24,
+                   l3 = (tail >> 8) & k24;
+    const uint64_t r0 = ra & k24, r1 = (ra >> 24) & k24, r2 = ((ra >> 48) | (uint64_t{rtail} << 16)) & k24,
+                   r3 = (rtail >> 8) & k24;
+    Store64(d, l0 | r0 << 24 | l1 << 48);
+    Store64(d + 8, l1 >> 16 | r1 << 8 | l2 << 32 | r2 << 56);
+    Store64(d + 16, r2 >> 8 | l3 << 16 | r3 << 40);
+  }
+  for (; f < frames; ++f, d += 6, l += 3, r += 3) {
+    std::memcpy(d, l, 3);
+    std::memcpy(d + 3, r, 3);
+  }
+}
+
+// 24-bit samples of channels interleaved to float blocks: (s shl 8) / 2^31.
+template <int C>
+void Deinterleave24ToFloat(const uint8_t* s, uint8_t* const* ch, int32_t channels, int32_t frames, int32_t at) {
+  const int32_t n = C > 0 ? C : channels;
+  const size_t samples = static_cast<size_t>(frames) * n;
+  // A 32-bit load reads the byte after the sample: the last sample on its own.
+  const size_t loaded = samples > 0 ? samples - 1 : 0;
+  for (int32_t c = 0; c < n; ++c) {
+    float* d = reinterpret_cast<float*>(ch[c]) + at;
+    for (size_t i = static_cast<size_t>(c), f = 0; i < samples; i += n, ++f) {
+      uint32_t v;
+      if (i < loaded) {
+        std::memcpy(&v, s + i * 3, 4);
+      } else {
+        v = uint32_t{s[i * 3]} | uint32_t{s[i * 3 + 1]} << 8 | uint32_t{s[i * 3 + 2]} << 16;
+      }
+      d[f] = static_cast<float>(static_cast<int32_t>(v << 8)) * (1.0f / 2147483648.0f);
+    }
+  }
+}
+
+using DeinterleaveFn = void (*)(const uint8_t*, uint8_t* const*, int32_t, int32_t, int32_t);
+using InterleaveFn = void (*)(const uint8_t* const*, int32_t, int32_t, uint8_t*, int32_t);
+
+// The channel counts with rows of their own: 1, 2, 8 (the others: a loop).
+constexpr int ChannelClass(int32_t channels) { return channels == 1 ? 0 : channels == 2 ? 1 : channels == 8 ? 2 : 3; }
+constexpr int kChannelOf[4] = {1, 2, 8, 0};
+
+template <int From, int To>
+constexpr DeinterleaveFn DeinterleaveEntry(int cls) {
+  switch (cls) {
+    case 0: return &DeinterleaveRows<From, To, 1>;
+    case 1: return &DeinterleaveRows<From, To, 2>;
+    case 2: return &DeinterleaveRows<From, To, 8>;
+    default: return &DeinterleaveRows<From, To, 0>;
+  }
+}
+
+template <int From>
+constexpr DeinterleaveFn DeinterleaveTo(int to, int cls) {
+  switch (to) {
+    case 0: return DeinterleaveEntry<From, 8>(cls);
+    case 1: return DeinterleaveEntry<From, 16>(cls);
+    case 2: return DeinterleaveEntry<From, 24>(cls);
+    case 3: return DeinterleaveEntry<From, 32>(cls);
+    case 4: return DeinterleaveEntry<From, 33>(cls);
+    default: return DeinterleaveEntry<From, 65>(cls);
+  }
+}
+
+template <int Code>
+constexpr InterleaveFn InterleaveEntry(int cls) {
+  switch (cls) {
+    case 0: return &InterleaveRows<Code, 1>;
+    case 1: return &InterleaveRows<Code, 2>;
+    case 2: return &InterleaveRows<Code, 8>;
+    default: return &InterleaveRows<Code, 0>;
   }
 }
 
@@ -285,17 +550,85 @@ void PeakDoubleSamples(const double* buf, float& peak, int32_t count) { PeakSamp
 void ClipFloatSamples(float* buf, int32_t count, int32_t bits) { ClipSamples(buf, count, bits); }
 void ClipDoubleSamples(double* buf, int32_t count, int32_t bits) { ClipSamples(buf, count, bits); }
 
-void DeinterleaveBytes(const void* src, uint8_t* const* channels, int32_t bytesPerSample,
-                       int32_t channelCount, int32_t frames) {
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  switch (bytesPerSample) {
-    case 1: DeinterleaveFixed<1>(s, channels, channelCount, frames); return;
-    case 2: DeinterleaveFixed<2>(s, channels, channelCount, frames); return;
-    case 3: DeinterleaveFixed<3>(s, channels, channelCount, frames); return;
-    case 4: DeinterleaveFixed<4>(s, channels, channelCount, frames); return;
-    case 8: DeinterleaveFixed<8>(s, channels, channelCount, frames); return;
-    default: break;
+namespace {
+
+struct InterleaveTables {
+  DeinterleaveFn deinterleave[6][6][4];
+  InterleaveFn interleave[6][4];
+  InterleaveTables() : deinterleave{}, interleave{} {
+    for (int to = 0; to < 6; ++to) {
+      for (int cls = 0; cls < 4; ++cls) {
+        deinterleave[0][to][cls] = DeinterleaveTo<8>(to, cls);
+        deinterleave[1][to][cls] = DeinterleaveTo<16>(to, cls);
+        deinterleave[2][to][cls] = DeinterleaveTo<24>(to, cls);
+        deinterleave[3][to][cls] = DeinterleaveTo<32>(to, cls);
+        deinterleave[4][to][cls] = DeinterleaveTo<33>(to, cls);
+        deinterleave[5][to][cls] = DeinterleaveTo<65>(to, cls);
+      }
+    }
+    for (int cls = 0; cls < 4; ++cls) {
+      interleave[0][cls] = InterleaveEntry<8>(cls);
+      interleave[1][cls] = InterleaveEntry<16>(cls);
+      interleave[2][cls] = InterleaveEntry<24>(cls);
+      interleave[3][cls] = InterleaveEntry<32>(cls);
+      interleave[4][cls] = InterleaveEntry<33>(cls);
+      interleave[5][cls] = InterleaveEntry<65>(cls);
+    }
   }
+};
+
+const InterleaveTables kInterleave;
+
+// The format code of a sample size (1, 2, 3, 4, 8 bytes), for moving bytes.
+int32_t CodeOfBytes(int32_t bytes) {
+  switch (bytes) {
+    case 1: return kSampleFormat8;
+    case 2: return kSampleFormat16;
+    case 3: return kSampleFormat24;
+    case 4: return kSampleFormat32;
+    case 8: return kSampleFormatDouble;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void DeinterleaveSamples(const void* src, int32_t fromCode, uint8_t* const* channels, int32_t toCode,
+                         int32_t channelCount, int32_t frames, int32_t at) {
+  const int from = FormatIndex(fromCode);
+  const int to = FormatIndex(toCode);
+  if (from < 0 || to < 0 || channelCount < 1 || channelCount > kMaxSampleChannels || frames <= 0) return;
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  if (fromCode == toCode && FormatBytes(fromCode) == 4 && channelCount == 8) return Deinterleave32x8(s, channels, frames, at);
+  if (fromCode == toCode && fromCode == kSampleFormat24 && channelCount == 2) {
+    return Deinterleave24x2(s, channels, frames, at);
+  }
+  if (fromCode == kSampleFormat24 && toCode == kSampleFormatFloat) {
+    if (channelCount == 2) return Deinterleave24ToFloat<2>(s, channels, 2, frames, at);
+    return Deinterleave24ToFloat<0>(s, channels, channelCount, frames, at);
+  }
+  kInterleave.deinterleave[from][to][ChannelClass(channelCount)](static_cast<const uint8_t*>(src), channels,
+                                                                  channelCount, frames, at);
+}
+
+void InterleaveSamples(const uint8_t* const* channels, int32_t at, void* dst, int32_t code, int32_t channelCount,
+                       int32_t frames) {
+  const int index = FormatIndex(code);
+  if (index < 0 || channelCount < 1 || channelCount > kMaxSampleChannels || frames <= 0) return;
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  if (FormatBytes(code) == 4 && channelCount == 8) return Interleave32x8(channels, at, d, frames);
+  if (code == kSampleFormat24 && channelCount == 2) return Interleave24x2(channels, at, d, frames);
+  kInterleave.interleave[index][ChannelClass(channelCount)](channels, channelCount, at, static_cast<uint8_t*>(dst),
+                                                            frames);
+}
+
+void DeinterleaveBytes(const void* src, uint8_t* const* channels, int32_t bytesPerSample, int32_t channelCount,
+                       int32_t frames) {
+  if (const int32_t code = CodeOfBytes(bytesPerSample); code != 0) {
+    DeinterleaveSamples(src, code, channels, code, channelCount, frames, 0);
+    return;
+  }
+  const uint8_t* s = static_cast<const uint8_t*>(src);
   const size_t bps = static_cast<size_t>(std::max(bytesPerSample, 0));
   for (int32_t f = 0; f < frames; ++f) {
     for (int32_t c = 0; c < channelCount; ++c) {
@@ -305,17 +638,13 @@ void DeinterleaveBytes(const void* src, uint8_t* const* channels, int32_t bytesP
   }
 }
 
-void InterleaveBytes(const uint8_t* const* channels, void* dst, int32_t bytesPerSample,
-                     int32_t channelCount, int32_t frames) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  switch (bytesPerSample) {
-    case 1: InterleaveFixed<1>(channels, d, channelCount, frames); return;
-    case 2: InterleaveFixed<2>(channels, d, channelCount, frames); return;
-    case 3: InterleaveFixed<3>(channels, d, channelCount, frames); return;
-    case 4: InterleaveFixed<4>(channels, d, channelCount, frames); return;
-    case 8: InterleaveFixed<8>(channels, d, channelCount, frames); return;
-    default: break;
+void InterleaveBytes(const uint8_t* const* channels, void* dst, int32_t bytesPerSample, int32_t channelCount,
+                     int32_t frames) {
+  if (const int32_t code = CodeOfBytes(bytesPerSample); code != 0) {
+    InterleaveSamples(channels, 0, dst, code, channelCount, frames);
+    return;
   }
+  uint8_t* d = static_cast<uint8_t*>(dst);
   const size_t bps = static_cast<size_t>(std::max(bytesPerSample, 0));
   for (int32_t f = 0; f < frames; ++f) {
     for (int32_t c = 0; c < channelCount; ++c) {
@@ -333,29 +662,65 @@ void TFlexBuf::Reset() {
   frames_ = 0;
   byteSize_ = 0;
   format_ = 0;
+  current_ = BlockSet{};  // handed elsewhere: no longer ours
+}
+
+void TFlexBuf::Release(BlockSet& set) {
+  for (int32_t c = 0; c < set.count; ++c) FreeBlock(set.blocks[c]);
+  set = BlockSet{};
 }
 
 void TFlexBuf::FreeBuffers() {
-  for (uint8_t*& b : buffers_) {
-    FreeBlock(b);
-    b = nullptr;
-  }
+  Release(current_);
+  Release(spare_);
   Reset();
 }
 
+bool TFlexBuf::Provide(BlockSet& held, BlockSet& other, int32_t channels, int32_t bytes) {
+  auto fits = [&](const BlockSet& set, bool exactly) {
+    return set.count >= channels && (exactly ? set.bytes == bytes : set.bytes >= bytes);
+  };
+  for (const bool exactly : {true, false}) {
+    if (fits(held, exactly)) return true;
+    if (fits(other, exactly)) {
+      std::swap(held, other);
+      return true;
+    }
+  }
+  Release(held);
+  for (int32_t c = 0; c < channels; ++c) {
+    held.blocks[c] = NewBlock(static_cast<size_t>(bytes));
+    held.count = c + 1;
+  }
+  held.bytes = bytes;
+  return true;
+}
+
+void TFlexBuf::Show() {
+  for (int32_t c = 0; c < kMaxSampleChannels; ++c) {
+    buffers_[c] = c < channels_ && byteSize_ > 0 ? current_.blocks[c] : nullptr;
+  }
+}
+
 bool TFlexBuf::Allocate(const uint8_t* const* sources, int32_t channels, int32_t frames, int32_t format) {
-  FreeBuffers();
-  if (channels < 0 || channels > kMaxSampleChannels || frames < 0 || !IsSampleFormat(format)) return false;
-  const int64_t bytes = static_cast<int64_t>(frames) * FormatBytes(format);
-  if (bytes > std::numeric_limits<int32_t>::max()) return false;
+  const bool valid = channels >= 0 && channels <= kMaxSampleChannels && frames >= 0 && IsSampleFormat(format);
+  const int64_t bytes = valid ? static_cast<int64_t>(frames) * FormatBytes(format) : 0;
+  if (!valid || bytes > std::numeric_limits<int32_t>::max()) {
+    FreeBuffers();
+    return false;
+  }
   channels_ = channels;
   frames_ = frames;
   byteSize_ = static_cast<int32_t>(bytes);
   format_ = format;
-  if (bytes == 0) return true;
-  for (int32_t c = 0; c < channels; ++c) {
-    buffers_[c] = NewBlock(static_cast<size_t>(bytes));
-    if (sources != nullptr) std::memcpy(buffers_[c], sources[c], static_cast<size_t>(bytes));
+  if (bytes > 0) {
+    BlockSet none;
+    // Blocks copied from sources must not be the ones they come from.
+    Provide(current_, sources != nullptr ? none : spare_, channels, byteSize_);
+  }
+  Show();
+  if (sources != nullptr && bytes > 0) {
+    for (int32_t c = 0; c < channels; ++c) std::memmove(buffers_[c], sources[c], static_cast<size_t>(bytes));
   }
   return true;
 }
@@ -370,14 +735,15 @@ void TFlexBuf::SetFormat(int32_t code) {
   SampleConverter fn = GetSampleConverter(format_, code);
   const int64_t bytes = static_cast<int64_t>(frames_) * FormatBytes(code);
   if (fn == nullptr || bytes > std::numeric_limits<int32_t>::max()) return;
-  for (int32_t c = 0; c < channels_; ++c) {
-    uint8_t* block = NewBlock(static_cast<size_t>(bytes));
-    fn(buffers_[c], block, frames_);
-    FreeBlock(buffers_[c]);
-    buffers_[c] = block;
-  }
+  // Into the second set (made or grown when it is too small), which then
+  // takes the place of the first.
+  BlockSet none;
+  Provide(spare_, none, channels_, static_cast<int32_t>(bytes));
+  for (int32_t c = 0; c < channels_; ++c) fn(buffers_[c], spare_.blocks[c], frames_);
+  std::swap(current_, spare_);
   format_ = code;
   byteSize_ = static_cast<int32_t>(bytes);
+  Show();
 }
 
 uint8_t* const* TFlexBuf::Buffers(int32_t code) {

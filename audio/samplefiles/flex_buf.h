@@ -69,6 +69,17 @@ void PeakDoubleSamples(const double* buf, float& peak, int32_t count);
 void ClipFloatSamples(float* buf, int32_t count, int32_t bits);
 void ClipDoubleSamples(double* buf, int32_t count, int32_t bits);
 
+// Splits frames of interleaved samples (fromCode, channelCount a frame) into
+// channel blocks of toCode, filling frames at .. at+frames-1 of each block:
+// de-interleaving and converting in one pass. The conversion is that of
+// ConvertSamples.
+void DeinterleaveSamples(const void* src, int32_t fromCode, uint8_t* const* channels, int32_t toCode,
+                         int32_t channelCount, int32_t frames, int32_t at);
+// Interleaves frames at .. at+frames-1 of the channel blocks (samples of
+// code) into dst from its start.
+void InterleaveSamples(const uint8_t* const* channels, int32_t at, void* dst, int32_t code, int32_t channelCount,
+                       int32_t frames);
+
 // Frame by frame, channel by channel: bytesPerSample bytes of each channel.
 void DeinterleaveBytes(const void* src, uint8_t* const* channels, int32_t bytesPerSample,
                        int32_t channelCount, int32_t frames);
@@ -78,6 +89,11 @@ void InterleaveBytes(const uint8_t* const* channels, void* dst, int32_t bytesPer
 // Up to 16 channels of samples in one format, one separate block per channel.
 // The buffer owns its blocks. Float formats support gain, ramps, mixing,
 // clipping and peak measurement; the format can be changed in place.
+//
+// Blocks are kept for reuse: a buffer given the same shape again (channels,
+// frames, format; or fewer channels or frames) keeps its blocks, and a change
+// of format converts into a second set of blocks that it keeps too, so that a
+// buffer filled and converted block after block allocates only at the start.
 class TFlexBuf {
  public:
   TFlexBuf() { Reset(); }
@@ -85,16 +101,16 @@ class TFlexBuf {
   TFlexBuf(const TFlexBuf&) = delete;
   TFlexBuf& operator=(const TFlexBuf&) = delete;
 
-  // Forgets the blocks and counts without freeing anything (for a buffer
-  // whose blocks were handed elsewhere).
+  // Forgets the blocks and counts without freeing the blocks it shows (for a
+  // buffer whose blocks were handed elsewhere); the second set it keeps.
   void Reset();
   // Frees every block and empties the buffer.
   void FreeBuffers();
-  // Frees the blocks, then makes channels blocks of frames samples in format;
-  // when sources is given each block is copied from sources[c] (ByteSize
-  // bytes), else the contents are undefined. False (and the buffer empty) for
-  // a channel count outside 0..16, an unknown format, a negative frame count
-  // or a block above 2 GiB.
+  // Makes channels blocks of frames samples in format (keeping blocks of this
+  // size it has); when sources is given each block is copied from sources[c]
+  // (ByteSize bytes), else the contents are undefined. False (and the buffer
+  // empty) for a channel count outside 0..16, an unknown format, a negative
+  // frame count or a block above 2 GiB.
   bool Allocate(const uint8_t* const* sources, int32_t channels, int32_t frames, int32_t format);
   bool Assign(const TFlexBuf& other);
 
@@ -136,11 +152,26 @@ class TFlexBuf {
   void Peak(float* peaks) const;
 
  private:
+  // A set of blocks the buffer owns: count blocks of bytes each.
+  struct BlockSet {
+    uint8_t* blocks[kMaxSampleChannels] = {};
+    int32_t count = 0;
+    int32_t bytes = 0;
+  };
+  // Makes `held` hold at least channels blocks of exactly (or, when none is
+  // kept of that size, at least) bytes each: from the blocks it holds, the
+  // second set, or new ones. False when memory ran out.
+  bool Provide(BlockSet& held, BlockSet& other, int32_t channels, int32_t bytes);
+  static void Release(BlockSet& set);
+  void Show();
+
   uint8_t* buffers_[kMaxSampleChannels];
   int32_t channels_;
   int32_t frames_;
   int32_t byteSize_;
   int32_t format_;
+  BlockSet current_;  // behind buffers_
+  BlockSet spare_;    // the other set, kept for the next change of format
 };
 
 }  // namespace tw

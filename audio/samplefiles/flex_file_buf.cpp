@@ -52,6 +52,8 @@ bool TFlexFileBuf::Open(int side, const std::vector<std::string>& names, int32_t
     ResetSide(s);
     return true;
   }
+  // The one block every read and write of an interleaved file goes through.
+  if (scratch_.size() < kScratchBytes) scratch_.resize(kScratchBytes);
   s.open = true;
   s.position = 0;
   return false;
@@ -153,11 +155,37 @@ bool TFlexFileBuf::Close(int side) {
   return ok;
 }
 
+int32_t TFlexFileBuf::ReadFile(const SampleFile& file, int64_t offset, int32_t fileChannels, int32_t firstChannel,
+                               int32_t frames, int32_t fileFormat) {
+  const int64_t frameBytes = FormatBytes(fileFormat) * fileChannels;
+  uint8_t* const* blocks = Buffers() + firstChannel;
+  if (fileChannels == 1 && Format() == fileFormat) {
+    const int64_t n = file.ReadAt(offset, blocks[0], static_cast<size_t>(frames * frameBytes));
+    return static_cast<int32_t>(std::max<int64_t>(n, 0) / frameBytes);
+  }
+  // Through the scratch block, a piece at a time: each piece is split into
+  // the channels (and converted) while it is still in the cache.
+  const int32_t step = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(scratch_.size()) / frameBytes));
+  int32_t done = 0;
+  while (done < frames) {
+    const int32_t n = std::min(step, frames - done);
+    const int64_t got = file.ReadAt(offset + done * frameBytes, scratch_.data(), static_cast<size_t>(n * frameBytes));
+    const int32_t whole = static_cast<int32_t>(std::max<int64_t>(got, 0) / frameBytes);
+    DeinterleaveSamples(scratch_.data(), fileFormat, blocks, Format(), fileChannels, whole, done);
+    done += whole;
+    if (whole < n) break;
+  }
+  return done;
+}
+
 int32_t TFlexFileBuf::Read(int32_t count) {
   Side& s = sides_[kReadSide];
   if (!s.open) return 0;
   count = std::max(count, 0);
-  if (!Allocate(nullptr, s.channels, count, s.format)) return 0;
+  // Read straight into the format asked for (a buffer of no frames keeps the
+  // file's format, as a conversion of nothing would leave it).
+  const int32_t out = count > 0 && IsSampleFormat(AutoConvertFormat) ? AutoConvertFormat : s.format;
+  if (!Allocate(nullptr, s.channels, count, out)) return 0;
   const int64_t bps = FormatBytes(s.format);
   const int32_t want = static_cast<int32_t>(std::clamp<int64_t>(s.frameCount - s.position, 0, count));
   int32_t got = 0;
@@ -165,28 +193,21 @@ int32_t TFlexFileBuf::Read(int32_t count) {
     if (s.files > 1 || s.channels == 1) {
       got = want;
       for (int32_t c = 0; c < s.files; ++c) {
-        const int64_t n = s.handles[c].ReadAt(s.dataOffsets[c] + s.position * bps, Channel(c),
-                                              static_cast<size_t>(want * bps));
-        got = std::min<int32_t>(got, static_cast<int32_t>(std::max<int64_t>(n, 0) / bps));
+        got = std::min(got, ReadFile(s.handles[c], s.dataOffsets[c] + s.position * bps, 1, c, want, s.format));
       }
     } else {
-      const int64_t frameBytes = bps * s.channels;
-      scratch_.resize(static_cast<size_t>(want * frameBytes));
-      const int64_t n = s.handles[0].ReadAt(s.dataOffsets[0] + s.position * frameBytes, scratch_.data(),
-                                            scratch_.size());
-      got = static_cast<int32_t>(std::max<int64_t>(n, 0) / frameBytes);
-      DeinterleaveBytes(scratch_.data(), Buffers(), static_cast<int32_t>(bps), s.channels, got);
+      got = ReadFile(s.handles[0], s.dataOffsets[0] + s.position * bps * s.channels, s.channels, 0, want, s.format);
     }
   }
   // The frames not read are silence rather than whatever the memory held.
   if (got < count) {
-    const int fill = s.format == kSampleFormat8 ? 128 : 0;
+    const int fill = out == kSampleFormat8 ? 128 : 0;
+    const int64_t outBytes = FormatBytes(out);
     for (int32_t c = 0; c < s.channels; ++c) {
-      std::memset(Channel(c) + got * bps, fill, static_cast<size_t>((count - got) * bps));
+      std::memset(Channel(c) + got * outBytes, fill, static_cast<size_t>((count - got) * outBytes));
     }
   }
   s.position += got;
-  if (AutoConvertFormat != 0) SetFormat(AutoConvertFormat);
   return got;
 }
 
@@ -208,14 +229,19 @@ int32_t TFlexFileBuf::Write(int32_t start, int32_t count) {
       written = std::min<int32_t>(written, static_cast<int32_t>(n / bps));
     }
   } else {
+    // Interleaved through the scratch block, a piece at a time.
     const int64_t frameBytes = bps * s.channels;
-    const uint8_t* blocks[kMaxSampleChannels];
-    for (int32_t c = 0; c < s.channels; ++c) blocks[c] = Channel(c) + start * bps;
-    scratch_.resize(static_cast<size_t>(count * frameBytes));
-    InterleaveBytes(blocks, scratch_.data(), static_cast<int32_t>(bps), s.channels, count);
-    const int64_t n = s.handles[0].WriteAt(s.dataOffsets[0] + s.position * frameBytes, scratch_.data(),
-                                           scratch_.size());
-    written = static_cast<int32_t>(n / frameBytes);
+    const int32_t step =
+        static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(scratch_.size()) / frameBytes));
+    while (written < count) {
+      const int32_t n = std::min(step, count - written);
+      InterleaveSamples(Buffers(), start + written, scratch_.data(), s.format, s.channels, n);
+      const int64_t put = s.handles[0].WriteAt(s.dataOffsets[0] + (s.position + written) * frameBytes,
+                                               scratch_.data(), static_cast<size_t>(n * frameBytes));
+      const int32_t whole = static_cast<int32_t>(put / frameBytes);
+      written += whole;
+      if (whole < n) break;
+    }
   }
   s.position += written;
   s.frameCount = std::max(s.frameCount, s.position);

@@ -89,10 +89,19 @@ class TFlexFileBuf : public TFlexBuf {
   };
 
   static bool Valid(int side) { return side == kReadSide || side == kWriteSide; }
+  // Reads frames of one file (fileChannels interleaved channels of
+  // fileFormat, from byte offset) into channel blocks firstChannel.. of the
+  // buffer, converting to its format; the frames read.
+  int32_t ReadFile(const SampleFile& file, int64_t offset, int32_t fileChannels, int32_t firstChannel, int32_t frames,
+                   int32_t fileFormat);
   bool OpenRead(Side& s, const std::vector<std::string>& names, int32_t files, int32_t channels);
   bool OpenWrite(Side& s, const std::vector<std::string>& names, int32_t rate, int32_t format, int32_t files,
                  int32_t channels);
   void ResetSide(Side& s);
+
+  // The block that reads and writes of interleaved files go through, a piece
+  // at a time (made when a side opens).
+  static constexpr size_t kScratchBytes = 128 * 1024;
 
   Side sides_[2];
   std::vector<uint8_t> scratch_;

@@ -321,3 +321,109 @@ TEST(SampleBlocks, ClipKernelsBoundEachWidth) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Interleaved noise of a format: any bytes for integers, values about full
+// scale (some beyond it, a NaN) for floats.
+std::vector<uint8_t> Noise(int32_t code, size_t samples, uint32_t seed) {
+  std::vector<uint8_t> bytes(samples * static_cast<size_t>(FormatBytes(code)));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytes[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  if (IsFloatFormat(code)) {
+    for (size_t i = 0; i < samples; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double v = i % 97 == 5 ? kNaN : (static_cast<double>(seed) / 4294967296.0 - 0.5) * 2.3;
+      const std::vector<uint8_t> one = Sample(code, v);
+      std::memcpy(bytes.data() + i * FormatBytes(code), one.data(), static_cast<size_t>(FormatBytes(code)));
+    }
+  }
+  return bytes;
+}
+
+// De-interleaving into any format equals converting sample by sample, for
+// every pair of formats and channel counts with rows of their own and not,
+// from an offset in the blocks; interleaving gives the frames back.
+TEST(SampleBlocks, DeinterleaveSamplesEqualsConvertingEachSample) {
+  for (int32_t from : kSampleFormats) {
+    for (int32_t to : kSampleFormats) {
+      for (int32_t channels : {1, 2, 3, 6, 8, 16}) {
+        for (int32_t frames : {0, 1, 3, 4, 5, 9, 37}) {
+          SCOPED_TRACE(testing::Message() << from << " to " << to << ", " << channels << " channels, " << frames
+                                          << " frames");
+          const int32_t at = 3;
+          const std::vector<uint8_t> src = Noise(from, static_cast<size_t>(channels * frames), 77u + from * to);
+          const size_t ob = static_cast<size_t>(FormatBytes(to));
+          std::vector<std::vector<uint8_t>> blocks(channels, std::vector<uint8_t>((at + frames) * ob, 0xA5));
+          uint8_t* ptrs[kMaxSampleChannels] = {};
+          for (int32_t c = 0; c < channels; ++c) ptrs[c] = blocks[c].data();
+          DeinterleaveSamples(src.data(), from, ptrs, to, channels, frames, at);
+          for (int32_t f = 0; f < frames; ++f) {
+            for (int32_t c = 0; c < channels; ++c) {
+              uint8_t want[8] = {};
+              const uint8_t* one = src.data() + (static_cast<size_t>(f) * channels + c) * FormatBytes(from);
+              if (from == to) {
+                std::memcpy(want, one, ob);
+              } else {
+                ConvertSamples(from, one, to, want, 1);
+              }
+              ASSERT_EQ(std::memcmp(want, blocks[c].data() + (at + f) * ob, ob), 0) << "frame " << f << " channel " << c;
+            }
+          }
+          for (int32_t c = 0; c < channels; ++c) {
+            for (size_t i = 0; i < at * ob; ++i) ASSERT_EQ(blocks[c][i], 0xA5) << "before the offset";
+          }
+          if (from == to) {
+            std::vector<uint8_t> back(src.size() + 1, 0x5A);
+            InterleaveSamples(ptrs, at, back.data(), to, channels, frames);
+            EXPECT_EQ(back.back(), 0x5A) << "nothing written past the frames";
+            back.pop_back();
+            EXPECT_EQ(back, src);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A buffer keeps its blocks: the same shape again (or fewer frames) and a
+// change of format to and fro come to no new blocks after the first rounds.
+TEST(FlexBufBlocks, AreKeptWhileTheShapeStays) {
+  TFlexBuf b;
+  ASSERT_TRUE(b.Allocate(nullptr, 2, 100, kSampleFormat24));
+  uint8_t* const first = b.Channel(0);
+  ASSERT_TRUE(b.Allocate(nullptr, 2, 100, kSampleFormat24));
+  EXPECT_EQ(b.Channel(0), first);
+  ASSERT_TRUE(b.Allocate(nullptr, 2, 60, kSampleFormat24));
+  EXPECT_EQ(b.Channel(0), first) << "fewer frames fit";
+  EXPECT_EQ(b.ByteSize(), 180);
+  std::vector<uint8_t*> seen;
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_TRUE(b.Allocate(nullptr, 2, 100, kSampleFormat24));
+    std::memset(b.Channel(0), 0x40, 300);
+    std::memset(b.Channel(1), 0xC0, 300);
+    b.SetFormat(kSampleFormatFloat);
+    EXPECT_EQ(b.Format(), kSampleFormatFloat);
+    EXPECT_FLOAT_EQ(b.FloatChannel(0)[99], static_cast<float>(0x404040 << 8) / 2147483648.0f);
+    EXPECT_LT(b.FloatChannel(1)[0], 0.0f);
+    for (uint8_t* p : {b.Channel(0), b.Channel(1)}) {
+      if (round >= 2) EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << "round " << round;
+      seen.push_back(p);
+    }
+    EXPECT_EQ(b.Channel(2), nullptr);
+  }
+  // Another channel count: the blocks not shown are nil.
+  ASSERT_TRUE(b.Allocate(nullptr, 1, 100, kSampleFormatFloat));
+  EXPECT_EQ(b.Channel(1), nullptr);
+  ASSERT_TRUE(b.Allocate(nullptr, 3, 100, kSampleFormatFloat));
+  EXPECT_NE(b.Channel(2), nullptr);
+  b.FreeBuffers();
+  EXPECT_EQ(b.Channel(0), nullptr);
+  EXPECT_EQ(b.Frames(), 0);
+}
+
+}  // namespace
+}  // namespace tw

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,89 @@ TEST_F(FlexFileBufTest, SeekOnAnInterleavedFile) {
   EXPECT_EQ(reinterpret_cast<const int16_t*>(b.Channel(1))[0], 21);
   EXPECT_EQ(b.Position(TFlexFileBuf::kReadSide), 3);
   EXPECT_EQ(b.Seek(TFlexFileBuf::kReadSide, -5), 0);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Reads a side whole in blocks of count frames with AutoConvertFormat code;
+// each block's channels appended to out. The blocks must stay where the
+// first read put them (no allocation per block).
+void ReadAll(const std::vector<std::string>& names, int32_t files, int32_t channels, int32_t code, int32_t count,
+             std::vector<std::vector<uint8_t>>& out, bool& moved) {
+  TFlexFileBuf b;
+  b.AutoConvertFormat = code;
+  out.clear();
+  moved = false;
+  if (b.Open(TFlexFileBuf::kReadSide, names, 0, 0, files, channels)) return;
+  out.resize(static_cast<size_t>(b.SideChannels(TFlexFileBuf::kReadSide)));
+  std::vector<uint8_t*> first;
+  while (const int32_t n = b.Read(count)) {
+    for (int32_t c = 0; c < b.Channels(); ++c) {
+      out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(), b.Channel(c),
+                                         b.Channel(c) + static_cast<size_t>(n) * b.BytesPerSample());
+    }
+    std::vector<uint8_t*> now;
+    for (int32_t c = 0; c < b.Channels(); ++c) now.push_back(b.Channel(c));
+    if (first.empty()) first = now;
+    moved = moved || (n == count && now != first);
+  }
+}
+
+// Read straight into a format equals reading as stored and converting after,
+// for every file of the WAV corpus, every format, blocks of any size, and
+// mono take files one per channel; a block read into the same shape again
+// stays where it was.
+TEST_F(FlexFileBufTest, ReadingIntoAFormatEqualsConvertingAfter) {
+  std::vector<std::vector<std::string>> sides;
+  for (const auto& entry : std::filesystem::directory_iterator(test::DataDir() + "wav")) {
+    if (entry.path().extension() == ".wav") sides.push_back({entry.path().string()});
+  }
+  ASSERT_FALSE(sides.empty());
+  // Three take files of 24-bit noise.
+  std::vector<std::string> takes = {home_.File("t0.waf"), home_.File("t1.waf"), home_.File("t2.waf")};
+  {
+    TFlexFileBuf w;
+    ASSERT_FALSE(w.Open(TFlexFileBuf::kWriteSide, takes, 48000, kSampleFormat24, 3, 3));
+    ASSERT_TRUE(w.Allocate(nullptr, 3, 5000, kSampleFormat24));
+    for (int32_t c = 0; c < 3; ++c) {
+      for (int32_t i = 0; i < 15000; ++i) w.Channel(c)[i] = static_cast<uint8_t>(i * 37 + c * 11);
+    }
+    ASSERT_EQ(w.Write(0, 5000), 5000);
+    ASSERT_TRUE(w.Close(TFlexFileBuf::kWriteSide));
+  }
+  sides.push_back(takes);
+  for (const std::vector<std::string>& names : sides) {
+    const int32_t files = static_cast<int32_t>(names.size());
+    for (int32_t code : kSampleFormats) {
+      for (int32_t count : {1, 7, 1000, 8192}) {
+        SCOPED_TRACE(testing::Message() << names[0] << " to " << code << " in blocks of " << count);
+        std::vector<std::vector<uint8_t>> direct, stored;
+        bool moved = false, unused = false;
+        ReadAll(names, files, files > 1 ? files : 0, code, count, direct, moved);
+        EXPECT_FALSE(moved);
+        ReadAll(names, files, files > 1 ? files : 0, 0, count, stored, unused);
+        ASSERT_EQ(direct.size(), stored.size());
+        // Convert what was read as stored.
+        TFlexFileBuf probe;
+        ASSERT_FALSE(probe.Open(TFlexFileBuf::kReadSide, names, 0, 0, files, files > 1 ? files : 0));
+        const int32_t fileFormat = probe.FileFormat(TFlexFileBuf::kReadSide);
+        for (size_t c = 0; c < stored.size(); ++c) {
+          const int32_t n = static_cast<int32_t>(stored[c].size() / FormatBytes(fileFormat));
+          std::vector<uint8_t> converted(static_cast<size_t>(n) * FormatBytes(code));
+          if (code == fileFormat) {
+            converted = stored[c];
+          } else {
+            ConvertSamples(fileFormat, stored[c].data(), code, converted.data(), n);
+          }
+          EXPECT_EQ(direct[c], converted) << "channel " << c;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
