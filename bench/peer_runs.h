@@ -157,7 +157,8 @@ inline int Rounds(int fallback) {
 // time (<name>_ms) and faults (<name>_faults), and per peer the ratio
 // <peer>_over_<first> of the medians; the iteration's time is the first
 // side's median. Use with UseManualTime() and Iterations(1).
-inline void SideBySide(benchmark::State& state, const std::vector<Side>& sides, int rounds) {
+inline void SideBySide(benchmark::State& state, const std::vector<Side>& sides, int rounds,
+                       const std::string& what = "") {
   std::vector<std::vector<double>> ms(sides.size()), faults(sides.size());
   const double loadBefore = LoadAverage();
   for (auto _ : state) {
@@ -182,7 +183,8 @@ inline void SideBySide(benchmark::State& state, const std::vector<Side>& sides, 
     if (s > 0) state.counters[sides[s].name + "_over_" + sides[0].name] = Median(ms[s]) / Median(ms[0]);
   }
   state.counters["load"] = (loadBefore + LoadAverage()) / 2;
-  state.SetLabel("cpus " + PinnedCpus() + ", " + std::to_string(rounds) + " rounds");
+  state.SetLabel((what.empty() ? "" : what + ", ") + "cpus " + PinnedCpus() + ", " + std::to_string(rounds) +
+                 " rounds");
 }
 
 // A side that runs a program as a whole process.

@@ -1,18 +1,29 @@
-// Reading and writing a 10-minute stereo 24-bit WAV (44.1 kHz, about 159 MB)
-// in blocks of 8192 frames, beside libsndfile doing the same with the same
-// file. The file is made in a temporary folder when the program starts.
-// Items per second are frames per second.
+// Reading and writing 10-minute WAV files (44.1 kHz) of noise in blocks of
+// 8192 frames, beside libsndfile doing the same with the same files: a
+// stereo 24-bit file (159 MB) and an 8-channel float file (847 MB), made by
+// make_wav_fixture.py beside this file (seed 20).
+//
+// Both sides run in this process, pinned to the same CPUs, side by side for
+// several rounds; the medians (peer_runs.h). A side reads the whole file:
+// - as stored: TFlexFileBuf::Read into channel blocks of the file's format,
+//   against sf_read_raw into one interleaved block;
+// - to float: TFlexFileBuf with AutoConvertFormat 33, against sf_readf_float;
+// - write: TFlexFileBuf::Write of a block of the file's format, against
+//   sf_write_raw of the same block interleaved; the file is removed after.
+// The page faults of one whole read or write are counted (getrusage).
+// Everything is made in a temporary folder removed at the end.
+
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audio/samplefiles/flex_file_buf.h"
+#include "bench/peer_runs.h"
 
 namespace {
 
@@ -20,130 +31,169 @@ constexpr int kRate = 44100;
 constexpr int64_t kFrames = int64_t{kRate} * 600;
 constexpr int kBlock = tw::TFlexFileBuf::kTransferFrames;
 
-struct Scratch {
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder = pattern + "/";
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
+struct Fixture {
+  const char* name;
+  int channels;
+  const char* format;  // of the script
+  int32_t code;        // our sample-format code
+  int sndfileFormat;
 };
 
-const std::string& Folder() {
-  static Scratch scratch;
-  return scratch.folder;
+const Fixture kFixtures[] = {
+    {"stereo24", 2, "pcm24", tw::kSampleFormat24, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+    {"float8", 8, "float32", tw::kSampleFormatFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+};
+
+const tw::bench::ScratchFolder& Scratch() {
+  static const tw::bench::ScratchFolder folder;
+  return folder;
 }
 
-// One block of 24-bit stereo samples in the buffer's layout, and the same
-// block interleaved as libsndfile takes it.
-void FillBlock(tw::TFlexBuf& b, std::vector<int>& interleaved) {
-  b.Allocate(nullptr, 2, kBlock, tw::kSampleFormat24);
-  interleaved.resize(static_cast<size_t>(kBlock) * 2);
-  for (int i = 0; i < kBlock; ++i) {
-    for (int c = 0; c < 2; ++c) {
-      const int32_t v = static_cast<int32_t>(std::sin(i * 0.001 * (c + 1)) * 8000000.0) * 256;
-      uint8_t* p = b.Channel(c) + i * 3;
-      p[0] = static_cast<uint8_t>(v >> 8);
-      p[1] = static_cast<uint8_t>(v >> 16);
-      p[2] = static_cast<uint8_t>(v >> 24);
-      interleaved[static_cast<size_t>(i) * 2 + c] = v;
+const std::string& FixturePath(const Fixture& f) {
+  static std::string paths[std::size(kFixtures)];
+  std::string& path = paths[&f - kFixtures];
+  if (path.empty()) {
+    path = Scratch().Path() + f.name + ".wav";
+    if (!tw::bench::RunProcess({"/usr/bin/python3", TW_BENCH_SOURCE_DIR "/make_wav_fixture.py", path, "--channels",
+                                std::to_string(f.channels), "--format", f.format, "--seed", "20"})
+             .ok) {
+      std::abort();
     }
   }
-}
-
-void WriteOurs(const std::string& path) {
-  tw::TFlexFileBuf b;
-  std::vector<int> unused;
-  FillBlock(b, unused);
-  b.Open(tw::TFlexFileBuf::kWriteSide, {path}, kRate, tw::kSampleFormat24, 1, 2);
-  for (int64_t done = 0; done < kFrames; done += kBlock) {
-    b.Write(0, static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - done)));
-  }
-  b.Close(tw::TFlexFileBuf::kWriteSide);
-}
-
-void WriteLibsndfile(const std::string& path) {
-  tw::TFlexBuf unused;
-  std::vector<int> block;
-  FillBlock(unused, block);
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-  for (int64_t done = 0; done < kFrames; done += kBlock) {
-    sf_writef_int(sf, block.data(), std::min<int64_t>(kBlock, kFrames - done));
-  }
-  sf_close(sf);
-}
-
-const std::string& TestFile() {
-  static const std::string path = [] {
-    std::string p = Folder() + "ten_minutes.wav";
-    WriteOurs(p);
-    return p;
-  }();
   return path;
 }
 
-void Report(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kFrames);
-  state.SetBytesProcessed(state.iterations() * kFrames * 6);
+double Ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_WriteTonwerk(benchmark::State& state) {
-  for (auto _ : state) WriteOurs(Folder() + "out_tonwerk.wav");
-  Report(state);
+// ---- our side
+
+bool ReadOurs(const Fixture& f, int32_t convert, double& ms, long& faults) {
+  const long before = tw::bench::OwnPageFaults();
+  const auto start = std::chrono::steady_clock::now();
+  tw::TFlexFileBuf b;
+  b.AutoConvertFormat = convert;
+  if (b.Open(tw::TFlexFileBuf::kReadSide, {FixturePath(f)}, 0, 0, 0, 0)) return false;
+  int64_t total = 0;
+  while (const int32_t n = b.Read(kBlock)) total += n;
+  b.Close(tw::TFlexFileBuf::kReadSide);
+  ms = Ms(start);
+  faults = tw::bench::OwnPageFaults() - before;
+  benchmark::DoNotOptimize(b.Channel(0));
+  return total == kFrames;
 }
 
-void BM_WriteLibsndfile(benchmark::State& state) {
-  for (auto _ : state) WriteLibsndfile(Folder() + "out_libsndfile.wav");
-  Report(state);
+// A block of the fixture's first frames, as our buffer holds it.
+void FirstBlock(const Fixture& f, tw::TFlexBuf& block) {
+  tw::TFlexFileBuf b;
+  b.Open(tw::TFlexFileBuf::kReadSide, {FixturePath(f)}, 0, 0, 0, 0);
+  b.Read(kBlock);
+  block.Assign(b);
 }
 
-// Read into the buffer as it is stored (24-bit, one block per channel), or
-// converted to float as the audio windows and effects use it.
-void BM_ReadTonwerk(benchmark::State& state) {
-  const std::string& path = TestFile();
-  for (auto _ : state) {
-    tw::TFlexFileBuf b;
-    b.AutoConvertFormat = static_cast<int32_t>(state.range(0));
-    b.Open(tw::TFlexFileBuf::kReadSide, {path}, 0, 0, 0, 0);
-    int64_t total = 0;
-    while (const int32_t n = b.Read(kBlock)) total += n;
-    if (total != kFrames) state.SkipWithError("short read");
+bool WriteOurs(const Fixture& f, double& ms, long& faults) {
+  static tw::TFlexFileBuf b;
+  if (b.Frames() != kBlock || b.Format() != f.code || b.Channels() != f.channels) FirstBlock(f, b);
+  const std::string path = Scratch().Path() + "written_tonwerk.wav";
+  const long before = tw::bench::OwnPageFaults();
+  const auto start = std::chrono::steady_clock::now();
+  if (b.Open(tw::TFlexFileBuf::kWriteSide, {path}, kRate, f.code, 1, f.channels)) return false;
+  int64_t total = 0;
+  while (total < kFrames) total += b.Write(0, static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - total)));
+  const bool closed = b.Close(tw::TFlexFileBuf::kWriteSide);
+  ms = Ms(start);
+  faults = tw::bench::OwnPageFaults() - before;
+  unlink(path.c_str());
+  return closed && total == kFrames;
+}
+
+// ---- libsndfile's side
+
+bool ReadSndfile(const Fixture& f, bool asFloat, double& ms, long& faults) {
+  const long before = tw::bench::OwnPageFaults();
+  const auto start = std::chrono::steady_clock::now();
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(FixturePath(f).c_str(), SFM_READ, &info);
+  if (sf == nullptr) return false;
+  const size_t frameBytes = static_cast<size_t>(f.channels) * (f.code == tw::kSampleFormat24 ? 3 : 4);
+  std::vector<float> floats(asFloat ? static_cast<size_t>(kBlock) * f.channels : 0);
+  std::vector<char> raw(asFloat ? 0 : kBlock * frameBytes);
+  int64_t total = 0;
+  for (;;) {
+    const sf_count_t n = asFloat ? sf_readf_float(sf, floats.data(), kBlock)
+                                 : sf_read_raw(sf, raw.data(), static_cast<sf_count_t>(raw.size())) /
+                                       static_cast<sf_count_t>(frameBytes);
+    if (n <= 0) break;
+    total += n;
   }
-  Report(state);
+  sf_close(sf);
+  ms = Ms(start);
+  faults = tw::bench::OwnPageFaults() - before;
+  benchmark::DoNotOptimize(asFloat ? static_cast<void*>(floats.data()) : raw.data());
+  return total == kFrames;
 }
 
-void BM_ReadLibsndfile(benchmark::State& state) {
-  const std::string& path = TestFile();
-  const bool asFloat = state.range(0) == tw::kSampleFormatFloat;
-  std::vector<int> ints(static_cast<size_t>(kBlock) * 2);
-  std::vector<float> floats(static_cast<size_t>(kBlock) * 2);
-  for (auto _ : state) {
-    SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-    int64_t total = 0;
-    for (;;) {
-      const sf_count_t n = asFloat ? sf_readf_float(sf, floats.data(), kBlock) : sf_readf_int(sf, ints.data(), kBlock);
-      if (n <= 0) break;
-      total += n;
-    }
+bool WriteSndfile(const Fixture& f, double& ms, long& faults) {
+  static std::vector<char> block;
+  static const Fixture* blockOf = nullptr;
+  const size_t frameBytes = static_cast<size_t>(f.channels) * (f.code == tw::kSampleFormat24 ? 3 : 4);
+  if (blockOf != &f) {
+    block.assign(kBlock * frameBytes, 0);
+    SF_INFO in{};
+    SNDFILE* sf = sf_open(FixturePath(f).c_str(), SFM_READ, &in);
+    sf_read_raw(sf, block.data(), static_cast<sf_count_t>(block.size()));
     sf_close(sf);
-    if (total != kFrames) state.SkipWithError("short read");
+    blockOf = &f;
   }
-  Report(state);
+  const std::string path = Scratch().Path() + "written_libsndfile.wav";
+  const long before = tw::bench::OwnPageFaults();
+  const auto start = std::chrono::steady_clock::now();
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = f.channels;
+  info.format = f.sndfileFormat;
+  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (sf == nullptr) return false;
+  int64_t total = 0;
+  while (total < kFrames) {
+    const int64_t n = std::min<int64_t>(kBlock, kFrames - total);
+    total += sf_write_raw(sf, block.data(), static_cast<sf_count_t>(n * frameBytes)) /
+             static_cast<sf_count_t>(frameBytes);
+  }
+  sf_close(sf);
+  ms = Ms(start);
+  faults = tw::bench::OwnPageFaults() - before;
+  unlink(path.c_str());
+  return total == kFrames;
 }
 
-BENCHMARK(BM_WriteTonwerk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteLibsndfile)->Unit(benchmark::kMillisecond)->Iterations(3);
-// 0: the file's own format; 33: converted to float.
-BENCHMARK(BM_ReadTonwerk)->Arg(0)->Arg(33)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadLibsndfile)->Arg(0)->Arg(33)->Unit(benchmark::kMillisecond)->Iterations(5);
+// range(0): fixture; range(1): 0 read as stored, 1 read to float, 2 write.
+void BM_WavVsLibsndfile(benchmark::State& state) {
+  const Fixture& f = kFixtures[state.range(0)];
+  const int64_t mode = state.range(1);
+  FixturePath(f);
+  std::vector<tw::bench::Side> sides;
+  if (mode == 2) {
+    sides = {{"tonwerk", [&f](double& ms, long& faults) { return WriteOurs(f, ms, faults); }},
+             {"libsndfile", [&f](double& ms, long& faults) { return WriteSndfile(f, ms, faults); }}};
+  } else {
+    const bool asFloat = mode == 1;
+    sides = {{"tonwerk",
+              [&f, asFloat](double& ms, long& faults) {
+                return ReadOurs(f, asFloat ? tw::kSampleFormatFloat : 0, ms, faults);
+              }},
+             {"libsndfile", [&f, asFloat](double& ms, long& faults) { return ReadSndfile(f, asFloat, ms, faults); }}};
+  }
+  tw::bench::SideBySide(state, sides, tw::bench::Rounds(7),
+                        std::string(f.name) + (mode == 0 ? " read as stored" : mode == 1 ? " read to float" : " write"));
+}
+BENCHMARK(BM_WavVsLibsndfile)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"file", "mode"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
