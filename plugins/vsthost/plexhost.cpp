@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <new>
 
+#include "platform/os/byte_io.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/ini_file.h"
 #include "platform/os/program_folder.h"
@@ -115,9 +117,119 @@ void TPlexhost::SetText(const char* text) {
 }
 
 void TPlexhost::RequestProgram(int position) {
-  if (!loaded_.load()) return;
+  if (!loaded_.load() || !HasProgram(position)) return;
   program_.store(static_cast<uint8_t>(position));
   programPending_.store(true);
+}
+
+bool TPlexhost::HasProgram(int program) const {
+  // The header keeps a program as a signed byte: 127 is the last it can hold.
+  return loaded_.load() && program >= 0 && program <= 127 && program < effect_->numPrograms;
+}
+
+int32_t TPlexhost::NumPrograms() const { return loaded_.load() ? std::max(effect_->numPrograms, 0) : 0; }
+
+int32_t TPlexhost::CurrentProgram() {
+  if (!loaded_.load()) return 0;
+  return static_cast<int32_t>(Dispatch(vst2::effGetProgram));
+}
+
+std::string TPlexhost::CurrentProgramName() {
+  return loaded_.load() ? VstText(vst2::effGetProgramName) : std::string();
+}
+
+void TPlexhost::SetProgramName(std::string_view name) {
+  if (!loaded_.load()) return;
+  char text[kPlexTextMax + 1] = {};
+  std::memcpy(text, name.data(), std::min(name.size(), static_cast<size_t>(kPlexTextMax)));
+  Dispatch(vst2::effSetProgramName, 0, 0, text);
+}
+
+std::string TPlexhost::VstText(int32_t opcode, int32_t index) {
+  // Room beyond the 256 bytes a text may take, for libraries that write more.
+  char text[1024] = {};
+  Dispatch(opcode, index, 0, text);
+  text[kPlexTextMax] = 0;
+  return std::string(text, strnlen(text, kPlexTextMax));
+}
+
+// --- Parameters -----------------------------------------------------------------------
+
+int32_t TPlexhost::ParamCount() const {
+  return loaded_.load() ? std::clamp(effect_->numParams, 0, kPlexMaxParams) : 0;
+}
+
+float TPlexhost::GetParameter(int32_t index) {
+  if (index < 0 || index >= ParamCount() || effect_->getParameter == nullptr) return 0.0f;
+  return effect_->getParameter(effect_, index);
+}
+
+void TPlexhost::SetParameter(int32_t index, float value) {
+  if (index < 0 || index >= ParamCount() || effect_->setParameter == nullptr) return;
+  if (!std::isfinite(value)) return;
+  effect_->setParameter(effect_, index, std::clamp(value, 0.0f, 1.0f));
+}
+
+std::string TPlexhost::ParamName(int32_t index) {
+  return index >= 0 && index < ParamCount() ? VstText(vst2::effGetParamName, index) : std::string();
+}
+
+std::string TPlexhost::ParamDisplay(int32_t index) {
+  return index >= 0 && index < ParamCount() ? VstText(vst2::effGetParamDisplay, index) : std::string();
+}
+
+std::string TPlexhost::ParamLabel(int32_t index) {
+  return index >= 0 && index < ParamCount() ? VstText(vst2::effGetParamLabel, index) : std::string();
+}
+
+// --- The editor -------------------------------------------------------------------------
+
+bool TPlexhost::EditGetRect(TPlexEditorRect& rect) {
+  if (!loaded_.load()) return false;
+  vst2::ERect* got = nullptr;
+  if (Dispatch(vst2::effEditGetRect, 0, 0, &got) != 1 || got == nullptr) return false;
+  rect.Width = std::max<int>(got->right, 0);
+  rect.Height = std::max<int>(got->bottom, 0);
+  return true;
+}
+
+void TPlexhost::EditOpen(std::uintptr_t parentWindow) {
+  if (!loaded_.load() || parentWindow == 0) return;
+  editorParent_ = parentWindow;
+  Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(parentWindow));
+}
+
+void TPlexhost::EditTop() {
+  if (loaded_.load() && editorParent_ != 0) Dispatch(vst2::effEditTop);
+}
+
+void TPlexhost::EditIdle() {
+  if (loaded_.load() && editorParent_ != 0) Dispatch(vst2::effEditIdle);
+}
+
+void TPlexhost::SetEditKnobMode() {
+  if (loaded_.load()) Dispatch(vst2::effSetEditKnobMode, 0, 0);
+}
+
+void TPlexhost::EditClose() {
+  if (loaded_.load() && editorParent_ != 0) {
+    Dispatch(vst2::effEditSleep);
+    Dispatch(vst2::effEditClose);
+  }
+  editorParent_ = 0;
+  editorOpen_.store(false);
+}
+
+void TPlexhost::IdleIfNeeded() {
+  if (loaded_.load() && needIdle_.exchange(false)) Dispatch(vst2::effIdle);
+}
+
+void TPlexhost::SwitchOn(bool on) {
+  on_.store(on ? 1 : 0);
+  if (!loaded_.load() || !HoldAudio("SwitchOn")) return;
+  Dispatch(vst2::effMainsChanged, 0, 0);
+  Dispatch(vst2::effMainsChanged, 0, 1);
+  ReleaseAudio();
 }
 
 std::string TPlexhost::Caption() const {
@@ -147,31 +259,61 @@ std::array<uint8_t, kPlexHeaderSize> TPlexhost::Header() const {
   return h;
 }
 
-void TPlexhost::GetData(void** block, int32_t* size) const {
+void TPlexhost::GetData(void** block, int32_t* size) {
   if (block == nullptr || size == nullptr) return;
   if (!loaded_.load()) {
     *block = nullptr;
     *size = 0;
+    chunkKept_ = false;
+    keptChunk_ = {};
     return;
   }
+  const int32_t params = ParamCount();
   if (*block == nullptr || *size <= 0) {
-    *size = kPlexHeaderSize;
+    // First phase: the size, and the chunk it counts kept for the second.
+    keptChunk_ = TakeChunk(params);
+    chunkKept_ = true;
+    *size = kPlexHeaderSize + 4 * params + static_cast<int32_t>(keptChunk_.size());
     return;
   }
+  std::vector<uint8_t> chunk;
+  if (chunkKept_) {
+    chunk.swap(keptChunk_);
+    chunkKept_ = false;
+  } else {
+    chunk = TakeChunk(params);
+  }
+  ByteWriter out;
   const auto header = Header();
-  std::memcpy(*block, header.data(), static_cast<size_t>(std::min(*size, kPlexHeaderSize)));
-  *size = kPlexHeaderSize;
+  out.Bytes(header.data(), header.size());
+  for (int32_t i = 0; i < params; ++i) out.F32(GetParameter(i));
+  out.Bytes(chunk.data(), chunk.size());
+  const auto total = static_cast<int32_t>(out.Size());
+  std::memcpy(*block, out.Data().data(), static_cast<size_t>(std::min(*size, total)));
+  *size = total;
+}
+
+std::vector<uint8_t> TPlexhost::TakeChunk(int32_t params) {
+  void* data = nullptr;
+  const VstIntPtr length = Dispatch(vst2::effGetChunk, 1, 0, &data);
+  const int64_t room = int64_t{INT32_MAX} - kPlexHeaderSize - int64_t{4} * params;
+  if (data == nullptr || length <= 0 || length > room) return {};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + length);
 }
 
 void TPlexhost::SetData(const void* block, int32_t size) {
+  // The window lives until Destroy; without it SetData does nothing.
   if (destroyed_) return;
   // The whole exchange runs with the audio side held off, so no block starts
-  // before the new VST is set to its program.
+  // before the new VST is set to its program, parameters and chunk.
   if (!HoldAudio("SetData")) return;
   if (loaded_.load() && !UnloadPlugin()) {
     ReleaseAudio();
     return;
   }
+  chunkKept_ = false;
+  keptChunk_ = {};
   if (block != nullptr && size > 4) {
     uint8_t header[kPlexHeaderSize] = {};
     const auto n = static_cast<size_t>(std::min(size, kPlexHeaderSize));
@@ -186,10 +328,28 @@ void TPlexhost::SetData(const void* block, int32_t size) {
     std::memcpy(name_, header + kPlexNameOffset, sizeof name_);
     LoadNamedPlugin();
     if (loaded_.load()) {
-      Dispatch(vst2::effSetProgram, 0, static_cast<int8_t>(program_.load()));
+      const int program = static_cast<int8_t>(program_.load());
+      if (HasProgram(program)) Dispatch(vst2::effSetProgram, 0, program);
+      RestoreParameters(static_cast<const uint8_t*>(block), size);
     }
   }
   ReleaseAudio();
+}
+
+void TPlexhost::RestoreParameters(const uint8_t* block, int32_t size) {
+  const int32_t params = ParamCount();
+  const int32_t words = std::max(0, (size - kPlexHeaderSize) / 4);
+  const int32_t n = std::min(params, words);
+  ByteReader in(block + kPlexHeaderSize, static_cast<size_t>(4) * n);
+  for (int32_t i = 0; i < n; ++i) SetParameter(i, in.ReadF32());
+  // Bytes after every parameter are the chunk; a block short of parameter
+  // words has none.
+  const int32_t rest = size - kPlexHeaderSize - 4 * n;
+  if (n == params && rest > 0) {
+    const uint8_t* from = block + kPlexHeaderSize + 4 * n;
+    std::vector<uint8_t> chunk(from, from + rest);  // the VST may write into what it is given
+    Dispatch(vst2::effSetChunk, 1, rest, chunk.data());
+  }
 }
 
 void TPlexhost::LoadNamedPlugin() {
@@ -286,6 +446,11 @@ void TPlexhost::ReadPrograms() {
 
 bool TPlexhost::UnloadPlugin() {
   if (!loaded_.load() || !HoldAudio("UnloadPlugin")) return false;
+  // The editor goes before its library: its window must not outlive the code
+  // that draws it, and the next VST starts with the editor closed.
+  if (editorOpen_.load() || editorParent_ != 0) EditClose();
+  chunkKept_ = false;
+  keptChunk_ = {};
   loaded_.store(false);
   NameChanged();
   Dispatch(vst2::effClose);

@@ -39,6 +39,12 @@ constexpr int kPlexMidiQueueSize = 256;
 constexpr int kPlexScratchFrames = 8192;
 // A VST with more inputs or outputs than this is refused.
 constexpr int kPlexMaxPins = 256;
+// The most parameters the state block can hold (its size is an int32); a VST
+// that claims more has only these stored and restored.
+constexpr int32_t kPlexMaxParams = (INT32_MAX - kPlexHeaderSize) / 4;
+// A VST's texts (names, displays, labels) are read into zeroed buffers and
+// cut at 255 bytes.
+constexpr int kPlexTextMax = 255;
 // What a freshly opened VST is told until the first block says otherwise.
 constexpr int32_t kPlexOpenRate = 44100;
 constexpr int32_t kPlexOpenBlock = 256;
@@ -58,8 +64,15 @@ class TPlexhostWindow {
   virtual void ProgramsLoaded() {}
   // Lets pending window messages run.
   virtual void ProcessMessages() {}
-  // Destroy: closes the VST's editor when open and releases the window.
+  // Destroy: closes the VST's editor when open and releases the window; the
+  // window uninstalls itself (SetWindow(nullptr)) before it goes.
   virtual void Release() {}
+};
+
+// The size of the VST's editor as effEditGetRect gives it.
+struct TPlexEditorRect {
+  int Width = 0;   // the rectangle's right
+  int Height = 0;  // the rectangle's bottom
 };
 
 class TPlexhost {
@@ -81,14 +94,25 @@ class TPlexhost {
   // Holds the audio side off for good, waits for a running block to leave,
   // releases the window and unloads the VST. After a time-out nothing is freed.
   void Destroy();
-  // Unloads the VST; a block of more than 4 bytes replaces the header (as many
-  // of its 260 bytes as it has), and the VST it names is looked for and loaded
-  // and set to the header's program.
+  // The state block: the 260-byte header, a float32 for every parameter, then
+  // the VST's program chunk (effGetChunk, index 1), when it gives one.
+  //
+  // SetData: nothing once the window is gone (after Destroy). Unloads the VST;
+  // a block of more than 4 bytes replaces the header (as many of its 260 bytes
+  // as it has), and the VST it names is looked for and loaded. A loaded VST is
+  // set to the header's program when it has that program, then to every
+  // parameter word the block holds (a word that is no finite number is
+  // skipped, the others are held to 0..1), and, when the block holds all its
+  // parameters and bytes after them, given those as its chunk.
   void SetData(const void* block, int32_t size);
-  // Nothing loaded: block nil, size 0. Else the header, in two phases: asked
-  // with block nil or size 0 only the size (260), then written into the
-  // caller's block, at most as many bytes as the caller's size.
-  void GetData(void** block, int32_t* size) const;
+  // Nothing loaded: block nil, size 0. Else in two phases. Asked with block
+  // nil or size 0, only the size; the chunk is taken then and kept, and the
+  // next second phase writes that copy, so the size given is the size written.
+  // With a block, the size, and the block written into the caller's buffer as
+  // far as the caller's size reaches (a second phase without a first takes
+  // the chunk itself). A chunk of negative length, or one that would carry
+  // the size past 2^31 - 1, counts as none.
+  void GetData(void** block, int32_t* size);
   void SetText(const char* text);
   int32_t PostWave(float** buffers, int32_t sampleRate, int32_t channels, int32_t frames);
   // "first 8 bytes of Name|Name" while loaded, else "Plexhost|Osmerk Plexhost".
@@ -107,25 +131,71 @@ class TPlexhost {
   // cannot be opened, has no entry point, gives no effect record, or gives a
   // record with a wrong magic or with more than 256 inputs or outputs.
   bool LoadPlugin(const std::string& path);
-  // effClose and the library freed, once no block is running. False when
-  // nothing was loaded or the wait timed out (the VST then stays).
+  // effClose and the library freed, once no block is running; an open editor
+  // is closed first (effEditSleep, effEditClose). False when nothing was
+  // loaded or the wait timed out (the VST then stays).
   bool UnloadPlugin();
 
   // --- For the window ------------------------------------------------------------
   void SetWindow(TPlexhostWindow* window);
+  // The window's calls into the VST run on the user-interface thread without
+  // holding the audio side off: as the VST 2 interface has it, a VST takes
+  // editor, parameter and program-name calls from its user-interface thread
+  // while it processes. What changes how it processes (resuming, programs,
+  // chunks, loading) is done with the audio side held off or, for a program,
+  // by the audio side itself. Each does nothing while no VST is loaded.
+  //
   // Asks for a program change (the window's program control): the next block
-  // releases the held notes and sets the program between effMainsChanged 0 and 1.
+  // releases the held notes and sets the program between effMainsChanged 0
+  // and 1. Only a program the VST has (0 .. numPrograms - 1, at most 127).
   void RequestProgram(int position);
   bool ProgramPending() const { return programPending_.load(); }
   // True once after a program was set (loading, a request applied).
   bool TakeProgramChanged() { return programChanged_.exchange(false); }
   const std::vector<std::string>& ProgramNames() const { return programNames_; }
+  // The header's program byte, as the window's timer follows the VST.
+  void SetHeaderProgram(int program) { program_.store(static_cast<uint8_t>(program)); }
+  int32_t NumPrograms() const;
+  // effGetProgram and effGetProgramName; effSetProgramName (cut at 255 bytes).
+  int32_t CurrentProgram();
+  std::string CurrentProgramName();
+  void SetProgramName(std::string_view name);
+
+  // numParams (never below 0, at most kPlexMaxParams), getParameter and
+  // setParameter (an index out of range does nothing, a value that is no
+  // finite number is skipped, the others are held to 0..1), and the texts.
+  int32_t ParamCount() const;
+  float GetParameter(int32_t index);
+  void SetParameter(int32_t index, float value);
+  std::string ParamName(int32_t index);
+  std::string ParamDisplay(int32_t index);
+  std::string ParamLabel(int32_t index);
+
+  // The editor. EditGetRect: true when the VST answers 1 with a rectangle (a
+  // nil one means no editor). EditOpen embeds it in a window of the window
+  // system (an X11 window id); EditClose sends effEditSleep and effEditClose
+  // when it was opened, and clears EditorOpen in any case.
+  bool EditGetRect(TPlexEditorRect& rect);
+  void EditOpen(std::uintptr_t parentWindow);
+  void EditTop();
+  void EditIdle();
+  void SetEditKnobMode();
+  void EditClose();
+  bool EditorEmbedded() const { return editorParent_ != 0; }
   void SetEditorOpen(bool open) { editorOpen_.store(open); }
+  bool EditorOpen() const { return editorOpen_.load(); }
+  // effIdle when the VST asked for idle time since the last call.
+  void IdleIfNeeded();
   bool TakeNeedIdle() { return needIdle_.exchange(false); }
+
+  // The On switch: On := on; a loaded VST is suspended and resumed
+  // (effMainsChanged 0, then 1) with the audio side held off.
+  void SwitchOn(bool on);
   void SetOn(bool on) { on_.store(on ? 1 : 0); }
   void SetWet(bool wet) { wet_.store(wet ? 1 : 0); }
   // The VST's name, or "Plexhost", then two blanks and the text of SetText.
   std::string Caption() const;
+  const std::string& HostText() const { return hostText_; }
 
   // --- State ---------------------------------------------------------------------
   bool Loaded() const { return loaded_.load(); }
@@ -161,6 +231,13 @@ class TPlexhost {
 
   vst2::VstIntPtr Dispatch(int32_t opcode, int32_t index = 0, vst2::VstIntPtr value = 0,
                            void* ptr = nullptr, float opt = 0.0f);
+  // A text the VST writes for opcode (and index), cut at kPlexTextMax bytes.
+  std::string VstText(int32_t opcode, int32_t index = 0);
+  // effGetChunk (index 1) copied; empty when the VST gives none or one that
+  // would not fit the block beside the parameters.
+  std::vector<uint8_t> TakeChunk(int32_t params);
+  void RestoreParameters(const uint8_t* block, int32_t size);
+  bool HasProgram(int program) const;
   bool OpenEffect(vst2::AEffect* effect);
   void ReadPrograms();
   bool MakeScratch(const vst2::AEffect& effect);
@@ -209,6 +286,7 @@ class TPlexhost {
   std::atomic<bool> programPending_{false};
   std::atomic<bool> programChanged_{false};
   std::atomic<bool> editorOpen_{false};
+  std::uintptr_t editorParent_ = 0;  // the window effEditOpen was given, 0: not opened
   std::atomic<bool> needIdle_{false};
   std::atomic<int32_t> busy_{0};
   std::atomic<int32_t> holding_{0};
@@ -219,6 +297,9 @@ class TPlexhost {
   std::string hostText_;
   int32_t changeCount_ = 1;
   std::vector<std::string> programNames_;
+  // The chunk a first GetData phase took, for the second to write.
+  std::vector<uint8_t> keptChunk_;
+  bool chunkKept_ = false;
   std::string plugName_;
   int waitBoundMs_ = kPlexWaitBoundMs;
   std::string lastTimeout_;

@@ -36,17 +36,21 @@ int32_t TPlexhost::PostWave(float** buffers, int32_t sampleRate, int32_t channel
   const bool programRequested = programPending_.load();
   if (programRequested) ReleaseHeldNotes();
   SendQueuedEvents();
-  if (editorOpen_.load()) Dispatch(vst2::effEditIdle);
+  // The editor's idle time comes from the user-interface thread only (the
+  // window's timer): drawing belongs there, not to the audio side.
 
   const bool wet = wet_.load() != 0;
   RunEffect(ChooseRunMode(wet), wet, buffers, std::max(channels, 0), frames);
 
   if (programRequested && heldCount_ == 0) {
     programPending_.store(false);
-    Dispatch(vst2::effMainsChanged, 0, 0);
-    Dispatch(vst2::effSetProgram, 0, static_cast<int8_t>(program_.load()));
-    Dispatch(vst2::effMainsChanged, 0, 1);
-    programChanged_.store(true);
+    const int program = static_cast<int8_t>(program_.load());
+    if (HasProgram(program)) {
+      Dispatch(vst2::effMainsChanged, 0, 0);
+      Dispatch(vst2::effSetProgram, 0, program);
+      Dispatch(vst2::effMainsChanged, 0, 1);
+      programChanged_.store(true);
+    }
   }
   LeaveAudio();
   return 0;

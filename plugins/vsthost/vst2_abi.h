@@ -82,6 +82,16 @@ static_assert(offsetof(AEffect, processReplacing) == 120);
 static_assert(offsetof(AEffect, processDoubleReplacing) == 128);
 static_assert(sizeof(AEffect) == 192);
 
+// The editor's rectangle, owned by the library; effEditGetRect hands back a
+// pointer to it.
+struct ERect {
+  int16_t top;
+  int16_t left;
+  int16_t bottom;
+  int16_t right;
+};
+static_assert(sizeof(ERect) == 8);
+
 // Effect flags.
 constexpr int32_t effFlagsHasEditor = 1 << 0;
 constexpr int32_t effFlagsCanReplacing = 1 << 4;  // 0x10

@@ -102,10 +102,16 @@ TEST_F(PlexhostCallback, IdleRunsWindowWorkOnlyOnTheUserInterfaceThread) {
   EXPECT_TRUE(Calls("FakeEffect").empty()) << "no editor idle from another thread";
   EXPECT_EQ(window.messageRuns, runs + 1);
 
-  // The editor idles with every block while it is open.
-  Block block(2, 256);
-  host.PostWave(block.Channels(), 44100, 2, 256);
-  EXPECT_EQ(Calls("FakeEffect").front(), "effEditIdle");
+  // A block sends no editor idle of its own: drawing belongs to the
+  // user-interface thread. (The fake asks for idle time in every block; from
+  // the audio thread that asks for nothing.)
+  ForgetCalls();
+  std::thread([&] {
+    Block block(2, 256);
+    host.PostWave(block.Channels(), 44100, 2, 256);
+  }).join();
+  ASSERT_FALSE(Calls("FakeEffect").empty());
+  for (const std::string& call : Calls("FakeEffect")) EXPECT_EQ(call.find("effEditIdle"), std::string::npos) << call;
 }
 
 TEST_F(PlexhostCallback, NeedIdleIsKeptForTheWindow) {

@@ -60,8 +60,9 @@ TEST_F(PlexhostLoad, AnEffectIsOpenedToldEachProgramAndSetToTheBlocksProgram) {
 TEST_F(PlexhostLoad, AnInstrumentWithOnlyTheOldEntryNameLoads) {
   TPlexhost host;
   LoadByBlock(host, "FakeSynth");
-  EXPECT_EQ(Calls("FakeSynth"),
-            Join(Join({"main"}, kOpenCalls), {"effSetProgram 0", "effSetProgram 0"}));
+  // The program list ends on program 0; the block's program 0 is no program
+  // of a VST without programs, so it is not sent.
+  EXPECT_EQ(Calls("FakeSynth"), Join(Join({"main"}, kOpenCalls), {"effSetProgram 0"}));
   EXPECT_EQ(host.GetIsSSynth(), 2);
   EXPECT_TRUE(host.ProgramNames().empty());
 }

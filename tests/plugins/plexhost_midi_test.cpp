@@ -115,12 +115,30 @@ TEST_F(PlexhostMidi, KeysOnTwoChannelsAreReleasedSeparatelyBeforeTheProgramChang
   EXPECT_EQ(host.HeldKeyCount(), 0);
 }
 
-TEST_F(PlexhostMidi, AProgramNumberTravelsAsASignedByte) {
-  host.RequestProgram(200);
-  EXPECT_EQ(Block256(), (Strings{"effMainsChanged 0", "effSetProgram -56", "effMainsChanged 1"}));
-  EXPECT_EQ(host.Header()[2], 200);
-  LoadByBlock(host, "FakeEffect", 1, 255);
-  EXPECT_EQ(Calls("FakeEffect").back(), "effSetProgram -1");
+TEST_F(PlexhostMidi, OnlyAProgramTheVstHasIsRequestedOrTakenFromABlock) {
+  // FakeEffect has programs 0 .. 2; the header's byte is read as signed.
+  for (int program : {200, 3, -1, 128}) {
+    SCOPED_TRACE(program);
+    host.RequestProgram(program);
+    EXPECT_FALSE(host.ProgramPending());
+    EXPECT_TRUE(Block256().empty());
+    EXPECT_EQ(host.Header()[2], 0);
+  }
+  host.RequestProgram(2);
+  EXPECT_EQ(Block256(), (Strings{"effMainsChanged 0", "effSetProgram 2", "effMainsChanged 1"}));
+  EXPECT_EQ(host.Header()[2], 2);
+
+  const struct {
+    uint8_t byte;
+    const char* last;  // the last call of the load
+  } cases[] = {{255, "effSetProgram 0"}, {3, "effSetProgram 0"}, {200, "effSetProgram 0"},
+               {1, "effSetProgram 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    LoadByBlock(host, "FakeEffect", 1, c.byte);
+    EXPECT_EQ(Calls("FakeEffect").back(), c.last);
+    EXPECT_EQ(host.Header()[2], c.byte) << "the header keeps the block's byte";
+  }
 }
 
 TEST_F(PlexhostMidi, NotesEndedByVelocityZeroLetTheProgramChange) {

@@ -7,17 +7,29 @@
 // Its sound: an effect writes half its input to each output; an instrument
 // writes 0.25 while a note is held. process adds that onto the outputs,
 // processReplacing overwrites them.
+//
+// Its state: FAKE_PARAMS parameters ("Gain 0", "Gain 1" ...; parameter i
+// starts at (i + 1) / 64), and with FAKE_CHUNK a program chunk of that many
+// bytes (byte i is i * 7 + 3) that effSetChunk replaces; FAKE_CHUNK_GROWS
+// makes it one byte longer at every effGetChunk. Program names can be
+// renamed. With FAKE_EDITOR it has an editor of 240 x 120 pixels;
+// FAKE_NIL_RECT answers effEditGetRect with 1 but no rectangle. Every
+// effEditIdle names the thread it came on: the thread that opened the
+// effect is the user-interface thread. State that the host's two sides reach
+// is atomic, as a real library's must be.
 
 #include <fpu_control.h>
 #include <xmmintrin.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plugins/vsthost/vst2_abi.h"
 
@@ -38,6 +50,12 @@
 #endif
 #ifndef FAKE_PROGRAMS
 #define FAKE_PROGRAMS 0
+#endif
+#ifndef FAKE_PARAMS
+#define FAKE_PARAMS 0
+#endif
+#ifndef FAKE_CHUNK
+#define FAKE_CHUNK 0
 #endif
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -76,14 +94,23 @@ std::string Hex(unsigned value) {
 // inside the VST with it); gInside counts the calls under way.
 std::atomic<int> gHold{0};
 std::atomic<int> gInside{0};
+// effEditIdle calls that came on another thread than the user-interface thread.
+std::atomic<int> gEditIdleElsewhere{0};
 
 const char* const kProgramNames[] = {"Init", "Bright", "Dark", "Wide", "Deep"};
+constexpr int kMaxPrograms = FAKE_PROGRAMS > 0 ? FAKE_PROGRAMS : 1;
+constexpr int kMaxParams = FAKE_PARAMS > 0 ? FAKE_PARAMS : 1;
 
 struct Fake {
   AEffect effect{};
   AudioMasterCallback host = nullptr;
-  VstIntPtr program = 0;
+  std::atomic<VstIntPtr> program{0};
   int notes = 0;
+  std::thread::id uiThread;
+  std::atomic<float> params[kMaxParams];
+  std::string names[kMaxPrograms];
+  std::vector<unsigned char> chunk;
+  ERect rect{0, 0, 120, 240};
 };
 
 // Instances the host never closed are deleted when the library goes.
@@ -108,6 +135,19 @@ std::string FloatState() {
   // Bit 6 of the x87 control word is reserved and reads as 1.
   if ((word & 0xFFBF) == 0x133F && (csr & 0x1F80) == 0x1F80) return "ok";
   return Hex(word & 0xFFFF) + "/" + Hex(csr);
+}
+
+std::string Text(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+// A short fingerprint of bytes (FNV-1a), for the log.
+std::string Fingerprint(const unsigned char* bytes, size_t n) {
+  unsigned hash = 2166136261u;
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  return Hex(hash);
 }
 
 std::string EventsText(const VstEvents* events) {
@@ -147,6 +187,7 @@ VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value,
 #endif
   switch (opcode) {
     case effOpen:
+      f->uiThread = std::this_thread::get_id();
       Log("effOpen");
       return 0;
     case effClose:
@@ -154,15 +195,33 @@ VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value,
       Forget(f);
       return 0;
     case effSetProgram:
-      f->program = value;
+      f->program.store(value);
       Log("effSetProgram " + Num(value));
       return 0;
     case effGetProgram:
-      return f->program;
+      return f->program.load();
     case effGetProgramName: {
-      const char* name = f->program >= 0 && f->program < 5 ? kProgramNames[f->program] : "?";
-      std::strcpy(static_cast<char*>(ptr), name);
-      Log("effGetProgramName " + std::string(name));
+      const VstIntPtr p = f->program.load();
+      const std::string name = p >= 0 && p < FAKE_PROGRAMS ? f->names[p] : "?";
+      std::strcpy(static_cast<char*>(ptr), name.c_str());
+      Log("effGetProgramName " + name);
+      return 0;
+    }
+    case effSetProgramName: {
+      const VstIntPtr p = f->program.load();
+      const char* name = static_cast<const char*>(ptr);
+      if (p >= 0 && p < FAKE_PROGRAMS) f->names[p] = name;
+      Log("effSetProgramName " + std::string(name));
+      return 0;
+    }
+    case effGetParamName:
+    case effGetParamDisplay:
+    case effGetParamLabel: {
+      if (index < 0 || index >= FAKE_PARAMS) return 0;
+      std::string text = opcode == effGetParamName      ? "Gain " + Num(index)
+                         : opcode == effGetParamDisplay ? Num(std::lround(f->params[index].load() * 100))
+                                                        : std::string("%");
+      std::strcpy(static_cast<char*>(ptr), text.c_str());
       return 0;
     }
     case effSetSampleRate:
@@ -187,7 +246,53 @@ VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value,
       return 1;
     }
     case effEditIdle:
-      Log("effEditIdle");
+      if (std::this_thread::get_id() == f->uiThread) {
+        Log("effEditIdle");
+      } else {
+        ++gEditIdleElsewhere;
+        Log("effEditIdle elsewhere");
+      }
+      return 0;
+#if FAKE_CHUNK > 0
+    case effGetChunk:
+#ifdef FAKE_CHUNK_GROWS
+      f->chunk.push_back(static_cast<unsigned char>(f->chunk.size()));
+#endif
+      Log("effGetChunk " + Num(index) + " " + Num(static_cast<long long>(f->chunk.size())));
+      *static_cast<void**>(ptr) = f->chunk.data();
+      return static_cast<VstIntPtr>(f->chunk.size());
+    case effSetChunk: {
+      const auto* bytes = static_cast<const unsigned char*>(ptr);
+      f->chunk.assign(bytes, bytes + value);
+      Log("effSetChunk " + Num(index) + " " + Num(value) + " " + Fingerprint(bytes, value));
+      return 1;
+    }
+#endif
+#if defined(FAKE_EDITOR) || defined(FAKE_NIL_RECT)
+    case effEditGetRect:
+#ifdef FAKE_EDITOR
+      *static_cast<ERect**>(ptr) = &f->rect;
+#endif
+      Log("effEditGetRect");
+      return 1;
+    case effEditOpen:
+      Log(std::string("effEditOpen ") + (ptr != nullptr ? "window" : "nil"));
+      return 1;
+    case effEditClose:
+      Log("effEditClose");
+      return 0;
+    case effEditTop:
+      Log("effEditTop");
+      return 0;
+    case effEditSleep:
+      Log("effEditSleep");
+      return 0;
+#endif
+    case effIdle:
+      Log("effIdle");
+      return 0;
+    case effSetEditKnobMode:
+      Log("effSetEditKnobMode " + Num(value));
       return 0;
     default:
       Log("dispatcher " + Num(opcode) + " " + Num(index) + " " +
@@ -228,11 +333,14 @@ void ProcessReplacing(AEffect* e, float** inputs, float** outputs, int32_t frame
 #endif
 }
 
-void SetParameter(AEffect*, int32_t index, float value) {
-  Log("setParameter " + Num(index) + " " + Num(value));
+void SetParameter(AEffect* e, int32_t index, float value) {
+  if (index >= 0 && index < FAKE_PARAMS) Of(e)->params[index].store(value);
+  Log("setParameter " + Num(index) + " " + Text(value));
 }
 
-float GetParameter(AEffect*, int32_t) { return 0.0f; }
+float GetParameter(AEffect* e, int32_t index) {
+  return index >= 0 && index < FAKE_PARAMS ? Of(e)->params[index].load() : 0.0f;
+}
 
 AEffect* Create(AudioMasterCallback host, const char* entry) {
   Log(entry);
@@ -257,7 +365,11 @@ AEffect* Create(AudioMasterCallback host, const char* entry) {
   e.processReplacing = ProcessReplacing;
   e.setParameter = SetParameter;
   e.getParameter = GetParameter;
+  for (int i = 0; i < kMaxParams; ++i) f->params[i].store(static_cast<float>(i + 1) / 64.0f);
+  for (int i = 0; i < kMaxPrograms; ++i) f->names[i] = i < 5 ? kProgramNames[i] : "Program " + Num(i);
+  for (int i = 0; i < FAKE_CHUNK; ++i) f->chunk.push_back(static_cast<unsigned char>(i * 7 + 3));
   e.numPrograms = FAKE_PROGRAMS;
+  e.numParams = FAKE_PARAMS;
   e.numInputs = FAKE_INPUTS;
   e.numOutputs = FAKE_OUTPUTS;
   e.flags = FAKE_FLAGS;
@@ -291,3 +403,5 @@ FAKE_EXPORT AEffect* FakeOldMain(AudioMasterCallback host) { return Create(host,
 // For the tests that hold a block inside the VST.
 FAKE_EXPORT void FakeVstSetHold(int hold) { gHold.store(hold); }
 FAKE_EXPORT int FakeVstInside() { return gInside.load(); }
+// How many effEditIdle calls came on another thread than the user-interface thread.
+FAKE_EXPORT int FakeVstEditIdleElsewhere() { return gEditIdleElsewhere.load(); }
