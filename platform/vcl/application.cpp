@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
@@ -23,6 +24,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyleFactory>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -43,6 +45,19 @@ namespace {
 std::unordered_map<const QWidget*, TControl*>& EventWidgets() {
   static auto* map = new std::unordered_map<const QWidget*, TControl*>;
   return *map;
+}
+
+// --------------------------------------------------------- idle handlers
+
+struct IdleHandlers {
+  std::vector<std::pair<int, std::function<void()>>> list;
+  int nextId = 1;
+  bool running = false;
+};
+
+IdleHandlers& Idle() {
+  static auto* idle = new IdleHandlers;
+  return *idle;
 }
 
 // ------------------------------------------------------------ messages
@@ -424,10 +439,21 @@ bool RouteKeyDown(TWinControl* target, WORD& key, TShiftState shift) {
 
 // -------------------------------------------------------------- helpers
 
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 void EnsureQtApplication() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!EnvironmentSet("QT_QPA_PLATFORM")) {
+    if (EnvironmentSet("DISPLAY")) {
+      // X11, also on a Wayland desktop: a VST's editor is an X11 window and
+      // embeds only in an X11 window.
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else if (!EnvironmentSet("WAYLAND_DISPLAY")) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
   }
   // Drawings are laid out in pixels at 96 per inch.
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
@@ -442,6 +468,10 @@ void EnsureQtApplication() {
   QApplication::setPalette(SystemPalette());
   TFont standard;
   QApplication::setFont(ToQFont(standard));
+  // The idle handlers run whenever the loop is about to wait.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { RunIdleHandlers(); });
+  }
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && Application->OnActivate) Application->OnActivate(Application);
     if (state != Qt::ApplicationActive && Application->OnDeactivate) Application->OnDeactivate(Application);
@@ -733,6 +763,22 @@ namespace detail {
 std::uintptr_t RegisterHandle(TWinControl* c) { return Queue().Register(c); }
 void UnregisterHandle(std::uintptr_t h) { Queue().Unregister(h); }
 void DrainMessages() { Queue().Drain(); }
+
+void RunIdleHandlers() {
+  IdleHandlers& idle = Idle();
+  if (idle.running) return;  // a handler that runs the loop itself
+  idle.running = true;
+  // A handler may add or remove handlers: each runs by its id, if still there.
+  std::vector<int> ids;
+  for (const auto& entry : idle.list) ids.push_back(entry.first);
+  for (int id : ids) {
+    auto it = std::find_if(idle.list.begin(), idle.list.end(), [id](const auto& e) { return e.first == id; });
+    if (it == idle.list.end()) continue;
+    std::function<void()> handler = it->second;
+    handler();
+  }
+  idle.running = false;
+}
 }  // namespace detail
 
 // -------------------------------------------------------- TApplication
@@ -760,6 +806,23 @@ void TApplication::Run() {
 void TApplication::Terminate() {
   terminated_ = true;
   if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+std::string TApplication::WindowSystem() const {
+  detail::EnsureQtApplication();
+  return detail::FromQ(QGuiApplication::platformName());
+}
+
+int TApplication::AddIdleHandler(std::function<void()> handler) {
+  auto& idle = detail::Idle();
+  const int id = idle.nextId++;
+  idle.list.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void TApplication::RemoveIdleHandler(int id) {
+  auto& list = detail::Idle().list;
+  std::erase_if(list, [id](const auto& entry) { return entry.first == id; });
 }
 
 void TApplication::ProcessMessages() {

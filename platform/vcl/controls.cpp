@@ -377,6 +377,16 @@ HWND TWinControl::Handle() {
   return reinterpret_cast<HWND>(handle_);
 }
 
+std::uint32_t TWinControl::X11Window() {
+  if (!impl_ || !impl_->widget || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  QWidget* w = impl_->widget;
+  // A native window of its own, without making the widgets between it and
+  // its form native too.
+  w->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  w->setAttribute(Qt::WA_NativeWindow);
+  return static_cast<std::uint32_t>(w->winId());
+}
+
 void TWinControl::SetFocus() {
   if (impl_ && impl_->widget) impl_->widget->setFocus(Qt::OtherFocusReason);
 }

@@ -219,6 +219,11 @@ class TWinControl : public TControl {
   void SetTabStop(bool v);
   // The window handle: messages posted to it reach WndProc on the user-interface thread.
   HWND Handle();
+  // On X11 (the window system "xcb") the control is made a native child
+  // window of its own, and this is its X11 window id: a window of another
+  // client (a VST's editor) can be embedded in it. 0 on any other window
+  // system.
+  std::uint32_t X11Window();
 
   // Lays out the children with an alignment (and the anchored ones) again.
   void Realign();

@@ -156,7 +156,13 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   // Starts the window system (idempotent). Everything else calls it on demand.
+  // Unless QT_QPA_PLATFORM names one, the window system is X11 (xcb) whenever
+  // DISPLAY is set, also on a Wayland desktop (through XWayland), so that the
+  // editors of VST libraries, which are X11 windows, can be embedded; with
+  // neither DISPLAY nor WAYLAND_DISPLAY it is the offscreen one.
   void Initialize();
+  // The window system in use: "xcb" (X11), "wayland", "offscreen" ...
+  std::string WindowSystem() const;
   // Creates a form owned by the application; the first becomes the main form.
   template <class T>
   void CreateForm(T*& reference) {
@@ -172,6 +178,12 @@ class TApplication : public TComponent {
   bool Terminated() const { return terminated_; }
   // Handles every pending message and returns.
   void ProcessMessages();
+  // Idle handlers: each runs once whenever the message loop has handled every
+  // pending message and is about to wait for the next; one that wants more
+  // idle time is run again at the next such moment. Any number may be added
+  // (every plug-in copy adds its own); the id removes one again.
+  int AddIdleHandler(std::function<void()> handler);
+  void RemoveIdleHandler(int id);
   TForm* MainForm() const { return mainForm_; }
   void SetMainForm(TForm* form) { mainForm_ = form; }
 

@@ -1,6 +1,8 @@
 // vcl_gallery: shows one form with every control of the window layer.
-// "vcl_gallery --grab picture.png" writes the form's picture and ends.
+// "vcl_gallery --grab picture.png" writes the form's picture and ends;
+// "vcl_gallery --window-system" prints the window system it started on.
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,10 @@ using namespace tw::vcl;
 
 int main(int argc, char** argv) {
   Application->Initialize();
+  if (argc == 2 && std::strcmp(argv[1], "--window-system") == 0) {
+    std::printf("%s\n", Application->WindowSystem().c_str());
+    return 0;
+  }
   Application->SetTitle("Tonwerk");
   TForm* form = CreateGalleryForm(Application, "Tonwerk ギャラリー");
   Application->SetMainForm(form);

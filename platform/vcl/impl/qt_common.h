@@ -157,6 +157,8 @@ void KeyMessage(TWinControl* target, TMessage& m);
 std::uintptr_t RegisterHandle(TWinControl* c);
 void UnregisterHandle(std::uintptr_t h);
 void DrainMessages();
+// Runs the application's idle handlers (the loop is about to wait).
+void RunIdleHandlers();
 void AddForm(TForm* f);
 void RemoveForm(TForm* f);
 // The bar of a main menu, and the menu of a pop-up menu (menus.cpp).

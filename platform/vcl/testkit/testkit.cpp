@@ -11,7 +11,11 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -20,6 +24,9 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -279,6 +286,7 @@ bool RunUntil(const std::function<bool()>& condition, int boundMs) {
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     detail::DrainMessages();
+    detail::RunIdleHandlers();
     if (condition()) return true;
     if (clock.elapsed() >= boundMs) return condition();
     QThread::msleep(1);
@@ -310,6 +318,72 @@ bool Grab(TControl* control, TBitmap& picture) {
 bool GrabToPng(TControl* control, const std::string& path) {
   TBitmap picture;
   return Grab(control, picture) && picture.SaveToFile(path);
+}
+
+namespace {
+
+xcb_connection_t* X11Connection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+bool GrabScreen(TControl* control, TBitmap& picture) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return Grab(control, picture);
+  ProcessEvents();
+  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
+  if (!w || !w->window()->windowHandle()) return false;
+  if (xcb_connection_t* c = X11Connection()) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  QWidget* top = w->window();
+  const QPoint at = w->mapTo(top, QPoint(0, 0));
+  // The form's window as the server has it, inferior windows included.
+  const QImage image = top->windowHandle()
+                           ->screen()
+                           ->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  picture.SetSize(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    std::memcpy(picture.ScanLine(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
+  }
+  return true;
+}
+
+bool GrabScreenToPng(TControl* control, const std::string& path) {
+  TBitmap picture;
+  return GrabScreen(control, picture) && picture.SaveToFile(path);
+}
+
+std::vector<X11Child> X11Children(TWinControl* control) {
+  std::vector<X11Child> children;
+  xcb_connection_t* c = X11Connection();
+  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
+  if (!c || !w || QGuiApplication::platformName() != QLatin1String("xcb")) return children;
+  const auto window = static_cast<xcb_window_t>(w->internalWinId());
+  if (window == 0) return children;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+  if (!tree) return children;
+  const xcb_window_t* ids = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    X11Child child;
+    child.window = ids[i];
+    if (auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, ids[i]), nullptr)) {
+      child.x = g->x;
+      child.y = g->y;
+      child.width = g->width;
+      child.height = g->height;
+      free(g);
+    }
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, ids[i]), nullptr)) {
+      child.mapped = a->map_state == XCB_MAP_STATE_VIEWABLE || a->map_state == XCB_MAP_STATE_UNVIEWABLE;
+      free(a);
+    }
+    children.push_back(child);
+  }
+  free(tree);
+  return children;
 }
 
 }  // namespace testkit

@@ -9,6 +9,7 @@
 // (through the window system's event dispatch), so the events arrive at the
 // controls in the platform's order.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ void WhenModal(std::function<void(TForm*)> action);
 void RunLater(std::function<void()> action);
 
 // Runs the message loop until the condition holds or boundMs have passed;
-// returns the condition's last value.
+// returns the condition's last value. Each time the loop has run dry, the
+// application's idle handlers run, as in the program's loop.
 bool RunUntil(const std::function<bool()>& condition, int boundMs = 5000);
 // Handles every pending event and repaint.
 void ProcessEvents();
@@ -95,5 +97,24 @@ void ProcessEvents();
 // The control's picture as the window shows it (children included).
 bool Grab(TControl* control, TBitmap& picture);
 bool GrabToPng(TControl* control, const std::string& path);
+
+// On X11: the control's picture as the X server holds it, read from the
+// server, with the windows of other clients embedded in it (a VST's editor),
+// which Grab cannot see. Elsewhere the same as Grab.
+bool GrabScreen(TControl* control, TBitmap& picture);
+bool GrabScreenToPng(TControl* control, const std::string& path);
+
+// On X11: the child windows the X server holds under the control's own
+// window (X11Window), other clients' included; none elsewhere or when the
+// control has no window of its own.
+struct X11Child {
+  std::uint32_t window = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool mapped = false;
+};
+std::vector<X11Child> X11Children(TWinControl* control);
 
 }  // namespace tw::vcl::testkit
