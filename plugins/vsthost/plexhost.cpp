@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/os/byte_io.h"
+#include "platform/os/cp932.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/ini_file.h"
 #include "platform/os/program_folder.h"
@@ -233,7 +234,7 @@ void TPlexhost::SwitchOn(bool on) {
 }
 
 std::string TPlexhost::Caption() const {
-  return (loaded_.load() ? Name() : std::string(kCaptionName)) + "  " + hostText_;
+  return (loaded_.load() ? Name() : std::string(kCaptionName)) + "  " + Cp932ToUtf8(hostText_);
 }
 
 int32_t TPlexhost::GetIsSSynth() const {

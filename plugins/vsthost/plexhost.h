@@ -150,6 +150,8 @@ class TPlexhost {
   // and 1. Only a program the VST has (0 .. numPrograms - 1, at most 127).
   void RequestProgram(int position);
   bool ProgramPending() const { return programPending_.load(); }
+  // The window shows the header's program afresh: a request not yet applied is dropped.
+  void ClearProgramPending() { programPending_.store(false); }
   // True once after a program was set (loading, a request applied).
   bool TakeProgramChanged() { return programChanged_.exchange(false); }
   const std::vector<std::string>& ProgramNames() const { return programNames_; }
@@ -193,7 +195,8 @@ class TPlexhost {
   void SwitchOn(bool on);
   void SetOn(bool on) { on_.store(on ? 1 : 0); }
   void SetWet(bool wet) { wet_.store(wet ? 1 : 0); }
-  // The VST's name, or "Plexhost", then two blanks and the text of SetText.
+  // The VST's name, or "Plexhost", then two blanks and the text of SetText
+  // (which the program passes in code page 932), in UTF-8 for the window.
   std::string Caption() const;
   const std::string& HostText() const { return hostText_; }
 

@@ -1,9 +1,11 @@
 // Plexhost.tfx: the plug-in interface over the library's one TPlexhost. Every
-// private copy the program loads has its own instance, made when the copy is
-// attached (on the thread that loads it, the user-interface thread).
+// private copy the program loads has its own instance and its own window,
+// made when the copy is attached (on the thread that loads it, the
+// user-interface thread); Destroy releases the window.
 
 #include "platform/os/plugin_abi.h"
 #include "plugins/vsthost/plexhost.h"
+#include "plugins/vsthost/window/plexhost_form.h"
 
 namespace {
 
@@ -12,7 +14,7 @@ tw::TPlexhost& Host() {
   return host;
 }
 
-__attribute__((constructor)) void Attach() { Host(); }
+__attribute__((constructor)) void Attach() { new tw::plexhost::TForm1(Host()); }
 
 }  // namespace
 

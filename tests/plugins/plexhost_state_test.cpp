@@ -127,7 +127,9 @@ TEST_F(PlexhostState, ASecondPhaseAloneTakesTheChunkAndWritesOnlyTheSizePassedIn
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(headerPart)),
               Bytes(header.begin(), header.begin() + static_cast<long>(headerPart)));
     for (size_t i = written; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "written past " << written;
-    if (written == static_cast<size_t>(whole)) EXPECT_EQ(buffer[written - 1], length - 1);
+    if (written == static_cast<size_t>(whole)) {
+      EXPECT_EQ(buffer[written - 1], length - 1);
+    }
   }
 }
 
