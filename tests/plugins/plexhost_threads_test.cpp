@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/os/dynlib.h"
+#include "platform/vcl/testkit.h"
+#include "plugins/vsthost/window/plexhost_form.h"
 #include "tests/plugins/plexhost_fixture.h"
 
 namespace tw {
@@ -85,6 +87,62 @@ TEST_F(PlexhostThreads, BlocksAndMidiRunWhileVstsAreExchangedThenDestroyWaitsFor
   EXPECT_FALSE(host.Loaded());
   const long seen = blocks.load();
   while (blocks.load() < seen + 3) std::this_thread::sleep_for(100us);
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(host.LastTimeout(), "");
+}
+
+TEST_F(PlexhostThreads, TheWindowWorksAgainstBlocksAndMidiUntilDestroy) {
+  namespace kit = vcl::testkit;
+  unsetenv("TW_TEST_PLUGIN_LOG");  // no file work in the loops
+  kit::EnsureApplication();
+  auto* form = new plexhost::TForm1(host);  // released by Destroy
+  LoadByBlock(host, "FakeParams");
+  // The window's showing runs (editor open, timer on) without the window
+  // system putting the window on the screen: Qt paints a shown window on
+  // threads of its own, whose locks the sanitizer cannot see.
+  form->FormShow(form);
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  std::thread audio([&] {
+    Block block(2, 256);
+    for (int note = 0; !stop.load(); note = (note + 1) % 128) {
+      host.PostMIDIMessage(0x90u | note << 8 | 100 << 16);
+      host.PostMIDIMessage(0x80u | note << 8);
+      host.PostWave(block.Channels(), 44100, 2, 256);
+      blocks.fetch_add(1);
+    }
+  });
+  auto letBlocksRun = [&] {
+    const long seen = blocks.load();
+    kit::RunUntil([&] { return blocks.load() >= seen + 3; });  // the timer and idle run meanwhile
+  };
+
+  const char* const names[] = {"FakeEditor20", "FakeParams"};
+  for (int i = 0; i < 24; ++i) {
+    const int row = (i % 10) * 18 + 9;
+    kit::Drag(form->PaintBox1, vcl::Point(100, row), vcl::Point(60 + i * 7, row));
+    form->Sc_Program->SetPosition(i % 3);
+    kit::Click(form->Bu_ON);
+    kit::Click(form->Bu_Wet);
+    void* data = nullptr;
+    int32_t size = 0;
+    host.GetData(&data, &size);
+    std::vector<uint8_t> block(static_cast<size_t>(size));
+    data = block.data();
+    host.GetData(&data, &size);
+    if (i % 6 == 5) {
+      SetVstFolder(TW_FAKE_VST_DIR);
+      std::vector<uint8_t> other = VstBlock(names[(i / 6) % 2]);
+      host.SetData(other.data(), kPlexHeaderSize);
+      form->FormHide(form);
+      form->FormShow(form);
+    }
+    letBlocksRun();
+  }
+  host.Destroy();
+  EXPECT_FALSE(host.Loaded());
+  letBlocksRun();
   stop.store(true);
   audio.join();
   EXPECT_EQ(host.LastTimeout(), "");
