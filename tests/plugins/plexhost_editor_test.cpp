@@ -13,8 +13,12 @@ namespace {
 TEST(PlexhostEditorX11, EditorsEmbedInTheWindowOnAnXServer) {
   test::XvfbServer x;
   ASSERT_TRUE(x.Running()) << x.Error();
+  // The editors of Debian's VSTs keep some of what they allocate once their
+  // libraries are gone: the child runs without the leak check (every other
+  // check of the sanitizer builds stays; Plexhost's own code is leak-checked
+  // by the offscreen tests).
   const auto run = test::RunChild(test::BinDir() + "plexhost_x11_tests", {},
-                                  {{"DISPLAY", x.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+                                  test::X11ChildEnvironment(x, /*checkLeaks=*/false));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
 }

@@ -171,19 +171,25 @@ TEST_F(PlexhostWindow, TheProgramControlAsksTheAudioSideForTheProgram) {
 }
 
 TEST_F(PlexhostWindow, ARequestThatWaitsKeepsItsPlaceWhileTheTimerRuns) {
-  LoadByBlock(host, "FakeParams");  // loading marks a program as set, for the timer to show
+  LoadByBlock(host, "FakeParams");
   host.RequestProgram(1);
   Show();  // shows the header's program; a request not yet applied is dropped
   EXPECT_FALSE(host.ProgramPending());
-  EXPECT_EQ(form->Sc_Program->Position(), 1);
+  ASSERT_TRUE(kit::RunUntil([&] { return form->Co_Program->Text() == "Init"; }));
+
+  // One program set by the audio side, the next asked for before the timer
+  // has shown the first: the timer leaves the waiting one in place.
+  form->Sc_Program->SetPosition(1);
+  AudioBlock();
   form->Sc_Program->SetPosition(2);
+  ASSERT_TRUE(host.ProgramPending());
   RunTimer();
   EXPECT_EQ(form->Sc_Program->Position(), 2) << "the timer does not put it back";
   EXPECT_TRUE(host.ProgramPending());
   AudioBlock();
   ASSERT_TRUE(kit::RunUntil([&] { return form->Co_Program->Text() == "Dark"; }));
+  EXPECT_TRUE(kit::RunUntil([&] { return host.Header()[2] == 2; }));
   EXPECT_EQ(form->Sc_Program->Position(), 2);
-  EXPECT_EQ(host.Header()[2], 2);
 }
 
 TEST_F(PlexhostWindow, TypingANameRenamesTheProgram) {

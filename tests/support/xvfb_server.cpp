@@ -14,6 +14,8 @@
 #include <map>
 #include <thread>
 
+#include "tests/support/build_paths.h"
+
 extern char** environ;
 
 namespace tw::test {
@@ -210,6 +212,23 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
   Reap(pid, kStopBoundMs, &status);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace tw::test
+
+namespace tw::test {
+
+std::vector<EnvChange> X11ChildEnvironment(const XvfbServer& server, bool checkLeaks) {
+  std::vector<EnvChange> env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}};
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  env.emplace_back("LSAN_OPTIONS", std::string(lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "") +
+                                       "suppressions=" + SourceDir() + "tests/support/x11_leaks.supp");
+  if (!checkLeaks) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS",
+                     std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  }
+  return env;
 }
 
 }  // namespace tw::test

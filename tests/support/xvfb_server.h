@@ -51,4 +51,11 @@ using EnvChange = std::pair<std::string, std::optional<std::string>>;
 ChildResult RunChild(const std::string& executable, const std::vector<std::string>& args,
                      const std::vector<EnvChange>& env, int boundMs = 240000);
 
+// The environment of a child that runs on the X server: DISPLAY, the xcb
+// platform, and for the sanitizer builds the leaks of the system's X11
+// libraries left out (tests/support/x11_leaks.supp). checkLeaks false: no
+// leak check at all, for a child that loads and unloads libraries of other
+// makers whose editors keep what they allocated.
+std::vector<EnvChange> X11ChildEnvironment(const XvfbServer& server, bool checkLeaks = true);
+
 }  // namespace tw::test

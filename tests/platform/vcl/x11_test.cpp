@@ -40,8 +40,7 @@ TEST_F(VclX11, OffscreenThereIsNoX11WindowAndTheScreenGrabIsTheLayersOwn) {
 TEST_F(VclX11, OnAnXServerAPanelHoldsAnotherClientsWindow) {
   XvfbServer x;
   ASSERT_TRUE(x.Running()) << x.Error();
-  const auto run = RunChild(tw::test::BinDir() + "vcl_x11_tests", {},
-                            {{"DISPLAY", x.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  const auto run = RunChild(tw::test::BinDir() + "vcl_x11_tests", {}, tw::test::X11ChildEnvironment(x));
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
@@ -65,7 +64,10 @@ TEST_F(VclX11, TheProgramStartsOnX11WheneverThereIsADisplay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = RunChild(gallery, {"--window-system"}, c.env, 60000);
+    std::vector<EnvChange> env = tw::test::X11ChildEnvironment(x);
+    env.erase(env.begin(), env.begin() + 2);  // DISPLAY and the platform as the case has them
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const auto run = RunChild(gallery, {"--window-system"}, env, 60000);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(std::string(c.system) + "\n"), std::string::npos) << run.output;
   }
