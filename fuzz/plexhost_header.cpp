@@ -4,34 +4,12 @@
 // its header back.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
-#include "fuzz/sample_file_temp.h"
-#include "plugins/vsthost/plexhost.h"
-
-namespace {
-
-tw::TPlexhost& Host() {
-  static const bool ready = [] {
-    const std::string home = FuzzScratchFolder();
-    setenv("TONWERK_HOME", home.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::create_directories(home + "plugin", ec);
-    std::filesystem::copy_file(TW_FAKE_VST_DIR "FakeEffect.so", home + "plugin/FakeEffect.so",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return true;
-  }();
-  (void)ready;
-  static tw::TPlexhost host;
-  return host;
-}
-
-}  // namespace
+#include "fuzz/plexhost_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tw::TPlexhost& host = Host();
+  tw::TPlexhost& host = FuzzPlexhost({"FakeEffect"});
   host.SetData(data, static_cast<int32_t>(size));
   host.PostMIDIMessage(0x90 | 60 << 8 | 100 << 16);
   std::vector<float> left(64, 0.25f), right(64, -0.25f);

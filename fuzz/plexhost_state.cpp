@@ -8,30 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "fuzz/sample_file_temp.h"
-#include "plugins/vsthost/plexhost.h"
+#include "fuzz/plexhost_fuzz.h"
 
 namespace {
-
-tw::TPlexhost& Host() {
-  static const bool ready = [] {
-    const std::string home = FuzzScratchFolder();
-    setenv("TONWERK_HOME", home.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::create_directories(home + "plugin", ec);
-    for (const char* fake : {"FakeParams", "FakeGrowingChunk"}) {
-      std::filesystem::copy_file(std::string(TW_FAKE_VST_DIR) + fake + ".so", home + "plugin/" + fake + ".so",
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
-    return true;
-  }();
-  (void)ready;
-  static tw::TPlexhost host;
-  return host;
-}
 
 // The block both phases give.
 std::vector<uint8_t> Stored(tw::TPlexhost& host) {
@@ -49,7 +30,7 @@ std::vector<uint8_t> Stored(tw::TPlexhost& host) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tw::TPlexhost& host = Host();
+  tw::TPlexhost& host = FuzzPlexhost({"FakeParams", "FakeGrowingChunk"});
   host.SetData(data, static_cast<int32_t>(size));
   Stored(host);
 

@@ -46,6 +46,34 @@ class PlexhostThreads : public test::PlexhostFixture {
       host.PostWave(block.Channels(), 44100, 2, 256);
     });
   }
+  // The audio side: a note on and its end (a note-on of velocity 0, or a
+  // note-off) and a block, over and over, at alternating rates when asked,
+  // until Stop; Blocks counts them.
+  class AudioLoop {
+   public:
+    AudioLoop(TPlexhost& host, uint32_t noteEnd, bool changeRate)
+        : thread_([this, &host, noteEnd, changeRate] {
+            Block block(2, 256);
+            for (int note = 0; !stop_.load(); note = (note + 1) % 128) {
+              host.PostMIDIMessage(0x90u | note << 8 | 100 << 16);
+              host.PostMIDIMessage(noteEnd | note << 8);
+              host.PostWave(block.Channels(), changeRate && note % 2 != 0 ? 48000 : 44100, 2, 256);
+              blocks_.fetch_add(1);
+            }
+          }) {}
+    ~AudioLoop() { Stop(); }
+    long Blocks() const { return blocks_.load(); }
+    void Stop() {
+      stop_.store(true);
+      if (thread_.joinable()) thread_.join();
+    }
+
+   private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> blocks_{0};
+    std::thread thread_;
+  };
+
   bool Logged(const std::string& line) const {
     for (const std::string& l : Lines()) {
       if (l == line) return true;
@@ -59,17 +87,7 @@ class PlexhostThreads : public test::PlexhostFixture {
 TEST_F(PlexhostThreads, BlocksAndMidiRunWhileVstsAreExchangedThenDestroyWaitsForThem) {
   unsetenv("TW_TEST_PLUGIN_LOG");  // no file work in the loops
   SetVstFolder(TW_FAKE_VST_DIR);
-  std::atomic<bool> stop{false};
-  std::atomic<long> blocks{0};
-  std::thread audio([&] {
-    Block block(2, 256);
-    for (int note = 0; !stop.load(); note = (note + 1) % 128) {
-      host.PostMIDIMessage(0x90u | note << 8 | 100 << 16);
-      host.PostMIDIMessage(0x90u | note << 8);
-      host.PostWave(block.Channels(), note % 2 != 0 ? 48000 : 44100, 2, 256);
-      blocks.fetch_add(1);
-    }
-  });
+  AudioLoop audio(host, 0x90u, true);
 
   const char* const names[] = {"FakeEffect", "FakeSynth", "FakeNoProcess", "FakeNoReplacing"};
   for (int i = 0; i < 40; ++i) {
@@ -80,15 +98,14 @@ TEST_F(PlexhostThreads, BlocksAndMidiRunWhileVstsAreExchangedThenDestroyWaitsFor
     void* data = nullptr;
     int32_t size = 0;
     host.GetData(&data, &size);
-    const long seen = blocks.load();
-    while (blocks.load() < seen + 3) std::this_thread::sleep_for(100us);
+    const long seen = audio.Blocks();
+    while (audio.Blocks() < seen + 3) std::this_thread::sleep_for(100us);
   }
   host.Destroy();
   EXPECT_FALSE(host.Loaded());
-  const long seen = blocks.load();
-  while (blocks.load() < seen + 3) std::this_thread::sleep_for(100us);
-  stop.store(true);
-  audio.join();
+  const long seen = audio.Blocks();
+  while (audio.Blocks() < seen + 3) std::this_thread::sleep_for(100us);
+  audio.Stop();
   EXPECT_EQ(host.LastTimeout(), "");
 }
 
@@ -102,20 +119,10 @@ TEST_F(PlexhostThreads, TheWindowWorksAgainstBlocksAndMidiUntilDestroy) {
   // system putting the window on the screen: Qt paints a shown window on
   // threads of its own, whose locks the sanitizer cannot see.
   form->FormShow(form);
-  std::atomic<bool> stop{false};
-  std::atomic<long> blocks{0};
-  std::thread audio([&] {
-    Block block(2, 256);
-    for (int note = 0; !stop.load(); note = (note + 1) % 128) {
-      host.PostMIDIMessage(0x90u | note << 8 | 100 << 16);
-      host.PostMIDIMessage(0x80u | note << 8);
-      host.PostWave(block.Channels(), 44100, 2, 256);
-      blocks.fetch_add(1);
-    }
-  });
+  AudioLoop audio(host, 0x80u, false);
   auto letBlocksRun = [&] {
-    const long seen = blocks.load();
-    kit::RunUntil([&] { return blocks.load() >= seen + 3; });  // the timer and idle run meanwhile
+    const long seen = audio.Blocks();
+    kit::RunUntil([&] { return audio.Blocks() >= seen + 3; });  // the timer and idle run meanwhile
   };
 
   const char* const names[] = {"FakeEditor20", "FakeParams"};
@@ -143,8 +150,7 @@ TEST_F(PlexhostThreads, TheWindowWorksAgainstBlocksAndMidiUntilDestroy) {
   host.Destroy();
   EXPECT_FALSE(host.Loaded());
   letBlocksRun();
-  stop.store(true);
-  audio.join();
+  audio.Stop();
   EXPECT_EQ(host.LastTimeout(), "");
 }
 

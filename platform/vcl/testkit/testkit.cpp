@@ -302,17 +302,26 @@ void ProcessEvents() {
   }
 }
 
-bool Grab(TControl* control, TBitmap& picture) {
-  ProcessEvents();
-  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
-  if (!w) return false;
-  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+namespace {
+
+// A grabbed picture into a bitmap; false when there is none.
+bool CopyImage(const QImage& grabbed, TBitmap& picture) {
+  const QImage image = grabbed.convertToFormat(QImage::Format_RGB32);
   if (image.isNull()) return false;
   picture.SetSize(image.width(), image.height());
   for (int y = 0; y < image.height(); ++y) {
     std::memcpy(picture.ScanLine(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
   }
   return true;
+}
+
+}  // namespace
+
+bool Grab(TControl* control, TBitmap& picture) {
+  ProcessEvents();
+  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
+  if (!w) return false;
+  return CopyImage(w->grab().toImage(), picture);
 }
 
 bool GrabToPng(TControl* control, const std::string& path) {
@@ -338,17 +347,9 @@ bool GrabScreen(TControl* control, TBitmap& picture) {
   QWidget* top = w->window();
   const QPoint at = w->mapTo(top, QPoint(0, 0));
   // The form's window as the server has it, inferior windows included.
-  const QImage image = top->windowHandle()
-                           ->screen()
-                           ->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-  if (image.isNull()) return false;
-  picture.SetSize(image.width(), image.height());
-  for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(picture.ScanLine(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-  }
-  return true;
+  return CopyImage(
+      top->windowHandle()->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage(),
+      picture);
 }
 
 bool GrabScreenToPng(TControl* control, const std::string& path) {
