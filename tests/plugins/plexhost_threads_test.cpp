@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/os/dynlib.h"
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/vsthost/window/plexhost_form.h"
 #include "tests/plugins/plexhost_fixture.h"
 

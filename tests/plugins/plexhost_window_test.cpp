@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "plugins/vsthost/window/plexhost_form.h"
 #include "tests/plugins/plexhost_fixture.h"
 
-namespace tw {
+namespace tw::plexhost {
 namespace {
 
 namespace kit = vcl::testkit;
-using plexhost::TForm1;
 using test::Block;
 using test::VstBlock;
 using Strings = std::vector<std::string>;
@@ -318,4 +317,4 @@ TEST_F(PlexhostWindow, DestroyReleasesTheWindowAndUnloads) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::plexhost

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "platform/vcl/testkit.h"
+#include "platform/vcl/testkit/testkit.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw::vcl {
