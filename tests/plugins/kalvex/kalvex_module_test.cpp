@@ -105,10 +105,13 @@ TEST_F(KalvexModule, LibraryKeepsTheMixMode) {
 TEST_F(KalvexModule, ClearReturnsToTheDefaults) {
   Block(Silence());
   const std::vector<uint8_t> defaults = BytesOf(Live());
+  TFo_VeskDisp& window = *synth.Window();
   Live().Layers[0].Filter.On = 128;
   Live().MixMode = 2;
-  synth.Recalculate();
-  synth.ClearPatch();
+  window.Recalculate();
+  EXPECT_EQ(synth.Engine().ActiveMixMode(), 2);
+  EXPECT_TRUE(synth.Engine().FilterOn(0));
+  window.InitDefaults();
   EXPECT_EQ(BytesOf(Live()), defaults);
   EXPECT_EQ(synth.Engine().ActiveMixMode(), 1);
 }

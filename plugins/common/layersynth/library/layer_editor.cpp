@@ -1,6 +1,7 @@
 #include "plugins/common/layersynth/library/layer_editor.h"
 
 #include "platform/vcl/extctrls.h"
+#include "plugins/common/shell/plug_module.h"
 
 namespace tw::layer {
 
@@ -11,5 +12,7 @@ TFo_VeskDisp::TFo_VeskDisp(plug::TPlugModule& module, LayerSynthControl& synth)
   effectTimer_->OnTimer = [this](vcl::TObject*) { synth_.AnswerEffectRequest(); };
   effectTimer_->SetEnabled(true);
 }
+
+void TFo_VeskDisp::Recalculate() { Module().Recalculate(); }
 
 }  // namespace tw::layer

@@ -21,6 +21,10 @@ class TFo_VeskDisp : public plug::TPlugEditor {
   TFo_VeskDisp(plug::TPlugModule& module, LayerSynthControl& synth);
 
   LayerSynthControl& Synth() const { return synth_; }
+  // The routines the window's controls call: a recalculation after an edit
+  // of the live block, and the default block (the "Clear" button).
+  void Recalculate();
+  void InitDefaults() { synth_.ClearPatch(); }
 
  private:
   LayerSynthControl& synth_;
