@@ -2,28 +2,68 @@
 
 #include <algorithm>
 
+#include "effects/dsp/effect_slot.h"
+#include "effects/dsp/effect_types.h"
 #include "plugins/common/synthground/block_scratch.h"
 #include "plugins/common/synthground/relaxed.h"
 
 namespace tw::layer {
 
-EffectHead LoadEffectHead(const EffectRecord& live) {
-  EffectHead h;
-  h.On = LoadRelaxed(live.On);
-  h.EffectType = LoadRelaxed(live.EffectType);
-  for (int i = 0; i < 16; ++i) h.P[i] = LoadRelaxed(live.P[i]);
-  return h;
+EffectSetting LoadEffectSetting(const EffectRecord& live) {
+  EffectSetting s;
+  s.On = LoadRelaxed(live.On);
+  s.EffectType = LoadRelaxed(live.EffectType);
+  for (int i = 0; i < kEffectParams; ++i) s.Params[i] = LoadRelaxed(live.P[i]);
+  return s;
 }
 
-EffectSlotStates::EffectSlotStates(SystemEffects& effects, const EffectHead& head, int32_t rate,
-                                     int32_t mixMode)
+namespace {
+
+// One pair's state of the built-in engine, at the rate it was made for.
+class BuiltInPairState final : public EffectPairState {
+ public:
+  BuiltInPairState(int32_t rate, const EffectTypeTable* types) {
+    context_.SampleRate = rate;
+    context_.Types = types;
+  }
+  ~BuiltInPairState() override { FreeSE(state_); }
+  void Setup(const EffectSetting& head, int pair) { SetupSE(head, state_, pair, context_); }
+  bool Active() const { return state_.Active != 0; }
+  void Process(float* a, float* b, int32_t frames) override {
+    float* chans[2] = {a, b};
+    bool running = true, produced = true;
+    ProcessSEBlock(chans, state_, 0, frames - 1, running, produced, true, context_);
+  }
+
+ private:
+  EffectContext context_;  // no outside library: the built-in arms run
+  TSEState state_;
+};
+
+}  // namespace
+
+bool BuiltInSystemEffects::IsSystemType(int32_t code) const {
+  const EffectTypeTable& types = types_ != nullptr ? *types_ : EffectTypes();
+  return code != kEfxNone && code != kEfxPlugin && types.FindSE(code) != nullptr;
+}
+
+std::unique_ptr<EffectPairState> BuiltInSystemEffects::SetupPair(const EffectSetting& head, int32_t rate, int pair) {
+  if (!IsSystemType(head.EffectType)) return nullptr;
+  auto state = std::make_unique<BuiltInPairState>(rate, types_);
+  state->Setup(head, pair);
+  if (!state->Active()) return nullptr;
+  return state;
+}
+
+EffectSlotStates::EffectSlotStates(SystemEffects& effects, const EffectSetting& head, int32_t rate,
+                                   int32_t mixMode)
     : rate_(rate) {
-  if (head.On == 0 || head.EffectType == kEffectNone || head.EffectType == kEffectPlugin) return;
+  if (head.On == 0 || head.EffectType == kEfxNone || head.EffectType == kEfxPlugin) return;
   for (int p = 0; p < kPairs; ++p) pairs_[p] = effects.SetupPair(head, rate, SetupPairOf(p, mixMode));
 }
 
 LayerEffectStage::LayerEffectStage(std::unique_ptr<SystemEffects> effects)
-    : effects_(effects != nullptr ? std::move(effects) : std::make_unique<NoSystemEffects>()),
+    : effects_(effects != nullptr ? std::move(effects) : std::make_unique<BuiltInSystemEffects>()),
       partner_(new float[TBlockScratch::kFrames]()) {}
 
 LayerEffectStage::~LayerEffectStage() { FreeAll(); }
@@ -33,7 +73,7 @@ void LayerEffectStage::RaiseBoth() {
 }
 
 void LayerEffectStage::SetEffects(std::unique_ptr<SystemEffects> effects) {
-  effects_ = effects != nullptr ? std::move(effects) : std::make_unique<NoSystemEffects>();
+  effects_ = effects != nullptr ? std::move(effects) : std::make_unique<BuiltInSystemEffects>();
   RaiseBoth();
 }
 
@@ -110,7 +150,7 @@ void LayerEffectStage::Service(const EffectRecord& slot0, const EffectRecord& sl
     delete s.Retired.exchange(nullptr, std::memory_order_acq_rel);
     if (rate <= 0) continue;  // made at the first rate
     if (s.Pending.exchange(0, std::memory_order_acq_rel) == 0) continue;
-    auto made = std::make_unique<EffectSlotStates>(*effects_, LoadEffectHead(*records[i]), rate, mixMode);
+    auto made = std::make_unique<EffectSlotStates>(*effects_, LoadEffectSetting(*records[i]), rate, mixMode);
     // States handed earlier and not yet taken up are not wanted any more.
     delete s.Handed.exchange(made.release(), std::memory_order_acq_rel);
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The two system effects on a layered synth's output, as a stage of its own
-// between the records of the state block and the audio side.
+// between the records of the state block and the audio side. Behind it run
+// the built-in system effects (effects/dsp, the slot engine's system half);
+// the outside effects library is never there, so the built-in arms run.
 //
 // The states of a slot (one per channel pair) are made on the user-interface
 // side, since making them allocates, and handed over; the audio side takes
@@ -23,17 +25,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "effects/dsp/effect_state.h"
 #include "plugins/common/layersynth/layer_patch.h"
 
 namespace tw::layer {
 
-// The part of a system-effect record the synth reads: the first 72 bytes.
-struct EffectHead {
-  uint8_t On = 0;
-  int32_t EffectType = -1;
-  int32_t P[16] = {};
-};
-EffectHead LoadEffectHead(const EffectRecord& live);
+// The part of a system-effect record the synth reads: its first 72 bytes,
+// laid out as the head of an effect slot (the rest passes through).
+EffectSetting LoadEffectSetting(const EffectRecord& live);
 
 // The running state of a system effect on one channel pair.
 class EffectPairState {
@@ -54,18 +53,23 @@ class EffectPairState {
 class SystemEffects {
  public:
   virtual ~SystemEffects() = default;
-  virtual std::unique_ptr<EffectPairState> SetupPair(const EffectHead& head, int32_t rate, int pair) = 0;
+  virtual std::unique_ptr<EffectPairState> SetupPair(const EffectSetting& head, int32_t rate, int pair) = 0;
 };
 
-// What runs while no system-effect engine is linked: every pair dry.
-class NoSystemEffects final : public SystemEffects {
+// The built-in system effects: the slot engine's SetupSE, ProcessSEBlock and
+// FreeSE on a state of their own for each pair. A type that is not a system
+// type of the type table runs dry, the plug-in type included: a synth's
+// record holds no plug-in.
+class BuiltInSystemEffects final : public SystemEffects {
  public:
-  std::unique_ptr<EffectPairState> SetupPair(const EffectHead&, int32_t, int) override { return nullptr; }
-};
+  // types: the type table to set up from; null: every family's.
+  explicit BuiltInSystemEffects(const EffectTypeTable* types = nullptr) : types_(types) {}
+  std::unique_ptr<EffectPairState> SetupPair(const EffectSetting& head, int32_t rate, int pair) override;
+  bool IsSystemType(int32_t code) const;
 
-// The effect type of a plug-in slot; a synth's records never run one.
-constexpr int32_t kEffectPlugin = static_cast<int32_t>(0x80000000u);
-constexpr int32_t kEffectNone = -1;
+ private:
+  const EffectTypeTable* types_;
+};
 
 // The states of one slot on the channel pairs (0, 1) .. (6, 7), made for one
 // sample rate and Mix Mode.
@@ -78,7 +82,7 @@ class EffectSlotStates {
 
   // A slot that is off, has no type or holds a plug-in runs dry and asks the
   // effects for nothing.
-  EffectSlotStates(SystemEffects& effects, const EffectHead& head, int32_t rate, int32_t mixMode);
+  EffectSlotStates(SystemEffects& effects, const EffectSetting& head, int32_t rate, int32_t mixMode);
   int32_t Rate() const { return rate_; }
   EffectPairState* Pair(int pair) const { return pairs_[pair].get(); }
 
@@ -92,7 +96,7 @@ class LayerEffectStage {
   static constexpr int kSlots = 2;
   static constexpr int kPairs = EffectSlotStates::kPairs;
 
-  // effects: null for no effect.
+  // effects: null for the built-in system effects.
   explicit LayerEffectStage(std::unique_ptr<SystemEffects> effects = nullptr);
   ~LayerEffectStage();
   LayerEffectStage(const LayerEffectStage&) = delete;
@@ -126,8 +130,10 @@ class LayerEffectStage {
   // Replaces the effect engine (before the audio side runs); both raised.
   void SetEffects(std::unique_ptr<SystemEffects> effects);
 
-  // For tests: the audio side runs states of this slot now.
-  bool RunningForTest(int slot) const { return slots_[slot].Current != nullptr && !slots_[slot].Stale; }
+  // For tests: the states the audio side runs for this slot now (null: none).
+  const EffectSlotStates* RunningForTest(int slot) const {
+    return slots_[slot].Stale ? nullptr : slots_[slot].Current;
+  }
 
  private:
   struct Slot {

@@ -1,9 +1,13 @@
 // The two system effects on Kalvex's output, through the effect stage: states
-// made on the user-interface side from the records and handed to the audio
-// side (with the tests' own effects behind the stage's interface).
+// of the built-in slot engine made on the user-interface side from the
+// records and handed to the audio side (over types of the tests' own, the
+// effect families having no arms yet), and the engine's own table.
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "core/texts/effect_names.h"
+#include "effects/dsp/effect_types.h"
 #include "plugins/common/synthground/relaxed.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
 #include "tests/plugins/kalvex/kalvex_test_effects.h"
@@ -13,15 +17,10 @@ namespace {
 
 using test::Channels;
 using test::KalvexModuleTest;
-using test::TestEffects;
 
 class KalvexEffects : public KalvexModuleTest {
  protected:
-  KalvexEffects() {
-    auto effects = std::make_unique<TestEffects>();
-    test = effects.get();
-    synth.Engine().Effects().SetEffects(std::move(effects));
-  }
+  KalvexEffects() { synth.Engine().Effects().SetEffects(test::TestSystemEffects()); }
   // A record as the effect editor writes it (relaxed stores), with its flag raised.
   void Write(int slot, int32_t type, int32_t p0 = 0, int32_t p1 = 0, uint8_t on = 1) {
     EffectRecord& r = EffectRecordOf(Live(), slot);
@@ -36,13 +35,11 @@ class KalvexEffects : public KalvexModuleTest {
   bool SoundsAs(float want, int channels = 2, int32_t rate = 48000) {
     return PumpUntil([&] { return Block(Impulses(channels, 256), rate)[0][0] == want; });
   }
-
-  TestEffects* test = nullptr;
 };
 
 TEST_F(KalvexEffects, Effect1EchoesAtItsTimeAndEffect2RunsAfterIt) {
   Block(Silence());
-  Write(0, TestEffects::kEcho, 10, 50);
+  Write(0, test::kTestEcho, 10, 50);
   ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(2, 2048))[0][480] == 0.5f; }));
   const Channels out = Block(Impulses(2, 2048));
   for (int c = 0; c < 2; ++c) {
@@ -52,8 +49,8 @@ TEST_F(KalvexEffects, Effect1EchoesAtItsTimeAndEffect2RunsAfterIt) {
     }
   }
   // Slot 0 doubles, then slot 1 clips: 1.5, not 2.
-  Write(0, TestEffects::kGain, 200);
-  Write(1, TestEffects::kClip, 150);
+  Write(0, test::kTestGain, 200);
+  Write(1, test::kTestClip, 150);
   ASSERT_TRUE(SoundsAs(1.5f));
 }
 
@@ -61,13 +58,13 @@ TEST_F(KalvexEffects, Effect1EchoesAtItsTimeAndEffect2RunsAfterIt) {
 // run; until then the old effect goes on.
 TEST_F(KalvexEffects, NewRecordSoundsAfterTheMessageLoop) {
   Block(Silence());
-  Write(0, TestEffects::kGain, 200);
+  Write(0, test::kTestGain, 200);
   ASSERT_TRUE(SoundsAs(2.0f));
-  Write(0, TestEffects::kGain, 300);
+  Write(0, test::kTestGain, 300);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Block(Impulses(2, 256))[0][0], 2.0f);
   ASSERT_TRUE(SoundsAs(3.0f));
   // Switched off: dry.
-  Write(0, TestEffects::kGain, 300, 0, 0);
+  Write(0, test::kTestGain, 300, 0, 0);
   ASSERT_TRUE(SoundsAs(1.0f));
 }
 
@@ -79,22 +76,22 @@ TEST_F(KalvexEffects, PluginTypePlaysDry) {
     Block(Silence());
     return stage.RunningForTest(0) && stage.RunningForTest(1);
   }));
-  const int setups = test->Setups.load();
-  Write(0, kEffectPlugin, 200);
-  Write(1, kEffectNone, 200);
+  const int setups = test::gTestEffectSetups.load();
+  Write(0, kEfxPlugin, 200);
+  Write(1, kEfxNone, 200);
   ASSERT_TRUE(PumpUntil([&] {
     Block(Silence());
     return stage.SetupPending(0).load() == 0 && stage.SetupPending(1).load() == 0;
   }));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Block(Impulses(2, 256))[0][0], 1.0f);
-  EXPECT_EQ(test->Setups.load(), setups);
+  EXPECT_EQ(test::gTestEffectSetups.load(), setups);
 }
 
 // In Quad the rear pair (channels 2, 3) runs a state set up as pair 2; in
 // the other modes as pair 1. An odd last channel is paired with a scratch.
 TEST_F(KalvexEffects, QuadSetsUpItsRearPairAsPairTwo) {
   Block(Silence(4));
-  Write(0, TestEffects::kPairGain);
+  Write(0, test::kTestPairGain);
   ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(4, 256))[2][0] == 2.0f; }));
   StoreRelaxed(Live().MixMode, int32_t{3});
   synth.Recalculate();  // as the window's Mix Mode does
@@ -111,7 +108,7 @@ TEST_F(KalvexEffects, QuadSetsUpItsRearPairAsPairTwo) {
 // arrive; then the echo keeps its time.
 TEST_F(KalvexEffects, EchoKeepsItsTimeAfterARateChange) {
   Block(Silence());
-  Write(0, TestEffects::kEcho, 10, 50);
+  Write(0, test::kTestEcho, 10, 50);
   ASSERT_TRUE(PumpUntil([&] { return Block(Impulses(2, 2048))[0][480] == 0.5f; }));
   const Channels first = Block(Impulses(2, 2048), 44100);
   EXPECT_EQ(first[0][480], 0.0f);
@@ -125,12 +122,46 @@ TEST_F(KalvexEffects, SetDataSetsTheEffectsUp) {
   Block(Silence());
   TLayerSynthPatch p = Live();
   p.Effect2.On = 1;
-  p.Effect2.EffectType = TestEffects::kGain;
+  p.Effect2.EffectType = test::kTestGain;
   p.Effect2.P[0] = 50;
   uint8_t bytes[kLayerPatchSize];
   WriteLayerPatch(p, bytes);
   synth.EntrySetData(bytes, kLayerPatchSize);
   ASSERT_TRUE(SoundsAs(0.5f));
+}
+
+// Every system type of the menu, with its defaults, through the built-in
+// table: the stage asks the slot engine for a state exactly where the table
+// has the type, and the output stays finite.
+using KalvexBuiltInEffects = KalvexModuleTest;
+
+TEST_F(KalvexBuiltInEffects, EveryMenuTypeWithItsDefaults) {
+  Block(Silence());
+  BuiltInSystemEffects builtIn;
+  LayerEffectStage& stage = synth.Engine().Effects();
+  for (int index = 0; index < SysEffectTypeCount(); ++index) {
+    const int32_t code = SysEffectIndexToCode(index);
+    SCOPED_TRACE(code);
+    TLayerSynthPatch p = Live();
+    p.Effect1.On = 1;
+    p.Effect1.EffectType = code;
+    EffectTypes().ApplyDefaults(EffectSide::kSystem, code, true, p.Effect1.P);
+    p.MixMode = 5;
+    uint8_t bytes[kLayerPatchSize];
+    WriteLayerPatch(p, bytes);
+    synth.EntrySetData(bytes, kLayerPatchSize);
+    ASSERT_TRUE(PumpUntil([&] {
+      Block(Silence(8));
+      return stage.SetupPending(0).load() == 0 && stage.RunningForTest(0) != nullptr;
+    }));
+    EXPECT_EQ(stage.RunningForTest(0)->Pair(0) != nullptr, builtIn.IsSystemType(code));
+    synth.EntryPostMIDIMessage(test::Msg(0x90, 60, 127));
+    for (int b = 0; b < 8; ++b) {
+      for (const auto& channel : Block(Silence(8))) {
+        for (float v : channel) ASSERT_TRUE(std::isfinite(v));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 
 using test::KalvexModuleTest;
 using test::Msg;
-using test::TestEffects;
 
 using KalvexThreads = KalvexModuleTest;
 
@@ -30,7 +29,7 @@ void EditByte(LayerModule<KalvexEngine>& synth, uint8_t& field, uint8_t value) {
 }
 
 TEST_F(KalvexThreads, BothSidesThenDestroy) {
-  synth.Engine().Effects().SetEffects(std::make_unique<TestEffects>());
+  synth.Engine().Effects().SetEffects(test::TestSystemEffects());
   std::vector<float> left(256), right(256), c2(256), c3(256);
   float* chans[4] = {left.data(), right.data(), c2.data(), c3.data()};
   const auto render = [&](int channels) { synth.EntryPostWave(chans, 48000, channels, 256); };
