@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "audio/devices/asio_engine_side.h"
 #include "audio/devices/asio_host.h"
 #include "platform/rt/status_messages.h"
 #include "tests/support/jack_audio_client.h"
@@ -170,6 +171,58 @@ TEST_F(AsioHostJack, SuspendEndsTheLoopAndResumeStartsItAgain) {
   host.asioResume();
   const int64_t before = engine.calls.load();
   EXPECT_TRUE(CallsReach(before + 8));
+}
+
+// The engine's side: an engine output written into the driver buffer of the
+// channel it is assigned to, the names of the assigned channels, and the
+// position in ms of the project rate.
+struct SideEngine {
+  AsioEngineSide* side = nullptr;
+  std::atomic<int64_t> calls{0};
+  float ramp[8192];
+  static int32_t Switch(void* context, int32_t frames, int32_t, float* const*, int32_t, float* const*) {
+    SideEngine& e = *static_cast<SideEngine*>(context);
+    e.side->WriteOutput(e.ramp, 0, 0, frames - 1);   // assigned: channel 2
+    e.side->WriteOutput(e.ramp, 1, 0, frames - 1);   // nobody's
+    e.calls.fetch_add(1);
+    return 0;
+  }
+};
+
+TEST_F(AsioHostJack, TheEngineSideWritesAssignedOutputsAndFollowsThePosition) {
+  AsioEngineSide side(host);
+  SideEngine e;
+  e.side = &side;
+  for (int i = 0; i < 8192; ++i) e.ramp[i] = static_cast<float>(i) / 8192.0f;
+  host.SetAsioOutAssign(0, 1);
+  host.SetAsioInAssign(3, 0);
+  side.UpdateChannelsEnabled();
+  EXPECT_TRUE(side.IsPairAssigned(0));
+  JackAudioClient listener("twlisten", 2, 0, 2048);
+  ASSERT_TRUE(listener.Activate());
+  ASSERT_TRUE(side.Start(server->Name(), 48000, &SideEngine::Switch, &e)) << host.LastError();
+  EXPECT_EQ(side.OutputName(0), "system:playback_2");
+  EXPECT_EQ(side.OutputName(1), "");
+  EXPECT_EQ(side.InputName(3), "system:capture_1");
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_2", listener.InPort(0)));
+  ASSERT_TRUE(listener.Connect("tonwerk-asio:out_1", listener.InPort(1)));
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return e.calls.load() >= 4; }));
+  listener.StartCapture();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.CapturedFrames() >= 2048; }));
+  const std::vector<float> assigned = listener.Captured(0);
+  for (size_t i = 0; i < assigned.size(); ++i) ASSERT_EQ(assigned[i], e.ramp[i % JackServer::kPeriod]) << i;
+  for (float x : listener.Captured(1)) ASSERT_EQ(x, 0.0f);
+  int64_t ms = -1;
+  ASSERT_TRUE(side.PositionMs(ms));
+  EXPECT_GT(ms, 0);
+  side.Stop();
+  EXPECT_FALSE(side.PositionMs(ms));
+  // A project rate the server cannot take leaves the driver at its own.
+  EXPECT_TRUE(side.Start(server->Name(), 44100, &SideEngine::Switch, &e));
+  double rate = 0;
+  EXPECT_EQ(host.ASIOGetSampleRate(rate), 0);
+  EXPECT_EQ(rate, 48000.0);
+  side.Stop();
 }
 
 TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {

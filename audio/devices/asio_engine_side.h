@@ -1,0 +1,37 @@
+#pragma once
+// The engine's ASIO side (EngineAsio) over the bridge host: the engine opens
+// on ASIO by starting the bridge on its driver with the engine's buffer
+// switch, writes its outputs into the driver buffers of the channels they
+// are assigned to, follows the driver's sample position and stops the bridge
+// when it closes.
+
+#include <atomic>
+
+#include "audio/devices/asio_host.h"
+#include "audio/engine/engine_asio.h"
+
+namespace tw {
+
+class AsioEngineSide final : public EngineAsio {
+ public:
+  explicit AsioEngineSide(AsioHost& host) : host_(host) {}
+
+  bool IsPairAssigned(int k) override { return host_.IsAsioPairAssigned(k); }
+  void UpdateChannelsEnabled() override { host_.UpdateASIOChannelsEnabled(); }
+  // Starts the bridge; when the driver runs at another rate than rate and
+  // can take rate, sets it and starts the bridge again.
+  bool Start(const std::string& driver, int32_t rate, AsioSwitchProc bufferSwitch, void* context) override;
+  void Stop() override { host_.asioStop(); }
+  std::string InputName(int channel) override;
+  std::string OutputName(int channel) override;
+  void WriteOutput(const float* src, int channel, int32_t first, int32_t last) override;
+  bool PositionMs(int64_t& ms) override;
+
+  AsioHost& Host() { return host_; }
+
+ private:
+  AsioHost& host_;
+  std::atomic<int32_t> rate_{0};
+};
+
+}  // namespace tw
