@@ -122,10 +122,6 @@ bool AsioThread::RunOnce() {
   auto driverNum = Entry<QuorvaneDriverNumProc>(lib, "GetDriverNum");
   auto driverNames = Entry<QuorvaneDriverNamesProc>(lib, "GetDriverNames");
   Entry<QuorvaneIntProc>(lib, "GetTestInt");  // bound, never called
-  canRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOCanSampleRate"));
-  setRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOSetSampleRate"));
-  getRate_.store(Entry<QuorvaneGetRateProc>(lib, "ASIOGetSampleRate"));
-  position_.store(Entry<QuorvanePositionProc>(lib, "ASIOGetSamplePosition"));
 
   if (init == nullptr) {
     failure_ = "the ASIO bridge has no entry InitializeASIO";
@@ -138,13 +134,13 @@ bool AsioThread::RunOnce() {
     panel = nullptr;
     inName = nullptr;
     outName = nullptr;
-    {
-      EditGuard hold(entries_);
-      canRate_.store(nullptr);
-      setRate_.store(nullptr);
-      getRate_.store(nullptr);
-      position_.store(nullptr);
-    }
+  } else {
+    // Other threads may forward to the rate and position entries from now
+    // until they are unbound again, before the driver closes.
+    canRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOCanSampleRate"));
+    setRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOSetSampleRate"));
+    getRate_.store(Entry<QuorvaneGetRateProc>(lib, "ASIOGetSampleRate"));
+    position_.store(Entry<QuorvanePositionProc>(lib, "ASIOGetSamplePosition"));
   }
 
   // The channel names and the driver list, for the user-interface thread.
@@ -178,15 +174,16 @@ bool AsioThread::RunOnce() {
 
   if (testapi) testapi(driver_.c_str(), &AsioHost::StopQuery, &AsioHost::OutputProc, &AsioHost::InputProc);
   const bool again = panelRequest_.load() && !terminate_.load();
-  if (panelRequest_.load() && panel) panel();
-  if (destroy) destroy();
   {
-    EditGuard hold(entries_);
+    // No forward is in flight once the gate is up, and none starts after.
+    EditGuard hold(entries_, "Timeout at asioStop() entries");
     canRate_.store(nullptr);
     setRate_.store(nullptr);
     getRate_.store(nullptr);
     position_.store(nullptr);
   }
+  if (panelRequest_.load() && panel) panel();
+  if (destroy) destroy();
   CloseLibrary(lib);
   panelRequest_.store(false);
   return again;

@@ -48,6 +48,8 @@ struct Bridge {
   // The server's frame time of the current cycle, widened to 64 bits (the
   // server counts in 32), and where the last cycle's 32 bits stood.
   std::atomic<uint64_t> position{0};
+  std::atomic<uint64_t> stampNs{0};   // when the current cycle began
+  std::atomic<double> rate{0};        // the server's
   uint32_t lastFrame = 0;
   bool sawFrame = false;
 };
@@ -78,6 +80,7 @@ int Process(jack_nframes_t frames, void* arg) {
   b.sawFrame = true;
   b.lastFrame = frame;
   b.position.store(position);
+  b.stampNs.store(static_cast<uint64_t>(jack_frames_to_time(b.client, frame)) * 1000u);
   for (size_t i = 0; i < b.inPorts.size(); ++i) b.inBuffers[i] = jack_port_get_buffer(b.inPorts[i], frames);
   for (size_t i = 0; i < b.outPorts.size(); ++i) b.outBuffers[i] = jack_port_get_buffer(b.outPorts[i], frames);
   const int32_t n = static_cast<int32_t>(frames);
@@ -87,6 +90,11 @@ int Process(jack_nframes_t frames, void* arg) {
 }
 
 void ServerShutdown(void* arg) { static_cast<Bridge*>(arg)->serverGone.store(true); }
+
+int RateChanged(jack_nframes_t rate, void* arg) {
+  static_cast<Bridge*>(arg)->rate.store(static_cast<double>(rate));
+  return 0;
+}
 
 std::vector<std::string> PhysicalPorts(jack_client_t* client, unsigned long flags) {
   std::vector<std::string> names;
@@ -98,6 +106,7 @@ std::vector<std::string> PhysicalPorts(jack_client_t* client, unsigned long flag
 }
 
 void CloseClient(Bridge& b) {
+  b.rate.store(0);
   if (b.client != nullptr) jack_client_close(b.client);
   b.client = nullptr;
   b.inPorts.clear();
@@ -201,6 +210,8 @@ QUORVANE_EXPORT int32_t InitializeASIO(const char* driver, QuorvaneStopQuery sto
     return 0;
   }
   jack_on_shutdown(b.client, &ServerShutdown, &b);
+  b.rate.store(static_cast<double>(jack_get_sample_rate(b.client)));
+  jack_set_sample_rate_callback(b.client, &RateChanged, &b);
   return 1;
 }
 
@@ -253,10 +264,14 @@ QUORVANE_EXPORT void GetDriverNames(char (*names)[kQuorvaneNameBytes], int32_t c
   for (int32_t i = 0; i < count; ++i) CopyName(static_cast<size_t>(i) < servers.size() ? servers[i] : "", names[i]);
 }
 
+// The entries below may be called from any thread while the driver is open:
+// they read only what the library keeps, never the client.
+
 QUORVANE_EXPORT int32_t ASIOGetSampleRate(double* rate) {
   const Bridge& b = State();
-  if (b.client == nullptr || rate == nullptr) return -1;
-  *rate = static_cast<double>(jack_get_sample_rate(b.client));
+  const double own = b.rate.load();
+  if (own <= 0 || rate == nullptr) return -1;
+  *rate = own;
   return 0;
 }
 
@@ -272,9 +287,9 @@ QUORVANE_EXPORT int32_t ASIOSetSampleRate(double rate) { return ASIOCanSampleRat
 // The frame time of the server's current cycle and the instant it began (ns).
 QUORVANE_EXPORT int32_t ASIOGetSamplePosition(QuorvaneWide* samples, QuorvaneWide* stampNs) {
   const Bridge& b = State();
-  if (b.client == nullptr) return -1;
+  if (b.rate.load() <= 0) return -1;
   const uint64_t frame = b.position.load();
-  const uint64_t ns = static_cast<uint64_t>(jack_frames_to_time(b.client, static_cast<jack_nframes_t>(frame))) * 1000u;
+  const uint64_t ns = b.stampNs.load();
   if (samples) *samples = {static_cast<uint32_t>(frame >> 32), static_cast<uint32_t>(frame)};
   if (stampNs) *stampNs = {static_cast<uint32_t>(ns >> 32), static_cast<uint32_t>(ns)};
   return 0;

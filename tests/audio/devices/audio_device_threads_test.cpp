@@ -1,0 +1,134 @@
+// The audio devices' threads against a real JACK server (dummy backend),
+// opened and closed again and again: the ASIO bridge's thread and the
+// server's callbacks with a reader of the driver's position beside them, and
+// an RtAudio output whose callback takes buffers while the program queues,
+// resets and closes. Run under ThreadSanitizer and AddressSanitizer too.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "audio/devices/asio_engine_side.h"
+#include "audio/devices/asio_host.h"
+#include "platform/mm/rtaudio_wave.h"
+#include "platform/mm/wave_devices.h"
+#include "tests/support/jack_client.h"
+#include "tests/support/jack_server.h"
+
+namespace tw {
+namespace {
+
+using test::JackServer;
+using test::JackTestClient;
+
+constexpr int kCycles = 50;
+
+// A buffer switch that does a little of an engine's work on every buffer.
+struct BusyEngine {
+  std::atomic<int64_t> calls{0};
+  float sum = 0;  // the driver's thread only
+  static int32_t Switch(void* context, int32_t frames, int32_t inCount, float* const* in, int32_t outCount,
+                        float* const* out) {
+    BusyEngine& e = *static_cast<BusyEngine*>(context);
+    for (int c = 0; c < outCount; ++c) {
+      for (int i = 0; i < frames; ++i) out[c][i] = 0.001f * static_cast<float>(i);
+    }
+    for (int c = 0; c < inCount; ++c) e.sum += in[c][0];
+    e.calls.fetch_add(1);
+    return 0;
+  }
+};
+
+TEST(AudioDeviceThreads, TheBridgeOpensAndClosesFiftyTimesWithItsPositionReadBeside) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  AsioHost host;
+  AsioEngineSide side(host);
+  BusyEngine engine;
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      int64_t ms = 0;
+      side.PositionMs(ms);
+      host.GetAsioPositionLow();
+      reads.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  int started = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    if (!side.Start(server.Name(), 48000, &BusyEngine::Switch, &engine)) continue;
+    ++started;
+    const int64_t target = engine.calls.load() + 3;
+    EXPECT_TRUE(JackTestClient::WaitFor([&] { return engine.calls.load() >= target; }));
+    if (cycle % 10 == 5) {
+      EXPECT_EQ(host.ASIOControlPanel(), -1);
+    }
+    side.Stop();
+    EXPECT_FALSE(host.Running());
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(started, kCycles) << host.LastError();
+  EXPECT_GT(reads.load(), 0);
+}
+
+// The program's side of an RtAudio output: counts the buffers handed back.
+void CountDone(WaveOutHandle*, uint32_t message, uintptr_t instance, uintptr_t, uintptr_t) {
+  if (message == WOM_DONE) reinterpret_cast<std::atomic<int>*>(instance)->fetch_add(1);
+}
+
+int FindJackOut() {
+  for (int d = 0; d < waveOutGetNumDevs(); ++d) {
+    if (waveOutGetDevName(d) == "JACK: system") return d;
+  }
+  return -1;
+}
+
+TEST(AudioDeviceThreads, AnRtAudioOutputOpensPlaysResetsAndClosesFiftyTimes) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  AddSystemWaveDevices();
+  const int d = FindJackOut();
+  ASSERT_GE(d, 0);
+  constexpr int kBuffers = 4;
+  constexpr int kFrames = 300;
+  std::vector<std::vector<int16_t>> data(kBuffers, std::vector<int16_t>(2 * kFrames, 1000));
+  std::vector<WaveHeader> headers(kBuffers);
+  for (int b = 0; b < kBuffers; ++b) {
+    headers[b].data = reinterpret_cast<uint8_t*>(data[b].data());
+    headers[b].bufferLength = 4 * kFrames;
+  }
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    std::atomic<int> doneCount{0};
+    WaveOutHandle* h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, d, MakeWaveFormat(48000, 16), &CountDone, reinterpret_cast<uintptr_t>(&doneCount)),
+              WAVE_NOERROR);
+    // The program writes again each buffer that comes back, a few rounds.
+    int written = 0;
+    for (WaveHeader& hd : headers) {
+      ASSERT_EQ(waveOutPrepareHeader(h, &hd), WAVE_NOERROR);
+      ASSERT_EQ(waveOutWrite(h, &hd), WAVE_NOERROR);
+      ++written;
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (int b = 0; b < kBuffers; ++b) {
+        const int target = written - kBuffers + 1;
+        ASSERT_TRUE(JackTestClient::WaitFor([&] { return doneCount.load() >= target; }));
+        WaveHeader& hd = headers[static_cast<size_t>(written % kBuffers)];
+        ASSERT_EQ(waveOutWrite(h, &hd), WAVE_NOERROR);
+        ++written;
+      }
+    }
+    EXPECT_EQ(waveOutReset(h), WAVE_NOERROR);
+    EXPECT_EQ(doneCount.load(), written) << "every buffer came back";
+    for (WaveHeader& hd : headers) EXPECT_EQ(waveOutUnprepareHeader(h, &hd), WAVE_NOERROR);
+    EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
+  }
+}
+
+}  // namespace
+}  // namespace tw
