@@ -1,13 +1,30 @@
 #include "shell/start_up.h"
 
 #include "core/sequencer.h"
+#include "platform/mm/alsa_mixer.h"
+#include "platform/mm/mixer_devices.h"
+#include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/rtmidi_devices.h"
+#include "platform/vcl/forms.h"
 #include "shell/program_shell.h"
 
 namespace tw {
 
+namespace {
+
+// A sound card's mixer announces a changed control to the window that opened
+// it (the sound-card mixer window), from whatever thread noticed it.
+void PostMixerMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  vcl::PostMessage(reinterpret_cast<vcl::HWND>(window), message, wParam, lParam);
+}
+
+}  // namespace
+
 void StartSequencer(ProgramShell& shell) {
   AddSystemMidiDevices();
+  AddSystemWaveDevices();
+  AddAlsaMixerDevices();
+  SetMixerMessagePoster(&PostMixerMessage);
   SequencerServices services;
   services.shell = &shell;
   InitSequencer(services);

@@ -6,8 +6,10 @@ namespace tw {
 
 class ProgramShell;
 
-// Lists the system's MIDI ports (ALSA sequencer, JACK MIDI) after the virtual
-// devices, which are always there, then starts the sequencer with the
+// Lists the system's MIDI ports (ALSA sequencer, JACK MIDI), wave devices
+// (ALSA, PulseAudio, JACK through RtAudio) and sound-card mixers (ALSA) after
+// the virtual devices, which are always there, has the mixers' change
+// messages posted to their windows, then starts the sequencer with the
 // program's services: the shell's, and the audio engine's and the effects'
 // once those are built (until then their do-nothing defaults).
 void StartSequencer(ProgramShell& shell);

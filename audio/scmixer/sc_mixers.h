@@ -156,4 +156,20 @@ class TSCMixers {
   std::unique_ptr<TSCMix> live_;
 };
 
+// The engine's one TSCMixers (CreateSoundCardMixers, FreeSoundCardMixers,
+// GetSCMixers): made for the window, with the cards' mixers opened when the
+// setting UseAudioCardMixer asks for it; made again by a second Create.
+class SoundCardMixers {
+ public:
+  void Create(uintptr_t window, bool openDevices) {
+    mixers_.reset();
+    mixers_ = std::make_unique<TSCMixers>(window, openDevices);
+  }
+  void Free() { mixers_.reset(); }
+  TSCMixers* Get() const { return mixers_.get(); }
+
+ private:
+  std::unique_ptr<TSCMixers> mixers_;
+};
+
 }  // namespace tw

@@ -273,6 +273,20 @@ TEST_F(SCMixers, ADamagedStreamIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(CardValue(0, kVmMasterPan), 0);
 }
 
+TEST_F(SCMixers, TheEnginesHolderOpensTheCardsOnlyWhenAsked) {
+  SoundCardMixers holder;
+  EXPECT_EQ(holder.Get(), nullptr);
+  holder.Create(kWindow, false);
+  ASSERT_NE(holder.Get(), nullptr);
+  EXPECT_EQ(holder.Get()->Current().StripCount(), 0);
+  EXPECT_TRUE(holder.Get()->Mixers().empty());
+  holder.Create(kWindow, true);
+  EXPECT_EQ(holder.Get()->Current().StripCount(), 12);
+  EXPECT_EQ(holder.Get()->Window(), kWindow);
+  holder.Free();
+  EXPECT_EQ(holder.Get(), nullptr);
+}
+
 // The change messages a window receives.
 struct Posted {
   std::mutex mutex;
