@@ -47,15 +47,6 @@ class AsioThread {
   std::atomic<bool> panelRequest_{false};
   std::string failure_;  // why the thread ended without running the driver (its own thread)
 
-  // ---- entries other threads forward to, bound while the library is
-  // loaded; unbound behind the gate, so no forward is in flight when the
-  // library goes.
-  BusyGate entries_{"ASIOEntries"};
-  std::atomic<QuorvaneRateProc> canRate_{nullptr};
-  std::atomic<QuorvaneRateProc> setRate_{nullptr};
-  std::atomic<QuorvaneGetRateProc> getRate_{nullptr};
-  std::atomic<QuorvanePositionProc> position_{nullptr};
-
   // ---- what the bridge thread read of the driver, published by namesReady_
   std::atomic<bool> namesReady_{false};
   std::array<std::string, kAsioChannels> inNames_;
@@ -137,10 +128,10 @@ bool AsioThread::RunOnce() {
   } else {
     // Other threads may forward to the rate and position entries from now
     // until they are unbound again, before the driver closes.
-    canRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOCanSampleRate"));
-    setRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOSetSampleRate"));
-    getRate_.store(Entry<QuorvaneGetRateProc>(lib, "ASIOGetSampleRate"));
-    position_.store(Entry<QuorvanePositionProc>(lib, "ASIOGetSamplePosition"));
+    host_.canRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOCanSampleRate"));
+    host_.setRate_.store(Entry<QuorvaneRateProc>(lib, "ASIOSetSampleRate"));
+    host_.getRate_.store(Entry<QuorvaneGetRateProc>(lib, "ASIOGetSampleRate"));
+    host_.position_.store(Entry<QuorvanePositionProc>(lib, "ASIOGetSamplePosition"));
   }
 
   // The channel names and the driver list, for the user-interface thread.
@@ -176,11 +167,11 @@ bool AsioThread::RunOnce() {
   const bool again = panelRequest_.load() && !terminate_.load();
   {
     // No forward is in flight once the gate is up, and none starts after.
-    EditGuard hold(entries_, "Timeout at asioStop() entries");
-    canRate_.store(nullptr);
-    setRate_.store(nullptr);
-    getRate_.store(nullptr);
-    position_.store(nullptr);
+    EditGuard hold(host_.entries_, "Timeout at asioStop() entries");
+    host_.canRate_.store(nullptr);
+    host_.setRate_.store(nullptr);
+    host_.getRate_.store(nullptr);
+    host_.position_.store(nullptr);
   }
   if (panelRequest_.load() && panel) panel();
   if (destroy) destroy();
@@ -293,34 +284,26 @@ bool AsioHost::Running() const { return thread_ && !abandoned_.load() && !thread
 // ---- forwards
 
 int AsioHost::ASIOCanSampleRate(double rate) {
-  AsioThread* t = gRunningThread.load();
-  if (t == nullptr) return -1;
-  ReadPass pass(t->entries_);
-  QuorvaneRateProc p = pass ? t->canRate_.load() : nullptr;
+  ReadPass pass(entries_);
+  QuorvaneRateProc p = pass ? canRate_.load() : nullptr;
   return p ? p(rate) : -1;
 }
 
 int AsioHost::ASIOGetSampleRate(double& rate) {
-  AsioThread* t = gRunningThread.load();
-  if (t == nullptr) return -1;
-  ReadPass pass(t->entries_);
-  QuorvaneGetRateProc p = pass ? t->getRate_.load() : nullptr;
+  ReadPass pass(entries_);
+  QuorvaneGetRateProc p = pass ? getRate_.load() : nullptr;
   return p ? p(&rate) : -1;
 }
 
 int AsioHost::ASIOSetSampleRate(double rate) {
-  AsioThread* t = gRunningThread.load();
-  if (t == nullptr) return -1;
-  ReadPass pass(t->entries_);
-  QuorvaneRateProc p = pass ? t->setRate_.load() : nullptr;
+  ReadPass pass(entries_);
+  QuorvaneRateProc p = pass ? setRate_.load() : nullptr;
   return p ? p(rate) : -1;
 }
 
 int AsioHost::GetASIOSamplePosition(int64_t& samples, int64_t& stampNs) {
-  AsioThread* t = gRunningThread.load();
-  if (t == nullptr) return -1;
-  ReadPass pass(t->entries_);
-  QuorvanePositionProc p = pass ? t->position_.load() : nullptr;
+  ReadPass pass(entries_);
+  QuorvanePositionProc p = pass ? position_.load() : nullptr;
   if (p == nullptr) return -1;
   QuorvaneWide pos{0, 0};
   QuorvaneWide stamp{0, 0};

@@ -139,6 +139,15 @@ class AsioHost {
   std::array<std::atomic<int32_t>, kAsioChannels> inAssign_;
   std::array<std::atomic<int32_t>, kAsioChannels> outAssign_;
 
+  // The bridge's entries that other threads forward to, bound by the bridge
+  // thread while its driver is open and unbound behind the gate before it
+  // closes, so no forward is in flight when the library goes.
+  BusyGate entries_{"ASIOEntries"};
+  std::atomic<QuorvaneRateProc> canRate_{nullptr};
+  std::atomic<QuorvaneRateProc> setRate_{nullptr};
+  std::atomic<QuorvaneGetRateProc> getRate_{nullptr};
+  std::atomic<QuorvanePositionProc> position_{nullptr};
+
   std::atomic<int32_t> firstOutputType_{-1};
   std::atomic<int64_t> callbacks_{0};
   // The output float buffers of the buffer being switched (driver's thread).
