@@ -125,10 +125,14 @@ class AudioRegions {
 
   void CopyRange(int32_t s, int32_t e);
   void DeleteRange(int32_t s, int32_t e);
-  void PasteRange(int32_t p);
+  // Pastes the clipboard's range at p: onto the selected tracks in order,
+  // or (ownTracks) every clipboard track onto its own track.
+  void PasteRange(int32_t p, bool ownTracks);
+  void DeleteTracks(int32_t undoCode);
   void EmptyClipboard();
   void SetFlagsAfterRangeCopy();
   void SetFlagsAfterTrackCopy();
+  // The tracks selected in the audio-track window, in order.
   std::vector<int> SelectedTracks() const;
   // The live track t made from clipboard track c (created when missing):
   // its slots get fresh plug-in instances with the clipboard's state.
