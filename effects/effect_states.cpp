@@ -116,6 +116,11 @@ void EffectStates::ProcessSESlot(int bus, int slot, float* const* chans, int32_t
   }
 }
 
+EffectStates& LiveEffectStates() {
+  static EffectStates states(LiveEngineShared());
+  return states;
+}
+
 void EffectStates::UpgradeIEParams(TEffectSlot& slot, int32_t sampleRate) const {
   EffectSetting s = SettingOf(slot);
   tw::UpgradeIEParams(s, sampleRate);

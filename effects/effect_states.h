@@ -78,4 +78,8 @@ class EffectStates final : public EffectRuntime {
   std::unique_ptr<float[]> partner_;    // the zeroed partner of an odd last channel
 };
 
+// The program's runtime, over the live engine block (LiveEngineShared()),
+// made on the first call: the program's start-up hands it to the sequencer.
+EffectStates& LiveEffectStates();
+
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "shell/start_up.h"
 
 #include "core/sequencer.h"
+#include "effects/effect_states.h"
 #include "platform/mm/alsa_mixer.h"
 #include "platform/mm/mixer_devices.h"
 #include "platform/mm/rtaudio_wave.h"
@@ -27,6 +28,7 @@ void StartSequencer(ProgramShell& shell) {
   SetMixerMessagePoster(&PostMixerMessage);
   SequencerServices services;
   services.shell = &shell;
+  services.effects = &LiveEffectStates();
   InitSequencer(services);
 }
 

@@ -10,8 +10,9 @@ class ProgramShell;
 // (ALSA, PulseAudio, JACK through RtAudio) and sound-card mixers (ALSA) after
 // the virtual devices, which are always there, has the mixers' change
 // messages posted to their windows, then starts the sequencer with the
-// program's services: the shell's, and the audio engine's and the effects'
-// once those are built (until then their do-nothing defaults).
+// program's services: the shell's, the built-in effects' (LiveEffectStates,
+// whose HiResEFX the settings' reader sets), and the audio engine's once it
+// is built (until then its do-nothing default).
 void StartSequencer(ProgramShell& shell);
 
 }  // namespace tw
