@@ -48,6 +48,7 @@ namespace tw {
 
 class Sequencer;
 class AudioRegions;
+class PluginSlots;
 
 constexpr int kAudioLayerCount = 13;
 constexpr int kLiveLayer = 0;
@@ -132,6 +133,10 @@ class AudioProject {
   SequencerEngine& AudioEngine() const;
   EffectRuntime& Effects() const;
   PluginHost& Host() const { return *host_; }
+  Sequencer* Seq() const { return seq_; }
+  // The engine's plug-in slots, set up and freed with each slot's running
+  // state (nullptr: no engine, the records alone change).
+  void SetPluginSlots(PluginSlots* slots) { pluginSlots_ = slots; }
 
   EngineShared& Engine() const { return engine_; }
   MixShared& Mix() { return *mix_; }
@@ -381,6 +386,7 @@ class AudioProject {
 
   Sequencer* seq_ = nullptr;
   PluginHost* host_;
+  PluginSlots* pluginSlots_ = nullptr;
   // The sequencer's side, nothing without one.
   void LockSequencer(bool lock);
   void FlushSoftSynthQueues();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/engine/plugin_slots.h"
 
 namespace tw {
 
@@ -96,8 +97,10 @@ void AudioProject::SetupATrackSlotEffect(int t, int slot) {
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   Effects().FreeIE(t, slot);
+  if (pluginSlots_) pluginSlots_->FreeIE(t, slot);
   if (rec->Slots[slot].On) {
     Effects().SetupIE(t, slot, rec->Slots[slot]);
+    if (pluginSlots_) pluginSlots_->SetupIE(t, slot, rec->Slots[slot]);
     mix_->Track(t).SlotPending[slot].store(0);
   }
 }
@@ -134,10 +137,12 @@ void AudioProject::SetupBusSlotEffect(int bus, int slot) {
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
   const int pairs = (ChannelsOfSurroundMode(surroundMode_) + 1) / 2;
   for (int p = 0; p < pairs; ++p) Effects().FreeSE(bus, slot, p);
+  if (pluginSlots_) pluginSlots_->FreeSE(bus, slot);
   const TEffectSlot& s = rec->Slots[slot];
   if (!s.On) return;
   if (s.EffectType == EFX_PLUGIN) {
     Effects().SetupSE(bus, slot, s, 0);  // a plug-in handles every channel at once
+    if (pluginSlots_) pluginSlots_->SetupSE(bus, slot, s, ChannelsOfSurroundMode(surroundMode_));
   } else {
     for (int p = 0; p < pairs; ++p) Effects().SetupSE(bus, slot, s, p);
   }

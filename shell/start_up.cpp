@@ -1,5 +1,7 @@
 #include "shell/start_up.h"
 
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
 #include "core/sequencer.h"
 #include "effects/effect_states.h"
 #include "platform/mm/alsa_mixer.h"
@@ -26,9 +28,11 @@ void StartSequencer(ProgramShell& shell) {
   AddSystemWaveDevices();
   AddAlsaMixerDevices();
   SetMixerMessagePoster(&PostMixerMessage);
+  AddAudioEngineSteps();
   SequencerServices services;
   services.shell = &shell;
   services.effects = &LiveEffectStates();
+  services.engine = &LiveAudioEngine();
   InitSequencer(services);
 }
 

@@ -44,7 +44,15 @@ class EngineAsio {
   virtual std::string InputName(int /*channel*/) { return {}; }
   virtual std::string OutputName(int /*channel*/) { return {}; }
 
+  // The ASIO channel behind engine input channel (0..63); -1 when none.
+  virtual int InputChannelOf(int /*engineInput*/) { return -1; }
+
   // ---- the driver's thread, inside the buffer switch
+  // The driver's sample position, its low 32 bits; false when unknown.
+  virtual bool SamplePositionLow(uint32_t& /*low*/) { return false; }
+  // The switch mixes this buffer: keep the driver's output buffers for
+  // WriteOutput.
+  virtual void KeepBuffers(int32_t /*frames*/, int32_t /*outCount*/, float* const* /*out*/) {}
   // Samples first..last of engine output channel (0..15) into the driver's
   // float buffer of the ASIO channel assigned to it; nothing when none is, or
   // it lies beyond the driver's channels.

@@ -1,0 +1,150 @@
+#pragma once
+// An audio engine over a project, a song and a sequencer of its own, in a
+// fresh program folder, with a plug-in host that knows the test libraries,
+// the virtual wave devices pumped by hand and a time source the test moves.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/plugin_host.h"
+#include "core/ports/midi_out_ports.h"
+#include "core/sequencer.h"
+#include "core/song/song_model.h"
+#include "platform/mm/mm_time.h"
+#include "platform/mm/virtual_wave.h"
+#include "tests/support/temp_home.h"
+
+namespace tw::test {
+
+// The program's time, moved by the test.
+class EngineClock {
+ public:
+  EngineClock() { SetTimeSource(&EngineClock::Read, this); }
+  ~EngineClock() { SetTimeSource(nullptr, nullptr); }
+  EngineClock(const EngineClock&) = delete;
+  EngineClock& operator=(const EngineClock&) = delete;
+  void Advance(int64_t ms) { now_.fetch_add(ms); }
+  void Set(int64_t ms) { now_.store(ms); }
+  int64_t Now() const { return now_.load(); }
+  // Every read of the time moves it on by step ms (0: it stands).
+  void Drift(int64_t step) { drift_.store(step); }
+
+ private:
+  static int64_t Read(void* self) {
+    auto* c = static_cast<EngineClock*>(self);
+    return c->now_.fetch_add(c->drift_.load()) + c->drift_.load();
+  }
+  std::atomic<int64_t> now_{1000};
+  std::atomic<int64_t> drift_{0};
+};
+
+struct EngineWorld {
+  EngineWorld() {
+    SetVirtualWavePumpThread(false);
+    shared.WaitBoundMs.store(300);
+    sequencer.SetServices({.engine = &engine});
+    sequencer.ResetForStartUp();
+    project.CreateABuses();
+    project.SetWaveOutSlot(0, 0);
+    // (Setting the folder resumes playback, which opens an engine: not yet.)
+    shared.PlayModeValue.store(0);
+    project.SetAudioFolder(home.Path());
+    shared.PlayModeValue.store(1);
+    setenv("TW_TEST_PLUGIN_LOG", home.File("calls.txt").c_str(), 1);
+  }
+  ~EngineWorld() {
+    if (shared.AEngineState.load() > kEngineOpen) {
+      engine.APlayBeginStop();
+      engine.APlayEndStop();
+    }
+    engine.APlayDestroy();
+    unsetenv("TW_TEST_PLUGIN_LOG");
+    SetVirtualWavePumpThread(true);
+  }
+
+  // A test library as built ("Gain" -> .../Gain.tfx), registered.
+  void Register(const std::string& name, const std::string& fullName, int synth = 0) {
+    host.AddPluginEntry(TestPluginDir() + name + ".tfx", fullName, synth);
+  }
+  // An insert slot holding a registered plug-in by its long name.
+  static TEffectSlot PluginSlot(const std::string& longName) {
+    TEffectSlot s;
+    s.On = 1;
+    s.EffectType = EFX_PLUGIN;
+    s.Plug.Name = longName;
+    return s;
+  }
+  // Audio track t (made unlinked when missing) with a registered plug-in in
+  // an insert slot.
+  void PluginTrack(int t, const std::string& longName, int slot = 0) {
+    if (!project.ATrackExists(t)) project.CreateATrack(t);
+    project.SetATrackEffect(t, slot, PluginSlot(longName));
+  }
+  // The plug-in of a track's slot gets a state block of one float.
+  void SetPluginValue(int t, int slot, float value) {
+    TEffectSlot s;
+    project.GetATrackEffect(t, slot, s);
+    SetPluginData(s.Plug, &value, sizeof value);
+  }
+  // A music track on the soft-synth port of audio track synth.
+  void SynthTrack(int track, int synth) {
+    song.CreateTrack(track);
+    song.SetTrackPort(track, 64 + synth);
+    song.SetTrackChannel(track, 0);
+  }
+  void Note(int track, int tick, int key, int velocity, int gate) {
+    const uint32_t msg = 0x90u | static_cast<uint32_t>(key) << 8 | static_cast<uint32_t>(velocity) << 16;
+    song.InsertEvent(track, tick, gate, gate, msg, 0, false);
+  }
+  // Offline: F = 8192, three buffers, no devices.
+  void OpenOffline(int32_t endTime = 2000000000) {
+    engine.SetOfflineMixdown(endTime);
+    engine.APlayInitialize();
+  }
+  // Offline and started at the song position.
+  void PlayOffline() {
+    OpenOffline();
+    engine.APlayStandby1();
+  }
+  // One pass as the mix-down loop runs it: the read-ahead, then the mix.
+  void Pass(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      engine.Takes().APlayStreamFiles();
+      engine.MixAudioBuffer();
+    }
+  }
+  // The output buffer the last pass wrote (output k's ring slot).
+  const uint8_t* LastOutput(int k) const {
+    const int count = shared.EngineBufCount.load();
+    return engine.OutputRingBuffer(k, (engine.MixRingIndex() + count - 1) % count);
+  }
+  // Frame i, channel c of the last pass's output k as an integer.
+  int32_t OutSample(int k, int i, int c) const {
+    const uint8_t* p = LastOutput(k);
+    const int bits = engine.WaveOutSlot(k).Bits;
+    const int width = bits / 8;
+    p += (static_cast<size_t>(i) * 2 + static_cast<size_t>(c)) * static_cast<size_t>(width);
+    if (bits == 24) return static_cast<int32_t>((p[0] | p[1] << 8 | p[2] << 16) << 8) >> 8;
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+  }
+
+  EngineClock clock;
+  TempHome home;
+  EngineShared shared;
+  Song song;
+  MidiOutPorts ports;
+  Sequencer sequencer{song, shared, ports};
+  PluginHost host;
+  AudioProject project{shared, &sequencer, &host};
+  AudioEngine engine{project, sequencer};
+};
+
+class EngineTest : public ::testing::Test, public EngineWorld {};
+
+}  // namespace tw::test

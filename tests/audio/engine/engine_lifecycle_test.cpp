@@ -1,0 +1,147 @@
+// The engine's life on the virtual wave device: open and close, the pre-filled
+// ring, the clock's late buffers, suspend and resume, the offline ring, the
+// recording format's rate.
+
+#include <gtest/gtest.h>
+
+#include "tests/audio/engine/engine_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class EngineLifecycle : public EngineTest {
+ protected:
+  void SetUp() override {
+    shared.ASampleRate.store(48000);
+    engine.SetPlayBufSize(4096);  // 2048 frames: 42.67 ms a buffer
+    engine.SetPlayBufCount(4);
+  }
+  // The device plays on: every buffer it finished by now comes back.
+  void Pump(int64_t ms) {
+    clock.Advance(ms);
+    PumpVirtualWaveDevices();
+  }
+};
+
+TEST_F(EngineLifecycle, PlayModeZeroOpensNothingAndSuspendOnlyStopsTheTransport) {
+  shared.PlayModeValue.store(0);
+  engine.APlayInitialize();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+  shared.Playing.store(true);
+  engine.SuspendPlaying(true);
+  EXPECT_FALSE(shared.Playing.load());
+  EXPECT_TRUE(engine.WasPlaying());
+  engine.ResumePlaying();
+  EXPECT_TRUE(shared.Playing.load()) << "the transport runs again";
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+}
+
+TEST_F(EngineLifecycle, TheFirstPlaySubmitsEveryPrefilledBuffer) {
+  engine.APlayInitialize();
+  ASSERT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_EQ(shared.EngineBufSamples.load(), 4096);
+  EXPECT_EQ(shared.EngineBufCount.load(), 4);
+  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+  EXPECT_TRUE(engine.OutputActive(0));
+  EXPECT_FALSE(engine.OutputActive(1)) << "no device behind slot 1";
+  EXPECT_EQ(engine.PassesMixed(), 4);
+  EXPECT_EQ(engine.SubmittedBuffers(), 4);
+  EXPECT_EQ(engine.MixedCount(), 0);
+  EXPECT_EQ(engine.HoldCount(), 0);
+  EXPECT_EQ(waveOutQueued(engine.WaveOutSlot(0).Handle), 4);
+  EXPECT_EQ(shared.AClockBuffers.load(), 4) << "the first buffer anchors the clock";
+  EXPECT_EQ(shared.AClockBaseMs.load(), 1000.0);
+  EXPECT_EQ(shared.ADropoutCount.load(), 0);
+
+  // Nothing is mixed while the device holds every buffer.
+  engine.ServiceAudioMix();
+  EXPECT_EQ(engine.PassesMixed(), 4);
+  Pump(43);  // the first buffer has played
+  engine.ServiceAudioMix();
+  EXPECT_EQ(engine.PassesMixed(), 5);
+  EXPECT_EQ(engine.SubmittedBuffers(), 5);
+  EXPECT_EQ(shared.ADropoutCount.load(), 0) << "in time";
+}
+
+TEST_F(EngineLifecycle, ALateBufferReanchorsTheClockAndRaisesTheDropout) {
+  engine.APlayInitialize();
+  const double base = shared.AClockBaseMs.load();
+  struct Step {
+    int dropout;
+    int countdown;
+  };
+  const Step steps[] = {{200, 1000}, {400, 2000}, {400, 2000}};
+  for (const Step& s : steps) {
+    Pump(500);  // the ring ran dry long ago: the next buffer is late
+    engine.ServiceAudioMix();
+    EXPECT_EQ(shared.ADropoutCount.load(), s.dropout);
+    EXPECT_EQ(shared.ASyncCountdown.load(), s.countdown);
+  }
+  // The clock now says buffer n is heard at now + (n - buffers) x 42.67 ms.
+  const int64_t buffers = shared.AClockBuffers.load();
+  EXPECT_GT(shared.AClockBaseMs.load(), base);
+  EXPECT_NEAR(shared.AClockBaseMs.load() + (buffers - 1) * 2048.0 * 1000 / 48000, static_cast<double>(clock.Now()),
+              1e-6);
+}
+
+TEST_F(EngineLifecycle, DestroyOnlyFromIdleAndSuspendWaitsForTheStop) {
+  engine.APlayInitialize();
+  sequencer.transport.SetPlaying(true);
+  ASSERT_EQ(shared.AEngineState.load(), kEngineRunning);
+  engine.APlayDestroy();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineRunning) << "a running engine is not destroyed";
+  engine.SuspendPlaying(true);
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+  EXPECT_TRUE(engine.WasPlaying());
+  EXPECT_FALSE(engine.WaveOutSlot(0).Open);
+  engine.ResumePlaying();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_TRUE(shared.ARepositionRequest.load()) << "the mix service restarts playback";
+  engine.ServiceAudioMix();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineRunning);
+  EXPECT_FALSE(shared.ARepositionRequest.load());
+}
+
+TEST_F(EngineLifecycle, ADeviceOpenElsewhereCountsAsOpenAndDoesNotStallTheRing) {
+  WaveOutHandle* mine = nullptr;
+  ASSERT_EQ(waveOutOpen(&mine, 0, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR);
+  engine.APlayInitialize();
+  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+  EXPECT_EQ(engine.WaveOutSlot(0).Handle, nullptr);
+  for (int i = 0; i < 5; ++i) engine.ServiceAudioMix();
+  EXPECT_EQ(engine.PassesMixed(), 9) << "its buffers come back at once";
+  engine.APlayDestroy();
+  EXPECT_EQ(waveOutClose(mine), WAVE_NOERROR);
+}
+
+TEST_F(EngineLifecycle, OfflineTheRingIsThreeBuffersOf8192FramesAndNoDeviceOpens) {
+  OpenOffline();
+  EXPECT_EQ(shared.EngineBufSamples.load(), 16384);
+  EXPECT_EQ(shared.EngineBufCount.load(), 3);
+  EXPECT_FALSE(engine.WaveOutSlot(0).Open);
+  EXPECT_TRUE(engine.OutputActive(0));
+  EXPECT_EQ(engine.PassesMixed(), 0) << "no pre-fill";
+  engine.MixAudioBuffer();
+  engine.APlay();
+  EXPECT_EQ(engine.PassesMixed(), 1);
+  EXPECT_EQ(engine.SubmittedBuffers(), 0) << "APlay does nothing offline";
+  EXPECT_EQ(engine.MixRingIndex(), 1);
+}
+
+TEST_F(EngineLifecycle, ANewRecordingRateClearsTheAudioUndo) {
+  engine.APlayInitialize();
+  project.SaveAudioUndo(kAUndoDeleteTracks);
+  project.SetAudioCanPaste(1, true);
+  ASSERT_EQ(project.AUndoCount(), 1);
+  engine.SetAudioFormat(MakeWaveFormat(48000, 24));
+  EXPECT_EQ(project.AUndoCount(), 1) << "the same rate changes nothing beyond the format";
+  EXPECT_TRUE(project.AudioCanPaste(1));
+  engine.SetAudioFormat(MakeWaveFormat(44100, 16));
+  EXPECT_EQ(project.AUndoCount(), 0);
+  EXPECT_FALSE(project.AudioCanPaste(1));
+  EXPECT_EQ(shared.ASampleRate.load(), 44100);
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen) << "reopened at the new rate";
+}
+
+}  // namespace
+}  // namespace tw::test
