@@ -53,6 +53,7 @@
 #include "audio/engine/level_meters.h"
 #include "audio/engine/plugin_slots.h"
 #include "audio/mix_shared.h"
+#include "audio/scmixer/sc_mixers.h"
 #include "core/playback/softsynth_queue.h"
 #include "core/services.h"
 #include "platform/mm/wave_devices.h"
@@ -304,6 +305,13 @@ class AudioEngine : public SequencerEngine {
   bool IsAudioModified() override { return project_.AudioModified(); }
   void SetAudioSelection(int64_t fromTime, int64_t toTime) override;
   bool IsOutputUsable(int output) override;
+  // The sound-card mixer presets for the window, its cards' mixers opened
+  // when UseAudioCardMixer is on; and their release.
+  void CreateSoundCardMixers(uintptr_t window) override {
+    scMixers_.Create(window, settings_.UseAudioCardMixer.load());
+  }
+  void FreeSoundCardMixers() override { scMixers_.Free(); }
+  TSCMixers* GetSCMixers() const { return scMixers_.Get(); }
   int WaveInDeviceCount() override { return waveInGetNumDevs(); }
   int WaveOutDeviceCount() override { return waveOutGetNumDevs(); }
   std::string WaveInDeviceName(int device) override { return waveInGetDevName(device); }
@@ -371,6 +379,7 @@ class AudioEngine : public SequencerEngine {
   TAutoList autos_;
   PluginSlots plugins_;
   EngineTakes takes_;
+  SoundCardMixers scMixers_;
   EngineAsio noAsio_;
   std::atomic<EngineAsio*> asio_{&noAsio_};
   std::atomic<std::thread::id> uiThread_;

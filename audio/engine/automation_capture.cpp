@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <utility>
 
 #include "audio/audio_project.h"
 #include "audio/mix_shared.h"
+#include "audio/regions/audio_regions.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
 
@@ -89,23 +89,6 @@ int32_t FindNextAutomation(const AudioProject& p, int32_t time, int track, int32
   return -1;
 }
 
-void LinkAudioEvents(TAEventList& events) {
-  std::map<std::pair<int, int>, TAEvent*> last;
-  for (int i = 0; i < events.Count(); ++i) {
-    TAEvent* e = events.GetItem(i);
-    e->NextStart = kNoNextStart;
-    e->NextOffset = e->Offset;
-    e->NextWord = e->Word;
-    const auto key = std::make_pair(static_cast<int>(e->Track), AutomationParamOf(*e));
-    if (auto it = last.find(key); it != last.end()) {
-      it->second->NextStart = e->Start;
-      it->second->NextOffset = e->Offset;
-      it->second->NextWord = e->Word;
-    }
-    last[key] = e;
-  }
-}
-
 void MergeAutomation(AudioProject& p, const TAEvent* points, int track, int count, int32_t lane, int32_t end,
                      int32_t start) {
   AudioLayer& live = p.Live();
@@ -128,12 +111,9 @@ void MergeAutomation(AudioProject& p, const TAEvent* points, int track, int coun
     e.Selected = 0;
     merged.Insert(e);
   }
-  LinkAudioEvents(merged);
-
   EngineShared& engine = p.Engine();
   {
-    EditGuard streams(engine.Busy(kBusyStreaming), "Timeout at MergeAutomation()");
-    EditGuard slots(engine.Busy(kBusySlot), "Timeout at MergeAutomation()");
+    AudioEventsHold hold(engine, "Timeout at MergeAutomation()");
     live.Events = std::move(merged);
     for (int t = 0; t < kAudioTrackCount; ++t)
       if (TATrackData* rec = live.Track(t)) rec->EventCount = 0;
@@ -142,6 +122,7 @@ void MergeAutomation(AudioProject& p, const TAEvent* points, int track, int coun
     if (p.EngineLayerIndex() == kLiveLayer)
       engine.AudioEventCursor.store(std::min(engine.AudioEventCursor.load(), live.Events.Count()));
   }
+  p.Regions().SortAudioEvents(kLiveLayer);
   p.MarkATrackChanged(track);
   p.MarkATrackEventsChanged(track);
   p.PublishATrackChanges();

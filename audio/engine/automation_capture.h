@@ -116,10 +116,4 @@ void DrawAutomationLine(AudioProject& p, int track, int32_t t1, int32_t t2, int 
 std::vector<TAEvent> AutomationLinePoints(int track, int32_t t1, int32_t t2, int curve, int32_t lane,
                                           int32_t valueEnd, int32_t valueStart);
 
-// Links a layer's event list: each event's next start, offset and word are
-// those of the next event of its track and lane (regions and stop markers
-// share a lane); the last of a lane has next start 2147483647 and its own
-// offset and word. The list must be in start order.
-void LinkAudioEvents(TAEventList& events);
-
 }  // namespace tw

@@ -1,83 +1,80 @@
-// The engine's side of the takes. Until the read-ahead and the recorder are
-// in, the rings hold nothing (every track's stream is silent) and no take is
-// written; the event list is linked here.
+// The engine's side of the takes: the read-ahead (AudioStreams), the
+// recorder (AudioRecorder) and the region edits' sorting, as the engine calls
+// them.
 
 #include "audio/engine/engine_takes.h"
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
 #include "audio/audio_project.h"
-#include "audio/engine/automation_capture.h"
+#include "audio/regions/audio_regions.h"
 
 namespace tw {
 
-EngineTakes::EngineTakes(AudioProject& project, EngineShared& engine) : project_(project), engine_(engine) {}
-EngineTakes::~EngineTakes() = default;
+EngineTakes::EngineTakes(AudioProject& project, EngineShared& engine)
+    : project_(project), engine_(engine), recorder_(project, engine), streams_(project, engine, &recorder_) {}
 
-bool EngineTakes::OpenRings(int32_t, int32_t) { return false; }
-void EngineTakes::ActivateTrack(int) {}
-void EngineTakes::FreeRings() {}
-void EngineTakes::ResetAStreams() {}
-void EngineTakes::CloseAStreams() {}
-void EngineTakes::APlayStreamFiles() {
-  if (engine_.AStreamPreroll.load()) engine_.AStreamPreroll.store(false);
-}
-bool EngineTakes::APlayStandby1File() {
-  engine_.AFileRepositionRequest.store(false);
-  return true;
-}
-int EngineTakes::GetFileBufferFill() const { return -1; }
-void EngineTakes::TakeFileStats(double& ms, int64_t& buffers) {
-  ms = 0;
-  buffers = 0;
-}
-void EngineTakes::BeginPass() {}
-bool EngineTakes::StreamEmpty() const { return false; }
-const float* EngineTakes::StreamSlot(int) const { return nullptr; }
-void EngineTakes::AdvanceStream() {}
-void EngineTakes::EndPass() {}
+EngineTakes::~EngineTakes() { streams_.FreeRings(); }
 
-int32_t EngineTakes::FileBufSize() const { return fileBufSize_; }
-void EngineTakes::SetFileBufSize(int32_t bytes) { fileBufSize_ = bytes; }
-void EngineTakes::SetRecordBits(int) {}
-void EngineTakes::SetNoiseShape(bool) {}
-void EngineTakes::SetMetering(bool) {}
-void EngineTakes::ClearSlots() {}
-void EngineTakes::SetSlotActive(int, bool, int) {}
-bool EngineTakes::SlotActive(int) const { return false; }
-void EngineTakes::ARecOpenTakes() {
-  if (engine_.ARecState.load() == 1 || engine_.OfflineMix.load() != 0) engine_.ARecState.store(2);
-}
-void EngineTakes::ARecSetStartOffset(int32_t) {}
-void EngineTakes::ShrinkStartOffsets(int64_t) {}
-void EngineTakes::ARecCloseTakes() {
-  if (engine_.ARecState.load() == 2) engine_.ARecState.store(3);
-}
-void EngineTakes::ARecReset() {
-  const int s = engine_.ARecState.load();
-  if (s == 2 || s == 3) engine_.ARecState.store(1);
-}
-std::vector<EngineTake> EngineTakes::CollectFinishedTakes() { return {}; }
-void EngineTakes::SetRecordStartBuffer(int64_t) {}
-int64_t EngineTakes::RecordStartBuffer() const { return 2147483647; }
-void EngineTakes::AddRecordStartBuffer(int64_t) {}
-void EngineTakes::RecordBusOutput(int, const float*, const float*, int32_t) {}
-void EngineTakes::RecordInputPair(int, const uint8_t*, int, int32_t, bool) {}
-void EngineTakes::RecordInputFloats(int, const float*, int32_t, bool) {}
-float EngineTakes::TakePeak(int) { return 0.0f; }
+// ---- the read-ahead
 
-void EngineTakes::SortAudioEvents(int layer) {
-  TAEventList& events = project_.Layer(layer).Events;
-  std::vector<TAEvent> all;
-  all.reserve(static_cast<size_t>(events.Count()));
-  for (int i = 0; i < events.Count(); ++i) all.push_back(*events.GetItem(i));
-  std::stable_sort(all.begin(), all.end(), [](const TAEvent& a, const TAEvent& b) { return a.Start < b.Start; });
-  TAEventList sorted;
-  for (const TAEvent& e : all) sorted.Insert(e);
-  LinkAudioEvents(sorted);
-  events = std::move(sorted);
+bool EngineTakes::OpenRings(int32_t frames, int32_t fileBufSize) { return streams_.OpenRings(frames, fileBufSize); }
+void EngineTakes::ActivateTrack(int t) { streams_.ActivateTrack(t); }
+void EngineTakes::FreeRings() { streams_.FreeRings(); }
+void EngineTakes::ResetAStreams() { streams_.ResetAStreams(); }
+void EngineTakes::CloseAStreams() { streams_.CloseAStreams(); }
+void EngineTakes::APlayStreamFiles() { streams_.APlayStreamFiles(); }
+bool EngineTakes::APlayStandby1File() { return streams_.APlayStandby1File(); }
+int EngineTakes::GetFileBufferFill() const { return streams_.GetFileBufferFill(); }
+void EngineTakes::TakeFileStats(double& ms, int64_t& buffers) { streams_.TakeFileStats(ms, buffers); }
+
+void EngineTakes::BeginPass() { reader_.emplace(streams_); }
+bool EngineTakes::StreamEmpty() const { return !reader_ || reader_->Empty(); }
+const float* EngineTakes::StreamSlot(int t) const { return reader_ ? reader_->Slot(t) : nullptr; }
+void EngineTakes::AdvanceStream() {
+  if (reader_) reader_->Advance();
 }
+void EngineTakes::EndPass() { reader_.reset(); }
+
+// ---- the recorder
+
+int32_t EngineTakes::FileBufSize() const { return recorder_.GetFileBufSize(); }
+void EngineTakes::SetFileBufSize(int32_t bytes) { recorder_.SetFileBufSize(bytes); }
+void EngineTakes::SetRecordBits(int bits) { recorder_.SetRecordBits(bits); }
+void EngineTakes::SetNoiseShape(bool on) { recorder_.SetNoiseShape(on); }
+void EngineTakes::SetMetering(bool on) { recorder_.SetMetering(on); }
+void EngineTakes::ClearSlots() { recorder_.ClearSlots(); }
+void EngineTakes::SetSlotActive(int slot, bool on, int track) { recorder_.SetSlotActive(slot, on, track); }
+bool EngineTakes::SlotActive(int slot) const {
+  return slot >= 0 && slot < kRecordSlotCount && recorder_.Slot(slot).Active.load();
+}
+void EngineTakes::ARecOpenTakes() { recorder_.ARecOpenTakes(); }
+void EngineTakes::ARecSetStartOffset(int32_t samples) { recorder_.ARecSetStartOffset(samples); }
+void EngineTakes::ShrinkStartOffsets(int64_t samples) { recorder_.ShrinkStartOffsets(samples); }
+void EngineTakes::ARecCloseTakes() { recorder_.ARecCloseTakes(); }
+void EngineTakes::ARecReset() { recorder_.ARecReset(); }
+
+std::vector<EngineTake> EngineTakes::CollectFinishedTakes() {
+  std::vector<EngineTake> out;
+  for (const FinishedTake& t : recorder_.CollectFinishedTakes())
+    out.push_back({t.FileName, t.DataBytes, t.Bits, t.Track});
+  return out;
+}
+
+void EngineTakes::SetRecordStartBuffer(int64_t buffer) { recorder_.RecordStartBuffer.store(buffer); }
+int64_t EngineTakes::RecordStartBuffer() const { return recorder_.RecordStartBuffer.load(); }
+void EngineTakes::AddRecordStartBuffer(int64_t buffers) { recorder_.RecordStartBuffer.fetch_add(buffers); }
+void EngineTakes::RecordBusOutput(int bus, const float* left, const float* right, int32_t frames) {
+  recorder_.RecordBusOutput(bus, left, right, frames);
+}
+void EngineTakes::RecordInputPair(int pair, const uint8_t* data, int deviceBits, int32_t frames, bool writeOn) {
+  recorder_.RecordInputPair(pair, data, deviceBits, frames, writeOn);
+}
+void EngineTakes::RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn) {
+  recorder_.RecordInputFloats(slot, samples, frames, writeOn);
+}
+float EngineTakes::TakePeak(int slot) { return recorder_.TakePeak(slot); }
+
+// ---- events
+
+void EngineTakes::SortAudioEvents(int layer) { project_.Regions().SortAudioEvents(layer); }
 
 }  // namespace tw

@@ -8,11 +8,16 @@
 //
 // Threads: as the engine's callers (the open and close on the user-interface
 // thread with no pass in flight; the pass calls on the mix thread inside its
-// pass; the stream calls on the file service).
+// pass; the stream calls on the file service, or the mix-down loop).
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "audio/takes/audio_recorder.h"
+#include "audio/takes/take_streams.h"
 
 namespace tw {
 
@@ -74,14 +79,19 @@ class EngineTakes {
   void RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn);
   float TakePeak(int slot);
 
-  // ---- events and export
+  // ---- events
   // Sorts a layer's event list by start (stable) and links its neighbours.
   void SortAudioEvents(int layer);
+
+  AudioRecorder& Recorder() { return recorder_; }
+  AudioStreams& Streams() { return streams_; }
 
  private:
   AudioProject& project_;
   EngineShared& engine_;
-  int32_t fileBufSize_ = 131072;
+  AudioRecorder recorder_;
+  AudioStreams streams_;
+  std::optional<StreamRingReader> reader_;  // the pass's, on the mix thread
 };
 
 }  // namespace tw

@@ -107,16 +107,23 @@ struct EngineWorld {
     engine.SetOfflineMixdown(endTime);
     engine.APlayInitialize();
   }
-  // Offline and started at the song position.
+  // Offline and started at the song position, the streams there.
   void PlayOffline() {
     OpenOffline();
+    shared.AFileRepositionRequest.store(true);
+    engine.Takes().APlayStandby1File();
     engine.APlayStandby1();
   }
-  // One pass as the mix-down loop runs it: the read-ahead, then the mix.
+  // n playing passes as the mix-down loop runs them: the read-ahead, then
+  // the mix, again until the mix position moves (the passes before the ring
+  // is half full play nothing).
   void Pass(int n = 1) {
     for (int i = 0; i < n; ++i) {
-      engine.Takes().APlayStreamFiles();
-      engine.MixAudioBuffer();
+      const double before = shared.APlayPos.load();
+      for (int k = 0; k < 16 && shared.APlayPos.load() == before; ++k) {
+        engine.Takes().APlayStreamFiles();
+        engine.MixAudioBuffer();
+      }
     }
   }
   // The output buffer the last pass wrote (output k's ring slot).

@@ -225,9 +225,8 @@ TEST_F(MixPass, APluginThatThrowsLeavesThePassRunning) {
   Note(4, 0, 60, 100, 96000);
   PlayOffline();
   Pass(3);
-  EXPECT_EQ(engine.PassesMixed(), 3);
+  EXPECT_DOUBLE_EQ(shared.APlayPos.load(), 3 * kFrames * 10000.0 / 48000) << "three buffers played";
   EXPECT_EQ(OutSample(0, 10, 0), 8192);
-  EXPECT_GT(shared.APlayPos.load(), 0.0);
 }
 
 }  // namespace
