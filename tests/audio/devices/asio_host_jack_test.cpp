@@ -225,6 +225,19 @@ TEST_F(AsioHostJack, TheEngineSideWritesAssignedOutputsAndFollowsThePosition) {
   side.Stop();
 }
 
+TEST_F(AsioHostJack, AServerThatChangesItsPeriodHandsTheNewFrameCount) {
+  ASSERT_TRUE(Start()) << host.LastError();
+  ASSERT_TRUE(CallsReach(4));
+  EXPECT_EQ(engine.frames.load(), 256);
+  JackAudioClient other("twperiod", 0, 0, 0);
+  ASSERT_TRUE(other.Activate());
+  ASSERT_EQ(other.SetBufferSize(512), 0);
+  EXPECT_TRUE(JackTestClient::WaitFor([&] { return engine.frames.load() == 512; }));
+  const int64_t before = engine.calls.load();
+  EXPECT_TRUE(CallsReach(before + 4)) << "the driver goes on";
+  EXPECT_EQ(engine.nonZeroOut.load(), 0);
+}
+
 TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {
   JackServer server(JackServerPorts{2, 72});
   ASSERT_TRUE(server.Running()) << server.Error();
