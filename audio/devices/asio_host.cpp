@@ -191,11 +191,19 @@ AsioHost::AsioHost() {
 
 AsioHost::~AsioHost() {
   asioStop();
-  if (thread_) {
-    // Abandoned while stuck in the bridge: never freed.
-    thread_->Detach();
-    (void)thread_.release();
+  // A thread left stuck in the bridge still refers to the host: give it the
+  // usual bound to end (the program's one host goes only when the program
+  // ends).
+  if (abandonedThread_ == nullptr) return;
+  if (BoundedWait([this] { return AbandonedThreadEnded(); }, "Timeout at ~AsioHost()")) {
+    delete abandonedThread_;  // joins the ended thread
+  } else {
+    abandonedThread_->Detach();  // still stuck: left to the end of the program
   }
+}
+
+bool AsioHost::AbandonedThreadEnded() const {
+  return abandonedThread_ != nullptr && abandonedThread_->finished_.load();
 }
 
 std::string AsioHost::BridgePath() const {
@@ -251,11 +259,12 @@ void AsioHost::asioStop() {
   if (!thread_ || abandoned_.load()) return;
   thread_->Terminate();
   AsioThread* t = thread_.get();
-  if (!BoundedWait([t] { return t->finished_.load(); }, "Timeout at asioStop()")) {
+  if (!BoundedWait([t] { return t->finished_.load(); }, "Timeout at asioStop()", stopBoundMs_)) {
+    // Stuck in the bridge: its procedures find no thread from now on (they
+    // play silence and ask it to stop); it keeps its buffers and its library.
     abandoned_.store(true);
     gRunningThread.store(nullptr);
-    t->Detach();
-    (void)thread_.release();
+    abandonedThread_ = thread_.release();
     return;
   }
   gRunningThread.store(nullptr);

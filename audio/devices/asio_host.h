@@ -58,7 +58,8 @@ class AsioHost {
   int asioStart(const std::string& driver, AsioEngineCallback callback, void* context);
   // Asks the thread to end and waits for it (1 ms sleeps, at most 5000 ms,
   // then "Timeout at asioStop()"). A thread that has not ended by then is
-  // left running and never freed (with its buffers and its library); the
+  // left running with its buffers and its library (freed only if it ends
+  // before the host goes), the engine's callback no longer called; the
   // bridge cannot be started again in this run.
   void asioStop();
   // Asks the thread to end its buffer loop; the thread object stays, and
@@ -72,6 +73,10 @@ class AsioHost {
   void ASIOShowControlPanel() {}
   bool Running() const;
   bool Abandoned() const { return abandoned_.load(); }
+  // Whether a thread left running by asioStop has ended since.
+  bool AbandonedThreadEnded() const;
+  // The bound of asioStop's wait (tests shorten it).
+  void SetStopBoundMs(int ms) { stopBoundMs_ = ms; }
   const std::string& LastError() const { return lastError_; }
 
   // ---- forwards to the bridge; -1 when there is no thread or entry
@@ -129,6 +134,8 @@ class AsioHost {
   std::string lastError_;
   std::unique_ptr<AsioThread> thread_;
   std::atomic<bool> abandoned_{false};
+  AsioThread* abandonedThread_ = nullptr;  // freed only once it has ended
+  int stopBoundMs_ = kWaitBoundMs;
 
   std::vector<std::string> driverNames_;
   int driverCount_ = 0;

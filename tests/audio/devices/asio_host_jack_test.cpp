@@ -11,6 +11,7 @@
 
 #include "audio/devices/asio_engine_side.h"
 #include "audio/devices/asio_host.h"
+#include "platform/os/dynlib.h"
 #include "platform/rt/status_messages.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
@@ -236,6 +237,32 @@ TEST_F(AsioHostJack, AServerThatChangesItsPeriodHandsTheNewFrameCount) {
   const int64_t before = engine.calls.load();
   EXPECT_TRUE(CallsReach(before + 4)) << "the driver goes on";
   EXPECT_EQ(engine.nonZeroOut.load(), 0);
+}
+
+// A driver that does not stop when asked: asioStop gives up after its bound,
+// leaves the thread running with what it holds, and the engine's callback is
+// no longer called; the bridge cannot start again.
+TEST(AsioHostStuck, AStopThatTimesOutLeavesTheThreadAndRefusesAnotherStart) {
+  AsioHost host;
+  host.SetBridgePath(test::TestPluginDir() + "stuck_bridge.so");
+  host.SetStopBoundMs(300);
+  Engine engine;
+  ASSERT_EQ(host.asioStart("any", &Engine::Switch, &engine), 1) << host.LastError();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return engine.calls.load() >= 3; }));
+  ClearStatusMessages();
+  host.asioStop();
+  EXPECT_EQ(LastStatusMessage(), "Timeout at asioStop()");
+  EXPECT_TRUE(host.Abandoned());
+  EXPECT_FALSE(host.Running());
+  const int64_t calls = engine.calls.load();
+  EXPECT_EQ(host.asioStart("any", &Engine::Switch, &engine), 0);
+  EXPECT_NE(host.LastError().find("has not ended"), std::string::npos) << host.LastError();
+  void* lib = OpenLibrary(test::TestPluginDir() + "stuck_bridge.so");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_LE(engine.calls.load(), calls + 1) << "the engine is no longer called (but for a call in flight)";
+  reinterpret_cast<void (*)()>(LibrarySymbol(lib, "ReleaseStuckBridge"))();
+  EXPECT_TRUE(JackTestClient::WaitFor([&] { return host.AbandonedThreadEnded(); }));
+  CloseLibrary(lib);
 }
 
 TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {
