@@ -45,8 +45,9 @@ struct Bridge {
   std::vector<int32_t> outTypes;
   std::atomic<bool> serverGone{false};
   std::atomic<bool> running{false};
-  // The server's frame time of the current cycle, widened to 64 bits (the
-  // server counts in 32), and where the last cycle's 32 bits stood.
+  // The sample position of the current cycle: the server's frame time since
+  // the driver's first cycle (0 there), widened to 64 bits (the server counts
+  // in 32), and where the last cycle's 32 bits stood.
   std::atomic<uint64_t> position{0};
   std::atomic<uint64_t> stampNs{0};   // when the current cycle began
   std::atomic<double> rate{0};        // the server's
@@ -73,7 +74,7 @@ int Process(jack_nframes_t frames, void* arg) {
   const uint32_t frame = jack_last_frame_time(b.client);
   uint64_t position = b.position.load(std::memory_order_relaxed);
   if (!b.sawFrame) {
-    position = frame;
+    position = 0;
   } else {
     position += static_cast<uint32_t>(frame - b.lastFrame);  // modulo 2^32
   }

@@ -11,7 +11,9 @@
 //     then the output procedure, with the cycle's float32 buffers (type 19),
 //     on the server's thread, until the stop query answers true (or the
 //     server goes away);
-//   - the sample position is the server's frame time of the current cycle;
+//   - the sample position is the server's frame time of the current cycle,
+//     counted from the driver's first cycle (0 there), as a driver's
+//     position starts when the driver starts;
 //   - the only rate it can take is the server's; the control panel shows
 //     nothing.
 // One client per loaded copy of the library.

@@ -90,6 +90,7 @@ struct Seen {
   std::atomic<int> notFloat{0};       // a channel whose type was not 19
   std::atomic<int> positionSteps{0};  // cycles whose position moved by the frames of the one before
   std::atomic<int> positionOther{0};
+  std::atomic<int64_t> firstPosition{-1};
   uint64_t lastPosition = 0;
   int lastFrames = 0;
   QuorvanePositionProc position = nullptr;
@@ -119,6 +120,7 @@ int32_t OutputProc(int32_t channels, int32_t frames, void* const* buffers, const
   QuorvaneWide pos{}, stamp{};
   if (s.position(&pos, &stamp) == 0) {
     const uint64_t p = (static_cast<uint64_t>(pos.hi) << 32) | pos.lo;
+    if (s.outputCalls.load() == 0) s.firstPosition.store(static_cast<int64_t>(p));
     if (s.outputCalls.load() > 0) (p - s.lastPosition == static_cast<uint64_t>(s.lastFrames) ? s.positionSteps : s.positionOther)++;
     s.lastPosition = p;
     s.lastFrames = frames;
@@ -200,6 +202,7 @@ TEST_F(QuorvaneBridge, EachCycleCallsInputThenOutputWithFloatBuffersAndFrameTime
   EXPECT_EQ(seen.notFloat.load(), 0);
   EXPECT_GE(seen.positionSteps.load(), 38) << "the position is the server's frame time";
   EXPECT_EQ(seen.positionOther.load(), 0);
+  EXPECT_EQ(seen.firstPosition.load(), 0) << "the driver's position starts with it";
 }
 
 TEST_F(QuorvaneBridge, OurPortsAreConnectedToThePhysicalPortsWhileRunning) {
