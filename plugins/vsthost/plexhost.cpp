@@ -338,8 +338,9 @@ void TPlexhost::SetData(const void* block, int32_t size) {
 }
 
 void TPlexhost::RestoreParameters(const uint8_t* block, int32_t size) {
+  if (size <= kPlexHeaderSize) return;  // the header alone
   const int32_t params = ParamCount();
-  const int32_t words = std::max(0, (size - kPlexHeaderSize) / 4);
+  const int32_t words = (size - kPlexHeaderSize) / 4;
   const int32_t n = std::min(params, words);
   ByteReader in(block + kPlexHeaderSize, static_cast<size_t>(4) * n);
   for (int32_t i = 0; i < n; ++i) SetParameter(i, in.ReadF32());
@@ -521,9 +522,8 @@ VstIntPtr TPlexhost::AudioMaster(AEffect* effect, int32_t opcode, int32_t index,
       // idle time from its audio or its own threads gets nothing done.
       TPlexhost* self = OwnerOf(effect);
       if (self == nullptr || !self->OnUserInterfaceThread()) return 0;
-      if (self->loaded_.load() && self->editorOpen_.load()) {
-        effect->dispatcher(effect, vst2::effEditIdle, 0, 0, nullptr, 0.0f);
-      }
+      // Only an editor that was embedded gets idle time (none without X11).
+      if (self->loaded_.load() && self->editorOpen_.load() && self->effect_ == effect) self->EditIdle();
       self->window_->ProcessMessages();
       return 0;
     }

@@ -88,9 +88,17 @@ TEST_F(PlexhostCallback, CopiesItsNamesAndCanDoOnlyTwoThingsExactlyAsSpelt) {
 }
 
 TEST_F(PlexhostCallback, IdleRunsWindowWorkOnlyOnTheUserInterfaceThread) {
+  // An open editor that was not embedded (no X11 window) gets no idle time.
   host.SetEditorOpen(true);
   ForgetCalls();
-  const int runs = window.messageRuns;
+  int runs = window.messageRuns;
+  EXPECT_EQ(Ask(vst2::audioMasterIdle), 0);
+  EXPECT_TRUE(Calls("FakeEffect").empty());
+  EXPECT_EQ(window.messageRuns, runs + 1);
+
+  host.EditOpen(0x2A00001);  // an X11 window id, as the window hands it
+  ForgetCalls();
+  runs = window.messageRuns;
   EXPECT_EQ(Ask(vst2::audioMasterIdle), 0);
   EXPECT_EQ(Calls("FakeEffect"), Strings{"effEditIdle"});
   EXPECT_EQ(window.messageRuns, runs + 1);
