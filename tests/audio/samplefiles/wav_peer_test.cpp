@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/samplefiles/flex_file_buf.h"
+#include "tests/audio/sox_info.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -99,34 +100,6 @@ TEST(WavePeers, CorpusReadsLikeLibsndfile) {
   }
 }
 
-// Runs sox --i on the files and returns its report of each, keyed by path.
-std::map<std::string, std::map<std::string, std::string>> SoxInfo(const std::vector<std::string>& files) {
-  std::string cmd = "sox --i";
-  for (const std::string& f : files) cmd += " '" + f + "'";
-  cmd += " 2>/dev/null";
-  std::map<std::string, std::map<std::string, std::string>> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char line[512];
-  std::string current;
-  while (std::fgets(line, sizeof line, p) != nullptr) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    const size_t colon = s.find(':');
-    if (colon == std::string::npos) continue;
-    std::string key = s.substr(0, colon);
-    key.erase(key.find_last_not_of(' ') + 1);
-    std::string value = s.substr(std::min(s.size(), colon + 2));
-    if (key == "Input File") {
-      current = value.size() >= 2 ? value.substr(1, value.size() - 2) : value;
-    } else if (!current.empty()) {
-      out[current][key] = value;
-    }
-  }
-  pclose(p);
-  return out;
-}
-
 TEST(WavePeers, EveryFormatAndChannelCountWeWriteReadsBack) {
   test::TempHome home;
   const std::map<int32_t, std::string> encodings = {
@@ -176,7 +149,7 @@ TEST(WavePeers, EveryFormatAndChannelCountWeWriteReadsBack) {
   }
 
   // sox describes every file correctly.
-  const auto info = SoxInfo(written);
+  const auto info = test::SoxInfo(written);
   for (const std::string& path : written) {
     SCOPED_TRACE(path);
     auto it = info.find(path);
