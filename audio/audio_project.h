@@ -322,6 +322,9 @@ class AudioProject {
   std::string TakePath(std::string_view fileName) const;
   // The peak-cache path of a take: its path with the extension ".wvd".
   std::string GetWvdFileName(std::string_view fileName) const;
+  // Whether a file path lies in the audio folder (or below it), its folders
+  // resolved so that ".." and links between folders cannot lead outside.
+  bool TakeInsideAudioFolder(const std::string& path) const;
   int GetAudioEntryCount() const { return Layer(kLiveLayer).Entries.Count(); }
   const TAudioEntry& GetAudioEntry(int index) const { return Layer(kLiveLayer).Entries.Get(index); }
   // Adds a take file to the live entry list. False when the file is listed
@@ -376,7 +379,6 @@ class AudioProject {
   void InsertEventIn(int layer, int t, int32_t start, int32_t offset, uint8_t selected, int32_t word);
   void DeleteEventIn(int layer, int index);
   void CopyLayer(const AudioLayer& from, AudioLayer& to);
-  bool TakeInsideAudioFolder(const std::string& path) const;
   void UpdateEditFlagsFromSelection();
 
   EngineShared& engine_;

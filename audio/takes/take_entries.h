@@ -21,12 +21,13 @@ enum class TakeRenameResult {
   kNoEntry,       // index out of range
   kBadName,       // empty, longer than 255 bytes, a folder in it, "." or ".."
   kOutsideFolder, // the take does not lie in the audio folder
-  kNameTaken,     // a file (or link) of the new name exists: nothing replaced
+  kNameTaken,     // a file (or link) of the new name, or of its peak file's, exists: nothing replaced
   kFailed,        // the file system refused the rename
 };
 
 // Renames the entry's take file, inside the audio folder, to newName (a file
-// name without folder) and its peak file with it; playback is suspended
+// name without folder, as entries store it: code page 932) and its peak file
+// with it; playback is suspended
 // around it. An existing file is never replaced and nothing leaves the audio
 // folder. On success the entry takes the new file name, the tracks using it
 // are marked changed and published; otherwise the entry stays as it was (a
