@@ -1,0 +1,225 @@
+// Audio recording control on the virtual device, with the MIDI clock, the two
+// service passes and the user-interface hand-off run by hand every
+// millisecond of the program's time: a recording of a bus after a count-in,
+// a stop during the count-in, a stop on the clock's thread handed over, and
+// an entry list that is full.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/playback/transport.h"
+#include "platform/rt/status_messages.h"
+#include "tests/audio/engine/engine_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class RecordingControl : public EngineTest {
+ protected:
+  void SetUp() override {
+    shared.ASampleRate.store(48000);
+    engine.SetPlayBufSize(4096);
+    Register("Dc", "TstDc|Test Dc", 1);
+    // The Dc synth (0.25, on the left) reaches only bus 0, whose left
+    // channel track 10 records.
+    PluginTrack(0, "Test Dc");
+    SetPluginValue(0, 0, 0.25f);
+    project.SetATrackPan(0, -256, 0);
+    project.SetATrackOutput(0, 1);
+    project.SetATrackSend(0, 0, 192, 0);
+    SynthTrack(3, 0);
+    Note(3, 0, 60, 100, 960 * 1000);
+    project.SetBusEnabled(0, true);
+    project.CreateATrack(10);
+    project.SetATrackInput(10, 64);
+    project.SetATrackRecArm(10, true);
+    sequencer.transport.Locate(7680, false);
+    engine.APlayInitialize();
+  }
+  // ms milliseconds of the program: the devices, the MIDI clock, the file
+  // and mix services and the hand-off, every millisecond.
+  void RunFor(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      clock.Advance(1);
+      PumpVirtualWaveDevices();
+      sequencer.clock.MidiClockTick();
+      engine.ServiceAudioFiles();
+      engine.ServiceAudioMix();
+      engine.RunUiRequests();
+    }
+  }
+  bool TakeExists(int n) const { return std::filesystem::exists(home.File("REC" + std::to_string(n) + ".WAF")); }
+};
+
+TEST_F(RecordingControl, ABusRecordedAfterACountInBecomesAnEntryAndARegionFromItsStart) {
+  engine.StartAudioRecording();
+  EXPECT_EQ(song.GetSongPosition(), 0) << "two bars of count-in before tick 7680";
+  EXPECT_EQ(sequencer.transport.GetCountInTicks(), 7680);
+  EXPECT_EQ(engine.GetARecState(), 2);
+  EXPECT_TRUE(sequencer.transport.GetPlaying());
+  EXPECT_TRUE(TakeExists(0));
+  RunFor(6000);
+  EXPECT_GT(song.GetSongPosition(), 7680 + 1920);
+  sequencer.transport.SetPlaying(false);
+
+  ASSERT_EQ(project.GetAudioEntryCount(), 1);
+  const TAudioEntry& entry = project.GetAudioEntry(0);
+  EXPECT_EQ(entry.FileName.Str(), "REC0.WAF");
+  EXPECT_EQ(entry.Bits, 16);
+  EXPECT_EQ(entry.Selected, 1);
+  // About two seconds of 16-bit samples: what played after the count-in.
+  EXPECT_NEAR(entry.DataBytes, 2 * 48000 * 2, 2 * 3 * 2048);
+  const std::string take = ReadFile(home.File("REC0.WAF"));
+  ASSERT_EQ(take.size(), static_cast<size_t>(8 + entry.DataBytes));
+  for (size_t i = 8; i + 1 < take.size(); i += 2) {
+    const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(take[i]) | static_cast<uint8_t>(take[i + 1]) << 8);
+    ASSERT_EQ(s, 8192) << "sample " << (i - 8) / 2;
+  }
+  // Its region starts at the time of tick 7680 (4 s).
+  bool region = false;
+  for (int i = 0; i < project.GetAudioEventCount(); ++i) {
+    const TAEvent& e = project.GetAudioEvent(i);
+    if (e.Track == 10 && IsRegion(e)) {
+      EXPECT_EQ(e.Start, 40000);
+      EXPECT_EQ(e.Word, 0);
+      // Up to the song time at the stop: two seconds less the ring's latency.
+      EXPECT_GT(e.NextStart, 40000 + 17000);
+      EXPECT_LE(e.NextStart, 40000 + 20000);
+      region = true;
+    }
+  }
+  EXPECT_TRUE(region);
+  EXPECT_EQ(engine.GetARecState(), 1) << "the engine opened again";
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_EQ(song.GetSongPosition(), 7680);
+  EXPECT_EQ(project.GetAudioUndoOpCode(), kAUndoRecording);
+}
+
+TEST_F(RecordingControl, AStopDuringTheCountInLeavesNoTake) {
+  engine.StartAudioRecording();
+  RunFor(1000);
+  EXPECT_TRUE(sequencer.transport.IsCountingIn());
+  sequencer.transport.SetPlaying(false);
+  EXPECT_EQ(project.GetAudioEntryCount(), 0);
+  EXPECT_FALSE(TakeExists(0)) << "a take of no data is deleted";
+  EXPECT_EQ(sequencer.transport.GetCountInTicks(), 0);
+  EXPECT_EQ(engine.GetARecState(), 1);
+  EXPECT_EQ(song.GetSongPosition(), 7680);
+}
+
+TEST_F(RecordingControl, AStopOnAnotherThreadIsFinishedByTheUserInterfaceThread) {
+  engine.StartAudioRecording();
+  RunFor(5000);
+  engine.SetUiThread(std::thread::id());
+  sequencer.transport.SetPlaying(false);
+  EXPECT_EQ(engine.GetARecState(), 2) << "only requested";
+  EXPECT_EQ(engine.PendingUiRequests() & AudioEngine::kUiFinishRecording, AudioEngine::kUiFinishRecording);
+  engine.SetUiThread(std::this_thread::get_id());
+  EXPECT_TRUE(engine.RunUiRequests());
+  EXPECT_EQ(project.GetAudioEntryCount(), 1);
+  EXPECT_EQ(engine.GetARecState(), 1);
+}
+
+TEST_F(RecordingControl, ATakeAFullEntryListRefusesKeepsItsFileAndGetsNoRegion) {
+  for (int i = 0; i < kMaxAudioEntries; ++i) {
+    TAudioEntry e;
+    e.FileName = "OLD" + std::to_string(i) + ".WAF";
+    project.Live().Entries.Add(e);
+  }
+  engine.StartAudioRecording();
+  RunFor(5000);
+  sequencer.transport.SetPlaying(false);
+  EXPECT_EQ(project.GetAudioEntryCount(), kMaxAudioEntries);
+  EXPECT_TRUE(TakeExists(0)) << "the take stays in the audio folder";
+  for (int i = 0; i < project.GetAudioEventCount(); ++i) EXPECT_NE(project.GetAudioEvent(i).Track, 10);
+  ASSERT_EQ(engine.RecordingProblems().size(), 1u);
+  EXPECT_NE(engine.RecordingProblems()[0].find("REC0.WAF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// The offline mix-down: master 0's pair recorded by two armed tracks.
+class OfflineMixdown : public EngineTest {
+ protected:
+  void SetUp() override {
+    shared.ASampleRate.store(48000);
+    Register("Dc", "TstDc|Test Dc", 1);
+    PluginTrack(0, "Test Dc");
+    SetPluginValue(0, 0, 0.25f);
+    project.SetATrackPan(0, 0, 0);
+    SynthTrack(3, 0);
+    Note(3, 0, 60, 100, 960 * 1000);
+    for (int side = 0; side < 2; ++side) {
+      project.CreateATrack(20 + side);
+      project.SetATrackInput(20 + side, 80 + side);
+      project.SetATrackRecArm(20 + side, true);
+    }
+    engine.SetAudioPunchOutPos(1920);  // 1 s
+    engine.APlayInitialize();
+  }
+};
+
+TEST_F(OfflineMixdown, RendersFromThePositionToThePunchOutIntoTakesThatBecomeRegions) {
+  std::vector<int> progress;
+  EXPECT_TRUE(engine.RunOfflineMixdown([&](int p) { progress.push_back(p); }, 0));
+  ASSERT_EQ(project.GetAudioEntryCount(), 2);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LT(progress.back(), 100);
+  for (int side = 0; side < 2; ++side) {
+    const TAudioEntry& entry = project.GetAudioEntry(side);
+    EXPECT_EQ(entry.FileName.Str(), "REC" + std::to_string(side) + ".WAF");
+    EXPECT_EQ(entry.DataBytes, 6 * 8192 * 2) << "whole buffers up to the punch-out";
+    const std::string take = ReadFile(home.File(entry.FileName.Str()));
+    ASSERT_EQ(take.size(), 8u + static_cast<size_t>(entry.DataBytes));
+    EXPECT_EQ(static_cast<int16_t>(static_cast<uint8_t>(take[8]) | static_cast<uint8_t>(take[9]) << 8), 8192);
+  }
+  int regions = 0;
+  for (int i = 0; i < project.GetAudioEventCount(); ++i) {
+    const TAEvent& e = project.GetAudioEvent(i);
+    if (!IsRegion(e)) continue;
+    EXPECT_EQ(e.Start, 0);
+    EXPECT_EQ(e.NextStart, 10000) << "the mix-down's length";
+    EXPECT_EQ(e.Word, e.Track - 20);
+    ++regions;
+  }
+  EXPECT_EQ(regions, 2);
+  EXPECT_EQ(shared.OfflineMix.load(), 0);
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen) << "open again on the devices";
+  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+}
+
+TEST_F(OfflineMixdown, NothingToRenderAtOrAfterThePunchOut) {
+  engine.SetAudioPunchOutPos(0);
+  EXPECT_FALSE(engine.RunOfflineMixdown({}, 0));
+  EXPECT_EQ(shared.OfflineMix.load(), 0);
+}
+
+// An engine that does not move (its slot gate held up) ends the loop after
+// 5000 ms of the program's time without progress; the mix-down still ends.
+TEST_F(OfflineMixdown, AMixdownThatDoesNotMoveEndsAfterFiveSeconds) {
+  ClearStatusMessages();
+  shared.Busy(kBusySlot).Hold();
+  clock.Drift(1);
+  const int64_t before = clock.Now();
+  EXPECT_TRUE(engine.RunOfflineMixdown({}, 0));
+  clock.Drift(0);
+  shared.Busy(kBusySlot).Lower();
+  EXPECT_GE(clock.Now() - before, 5000);
+  bool timedOut = false;
+  for (int i = 0; i < kStatusMessageCount; ++i) timedOut = timedOut || GetStatusMessage(i) == "Timeout at OfflineMixdown()";
+  EXPECT_TRUE(timedOut);
+  EXPECT_EQ(shared.OfflineMix.load(), 0) << "SetOfflineMixdown(0) still ran";
+  EXPECT_EQ(engine.GetARecState(), 1);
+  EXPECT_EQ(project.GetAudioEntryCount(), 0) << "takes without data leave no entry";
+}
+
+}  // namespace
+}  // namespace tw::test
