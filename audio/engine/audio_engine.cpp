@@ -389,7 +389,13 @@ void AudioEngine::FreeAllSlotEffects() {
 // ---------------------------------------------------------------- close
 
 void AudioEngine::APlayDestroy() {
-  if (e_.AEngineState.load() != kEngineOpen || e_.AEngineClosing.exchange(true)) return;
+  // Closing is claimed first, then the state checked; a start claims the
+  // state first, then checks closing: one of the two always sees the other.
+  if (e_.AEngineClosing.exchange(true)) return;
+  if (e_.AEngineState.load() != kEngineOpen) {
+    e_.AEngineClosing.store(false);
+    return;
+  }
   e_.AFileRepositionRequest.store(false);
   BusyGate* gates[kBusyCounterCount] = {&e_.Busy(0), &e_.Busy(1), &e_.Busy(2), &e_.Busy(3)};
   for (BusyGate* g : gates) g->Hold();
@@ -469,8 +475,12 @@ void AudioEngine::ApplyAutomationToSongTime() {
 }
 
 void AudioEngine::APlayStandby1() {
-  if (e_.AEngineState.load() != kEngineOpen || e_.AEngineClosing.load() || e_.IsBusy(kBusyStandby)) return;
-  e_.AEngineState.store(kEngineStarting);
+  int idle = kEngineOpen;
+  if (e_.IsBusy(kBusyStandby) || !e_.AEngineState.compare_exchange_strong(idle, kEngineStarting)) return;
+  if (e_.AEngineClosing.load()) {
+    e_.AEngineState.store(kEngineOpen);
+    return;
+  }
   WaitUntilLowered({&e_.Busy(kBusySlot), &e_.ProjectBusy}, "Timeout at APlayInitialize() APlayStandby1",
                    e_.WaitBoundMs.load());
   {
@@ -703,7 +713,12 @@ int32_t AudioEngine::AsioSwitch(void* context, int32_t frames, int32_t inCount, 
 // ---------------------------------------------------------------- suspend
 
 void AudioEngine::SuspendPlaying(bool wait) {
-  const bool playing = seq_.transport.GetPlaying();
+  // A start under way (the engine started, the transport not yet running:
+  // it runs from the first mixed buffer on) counts as playing, and is
+  // stopped with it: else the wait below would wait for nothing.
+  const int state = e_.AEngineState.load();
+  const bool starting = !seq_.transport.GetPlaying() && (state == kEngineStarting || state == kEngineRunning);
+  const bool playing = seq_.transport.GetPlaying() || starting;
   wasPlaying_.store(playing);
   if (e_.PlayModeValue.load() == 0) {
     seq_.transport.SwitchPlaying(false);
@@ -716,6 +731,10 @@ void AudioEngine::SuspendPlaying(bool wait) {
   }
   if (playing) {
     seq_.transport.SetPlaying(false);
+    if (starting) {
+      APlayBeginStop();
+      APlayEndStop();
+    }
     e_.AFileRepositionRequest.store(false);
   }
   if (!wait || !e_.EngineOpen()) return;

@@ -94,7 +94,7 @@ struct WaveOutSlotRec {
   class AudioEngine* Engine = nullptr;
   int Index = 0;
   WaveOutHandle* Handle = nullptr;
-  bool Open = false;       // the device is open
+  std::atomic<bool> Open{false};  // the device is open
   bool HasRing = false;    // OutputActive: the slot's buffers exist
   int Bits = 16;
   int32_t BufBytes = 0;    // bytes of one buffer
@@ -109,7 +109,7 @@ struct WaveInSlotRec {
   class AudioEngine* Engine = nullptr;
   int Index = 0;
   WaveInHandle* Handle = nullptr;
-  bool Open = false;
+  std::atomic<bool> Open{false};
   bool HasRing = false;
   int Bits = 16;
   int32_t BufBytes = 0;

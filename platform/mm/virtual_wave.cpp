@@ -246,6 +246,7 @@ class VirtualWaveOut final : public WaveOutDevice {
       std::lock_guard lock(mutex_);
       if (open_) return WAVE_ALLOCATED;
       format_ = format;
+      rate_.store(static_cast<double>(format.samplesPerSec));
       done_ = done;
       context_ = context;
       prevEndMs_ = -1e300;
@@ -277,7 +278,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   bool Position(int64_t& frames) override {
     int64_t f = framesDone_.load();
     if (headStarted_.load()) {
-      const double played = (NowMs() - headStartMs_.load()) * format_.samplesPerSec / 1000.0;
+      const double played = (NowMs() - headStartMs_.load()) * rate_.load() / 1000.0;
       f += std::clamp<int64_t>(static_cast<int64_t>(std::floor(played)), 0, headFrames_.load());
     }
     frames = f;
@@ -340,6 +341,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   std::atomic<int64_t> headFrames_{0};
   std::atomic<int64_t> framesDone_{0};
   std::atomic<int64_t> buffersDone_{0};
+  std::atomic<double> rate_{44100};  // for Position, which reads it from any thread
   std::string capturePath_;
   WavCaptureFile capture_;
 };
@@ -358,6 +360,7 @@ class VirtualWaveIn final : public WaveInDevice {
       std::lock_guard lock(mutex_);
       if (open_) return WAVE_ALLOCATED;
       format_ = format;
+      rate_.store(static_cast<double>(format.samplesPerSec));
       done_ = done;
       context_ = context;
       started_.store(false);
@@ -374,7 +377,7 @@ class VirtualWaveIn final : public WaveInDevice {
   void Start() override {
     std::lock_guard lock(mutex_);
     if (started_.load()) return;
-    startMs_.store(NowMs() - static_cast<double>(nextFrame_.load()) * 1000.0 / format_.samplesPerSec);
+    startMs_.store(NowMs() - static_cast<double>(nextFrame_.load()) * 1000.0 / rate_.load());
     started_.store(true);
   }
 
@@ -439,7 +442,7 @@ class VirtualWaveIn final : public WaveInDevice {
 
  private:
   int64_t CapturedBy(double nowMs) const {
-    return static_cast<int64_t>(std::floor((nowMs - startMs_.load()) * format_.samplesPerSec / 1000.0));
+    return static_cast<int64_t>(std::floor((nowMs - startMs_.load()) * rate_.load() / 1000.0));
   }
 
   float SampleAt(int64_t frame, int channel) const {
@@ -476,6 +479,7 @@ class VirtualWaveIn final : public WaveInDevice {
   std::atomic<bool> started_{false};
   std::atomic<double> startMs_{0};
   std::atomic<int64_t> nextFrame_{0};
+  std::atomic<double> rate_{44100};
   VirtualWaveInSource source_;
   WavFrames file_;
 };
