@@ -485,6 +485,8 @@ void AudioEngine::APlayStandby1() {
                    e_.WaitBoundMs.load());
   {
     EditGuard standby(e_.Busy(kBusyStandby), "Timeout at APlayInitialize() APlayStandby1");
+    // The event list is read below: edits of it are held off too.
+    EditGuard slots(e_.Busy(kBusySlot), "Timeout at APlayInitialize() APlayStandby1");
     // The mix pass is out: its runtime is this thread's while the gate is up.
     runtime_.BeginPass();
     ApplyAutomationToSongTime();
@@ -581,6 +583,10 @@ void AudioEngine::EndMixPass(double startMs, bool playing, double horizon) {
 
 void AudioEngine::APlay() {
   if (e_.OfflineMix.load() != 0 || e_.AEngineClosing.load() || !e_.EngineOpen()) return;
+  // The ring and the devices' headers are the open engine's: a pass on the
+  // slot gate keeps a close from freeing them meanwhile.
+  ReadPass slots(e_.Busy(kBusySlot));
+  if (!slots) return;
   if (submitClaim_.exchange(true)) return;
   const bool asio = e_.UseAsio.load();
   const bool live = project_.EngineLayerIndex() == kLiveLayer;
@@ -803,9 +809,9 @@ int AudioEngine::GetEditTarget() const { return seq_.song.GetEditTarget(); }
 
 bool AudioEngine::WaveOutPositionMs(int device, int64_t& ms) {
   if (e_.UseAsio.load()) return Asio().PositionMs(ms);
-  WaveOutHandle* h = nullptr;
-  if (device >= 0 && device < kWaveOutSlots) h = waveOut_[static_cast<size_t>(device)].Handle;
-  if (h == nullptr) h = device == e_.SyncRefIdleDevice.load() ? idleRef_.load() : playRef_.load();
+  // The clock asks by the sync reference slots: their devices' handles were
+  // kept when the engine opened (a handle stays valid for the whole run).
+  WaveOutHandle* h = device == e_.SyncRefPlayDevice.load() ? playRef_.load() : idleRef_.load();
   const int32_t rate = e_.ASampleRate.load();
   int64_t frames = 0;
   if (h == nullptr || rate <= 0 || waveOutGetPosition(h, frames) != WAVE_NOERROR) return false;

@@ -299,6 +299,7 @@ void AudioEngine::CommitAutomationNow() {
   // The parameters as the automation has them at the play position.
   if (e_.EngineOpen()) {
     EditGuard standby(e_.Busy(kBusyStandby), "Timeout at CommitAutomation()");
+    EditGuard slots(e_.Busy(kBusySlot), "Timeout at CommitAutomation()");
     runtime_.BeginPass();
     ApplyAutomationToSongTime();
   }

@@ -189,7 +189,6 @@ struct WavePumpState {
   std::atomic<int> open{0};
   std::atomic<bool> threadOn{true};
   bool running = false;
-  std::thread thread;
   std::vector<VirtualWaveOut*> outs;
   std::vector<VirtualWaveIn*> ins;
 };
@@ -220,9 +219,10 @@ void EnsurePumpThread() {
   WavePumpState& s = Pump();
   std::lock_guard lock(s.mutex);
   if (!s.threadOn.load() || s.open.load() == 0 || s.running) return;
-  if (s.thread.joinable()) s.thread.join();
   s.running = true;
-  s.thread = std::thread(WavePumpLoop);
+  // The thread ends by itself once no device is open (running tells a new
+  // open whether one still pumps); nobody waits for it.
+  std::thread(WavePumpLoop).detach();
 }
 
 void DeviceOpened() {
@@ -520,12 +520,14 @@ void SetVirtualWavePumpThread(bool on) {
     EnsurePumpThread();
     return;
   }
-  std::thread t;
-  {
-    std::lock_guard lock(s.mutex);
-    t = std::move(s.thread);
+  // Off: returns once the thread has left its loop, so no pump runs after.
+  for (;;) {
+    {
+      std::lock_guard lock(s.mutex);
+      if (!s.running) return;
+    }
+    SleepMs(1);
   }
-  if (t.joinable()) t.join();
 }
 
 void PumpVirtualWaveDevices() {
