@@ -38,7 +38,7 @@ constexpr FamilyRange kFamilies[] = {
     {0x06, 0x06, EffectFamily::kQualityChange, "quality change"},
     {0x08, 0x09, EffectFamily::kDistortion, "distortion"},
     {0x0C, 0x0C, EffectFamily::kTremolo, "tremolo"},
-    {0x10, 0x10, EffectFamily::kReverb, "reverb"},
+    {0x10, 0x11, EffectFamily::kReverb, "reverb"},
     {0x15, 0x15, EffectFamily::kEarlyEcho, "early echo"},
     {0x18, 0x1D, EffectFamily::kDelay, "delays"},
     {0x20, 0x24, EffectFamily::kModulation, "chorus, flanger and phaser"},

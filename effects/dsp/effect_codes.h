@@ -20,7 +20,7 @@ enum class EffectFamily : uint8_t {
   kQualityChange,   // 0x06
   kDistortion,      // 0x08..0x09
   kTremolo,         // 0x0C
-  kReverb,          // 0x10
+  kReverb,          // 0x10..0x11 (0x1100 has editor rows only)
   kEarlyEcho,       // 0x15
   kDelay,           // 0x18..0x1D
   kModulation,      // 0x20..0x24: chorus, flanger, phaser

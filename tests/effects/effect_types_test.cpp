@@ -338,6 +338,9 @@ TEST(EffectCodes, FamiliesByHighByte) {
   EXPECT_EQ(FamilyOfCode(0x0410), EffectFamily::kDynamics);
   EXPECT_EQ(FamilyOfCode(0x0900), EffectFamily::kDistortion);
   EXPECT_EQ(FamilyOfCode(0x1D00), EffectFamily::kDelay);
+  // 0x1100, a reverb's editor rows without a label, is a reverb.
+  EXPECT_EQ(FamilyOfCode(0x1100), EffectFamily::kReverb);
+  EXPECT_EQ(FamilyOfCode(0x1200), EffectFamily::kUnknown);
   EXPECT_EQ(FamilyOfCode(0x2E80), EffectFamily::kRingModulation);
   EXPECT_EQ(FamilyOfCode(0x3E00), EffectFamily::kEnhancer);
   EXPECT_EQ(FamilyOfCode(0x7000), EffectFamily::kLoFi);
