@@ -1,3 +1,32 @@
-// The space family's cases (bench::EffectCase per type and side, bench::SoxCase
-// where sox has the same effect): they arrive with the family.
+// The space family's cases: each type at its defaults (bench::EffectCase, an
+// insertion effect on both channels of a stereo track, a system effect on one
+// pair) and, where sox has the like effect, both as whole processes on the
+// same minute of audio (bench::SoxCase).
+#include <string>
+#include <vector>
+
 #include "bench/effects/effect_bench.h"
+
+using bench::EffectCase;
+using bench::SoxCase;
+
+namespace {
+
+constexpr auto kIE = tw::EffectSide::kInsert;
+constexpr auto kSE = tw::EffectSide::kSystem;
+using Params = std::vector<int32_t>;
+
+// ------------------------------------------------------- reverb, early echoes
+
+BENCHMARK_CAPTURE(EffectCase, Reverb_IE, kIE, 0x1000, Params{10, 20, 130, 12, 0, 30});
+BENCHMARK_CAPTURE(EffectCase, Reverb_SE, kSE, 0x1000, Params{10, 20, 130, 140, 8, 0, 30, 100});
+BENCHMARK_CAPTURE(EffectCase, Reverb_IE_16taps, kIE, 0x1000, Params{10, 20, 130, 16, 0, 30});
+BENCHMARK_CAPTURE(EffectCase, EEchos_IE, kIE, 0x1500, Params{100, 50, 50, 20, 30});
+BENCHMARK_CAPTURE(EffectCase, EEchos_SE, kSE, 0x1500, Params{100, 50, 50, 20, 30, 100});
+BENCHMARK_CAPTURE(EffectCase, CEEcho_SE, kSE, 0x1510, Params{100, 50, 0, 50, 20, 0, 30, 100});
+BENCHMARK_CAPTURE(SoxCase, Reverb_SE_vs_sox_reverb, kSE, 0x1000, Params{10, 20, 130, 140, 8, 0, 30, 100},
+                  std::string("reverb 50 50 100 100 10"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Every type of the space family that the type table holds, on both sides:
+// blocks of any length give what one long block gives, every pair and rate
+// sets up, stored values outside the guarded rows set up clamped and give
+// finite output, and the codes that carry only rows pass bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "effects/dsp/effect_codes.h"
+#include "tests/effects/space_test_support.h"
+
+namespace tw::spacetest {
+namespace family {
+
+bool InFamily(int32_t code) {
+  switch (FamilyOfCode(code)) {
+    case EffectFamily::kReverb:
+    case EffectFamily::kEarlyEcho:
+    case EffectFamily::kDelay:
+    case EffectFamily::kModulation:
+    case EffectFamily::kPitchShift:
+    case EffectFamily::kRingModulation:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Type {
+  EffectSide side;
+  int32_t code;
+};
+
+// The family's types with a processing arm.
+std::vector<Type> Running() {
+  std::vector<Type> out;
+  for (const IEType& t : EffectTypes().IETypes())
+    if (InFamily(t.Code) && t.Process != nullptr) out.push_back({EffectSide::kInsert, t.Code});
+  for (const SEType& t : EffectTypes().SETypes())
+    if (InFamily(t.Code) && t.Process != nullptr) out.push_back({EffectSide::kSystem, t.Code});
+  return out;
+}
+
+std::string Name(const Type& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %04X", t.side == EffectSide::kInsert ? "IE" : "SE", t.code);
+  return text;
+}
+
+// Runs a type over a and b (b unused on the insertion side) in blocks whose
+// lengths come round from `lengths`.
+Pair RunInPieces(const Type& t, const EffectSetting& s, Pair x, const EffectContext& cx, int32_t pair,
+                 const std::vector<int64_t>& lengths) {
+  TIEState ie;
+  TSEState se;
+  if (t.side == EffectSide::kInsert)
+    SetupIE(s, ie, cx);
+  else
+    SetupSE(s, se, pair, cx);
+  size_t k = 0;
+  for (int64_t at = 0; at < static_cast<int64_t>(x.a.size());) {
+    const int64_t n = std::min<int64_t>(lengths[k++ % lengths.size()], static_cast<int64_t>(x.a.size()) - at);
+    bool running = true, produced = true;
+    if (t.side == EffectSide::kInsert) {
+      ProcessIEBlock(x.a.data() + at, ie, 0, static_cast<int32_t>(n - 1), running, produced, false, cx);
+    } else {
+      float* chans[2] = {x.a.data() + at, x.b.data() + at};
+      ProcessSEBlock(chans, se, 0, static_cast<int32_t>(n - 1), running, produced, false, cx);
+    }
+    at += n;
+  }
+  FreeIE(ie);
+  FreeSE(se);
+  return x;
+}
+
+TEST(SpaceFamily, BlocksOfAnyLengthGiveWhatOneLongBlockGives) {
+  const std::vector<Type> types = Running();
+  ASSERT_FALSE(types.empty());
+  for (const Type& t : types) {
+    for (int32_t rate : {8000, 44100, 192000}) {
+      SCOPED_TRACE(Name(t) + " at " + std::to_string(rate));
+      const EffectContext cx = Context(rate);
+      const EffectSetting s = Setting(t.side, t.code);
+      const Pair x{Noise(30000, 3), Noise(30000, 4)};
+      const Pair whole = RunInPieces(t, s, x, cx, 2, {30000});
+      const Pair pieces = RunInPieces(t, s, x, cx, 2, {1, 255, 7, 1000, 2, 4096, 33});
+      EXPECT_TRUE(SameBits(whole.a, pieces.a));
+      EXPECT_TRUE(SameBits(whole.b, pieces.b));
+      EXPECT_FALSE(SameBits(whole.a, x.a)) << "the type changes its input";
+    }
+  }
+}
+
+// Each guarded row at 0, far below and far above its range, the others at
+// their defaults, on every pair.
+TEST(SpaceFamily, StoredValuesOutsideTheGuardedRowsGiveFiniteOutput) {
+  for (const Type& t : Running()) {
+    for (const EffectRow& row : EffectTypes().Rows(t.side, t.code)) {
+      if (!row.Guarded) continue;
+      for (int32_t stored : {0, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(Name(t) + " P" + std::to_string(row.Param) + " = " + std::to_string(stored));
+        EffectSetting s = Setting(t.side, t.code);
+        s.Params[row.Param] = stored;
+        for (int32_t pair = 0; pair < (t.side == EffectSide::kInsert ? 1 : 4); ++pair) {
+          const Pair out = RunInPieces(t, s, {Noise(3000, 5), Noise(3000, 6)}, Context(32000), pair, {3000});
+          for (size_t i = 0; i < out.a.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out.a[i]) && std::isfinite(out.b[i])) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(SpaceFamily, CodesWithRowsOnlyPassBitForBit) {
+  const Pair x{Noise(2000, 8), Noise(2000, 9)};
+  for (int32_t code : {0x1010, 0x1100, 0x2800, 0x2E10}) {
+    for (EffectSide side : {EffectSide::kInsert, EffectSide::kSystem}) {
+      const Type t{side, code};
+      SCOPED_TRACE(Name(t));
+      const Pair out = RunInPieces(t, Setting(side, code, {100, 20, 30}), x, Context(44100), 1, {512});
+      EXPECT_TRUE(SameBits(out.a, x.a));
+      EXPECT_TRUE(SameBits(out.b, x.b));
+    }
+  }
+}
+
+}  // namespace family
+}  // namespace tw::spacetest
