@@ -150,7 +150,11 @@ bool AudioProject::AddAudioEntry(std::string_view fileName) {
   e.DataBytes = static_cast<int32_t>(std::min<int64_t>(size - kTakeHeaderSize, std::numeric_limits<int32_t>::max()));
   e.Bits = header.Format == 24 ? 24 : 16;
   e.Selected = 1;
-  entries.Add(e);
+  {
+    // The file service reads the entries while it streams.
+    EditGuard hold(engine_.Busy(kBusyStreaming), "Timeout at AddAudioEntry()");
+    entries.Add(e);
+  }
   PublishAudioEventChanges();
   return true;
 }

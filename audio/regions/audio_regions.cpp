@@ -306,7 +306,6 @@ void AudioRegions::DeleteRange(int32_t s, int32_t e) {
 
 void AudioRegions::PasteRange(int32_t p, bool ownTracks) {
   if (!ClipHoldsRange()) return;
-  if (p_.GetPlayMode() == 0) p_.SetPlayMode(1);
   AudioLayer& live = p_.Live();
   AudioLayer& clip = p_.Layer(kClipboardLayer);
   const int64_t cs = clipStart_;
@@ -433,7 +432,14 @@ void AudioRegions::CutAudioRange() {
   p_.AudioEngine().ResumePlaying();
 }
 
+// A paste makes a MIDI-only play mode play audio too. The mode is switched
+// before the edit suspends playback (switching reopens the engine).
+void AudioRegions::PlayAudioToo() {
+  if (p_.GetPlayMode() == 0) p_.SetPlayMode(1);
+}
+
 void AudioRegions::PasteAudioRangeNoRefresh() {
+  PlayAudioToo();
   int32_t s, e;
   p_.GetAudioSelection(s, e);
   PasteRange(s, false);
@@ -441,6 +447,7 @@ void AudioRegions::PasteAudioRangeNoRefresh() {
 
 void AudioRegions::PasteAudioRange() {
   if (!ClipHoldsRange()) return;
+  PlayAudioToo();
   p_.AudioEngine().SuspendPlaying(true);
   p_.SaveAudioUndo(kAUndoPasteRange);
   PasteAudioRangeNoRefresh();
@@ -455,6 +462,7 @@ void AudioRegions::ShiftAudioTime(int kind) {
   int32_t s, e;
   p_.GetAudioSelection(s, e);
   if (kind != kShiftInsertPaste && e <= s) return;
+  PlayAudioToo();
   p_.AudioEngine().SuspendPlaying(true);
   p_.SaveAudioUndo(kAUndoInsertPaste + kind);
 
@@ -559,9 +567,9 @@ void AudioRegions::PasteAudioTracks() {
   if (clipTracks_ == 0) return;
   AudioLayer& live = p_.Live();
   AudioLayer& clip = p_.Layer(kClipboardLayer);
+  PlayAudioToo();
   p_.AudioEngine().SuspendPlaying(true);
   p_.SaveAudioUndo(kAUndoPasteTracks);
-  if (p_.GetPlayMode() == 0) p_.SetPlayMode(1);
   std::vector<int> clipTracks;
   for (int t = 0; t < kAudioTrackCount; ++t) {
     if (clip.Used(t)) clipTracks.push_back(t);

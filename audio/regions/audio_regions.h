@@ -129,6 +129,7 @@ class AudioRegions {
   // or (ownTracks) every clipboard track onto its own track.
   void PasteRange(int32_t p, bool ownTracks);
   void DeleteTracks(int32_t undoCode);
+  void PlayAudioToo();
   void EmptyClipboard();
   void SetFlagsAfterRangeCopy();
   void SetFlagsAfterTrackCopy();

@@ -81,7 +81,11 @@ TakeRenameResult RenameAudioEntryFile(AudioProject& p, int index, std::string_vi
     audio.ResumePlaying();
     return NameTaken(to) ? TakeRenameResult::kNameTaken : TakeRenameResult::kFailed;
   }
-  entries.Get(index).FileName = newName;
+  {
+    // The file service reads the entries' file names while it streams.
+    EditGuard hold(p.Engine().Busy(kBusyStreaming), "Timeout at RenameAudioEntryFile()");
+    entries.Get(index).FileName = newName;
+  }
   MarkTracksOfEntry(p, index);
   p.PublishATrackChanges();
   p.PublishAudioEventChanges();

@@ -200,6 +200,23 @@ TEST_F(RegionTest, ACopiedRangePastedLaterPlaysThereAndTheRegionUnderItResumes) 
   EXPECT_FALSE(p.Live().Track(2)->Flags & ATF_ENABLED);  // made from the clipboard's record
 }
 
+TEST_F(RegionTest, APasteMakesAMidiOnlyPlayModePlayAudioBeforeTheEditBegins) {
+  TenSeconds(0);
+  Select({0}, 20000, 30000);
+  r.CopyAudioRange();
+  f.engine.PlayModeValue.store(0);
+  f.seam.calls.clear();
+  Select({0}, 50000, 50000);
+  r.PasteAudioRange();
+  EXPECT_EQ(p.GetPlayMode(), 1);
+  // The mode's own suspend and resume, then the paste's.
+  EXPECT_EQ(f.seam.calls, (std::vector<std::string>{"Suspend(true)", "Resume", "Suspend(true)", "Resume"}));
+  f.engine.PlayModeValue.store(0);
+  Select({0}, 0, 10000);
+  r.ShiftAudioTime(kShiftDeleteTime);
+  EXPECT_EQ(p.GetPlayMode(), 1);
+}
+
 TEST_F(RegionTest, WithoutRepeatPasteTheSelectionStays) {
   SetRepeatPaste(f.song, false);
   TenSeconds(0);
