@@ -1,7 +1,8 @@
 // The file pass and the mix pass's ring reader on threads of their own while
 // the user-interface thread edits the regions they play: every edit holds
 // the passes off while it changes the list, so nothing reads a list that is
-// being changed (ThreadSanitizer), and afterwards the streams play the edited
+// being changed, nor the entries while an import adds some
+// (ThreadSanitizer), and afterwards the streams play the edited
 // list exactly.
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "audio/regions/audio_regions.h"
+#include "audio/regions/wav_import_export.h"
 #include "audio/takes/take_streams.h"
 #include "tests/audio/takes/stream_rig.h"
 
@@ -75,6 +77,10 @@ TEST(StreamEditsThreads, TheFilePassAndTheReaderRunWhileRegionsAreEdited) {
         break;
     }
     if (round % 7 == 0) engine.AFileRepositionRequest.store(true);
+    // New entries while the file pass reads the list of them.
+    if (round % 20 == 10) {
+      EXPECT_EQ(ImportWaveFile(p, test::DataDir() + "wav/import/pcm24_stereo_48000.wav"), kImportDone);
+    }
   }
   while (blocks.load() < 10 || passes.load() < 10) std::this_thread::yield();
   stop.store(true);
