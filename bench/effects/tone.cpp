@@ -1,3 +1,28 @@
-// The tone family's cases (bench::EffectCase per type and side, bench::SoxCase
-// where sox has the same effect): they arrive with the family.
+// The tone family's cases: every type on both sides where it has arms (an
+// insertion effect on both channels of a stereo track, a system effect on a
+// pair), at settings that make every band, window and tap work; against sox
+// where sox has the same effect.
+#include <string>
+#include <vector>
+
 #include "bench/effects/effect_bench.h"
+
+using bench::EffectCase;
+using bench::SoxCase;
+
+namespace {
+
+using Params = std::vector<int32_t>;
+constexpr tw::EffectSide kIE = tw::EffectSide::kInsert;
+constexpr tw::EffectSide kSE = tw::EffectSide::kSystem;
+
+// ------------------------------------------------------------ equalisers
+
+BENCHMARK_CAPTURE(EffectCase, ToneGEQ3_IE, kIE, 0x3000, Params{60, -90, 120});
+BENCHMARK_CAPTURE(EffectCase, ToneGEQ3_SE, kSE, 0x3000, Params{60, -90, 120});
+BENCHMARK_CAPTURE(EffectCase, ToneGEQ8_IE, kIE, 0x3010, Params{60, -90, 120, -30, 30, 90, -120, 150});
+BENCHMARK_CAPTURE(EffectCase, ToneGEQ8_SE, kSE, 0x3010, Params{60, -90, 120, -30, 30, 90, -120, 150});
+BENCHMARK_CAPTURE(EffectCase, TonePEQ3_IE, kIE, 0x3200, Params{60, 8000, -90, 400, 120});
+BENCHMARK_CAPTURE(EffectCase, TonePEQ3_SE, kSE, 0x3200, Params{60, 8000, -90, 400, 120});
+
+}  // namespace

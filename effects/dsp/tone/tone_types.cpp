@@ -1,13 +1,15 @@
 // The tone family's entry in the type table: equalisers, isolators and band splitters, filters and
 // wah, enhancer, surround and stereo control, noise reduction and shaper, pick-up, analog and lo-fi
-// simulation. Their arms and rows arrive with the family; until then their codes set up as active
-// states that pass their samples.
+// simulation, each group from a unit of its own (tone_parts.h).
 
 #include "effects/dsp/effect_families.h"
 #include "effects/dsp/effect_types.h"
+#include "effects/dsp/tone/tone_parts.h"
 
 namespace tw {
 
-void AddToneTypes(EffectTypeTable& /*table*/) {}
+void AddToneTypes(EffectTypeTable& table) {
+  AddEqualiserTypes(table);
+}
 
 }  // namespace tw
