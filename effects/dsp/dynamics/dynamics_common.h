@@ -1,0 +1,81 @@
+#pragma once
+// What the dynamics family's arms share: the conversions of level, ratio and
+// time parameters into cells, the linked detector, the gain computer of the
+// expanders, compressors and limiters, and the stereo link of the LR forms.
+//
+// Every cell that survives a sample (a gain, a level, a follower) is a single
+// float and is rounded to one after every sample, so a block cut anywhere
+// gives what one long block gives.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "effects/dsp/effect_state.h"
+
+namespace tw::dynamics {
+
+// A level parameter in 0.1 dB as a gain: 2^(p/60) (60 doubles, -180 is 1/8).
+inline float DbGain(int32_t p) { return static_cast<float>(std::exp2(static_cast<double>(p) / 60.0)); }
+
+// The cell of a ratio parameter: 1/ratio(p) = 2^(-p/32), or `infinite` (a
+// negative value the processing reads as an infinite ratio) when p >= 128.
+inline float InverseRatio(int32_t p, float infinite) {
+  return p >= 128 ? infinite : static_cast<float>(std::exp2(-static_cast<double>(p) / 32.0));
+}
+
+// The per-sample step that swings a gain over 0..1 in p ms (attack) or in p
+// hundredths of a second (release); a whole swing at once for p <= 0.
+inline float AttackStep(int32_t p, int32_t rate) {
+  return p > 0 ? static_cast<float>(1.0 / (static_cast<double>(rate) * p / 1000.0)) : 1.0f;
+}
+inline float ReleaseStep(int32_t p, int32_t rate) {
+  return p > 0 ? static_cast<float>(1.0 / (static_cast<double>(rate) * p / 100.0)) : 1.0f;
+}
+
+// A count of samples of p units at a rate, p units making a second: rate x p
+// div perSecond, in 64 bits, held to 1 .. limit.
+inline int32_t SampleCount(int32_t rate, int32_t p, int64_t perSecond, int32_t least, int64_t limit) {
+  const int64_t n = static_cast<int64_t>(rate) * p / perSecond;
+  return static_cast<int32_t>(std::clamp<int64_t>(n, least, limit));
+}
+
+// The linked detector of a pair: the magnitude of the channel whose signed
+// sample is larger (|a| when a > b, else |b|).
+inline float LinkedInput(float a, float b) { return a > b ? std::fabs(a) : std::fabs(b); }
+
+// The level a detector level l should come down (or up) to: above the
+// threshold t, t + (l - t) x r, or t itself for an infinite ratio (r <= 0);
+// below it, `below`.
+inline float TargetLevel(float l, float threshold, float r, float below) {
+  if (l > threshold) return r > 0.0f ? threshold + (l - threshold) * r : threshold;
+  return below;
+}
+
+// One step of a peak-detector gain: down by the attack step (at least 0)
+// while the level through the gain lies above the target, else up by the
+// release step (at most 1).
+inline float FollowGain(float g, bool over, float attack, float release) {
+  return over ? std::max(g - attack, 0.0f) : std::min(g + release, 1.0f);
+}
+
+// The stereo link: the two gains pulled together by the link l (0: apart,
+// 1: both at their mean). d, their pull, is kept in a cell. Worked in
+// doubles, so that a full link leaves the two gains equal.
+inline void LinkGains(float& ga, float& gb, float link, float& d) {
+  const double pull = (static_cast<double>(ga) - gb) * 0.5 * link;
+  d = static_cast<float>(pull);
+  ga = static_cast<float>(ga - pull);
+  gb = static_cast<float>(gb + pull);
+}
+
+// The editor rows' label texts the family shares.
+inline constexpr int32_t kDynThreshold = 0x40180F02, kDynAttack = 0x40180F03, kDynRelease = 0x40180F05,
+                         kDynRatio = 0x40180F07, kDynOutput = 0x40180F08, kDynLink = 0x40180F38,
+                         kDynCurve = 0x40180F0B, kDynFrequency = 0x40180F0A;
+
+// A decaying level below this is set to 0 after a block.
+inline constexpr float kFlushLevel = 0x1p-48f;
+inline float Flushed(float v) { return std::fabs(v) < kFlushLevel ? 0.0f : v; }
+
+}  // namespace tw::dynamics
