@@ -74,7 +74,9 @@ inline constexpr int32_t kDynThreshold = 0x40180F02, kDynAttack = 0x40180F03, kD
                          kDynRatio = 0x40180F07, kDynOutput = 0x40180F08, kDynLink = 0x40180F38,
                          kDynCurve = 0x40180F0B, kDynFrequency = 0x40180F0A;
 
-// A decaying level below this is set to 0 after a block.
+// A decaying level below this is set to 0, so that silence does not decay
+// into denormal numbers. It is flushed sample by sample, so that where the
+// blocks are cut makes no difference.
 inline constexpr float kFlushLevel = 0x1p-48f;
 inline float Flushed(float v) { return std::fabs(v) < kFlushLevel ? 0.0f : v; }
 

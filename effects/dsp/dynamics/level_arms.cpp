@@ -118,7 +118,7 @@ struct DynAverageCurve : DynCurve {
   }
 };
 inline void DynAverageStep(const DynAverageCurve& c, float l, DynAverage& d) {
-  d.e = (c.keep * d.e + l) * c.inverseN;
+  d.e = Flushed((c.keep * d.e + l) * c.inverseN);
   const float t = TargetLevel(d.e, c.threshold, c.r, l);
   d.v = l * d.g > t ? std::max(d.v - c.attackStep, -c.attack) : std::min(d.v + c.releaseStep, c.release);
   d.g = std::clamp(d.g + d.v, 0.0f, 1.0f);
@@ -235,7 +235,7 @@ DynAverage DynLoadAverage(const State& s, int gain, int velocity, int level) {
 }
 template <class State>
 void DynStoreAverage(State& s, const DynAverage& d, int gain, int velocity, int level) {
-  s.SetCoefF(level, Flushed(d.e));
+  s.SetCoefF(level, d.e);
   s.SetCoefF(velocity, d.v);
   s.SetCoefF(gain, d.g);
 }

@@ -366,14 +366,14 @@ void DynDeEsserProcessIE(float* x, int32_t n, TIEState& s) {
   const float w1 = s.CoefF(4) - 1.0f, inverseW = s.CoefF(36);
   float g = s.CoefF(8), lp = s.CoefF(10);
   for (int32_t i = 0; i < n; ++i) {
-    lp = (w1 * lp + x[i]) * inverseW;
+    lp = Flushed((w1 * lp + x[i]) * inverseW);
     const float h = x[i] - lp;
     const float l = std::fabs(h);
     g = FollowGain(g, l * g > TargetLevel(l, threshold, r, l), attack, release);
     x[i] = h * g + lp;
   }
   s.SetCoefF(8, g);
-  s.SetCoefF(10, Flushed(lp));
+  s.SetCoefF(10, lp);
 }
 
 // ------------------------------------------------------------ Dynamics
