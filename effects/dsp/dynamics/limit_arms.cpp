@@ -5,8 +5,9 @@
 //   Limiter    0 threshold, 1 attack, 2 release, 8 gain (SE linked: one for the pair); LR 8 and 9
 //              gains of A and B, 10 link, 11 the link's last pull
 //   LevelMax   0 int look-ahead L, 1 input gain, 2 int release length R, 3 maximum level M, 16 int ring
-//              index, 32 1/L, 34 1/R; IE 8 gain, 9 step, 10 int counter; SE gains 8/9, counters
-//              10/11, steps 12/13 (A/B); a ring of L samples per channel
+//              index, 32 1/L, 34 1/R; IE 8 gain, 9 step, 10 int counter, 11 the falling ramp's end;
+//              SE gains 8/9, counters 10/11, steps 12/13, ramp ends 14/15 (A/B); a ring of L samples
+//              per channel
 //   Triclamp   0 dynamics D, 1 int delay Ad, 2 int window N, 3 output gain, 4 target, 8 running sum
 //              (LR 9 of B), 10 link, 11 pull, 14 int ring index, 15 int ring bytes, 34 1/N (SE linked
 //              1/2N); a ring of N samples per channel
@@ -122,6 +123,7 @@ void DynMaxSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx)
   s.SetCoefF(8, 1.0f);
   s.SetCoefF(9, 0.0f);
   s.SetCoefI(10, 0);
+  s.SetCoefF(11, 1.0f);
   AllocateWork<float>(s, s.CoefI(0));
 }
 void DynMaxSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
@@ -132,6 +134,8 @@ void DynMaxSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectCon
   s.SetCoefI(11, 0);
   s.SetCoefF(12, 0.0f);
   s.SetCoefF(13, 0.0f);
+  s.SetCoefF(14, 1.0f);
+  s.SetCoefF(15, 1.0f);
   AllocateWork<float>(s, s.CoefI(0));
   AllocateWork2<float>(s, s.CoefI(0));
 }
@@ -149,11 +153,12 @@ struct DynMaxCurve {
         inverseRelease(s.CoefF(34)) {}
 };
 
-// One channel's ramp: gain g moving by step s for c more samples (falling while s < 0, then a
-// release ramp back to 1).
+// One channel's ramp: gain g moving by step s for c more samples (falling while s < 0 toward the
+// gain `end`, then a release ramp back to 1).
 struct DynMaxRamp {
   float g, s;
   int32_t c;
+  float end;
 };
 
 // One sample through one channel: x enters the ring at index, the sample stored look samples ago
@@ -165,7 +170,8 @@ inline float DynMaxStep(const DynMaxCurve& k, float x, float* ring, int32_t inde
   if (r.c > 0) {
     r.g += r.s;
     if (--r.c == 0) {
-      if (r.s < 0.0f) {  // the fall ends: release back to 1 over R samples
+      if (r.s < 0.0f) {  // the fall ends at its aim (whatever its steps' rounding): release over R samples
+        r.g = r.end;
         r.c = k.release;
         r.s = (1.0f - r.g) * k.inverseRelease;
       } else {  // the release ends
@@ -184,10 +190,12 @@ inline float DynMaxStep(const DynMaxCurve& k, float x, float* ring, int32_t inde
     p = r.c <= k.look ? 1.0f : r.g + static_cast<float>(k.look) * r.s;
   }
   if (std::fabs(p * y) > k.ceiling) {
-    const float needed = (k.ceiling / std::fabs(y) - r.g) * k.inverseLook;
+    const float aim = k.ceiling / std::fabs(y);
+    const float needed = (aim - r.g) * k.inverseLook;
     if (needed < r.s) {  // a steeper fall, over the whole look-ahead
       r.s = needed;
       r.c = k.look;
+      r.end = aim;
     }
   }
   return std::clamp(leaving * r.g, -k.ceiling, k.ceiling);
@@ -198,7 +206,7 @@ inline int32_t DynNextIndex(int32_t index, int32_t length) { return index + 1 >=
 void DynMaxProcessIE(float* x, int32_t n, TIEState& s) {
   const DynMaxCurve k(s);
   float* ring = static_cast<float*>(s.Buffer);
-  DynMaxRamp r{s.CoefF(8), s.CoefF(9), s.CoefI(10)};
+  DynMaxRamp r{s.CoefF(8), s.CoefF(9), s.CoefI(10), s.CoefF(11)};
   int32_t index = s.CoefI(16);
   for (int32_t i = 0; i < n; ++i) {
     x[i] = DynMaxStep(k, x[i], ring, index, r);
@@ -207,14 +215,15 @@ void DynMaxProcessIE(float* x, int32_t n, TIEState& s) {
   s.SetCoefF(8, r.g);
   s.SetCoefF(9, r.s);
   s.SetCoefI(10, r.c);
+  s.SetCoefF(11, r.end);
   s.SetCoefI(16, index);
 }
 void DynMaxProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   const DynMaxCurve k(s);
   float* ringA = static_cast<float*>(s.Buffer);
   float* ringB = static_cast<float*>(s.Buffer2);
-  DynMaxRamp ra{s.CoefF(8), s.CoefF(12), s.CoefI(10)};
-  DynMaxRamp rb{s.CoefF(9), s.CoefF(13), s.CoefI(11)};
+  DynMaxRamp ra{s.CoefF(8), s.CoefF(12), s.CoefI(10), s.CoefF(14)};
+  DynMaxRamp rb{s.CoefF(9), s.CoefF(13), s.CoefI(11), s.CoefF(15)};
   int32_t index = s.CoefI(16);
   for (int32_t i = 0; i < n; ++i) {
     a[i] = DynMaxStep(k, a[i], ringA, index, ra);
@@ -227,6 +236,8 @@ void DynMaxProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   s.SetCoefI(11, rb.c);
   s.SetCoefF(12, ra.s);
   s.SetCoefF(13, rb.s);
+  s.SetCoefF(14, ra.end);
+  s.SetCoefF(15, rb.end);
   s.SetCoefI(16, index);
 }
 
