@@ -10,18 +10,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "effects/dsp/effect_state.h"
 
 namespace tw::dynamics {
 
+// A double as a single float; beyond the single range it is an infinity of
+// its sign (as the conversion rounds it), stated here so that no conversion
+// leaves the range.
+inline float ToSingle(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
 // A level parameter in 0.1 dB as a gain: 2^(p/60) (60 doubles, -180 is 1/8).
-inline float DbGain(int32_t p) { return static_cast<float>(std::exp2(static_cast<double>(p) / 60.0)); }
+inline float DbGain(int32_t p) { return ToSingle(std::exp2(static_cast<double>(p) / 60.0)); }
 
 // The cell of a ratio parameter: 1/ratio(p) = 2^(-p/32), or `infinite` (a
 // negative value the processing reads as an infinite ratio) when p >= 128.
 inline float InverseRatio(int32_t p, float infinite) {
-  return p >= 128 ? infinite : static_cast<float>(std::exp2(-static_cast<double>(p) / 32.0));
+  return p >= 128 ? infinite : ToSingle(std::exp2(-static_cast<double>(p) / 32.0));
 }
 
 // The per-sample step that swings a gain over 0..1 in p ms (attack) or in p
@@ -64,9 +75,9 @@ inline float FollowGain(float g, bool over, float attack, float release) {
 // doubles, so that a full link leaves the two gains equal.
 inline void LinkGains(float& ga, float& gb, float link, float& d) {
   const double pull = (static_cast<double>(ga) - gb) * 0.5 * link;
-  d = static_cast<float>(pull);
-  ga = static_cast<float>(ga - pull);
-  gb = static_cast<float>(gb + pull);
+  d = ToSingle(pull);
+  ga = ToSingle(ga - pull);
+  gb = ToSingle(gb + pull);
 }
 
 // The editor rows' label texts the family shares.

@@ -252,7 +252,7 @@ int32_t DynClampCells(const EffectSetting& p, State& s, int32_t rate) {
   s.SetCoefI(1, delay);
   s.SetCoefI(2, window);
   s.SetCoefF(3, DbGain(p.Params[4]));
-  s.SetCoefF(4, static_cast<float>(std::exp2(p.Params[0] / 60.0) / std::numbers::sqrt2));
+  s.SetCoefF(4, ToSingle(std::exp2(p.Params[0] / 60.0) / std::numbers::sqrt2));
   s.SetCoefF(8, 0.0f);
   s.SetCoefI(14, 0);
   s.SetCoefI(15, 4 * window);
@@ -395,7 +395,7 @@ inline float DynPowerCurve(float x, float e) {
   return x > 0.0f ? v : -v;
 }
 
-inline float DynExponent(int32_t p) { return static_cast<float>(std::exp2(p / 100.0)); }
+inline float DynExponent(int32_t p) { return ToSingle(std::exp2(p / 100.0)); }
 
 template <class State>
 void DynCurveSetup(const EffectSetting& p, State& s) {
