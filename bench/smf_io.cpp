@@ -8,7 +8,8 @@
 // Peer comparisons, every side a whole process pinned to the same CPUs,
 // several rounds side by side and the medians (peer_runs.h):
 // - BM_ReadVsPeers: bench_smf_tool reading the file into a song; midicsv
-//   converting it to text (written to /dev/null); mido loading it.
+//   converting it to text, written to /dev/null and (as it is used) to a
+//   file; mido loading it.
 // - BM_ExportVsPeers: bench_smf_tool loading the song from a sequence file
 //   and writing it as an SMF; csvmidi reading midicsv's text of the same file
 //   and writing it as an SMF.
@@ -89,6 +90,7 @@ void BM_ReadVsPeers(benchmark::State& state) {
   bench::SideBySide(state,
                     {ProcessSide("tonwerk", {Tool(), "read", file}),
                      ProcessSide("midicsv", {"midicsv", file, "/dev/null"}),
+                     ProcessSide("midicsv_to_file", {"midicsv", file, Scratch().Path() + "read_midicsv.csv"}),
                      ProcessSide("mido", {kPython, "-c", "import sys, mido; mido.MidiFile(sys.argv[1])", file})},
                     bench::Rounds(5));
   state.counters["tonwerk_ns_per_event"] = state.counters["tonwerk_ms"] * 1e6 / static_cast<double>(events);
