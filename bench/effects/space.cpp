@@ -29,4 +29,21 @@ BENCHMARK_CAPTURE(SoxCase, Reverb_SE_vs_sox_reverb, kSE, 0x1000, Params{10, 20, 
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// -------------------------------------------------------------------- delays
+
+BENCHMARK_CAPTURE(EffectCase, Delay_IE, kIE, 0x1800, Params{250, 40, 50, 30});
+BENCHMARK_CAPTURE(EffectCase, Delay_SE, kSE, 0x1800, Params{250, 40, 50, 30, 100});
+BENCHMARK_CAPTURE(EffectCase, CDelay_SE, kSE, 0x1810, Params{250, 0, 40, 50, 0, 30, 100});
+BENCHMARK_CAPTURE(EffectCase, ThreeTapDelay_IE, kIE, 0x1B00, Params{400, 200, 100, 40, 50, 10, 20, 30});
+BENCHMARK_CAPTURE(EffectCase, DelayLCR_SE, kSE, 0x1B00, Params{400, 200, 100, 40, 50, 20, 20, 30, 100});
+BENCHMARK_CAPTURE(EffectCase, ChDelay_IE, kIE, 0x1D00, Params{200});
+BENCHMARK_CAPTURE(EffectCase, ChDelay_SE, kSE, 0x1D00, Params{200, 300});
+BENCHMARK_CAPTURE(SoxCase, Delay_SE_vs_sox_echo, kSE, 0x1800, Params{250, 40, 50, 30, 100},
+                  std::string("echo 1 1 250 0.3"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SoxCase, ChDelay_SE_vs_sox_delay, kSE, 0x1D00, Params{200, 300}, std::string("delay 0.002 0.003"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -51,6 +51,13 @@ std::string Name(const Type& t) {
   return text;
 }
 
+// A type's defaults, but for the channel delay, whose defaults pass the
+// samples: 2 and 3 ms.
+EffectSetting Moving(const Type& t) {
+  if (t.code == 0x1D00) return Setting(t.side, t.code, {200, 300});
+  return Setting(t.side, t.code);
+}
+
 // Runs a type over a and b (b unused on the insertion side) in blocks whose
 // lengths come round from `lengths`.
 Pair RunInPieces(const Type& t, const EffectSetting& s, Pair x, const EffectContext& cx, int32_t pair,
@@ -85,9 +92,10 @@ TEST(SpaceFamily, BlocksOfAnyLengthGiveWhatOneLongBlockGives) {
     for (int32_t rate : {8000, 44100, 192000}) {
       SCOPED_TRACE(Name(t) + " at " + std::to_string(rate));
       const EffectContext cx = Context(rate);
-      const EffectSetting s = Setting(t.side, t.code);
-      const Pair x{Noise(30000, 3), Noise(30000, 4)};
-      const Pair whole = RunInPieces(t, s, x, cx, 2, {30000});
+      const EffectSetting s = Moving(t);
+      const int64_t n = std::max(30000, rate / 2);  // longer than every default time
+      const Pair x{Noise(n, 3), Noise(n, 4)};
+      const Pair whole = RunInPieces(t, s, x, cx, 2, {n});
       const Pair pieces = RunInPieces(t, s, x, cx, 2, {1, 255, 7, 1000, 2, 4096, 33});
       EXPECT_TRUE(SameBits(whole.a, pieces.a));
       EXPECT_TRUE(SameBits(whole.b, pieces.b));

@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effects/dsp/effect_shapes.h"
 #include "effects/dsp/effect_types.h"
 #include "effects/dsp/space/space_common.h"
 
@@ -56,15 +55,6 @@ class TapDraws {
 // time/10 s.
 float LoopGain(int64_t sizeMs, int32_t time) {
   return static_cast<float>(std::exp2(-static_cast<double>(sizeMs) / (10.0 * static_cast<double>(time))));
-}
-
-int32_t Samples(const EffectContext& cx, int64_t ms) { return LineLength(int64_t{cx.SampleRate} * ms / 1000); }
-
-// The damping cells every room type writes: W and 1/W.
-void SetDampCells(EffectCells& s, const EffectContext& cx, int wCell, int invCell) {
-  const float w = WarpRatio(kDampCorner, cx.SampleRate);
-  s.SetCoefF(wCell, w);
-  s.SetCoefF(invCell, static_cast<float>(1.0 / static_cast<double>(w)));
 }
 
 // The tap-sum share (n/4 + 1)/n of n taps.
@@ -121,8 +111,8 @@ void SetTaps(EffectCells& s, int firstCell, int32_t length, int32_t k, TapDraws&
 }
 
 void ReverbSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx) {
-  const int32_t d = Samples(cx, p.Params[0]);
-  const int32_t len = Samples(cx, p.Params[2]);
+  const int32_t d = MsLine(cx, p.Params[0]);
+  const int32_t len = MsLine(cx, p.Params[2]);
   const int32_t n = std::clamp(p.Params[3], 1, kMaxTaps);
   s.SetCoefI(0, d);
   s.SetCoefI(11, len);
@@ -136,7 +126,7 @@ void ReverbSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx)
   s.SetCoefF(10, 0.0f);
   SetDampCells(s, cx, 12, 34);
   s.SetCoefI(13, 0);
-  s.SetCoefI(15, static_cast<int32_t>(std::min<int64_t>(4 * (int64_t{d} + len), INT32_MAX)));
+  s.SetCoefI(15, LineBytes(int64_t{d} + len));
   TapDraws draws;
   for (int32_t k = 0; k < n; ++k) SetTaps(s, 16, len, k, draws);
   AllocateWork<float>(s, int64_t{d} + len);
@@ -188,8 +178,8 @@ void PairSizes(int32_t pair, int64_t sizeL, int64_t sizeR, int64_t& a, int64_t& 
 void ReverbSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {
   int64_t sizeA = 0, sizeB = 0;
   PairSizes(pair, p.Params[2], p.Params[3], sizeA, sizeB);
-  const int32_t d = Samples(cx, p.Params[0]);
-  const int32_t lenA = Samples(cx, sizeA), lenB = Samples(cx, sizeB);
+  const int32_t d = MsLine(cx, p.Params[0]);
+  const int32_t lenA = MsLine(cx, sizeA), lenB = MsLine(cx, sizeB);
   const int32_t n = std::clamp(p.Params[4], 1, kMaxTaps);
   s.SetCoefI(0, d);
   s.SetCoefI(1, lenA);
@@ -206,7 +196,7 @@ void ReverbSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const Effe
   SetDampCells(s, cx, 12, 62);
   s.SetCoefI(13, 0);
   const int64_t floats = int64_t{d} + std::max(lenA, lenB);
-  s.SetCoefI(15, static_cast<int32_t>(std::min<int64_t>(4 * floats, INT32_MAX)));
+  s.SetCoefI(15, LineBytes(floats));
   TapDraws draws;  // A's k-th tap, then B's
   for (int32_t k = 0; k < n; ++k) {
     SetTaps(s, 16, lenA, k, draws);
@@ -252,7 +242,7 @@ void EchoCells(EffectCells& s, const EffectContext& cx, int32_t d, int32_t e) {
   s.SetCoefF(10, 0.0f);
   SetDampCells(s, cx, 12, 44);
   s.SetCoefI(13, 0);
-  s.SetCoefI(15, static_cast<int32_t>(std::min<int64_t>(4 * (int64_t{d} + e), INT32_MAX)));
+  s.SetCoefI(15, LineBytes(int64_t{d} + e));
 }
 
 // One echo line over a block: its predelay part, then the echo part.
@@ -290,7 +280,7 @@ struct EchoRun {
 };
 
 void EchoSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx) {
-  const int32_t d = Samples(cx, p.Params[0]), e = Samples(cx, p.Params[1]);
+  const int32_t d = MsLine(cx, p.Params[0]), e = MsLine(cx, p.Params[1]);
   EchoCells(s, cx, d, e);
   s.SetCoefF(2, Percent(p.Params[2]));
   s.SetCoefF(3, Percent(p.Params[3]));
@@ -318,7 +308,7 @@ void EchoProcessIE(float* x, int32_t count, TIEState& s) {
 }
 
 void EchoSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
-  const int32_t d = Samples(cx, p.Params[0]), e = Samples(cx, p.Params[1]);
+  const int32_t d = MsLine(cx, p.Params[0]), e = MsLine(cx, p.Params[1]);
   EchoCells(s, cx, d, e);
   s.SetCoefF(2, Percent(p.Params[2]));
   s.SetCoefF(3, Percent(p.Params[3]));
@@ -371,7 +361,7 @@ void EchoProcessSE(float* a, float* b, int32_t count, TSEState& s) {
 }
 
 void CrossEchoSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {
-  const int32_t d = Samples(cx, p.Params[0]), e = Samples(cx, p.Params[1]);
+  const int32_t d = MsLine(cx, p.Params[0]), e = MsLine(cx, p.Params[1]);
   EchoCells(s, cx, d, e);
   s.SetCoefF(2, Percent(p.Params[2]));
   s.SetCoefF(3, Percent(p.Params[4]));

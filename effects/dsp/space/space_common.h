@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "effects/dsp/effect_shapes.h"
 #include "effects/dsp/effect_types.h"
 
 namespace tw {
@@ -48,11 +49,24 @@ struct Damper {
 };
 inline Damper MakeDamper(float w, float invW, float high) { return Damper{w - 1.0f, invW, high}; }
 
+// The damping cells of a type: W and 1/W.
+inline void SetDampCells(EffectCells& s, const EffectContext& cx, int wCell, int invCell) {
+  const float w = WarpRatio(kDampCorner, cx.SampleRate);
+  s.SetCoefF(wCell, w);
+  s.SetCoefF(invCell, static_cast<float>(1.0 / static_cast<double>(w)));
+}
+
 // A line length in samples from a 64-bit product: at least one sample (a
 // very short time at a low rate, or a corner above the rate, would give
 // none), at most what an int32 holds.
 inline int32_t LineLength(int64_t samples) {
   return static_cast<int32_t>(std::clamp<int64_t>(samples, 1, std::numeric_limits<int32_t>::max()));
+}
+// The line of a time in ms: SR x ms div 1000, at least one sample.
+inline int32_t MsLine(const EffectContext& cx, int64_t ms) { return LineLength(int64_t{cx.SampleRate} * ms / 1000); }
+// The byte count a cell keeps of a line of `floats` floats.
+inline int32_t LineBytes(int64_t floats) {
+  return static_cast<int32_t>(std::min<int64_t>(4 * floats, std::numeric_limits<int32_t>::max()));
 }
 
 // A position kept in a cell, brought into 0..length-1 (a cell that another

@@ -9,6 +9,7 @@ namespace tw {
 
 void AddSpaceTypes(EffectTypeTable& table) {
   space::AddRoomTypes(table);
+  space::AddDelayTypes(table);
 }
 
 }  // namespace tw
