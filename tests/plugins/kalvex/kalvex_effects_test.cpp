@@ -1,8 +1,9 @@
 // The two system effects on Kalvex's output, through the effect stage: states
 // of the built-in slot engine made on the user-interface side from the
-// records and handed to the audio side (over types of the tests' own, the
-// effect families having no arms yet), and the engine's own table.
+// records and handed to the audio side (over types of the tests' own, and
+// over the real delay types), and the engine's own table.
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,81 @@ TEST_F(KalvexEffects, SetDataSetsTheEffectsUp) {
   WriteLayerPatch(p, bytes);
   synth.EntrySetData(bytes, kLayerPatchSize);
   ASSERT_TRUE(SoundsAs(0.5f));
+}
+
+// The real delay types of the built-in table behind the stage: a record
+// written with all its parameters, its flag raised.
+class KalvexDelayEffects : public KalvexModuleTest {
+ protected:
+  void Write(int slot, int32_t type, std::initializer_list<int32_t> params) {
+    EffectRecord& r = EffectRecordOf(Live(), slot);
+    StoreRelaxed(r.On, uint8_t{1});
+    StoreRelaxed(r.EffectType, type);
+    int i = 0;
+    for (int32_t p : params) StoreRelaxed(r.P[i++], p);
+    synth.EffectSetupPending(slot).store(1);
+  }
+  static bool Near(float v, float want) { return std::fabs(v - want) < 1e-6f; }
+  // The samples of a channel of out whose magnitude passes 1e-6.
+  static std::vector<size_t> Heard(const std::vector<float>& channel) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < channel.size(); ++i)
+      if (std::fabs(channel[i]) > 1e-6f) at.push_back(i);
+    return at;
+  }
+};
+
+// Delay: Time 10 ms, Ratio 0, High 100, Level 50, Drylevel 100: the dry
+// impulse and one echo 480 samples later at half its height, on both
+// channels.
+TEST_F(KalvexDelayEffects, TheDelayEchoesAtItsTime) {
+  Block(Silence());
+  Write(0, 0x1800, {10, 0, 100, 50, 100});
+  ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(2, 2048))[0][480], 0.5f); }));
+  const Channels out = Block(Impulses(2, 2048));
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(Heard(out[static_cast<size_t>(c)]), (std::vector<size_t>{0, 480})) << c;
+    EXPECT_EQ(out[static_cast<size_t>(c)][0], 1.0f);
+  }
+}
+
+// After a rate change the states are made again for the new rate: the echo
+// keeps its 10 ms, 441 samples at 44.1 kHz.
+TEST_F(KalvexDelayEffects, TheDelayKeepsItsTimeAfterARateChange) {
+  Block(Silence());
+  Write(0, 0x1800, {10, 0, 100, 50, 100});
+  ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(2, 2048))[0][480], 0.5f); }));
+  ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(2, 2048), 44100)[0][441], 0.5f); }));
+  const Channels out = Block(Impulses(2, 2048), 44100);
+  EXPECT_EQ(Heard(out[0]), (std::vector<size_t>{0, 441}));
+  EXPECT_EQ(Heard(out[1]), (std::vector<size_t>{0, 441}));
+}
+
+// DelayLCR (Time L 10, Time R 20, Time C 30 ms; Level L 100, Level R 50,
+// Level C 25; Drylevel 100) carries its taps on pairs 0 and 2 only: the rear
+// pair plays dry until Quad sets it up as pair 2, where it echoes as the
+// front pair does.
+TEST_F(KalvexDelayEffects, QuadRunsTheRearPairAsTheLcrDelaysPairTwo) {
+  Block(Silence(4));
+  Write(0, 0x1B00, {10, 20, 30, 0, 100, 100, 50, 25, 100});
+  ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(4, 2048))[0][480], 1.0f); }));
+  const Channels stereo = Block(Impulses(4, 2048));
+  EXPECT_EQ(Heard(stereo[0]), (std::vector<size_t>{0, 480, 1440}));
+  EXPECT_EQ(Heard(stereo[1]), (std::vector<size_t>{0, 960, 1440}));
+  EXPECT_EQ(Heard(stereo[2]), (std::vector<size_t>{0}));
+  EXPECT_EQ(Heard(stereo[3]), (std::vector<size_t>{0}));
+  StoreRelaxed(Live().MixMode, int32_t{3});
+  synth.Recalculate();
+  ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(4, 2048))[2][480], 1.0f); }));
+  const Channels quad = Block(Impulses(4, 2048));
+  for (int c : {0, 2}) {
+    EXPECT_EQ(Heard(quad[static_cast<size_t>(c)]), (std::vector<size_t>{0, 480, 1440})) << c;
+    EXPECT_TRUE(Near(quad[static_cast<size_t>(c)][1440], 0.25f)) << c;
+  }
+  for (int c : {1, 3}) {
+    EXPECT_EQ(Heard(quad[static_cast<size_t>(c)]), (std::vector<size_t>{0, 960, 1440})) << c;
+    EXPECT_TRUE(Near(quad[static_cast<size_t>(c)][960], 0.5f)) << c;
+  }
 }
 
 // Every system type of the menu, with its defaults, through the built-in

@@ -1,7 +1,7 @@
 #pragma once
 // System-effect types of the tests' own in a type table of their own, run by
-// the built-in slot engine behind Kalvex's effect stage (the effect families
-// have no arms yet): 1 one echo of P1 % at P0 ms (its line made at set-up
+// the built-in slot engine behind Kalvex's effect stage, so that the stage is
+// seen with effects whose every sample the tests know: 1 one echo of P1 % at P0 ms (its line made at set-up
 // for the rate), 2 a gain of P0 %, 3 a clip at P0 %, 4 a gain of the pair it
 // was set up for, plus one.
 
