@@ -25,4 +25,19 @@ BENCHMARK_CAPTURE(EffectCase, ToneGEQ8_SE, kSE, 0x3010, Params{60, -90, 120, -30
 BENCHMARK_CAPTURE(EffectCase, TonePEQ3_IE, kIE, 0x3200, Params{60, 8000, -90, 400, 120});
 BENCHMARK_CAPTURE(EffectCase, TonePEQ3_SE, kSE, 0x3200, Params{60, 8000, -90, 400, 120});
 
+// ------------------------------------------------ isolators and splitters
+
+BENCHMARK_CAPTURE(EffectCase, ToneGIsolat_IE, kIE, 0x3400, Params{80, 120, 150});
+BENCHMARK_CAPTURE(EffectCase, ToneGIsolat_SE, kSE, 0x3400, Params{80, 120, 150});
+BENCHMARK_CAPTURE(EffectCase, TonePIsolat_IE, kIE, 0x3480, Params{150, 12000, 50, 80, 120});
+BENCHMARK_CAPTURE(EffectCase, TonePIsolat_SE, kSE, 0x3480, Params{150, 12000, 50, 80, 120});
+BENCHMARK_CAPTURE(EffectCase, ToneSpliter_IE, kIE, 0x3500, Params{1});
+BENCHMARK_CAPTURE(EffectCase, ToneSpliter_SE, kSE, 0x3500, Params{1});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitHi_IE, kIE, 0x3510, Params{5000});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitHi_SE, kSE, 0x3510, Params{5000});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitMid_IE, kIE, 0x3520, Params{5000, 80});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitMid_SE, kSE, 0x3520, Params{5000, 80});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitLo_IE, kIE, 0x3530, Params{80});
+BENCHMARK_CAPTURE(EffectCase, ToneSplitLo_SE, kSE, 0x3530, Params{80});
+
 }  // namespace

@@ -31,6 +31,12 @@ const std::vector<Case>& Cases() {
       {"3BandGEQ", 0x3000, true, true, true, {60, -90, 120}},
       {"8BandGEQ", 0x3010, true, true, true, {60, -90, 120, -30, 30, 90, -120, 150}},
       {"3BandPEQ", 0x3200, true, true, true, {60, 8000, -90, 400, 120}},
+      {"3GIsolat", 0x3400, true, true, true, {80, 120, 150}},
+      {"3PIsolat", 0x3480, true, true, true, {150, 12000, 50, 90, 120}},
+      {"Spliter", 0x3500, true, true, true, {1}},
+      {"SplitHi", 0x3510, true, true, true, {5000}},
+      {"SplitMid", 0x3520, true, true, true, {5000, 300}},
+      {"SplitLo", 0x3530, true, true, true, {80}},
   };
   return cases;
 }

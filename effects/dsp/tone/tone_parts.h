@@ -46,20 +46,23 @@ float ToneGainDelta(int32_t tenthsDb);
 inline float ToneFlush(float v) { return std::fabs(v) < 0x1p-48f ? 0.0f : v; }
 
 // The nearest integer (ties to even) of v, saturated to the type's range; NaN
-// gives 0.
+// gives 0. (Adding and taking away 1.5 x 2^52 rounds a double below 2^51 in
+// magnitude to an integer in the current rounding mode, to nearest, as
+// nearbyint does, without a library call.)
+inline constexpr double kToneRoundMagic = 6755399441055744.0;
 inline int32_t ToneRoundInt32(double v) {
   if (!(v == v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>((v + kToneRoundMagic) - kToneRoundMagic);
 }
 inline int64_t ToneRoundInt64(double v) {
   if (!(v == v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
+  if (std::fabs(v) < 0x1p51) return static_cast<int64_t>((v + kToneRoundMagic) - kToneRoundMagic);
+  // Larger doubles are whole numbers already.
+  if (v >= 0x1p63) return std::numeric_limits<int64_t>::max();
+  if (v <= -0x1p63) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
 }
 
 // The processing arms of a type whose channel keeps two memories, in cells 8

@@ -10,6 +10,7 @@ namespace tw {
 
 void AddToneTypes(EffectTypeTable& table) {
   AddEqualiserTypes(table);
+  AddIsolatorTypes(table);
 }
 
 }  // namespace tw
