@@ -40,4 +40,26 @@ BENCHMARK_CAPTURE(EffectCase, ToneSplitMid_SE, kSE, 0x3520, Params{5000, 80});
 BENCHMARK_CAPTURE(EffectCase, ToneSplitLo_IE, kIE, 0x3530, Params{80});
 BENCHMARK_CAPTURE(EffectCase, ToneSplitLo_SE, kSE, 0x3530, Params{80});
 
+// --------------------------------------------------------- filters, wah
+
+// Filter with both corners (LPF 50, HPF 300); sox's one-pole low-pass and
+// high-pass with the same poles, 1 - 1 / WarpRatio(5000) and
+// 1 - 1 / WarpRatio(300) at 48 kHz (sox's corners 1378 Hz and 75 Hz).
+BENCHMARK_CAPTURE(EffectCase, ToneFilter_IE, kIE, 0x3800, Params{50, 300});
+BENCHMARK_CAPTURE(EffectCase, ToneFilter_SE, kSE, 0x3800, Params{50, 300});
+BENCHMARK_CAPTURE(SoxCase, ToneFilter_IE_vs_sox, kIE, 0x3800, Params{50, 300},
+                  std::string("lowpass -1 1378 highpass -1 75"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// C.Filter with all eight taps; sox's fir with the same taps, the current
+// sample's first.
+BENCHMARK_CAPTURE(EffectCase, ToneCFilter_IE, kIE, 0x3A00, Params{10, -20, 30, 40, 100, 40, -30, 20});
+BENCHMARK_CAPTURE(EffectCase, ToneCFilter_SE, kSE, 0x3A00, Params{10, -20, 30, 40, 100, 40, -30, 20});
+BENCHMARK_CAPTURE(SoxCase, ToneCFilter_IE_vs_sox, kIE, 0x3A00, Params{10, -20, 30, 40, 100, 40, -30, 20},
+                  std::string("fir 0.2 -0.3 0.4 1 0.4 0.3 -0.2 0.1"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EffectCase, ToneWah_IE, kIE, 0x3C00, Params{300, 100, 80, 0});
+BENCHMARK_CAPTURE(EffectCase, ToneWah_SE, kSE, 0x3C00, Params{300, 100, 80, 0, 90});
+
 }  // namespace

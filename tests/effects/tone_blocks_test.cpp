@@ -37,6 +37,9 @@ const std::vector<Case>& Cases() {
       {"SplitHi", 0x3510, true, true, true, {5000}},
       {"SplitMid", 0x3520, true, true, true, {5000, 300}},
       {"SplitLo", 0x3530, true, true, true, {80}},
+      {"Filter", 0x3800, true, true, true, {50, 300}},
+      {"C.Filter", 0x3A00, true, true, true, {10, -20, 30, 40, 100, 40, -30, 20}},
+      {"Wah", 0x3C00, true, true, false, {300, 100, 80, 90, 200}},
   };
   return cases;
 }

@@ -92,14 +92,21 @@ void ToneTwoMemoriesSE(float* a, float* b, int32_t count, TSEState& s) {
   }
 }
 
-// The eight-tap FIR on the last eight samples of one channel. Its line is
-// kept twice over (16 floats), so that tap i reads line[w + i] without a
-// wrap; w is the write position 0..7. Every sample: the sample goes into the
-// line at w, w steps on (wrapping at 8), then out := the sum over
-// i = first..last of line[w + i] x taps[i], from the first tap on (no terms,
-// so 0, when first > last). Tap i therefore meets the sample 7 - i samples
-// old. first and last lie within 0..7 or first > last.
+// The eight-tap FIR on the last eight samples of a channel (C.Filter's, which
+// Analog runs with taps of its own). Its line is kept twice over (16 floats),
+// so that tap i reads line[w + i] without a wrap; w is the write position
+// 0..7. Every sample: the sample goes into the line at w, w steps on
+// (wrapping at 8), then out := the sum over i = first..last of line[w + i] x
+// taps[i], from the first tap on (no terms, so 0, when first > last). Tap i
+// therefore meets the sample 7 - i samples old.
 inline constexpr int kToneFirLine = 16;
 void ToneFirRun(float* x, int32_t count, float* line, int32_t& w, const float* taps, int32_t first, int32_t last);
+// The cells and lines of a FIR type (0 line length 8, 8 W, 16..23 taps,
+// 32 first, 33 last; a line per channel in Buffer and Buffer2); first and
+// last within 0..7, or first > last for silence.
+void ToneFirSetupIE(TIEState& s, const float (&taps)[8], int32_t first, int32_t last);
+void ToneFirSetupSE(TSEState& s, const float (&taps)[8], int32_t first, int32_t last);
+void ToneFirProcessIE(float* x, int32_t count, TIEState& s);
+void ToneFirProcessSE(float* a, float* b, int32_t count, TSEState& s);
 
 }  // namespace tw

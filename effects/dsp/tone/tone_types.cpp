@@ -11,6 +11,7 @@ namespace tw {
 void AddToneTypes(EffectTypeTable& table) {
   AddEqualiserTypes(table);
   AddIsolatorTypes(table);
+  AddFilterTypes(table);
 }
 
 }  // namespace tw
