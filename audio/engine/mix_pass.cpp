@@ -74,11 +74,20 @@ class MixPassRunner {
   void MixTrackThrough(int t, int r, float* const* dst, double* const* dstD);
   void MixBusThrough(int w, int r, float* const* dst, double* const* dstD);
   float* Buf(int t) const { return b.Track[static_cast<size_t>(t)].get(); }
+  // What the track sounds this pass: its buffer, or the slot of the ring it
+  // read when nothing processes it (then no copy is made).
+  const float* In(int t) const { return direct[t] ? direct[t] : Buf(t); }
   void EnsureFilled(int t) {
     if (!filled[t]) {
       ZeroFloats(Buf(t), 0, F - 1);
       filled[t] = true;
     }
+  }
+  // Whether any insert slot of the track runs this pass.
+  bool SlotsRun(int t) const {
+    for (int s = 0; s < kEffectSlotCount; ++s)
+      if (!rt.SlotPending(t, s) && (SlotRuns(t, s) || en.BuiltInIEActive(t, s))) return true;
+    return false;
   }
   void Post(int meter, float peak) {
     en.meters_.Meter(meter).Post(NewLevelEntry(clockBuffers, sh.EngineBufSamples.load(), rate, peak, baseMs));
@@ -117,6 +126,7 @@ class MixPassRunner {
   bool gotData[kAudioTrackCount] = {};
   bool busMixed[kBusCount] = {};
   bool hasPoints[kAudioTrackCount] = {};
+  const float* direct[kAudioTrackCount] = {};
   bool outputWritten = false;
   const TAEventList* events = nullptr;
   int pointCount = 0;
@@ -196,10 +206,16 @@ void MixPassRunner::Run(bool playing, double horizon) {
 void MixPassRunner::TrackSources(bool playing) {
   const bool taking = sh.ARecState.load() >= 2;
   const int32_t ring = en.inputRingIndex_.load();
+  int previous = -2;      // the last active track
+  bool leadRuns = false;  // a slot of the linked group's lead runs
   for (int t = 0; t < kAudioTrackCount; ++t) {
     filled[t] = false;
     gotData[t] = false;
+    direct[t] = nullptr;
     if (!en.trackActive_[static_cast<size_t>(t)]) continue;
+    const bool runs = SlotsRun(t);
+    if (!(t - 1 == previous && (rt.Track(t).View.Flags & ATF_LINKED))) leadRuns = runs;
+    previous = t;
     const MixTrackView& v = rt.Track(t).View;
     audible[t] = (trackSolo == 0 && !v.Mute) || (trackSolo > 0 && v.Solo);
     bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed) && audible[t];
@@ -217,7 +233,12 @@ void MixPassRunner::TrackSources(bool playing) {
         src = input;
     }
     if (src) {
-      CopyFloats(src, Buf(t), F);
+      // A track that no slot of its own (or of its group's lead) processes
+      // is mixed straight from the ring.
+      if (runs || leadRuns)
+        CopyFloats(src, Buf(t), F);
+      else
+        direct[t] = src;
       signal = true;
       gotData[t] = true;
       filled[t] = true;
@@ -323,7 +344,7 @@ void MixPassRunner::MeterGroup(Group g, bool anyData) {
   float sum = 0;
   for (int m = 0; m < g.count; ++m) {
     float peak = 0;
-    PeakFloatRange(Buf(a + m), 0, F - 1, peak);
+    PeakFloatRange(In(a + m), 0, F - 1, peak);
     if (metering) Post(32 + a + m, peak);
     sum += peak;
   }
@@ -337,7 +358,7 @@ void MixPassRunner::MeterGroup(Group g, bool anyData) {
 // track's automation points.
 void MixPassRunner::MixTrackThrough(int t, int r, float* const* dst, double* const* dstD) {
   TGainRamp& ramp = rt.Track(t).Ramps[r];
-  float* src = Buf(t);
+  const float* src = In(t);
   const float* sources[kMaxOutChannels];
   for (int c = 0; c < N; ++c) sources[c] = src;
   const bool segmented = !(rt.Track(t).View.RecArm && sh.ARecState.load() >= 2);
