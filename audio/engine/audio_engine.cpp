@@ -425,12 +425,15 @@ void AudioEngine::APlayDestroy() {
       s.Open = false;
       s.Handle = nullptr;
     }
-    takes_.ClearSlots();
+    if (!inFlight) takes_.ClearSlots();
   }
-  // 4. Effects, streams, soft-synth queues.
-  takes_.CloseAStreams();
-  seq_.synths.FlushSoftSynthQueues();
-  if (!inFlight) FreeAllSlotEffects();
+  // 4. Effects, streams, soft-synth queues: what a pass still in flight may
+  // use is left as it is.
+  if (!inFlight) {
+    takes_.CloseAStreams();
+    seq_.synths.FlushSoftSynthQueues();
+    FreeAllSlotEffects();
+  }
   // 5. The wave-out devices: what they still hold comes back at once.
   for (WaveOutSlotRec& s : waveOut_) {
     if (s.Open && s.Handle && !e_.UseAsio.load() && !offline) {
@@ -453,7 +456,7 @@ void AudioEngine::APlayDestroy() {
   busActive_.fill(false);
   outputActive_.fill(false);
   for (auto& l : signalLamps_) l.store(0);
-  project_.CheckPlugIn(false, false);
+  if (!inFlight) project_.CheckPlugIn(false, false);
   for (BusyGate* g : gates) g->Lower();
   e_.AEngineClosing.store(false);
 }

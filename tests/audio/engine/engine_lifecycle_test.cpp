@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "platform/rt/status_messages.h"
 #include "tests/audio/engine/engine_fixture.h"
 
 namespace tw::test {
@@ -141,6 +145,43 @@ TEST_F(EngineLifecycle, ANewRecordingRateClearsTheAudioUndo) {
   EXPECT_FALSE(project.AudioCanPaste(1));
   EXPECT_EQ(shared.ASampleRate.load(), 44100);
   EXPECT_EQ(shared.AEngineState.load(), kEngineOpen) << "reopened at the new rate";
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A pass that does not leave (held here on another thread) keeps what it
+// runs on: the close times out and frees nothing, an open meanwhile gives
+// up, and the next open after it left frees and makes the buffers anew.
+TEST_F(EngineLifecycle, AClosePastAPassInFlightKeepsItsBuffersUntilTheNextOpen) {
+  engine.APlayInitialize();
+  ASSERT_TRUE(engine.WaveOutSlot(0).HasRing);
+  std::atomic<bool> inPass{false}, leave{false};
+  std::thread pass([&] {
+    ReadPass held(shared.Busy(kBusySlot));
+    inPass.store(held ? true : false);
+    while (!leave.load()) SleepMs(1);
+  });
+  while (!inPass.load()) SleepMs(1);
+  ClearStatusMessages();
+  engine.APlayDestroy();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+  EXPECT_EQ(LastStatusMessage(), "Timeout at APlayDestroy()") << "and nothing else waited for the pass";
+  EXPECT_TRUE(engine.WaveOutSlot(0).HasRing) << "kept for the pass in flight";
+  EXPECT_NE(engine.OutputRingBuffer(0, 0), nullptr);
+  EXPECT_FALSE(engine.WaveOutSlot(0).Open) << "the device is closed all the same";
+  engine.APlayInitialize();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed) << "no open while the pass runs";
+  leave.store(true);
+  pass.join();
+  engine.APlayInitialize();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+  engine.APlayDestroy();
+  EXPECT_FALSE(engine.WaveOutSlot(0).HasRing) << "freed once no pass runs";
 }
 
 }  // namespace
