@@ -8,6 +8,11 @@ void SequencerShell::ReportPluginFailure(const std::string& path, const std::str
   WriteLog(path + ": " + reason);
 }
 
+int SequencerShell::ShowMessage(const std::string& text, const std::string& caption, int /*flags*/) {
+  WriteLog(caption + ": " + text);
+  return 1;  // IDOK
+}
+
 SequencerEngine& NoEngine() {
   static SequencerEngine engine;
   return engine;

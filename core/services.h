@@ -107,6 +107,11 @@ class SequencerShell {
   // The start-up scan is about to examine a file (its name without folder):
   // the main window shows its start-up hint.
   virtual void ShowScanHint(const std::string& /*fileName*/) {}
+  // A message box of the main window (text and caption UTF-8, the MB_ flags
+  // of the window layer) and the button pressed (IDOK 1, IDCANCEL 2, IDYES 6,
+  // IDNO 7); user-interface thread. By default nothing is shown: the caption
+  // and text go to the log and the answer is IDOK.
+  virtual int ShowMessage(const std::string& text, const std::string& caption, int flags);
   // Lets pending window messages run (after a plug-in's Destroy closed its
   // window, before its library is freed).
   virtual void ProcessMessages() {}

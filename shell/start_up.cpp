@@ -23,17 +23,25 @@ void PostMixerMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intp
 
 }  // namespace
 
-void StartSequencer(ProgramShell& shell) {
+void AddSystemDevices() {
   AddSystemMidiDevices();
   AddSystemWaveDevices();
   AddAlsaMixerDevices();
   SetMixerMessagePoster(&PostMixerMessage);
-  AddAudioEngineSteps();
+}
+
+SequencerServices ProgramServices(ProgramShell& shell) {
   SequencerServices services;
   services.shell = &shell;
   services.effects = &LiveEffectStates();
   services.engine = &LiveAudioEngine();
-  InitSequencer(services);
+  return services;
+}
+
+void StartSequencer(ProgramShell& shell) {
+  AddSystemDevices();
+  AddAudioEngineSteps();
+  InitSequencer(ProgramServices(shell));
 }
 
 }  // namespace tw

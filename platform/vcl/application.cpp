@@ -727,6 +727,11 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result.get();
 }
 
+void Beep() {
+  detail::EnsureQtApplication();
+  QApplication::beep();
+}
+
 short GetKeyState(int virtualKey) {
   detail::EnsureQtApplication();
   const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();

@@ -252,5 +252,7 @@ bool IsUserInterfaceThread();
 // The state of a modifier key or mouse button now (VK_SHIFT, VK_CONTROL,
 // VK_MENU, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON): negative while it is held.
 short GetKeyState(int virtualKey);
+// The system's short warning sound (user-interface thread).
+void Beep();
 
 }  // namespace tw::vcl

@@ -57,6 +57,10 @@ const std::vector<FolderRule>& Rules() {
       {"effects/editors/", With({"effects/", "audio/", "core/", "shell/widgets/", "platform/vcl/"}, kPlatform)},
       {"effects/", With({"effects/", "audio/", "core/"}, kPlatform)},
       {"shell/widgets/", {"shell/widgets/", "platform/vcl/", "platform/os/", "platform/rt/"}},
+      // The one exception: the program's own source file registers the windows
+      // of the layers above the shell, so it sees every layer.
+      {"shell/program/tonwerk.cpp",
+       With({"shell/", "midiedit/", "audioedit/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
       {"shell/", With({"shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
       {"midiedit/", With({"midiedit/", "shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
       {"audioedit/", With({"audioedit/", "shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
@@ -123,6 +127,9 @@ TEST(IncludeRules, TheCheckSeesEachKindOfBreach) {
   EXPECT_NE(Breaches("plugins/effects/Amberhall/x.cpp", "#include \"audio/plugin_host.h\"\n"), "");
   EXPECT_NE(Breaches("shell/program_shell.cpp", "#include <QtWidgets/QWidget>\n"), "");
   EXPECT_EQ(Breaches("platform/vcl/forms.cpp", "#include <QtWidgets/QWidget>\n"), "");
+  EXPECT_NE(Breaches("shell/main/main_window.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
+  EXPECT_EQ(Breaches("shell/program/tonwerk.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
+  EXPECT_NE(Breaches("shell/program/other.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
 }
 
 TEST(IncludeRules, EveryFolderUsesOnlyTheFoldersBelowIt) {

@@ -1,0 +1,36 @@
+#include "shell/main/program_entry.h"
+
+#include "platform/os/program_folder.h"
+#include "platform/os/single_instance.h"
+
+namespace tw {
+
+bool AnswerSecondInstances(SingleInstance& guard, const TMain& main) {
+  // The handle stays safe to post to after the window is gone.
+  const vcl::HWND target = main.PostHandle();
+  return guard.Listen([target] { vcl::PostMessage(target, kMsgActivate, 0, 0); });
+}
+
+int RunProgram(MainContext context) {
+  // Kept until the process ends; the system drops the lock with it.
+  SingleInstance guard(ProgramFolder());
+  if (guard.Role() == InstanceRole::Second) {
+    guard.AskToActivate(kActivateAnswerBoundMs);
+    return 0;
+  }
+
+  vcl::Application->Initialize();
+  auto* main = new TMain(vcl::Application, std::move(context));
+  vcl::Application->SetMainForm(main);
+  main->DoCreate();
+  if (guard.Role() == InstanceRole::First) AnswerSecondInstances(guard, *main);
+  WindowRequest dialogs;
+  dialogs.owner = vcl::Application;
+  main->Windows().Open(WindowKind::SongDialog, dialogs);
+  main->Windows().Open(WindowKind::ProjectDialog, dialogs);
+
+  vcl::Application->Run();
+  return 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,113 @@
+#pragma once
+// The window registry: how the shell opens windows that live in the layers
+// above it (the MIDI editors, the audio editors and mixers, the effect
+// editors) and the dialogs kept from start-up. The program's entry
+// (shell/program/tonwerk.cpp) registers a factory for every kind whose window
+// exists; a kind without one is simply not opened, so a command that asks
+// for it does nothing. Tests register recording factories.
+//
+// The registry also knows which of its windows are open: a window is
+// remembered by its handle, which stays safe after the window is gone, so a
+// window that closes itself needs to tell nobody.
+//
+// User-interface thread only.
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+
+namespace tw {
+
+enum class WindowKind {
+  // Tool windows: one of each, an MDI child with Tag 255 that "close all"
+  // leaves open.
+  TrackSheet,
+  AudioTracks,
+  MidiMixer,
+  AudioMixer,
+  ChainPlayer,
+  AudioEntries,
+  XYMixerMidi,
+  XYMixerAudio,
+  SoundCardMixer,
+  // Editors: any number, MDI children.
+  EventList,
+  PianoRoll,
+  ScoreRoll,
+  AudioControl,
+  WaveEditor,
+  // Stay-on-top windows, one of each.
+  SoftKeyboard,
+  AudioSpectrum,
+  // Effect editors: modeless, owned by the main window, any number; while
+  // open they are in the main window's effect-editor list.
+  InsertEffectEditor,
+  SystemEffectEditor,
+  // Dialogs made once at start-up and shown modally by their commands.
+  SongDialog,
+  ProjectDialog,
+};
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::ProjectDialog) + 1;
+
+// What a window is opened for.
+struct WindowRequest {
+  vcl::TComponent* owner = nullptr;  // nullptr: the application
+  int track = -1;                    // editors: their track; effect editors: the track or bus
+  int slot = -1;                     // effect editors: the slot
+};
+
+// Makes (and shows, for a modeless window) one window; nullptr when it could not.
+using WindowFactory = std::function<vcl::TForm*(const WindowRequest&)>;
+
+class WindowRegistry {
+ public:
+  // One window of these kinds at a time.
+  static bool IsSingle(WindowKind kind);
+  static bool IsTool(WindowKind kind);
+  static bool IsEffectEditor(WindowKind kind);
+
+  // A later registration of a kind replaces the earlier.
+  void Register(WindowKind kind, WindowFactory factory);
+  bool Registered(WindowKind kind) const;
+
+  // A kind of one window at a time: its open window brought to the front and
+  // restored when minimised, else a new one. Other kinds: a new window.
+  // nullptr, and nothing opened, when the kind is not registered or its
+  // factory made nothing.
+  vcl::TForm* Open(WindowKind kind, const WindowRequest& request);
+  // The open windows of a kind, oldest first.
+  std::vector<vcl::TForm*> OpenWindows(WindowKind kind) const;
+  // The open window of a kind (the newest), nullptr when none.
+  vcl::TForm* Find(WindowKind kind) const;
+  bool IsOpen(WindowKind kind) const { return Find(kind) != nullptr; }
+
+ private:
+  struct Entry {
+    WindowFactory factory;
+    std::vector<vcl::HWND> open;
+  };
+  std::array<Entry, kWindowKindCount> entries_;
+};
+
+// The open effect editor windows (EffectEditorList): the main window closes
+// them with its child windows. An editor that closes itself drops out.
+class EffectEditorList {
+ public:
+  void Add(vcl::TForm* editor);
+  void Remove(vcl::TForm* editor);
+  // The editors still open, oldest first.
+  std::vector<vcl::TForm*> Editors() const;
+  int Count() const { return static_cast<int>(Editors().size()); }
+  // Closes every open editor, the newest first, and empties the list.
+  void CloseAll();
+
+ private:
+  std::vector<vcl::HWND> editors_;
+};
+
+// The form behind a window handle while it exists, else nullptr.
+vcl::TForm* LiveForm(vcl::HWND handle);
+
+}  // namespace tw

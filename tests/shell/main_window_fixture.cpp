@@ -1,0 +1,187 @@
+#include "tests/shell/main_window_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/playback/midi_clock.h"
+#include "core/ports/midi_ports.h"
+#include "core/sequencer.h"
+#include "core/texts/log.h"
+#include "core/settings/app_setting.h"
+#include "platform/os/program_folder.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/audio_service_threads.h"
+
+namespace tw::test {
+
+namespace {
+
+const char* GroupName(SettingsGroup group) {
+  switch (group) {
+    case SettingsGroup::Devices: return "Devices";
+    case SettingsGroup::Options: return "Options";
+    case SettingsGroup::Rest: return "Rest";
+  }
+  return "?";
+}
+
+bool ServiceThreadsRunning() {
+  return Main != nullptr && Main->ServiceThread1() != nullptr && Main->ServiceThread2() != nullptr;
+}
+
+constexpr char kInitStep[] = "test: InitSequencer";
+constexpr char kDoneStep[] = "test: DoneSequencer";
+
+}  // namespace
+
+std::vector<std::string> MainTrace::Between(const std::string& first, const std::string& last) const {
+  auto from = std::find(calls.begin(), calls.end(), first);
+  auto to = std::find(from, calls.end(), last);
+  if (from == calls.end() || to == calls.end()) return {};
+  return std::vector<std::string>(from, to + 1);
+}
+
+bool MainTrace::Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+void RecordingSeqEngine::SuspendPlaying(bool wait) {
+  trace_.Add(wait ? "SuspendPlaying(true)" : "SuspendPlaying(false)");
+  threadsRunningAtSuspend = ServiceThreadsRunning();
+}
+
+void RecordingSeqEngine::CreateSoundCardMixers(uintptr_t /*window*/) {
+  trace_.Add("CreateSoundCardMixers");
+  portsOpenAtCreate = LiveMidiPorts().IsOpen();
+  clockRunningAtCreate = LiveSequencer().clock.IsTimerRunning();
+}
+
+void RecordingSeqEngine::FreeSoundCardMixers() {
+  trace_.Add("FreeSoundCardMixers");
+  portsOpenAtFree = LiveMidiPorts().IsOpen();
+  clockRunningAtFree = LiveSequencer().clock.IsTimerRunning();
+  threadsRunningAtFree = ServiceThreadsRunning();
+}
+
+void RecordingMainEngine::SetPlayMode(int mode) {
+  trace_.Add("SetPlayMode(" + std::to_string(mode) + ")");
+  playMode.store(mode);
+}
+
+void RecordingMainEngine::SetUseAsio(bool on) {
+  trace_.Add(on ? "SetUseAsio(true)" : "SetUseAsio(false)");
+  useAsio = on;
+}
+
+void RecordingMainEngine::SetAudioEditTarget(int target) {
+  trace_.Add("SetAudioEditTarget(" + std::to_string(target) + ")");
+}
+
+void RecordingMainEngine::LeaveWaveEditPreview() { trace_.Add("LeaveWaveEditPreview"); }
+
+bool RecordingMainEngine::RunUiRequests() {
+  if (std::this_thread::get_id() != uiThread) uiRunElsewhere.store(true);
+  pendingUi.store(0);
+  uiRuns.fetch_add(1);
+  return true;
+}
+
+void RecordingMainEngine::ApplyAudioSettings(const SettingsValues& values, SettingsGroup group) {
+  trace_.Add(std::string("ApplyAudioSettings(") + GroupName(group) + ")");
+  if (group == SettingsGroup::Devices) {
+    useAsio = values.UseASIO;
+    playBufSize = values.PlayBufSize;
+    playBufNum = values.PlayBufNum;
+  }
+}
+
+void RecordingMainEngine::SetPlayBuffers(int samples, int count) {
+  trace_.Add("SetPlayBuffers(" + std::to_string(samples) + ", " + std::to_string(count) + ")");
+  playBufSize = samples;
+  playBufNum = count;
+}
+
+void RecordingMain::ResetPanelCaches() {
+  trace_.Add(ServiceThread1() != nullptr && ServiceThread2() != nullptr ? "ResetPanelCaches (threads running)"
+                                                                        : "ResetPanelCaches");
+}
+
+bool RecordingMain::OpenByPath(const std::string& path, bool askSave) {
+  trace_.Add("OpenByPath(" + path + (askSave ? ", true)" : ", false)"));
+  opened.push_back(path);
+  return true;
+}
+
+void RecordingShell::ShowScanHint(const std::string& fileName) {
+  bool left = false;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ProgramFolder() + "plugtemp", ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    left = left || ext == ".dll";
+  }
+  hints.push_back(fileName);
+  staleCopiesLeftAtHint.push_back(left);
+  ProgramShell::ShowScanHint(fileName);
+}
+
+MainHarness::MainHarness(std::vector<std::string> args) {
+  vcl::testkit::EnsureApplication();
+  AddInitStep(init_step::kEnable + 1, kInitStep, [this] { trace.Add("InitSequencer"); });
+  AddDoneStep(done_step::kAudioEngine + 1, kDoneStep, [this] { trace.Add("DoneSequencer"); });
+  windows.Register(WindowKind::TrackSheet, [this](const WindowRequest& r) -> vcl::TForm* {
+    trace.Add("Open TrackSheet");
+    auto* form = new vcl::TForm(r.owner != nullptr ? r.owner : vcl::Application);
+    form->SetTag(255);
+    return form;
+  });
+  plugins.SetProbeTimeoutMs(10000);
+
+  MainContext context;
+  context.services.engine = &engine;
+  context.services.shell = &shell;
+  context.shell = &shell;
+  context.engine = &mainEngine;
+  context.windows = &windows;
+  context.plugins = &plugins;
+  context.args = std::move(args);
+  main_ = new RecordingMain(std::move(context), trace);
+  main_->DoCreate();
+}
+
+MainHarness::~MainHarness() {
+  if (main_ != nullptr) Finish();
+  RemoveSequencerStep(kInitStep);
+  RemoveSequencerStep(kDoneStep);
+  LiveSequencer().SetServices({});
+  SetLoggingEnabled(false);
+}
+
+void MainHarness::Show() {
+  main_->Show();
+  shown_ = true;
+  vcl::testkit::ProcessEvents();
+}
+
+void MainHarness::Close() {
+  main_->Close();
+  closed_ = true;
+  vcl::testkit::ProcessEvents();
+}
+
+void MainHarness::Destroy() {
+  main_->Free();
+  main_ = nullptr;
+  vcl::testkit::ProcessEvents();
+}
+
+void MainHarness::Finish() {
+  if (main_ == nullptr) return;
+  if (!closed_) {
+    main_->askSaveAnswer = true;
+    Close();
+  }
+  Destroy();
+}
+
+SettingsValues MainHarness::Settings() const { return ReadSettings(TIniFileB(SettingsFileName())); }
+
+}  // namespace tw::test
