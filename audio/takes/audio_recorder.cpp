@@ -174,7 +174,7 @@ void AudioRecorder::ARecOpenTakes() {
                " cannot be created, nothing recorded");
         continue;
       }
-      const bool waveIn = i < kWaveInSlotCount && !asio;
+      const bool waveIn = i < kWaveInRecordSlots && !asio;
       const bool wide = recordBits == 24 && (!waveIn || project_.GetWaveInSlotBits(i / 2) == 24);
       s.Bits = wide ? 24 : 16;
       uint8_t header[8];
@@ -198,7 +198,7 @@ void AudioRecorder::ARecSetStartOffset(int32_t samples) {
     int64_t skip = 0;
     if (!offline) {
       skip = samples;
-      if (i < kWaveInSlotCount) skip += GetRecDeviceDelay(i / 2);
+      if (i < kWaveInRecordSlots) skip += GetRecDeviceDelay(i / 2);
     }
     s.Skip.store(static_cast<int32_t>(std::clamp<int64_t>(skip, 0, std::numeric_limits<int32_t>::max())));
   }
@@ -365,7 +365,7 @@ void AudioRecorder::RecordInputPair(int pair, const uint8_t* data, int deviceBit
 }
 
 void AudioRecorder::RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn) {
-  if (slot < 0 || slot >= kWaveInSlotCount || frames <= 0 || !samples) return;
+  if (slot < 0 || slot >= kWaveInRecordSlots || frames <= 0 || !samples) return;
   ReadPass pass(gate_);
   if (!pass) return;
   ARecDataPack2& s = Slot(slot);

@@ -40,7 +40,7 @@ struct EngineShared;
 
 constexpr int kRecordSlotCount = 96;
 constexpr int kWaveInPairCount = 32;
-constexpr int kWaveInSlotCount = 64;  // slots 0..63 belong to wave-in pairs
+constexpr int kWaveInRecordSlots = 64;  // slots 0..63 belong to wave-in pairs
 constexpr int kBusRecordPair = 32;    // pair of bus b: 32 + b
 constexpr int kMasterRecordPair = 48; // pair of master b (-8..-1): 48 + b
 // The initial size of a take's ring and of the take read-ahead, in bytes
