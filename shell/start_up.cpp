@@ -1,5 +1,7 @@
 #include "shell/start_up.h"
 
+#include "audio/devices/asio_engine_side.h"
+#include "audio/devices/asio_host.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "core/sequencer.h"
@@ -21,6 +23,13 @@ void PostMixerMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intp
   vcl::PostMessage(reinterpret_cast<vcl::HWND>(window), message, wParam, lParam);
 }
 
+// The engine's ASIO side over the program's bridge host; it lives to the end
+// of the program, as the engine does.
+AsioEngineSide& ProgramAsioSide() {
+  static AsioEngineSide* side = new AsioEngineSide(LiveAsioHost());
+  return *side;
+}
+
 }  // namespace
 
 void AddSystemDevices() {
@@ -40,6 +49,7 @@ SequencerServices ProgramServices(ProgramShell& shell) {
 
 void StartSequencer(ProgramShell& shell) {
   AddSystemDevices();
+  LiveAudioEngine().SetAsio(&ProgramAsioSide());
   AddAudioEngineSteps();
   InitSequencer(ProgramServices(shell));
 }

@@ -20,8 +20,9 @@ void AddSystemDevices();
 // settings), and the audio engine's (LiveAudioEngine).
 SequencerServices ProgramServices(ProgramShell& shell);
 
-// The system's devices, then the audio engine's start-up and shutdown steps,
-// then the sequencer started with the program's services.
+// The system's devices, the engine's ASIO side over the program's bridge host
+// (AsioEngineSide over LiveAsioHost), the audio engine's start-up and
+// shutdown steps, then the sequencer started with the program's services.
 void StartSequencer(ProgramShell& shell);
 
 }  // namespace tw

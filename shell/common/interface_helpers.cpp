@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
 #include "audio/plugin_host.h"
 #include "core/playback/plug_rec.h"
 #include "core/ports/midi_ports.h"
@@ -12,8 +15,6 @@
 #include "core/texts/ui_text.h"
 #include "platform/os/cp932.h"
 #include "platform/os/program_folder.h"
-#include "shell/main/main_engine_calls.h"
-#include "shell/main/main_window.h"
 #include "shell/widgets/guidib.h"
 
 namespace tw {
@@ -99,8 +100,8 @@ bool IsStepPreviewActive(const TAppSetting& setting, int playMode, bool useAsio)
 }
 
 bool IsStepPreviewActive() {
-  if (AppSetting == nullptr || Main == nullptr) return false;
-  return IsStepPreviewActive(*AppSetting, Main->Engine().GetPlayMode(), Main->Engine().GetUseAsio());
+  if (AppSetting == nullptr) return false;
+  return IsStepPreviewActive(*AppSetting, LiveAudioProject().GetPlayMode(), LiveAudioEngine().GetUseAsio());
 }
 
 bool BrowseForFolder(std::string& path) {

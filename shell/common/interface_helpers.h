@@ -33,8 +33,7 @@ int GetEditPosition();
 // setting StepPreview is on and the play mode is MIDI only or the engine runs
 // on ASIO.
 bool IsStepPreviewActive(const TAppSetting& setting, int playMode, bool useAsio);
-// The same with the program's settings and the main window's engine (false
-// without them).
+// The same with the program's settings and engine (false without settings).
 bool IsStepPreviewActive();
 
 // The folder dialog, titled "フォルダを選択して下さい。", starting at path. True

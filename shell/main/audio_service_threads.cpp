@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "audio/engine/audio_engine.h"
 #include "core/services.h"
 #include "core/settings/app_setting.h"
-#include "shell/main/main_engine_calls.h"
 
 namespace tw {
 
@@ -45,7 +45,7 @@ void AudioServiceThread::WaitFor() {
 void AudioServiceThread::Execute() {
   appliedLevel_.store(SetCurrentThreadLevel(ThreadLevelOfPriority(appliedPriority_.load())));
   while (!terminated_.load()) {
-    if (services_.engine.GetPlayMode() > 0) service_();
+    if (services_.engine.Project().GetPlayMode() > 0) service_();
     if (services_.engine.PendingUiRequests() != 0 && services_.postUiRequests) services_.postUiRequests();
     const int32_t priority = services_.setting.GetATimeOutPriority();
     if (priority != appliedPriority_.load()) {
@@ -59,8 +59,8 @@ void AudioServiceThread::Execute() {
   }
 }
 
-ATimerThread::ATimerThread(bool suspended, const Services& services, SequencerEngine& engine)
-    : AudioServiceThread(services, [&engine] { engine.ServiceAudioMix(); }) {
+ATimerThread::ATimerThread(bool suspended, const Services& services)
+    : AudioServiceThread(services, [&mixer = services.mixer] { mixer.ServiceAudioMix(); }) {
   if (!suspended) Resume();
 }
 

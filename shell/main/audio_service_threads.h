@@ -17,7 +17,7 @@
 namespace tw {
 
 class TAppSetting;
-class MainEngineCalls;
+class AudioEngine;
 class SequencerEngine;
 
 // The scheduling level of a priority index of the settings (0 time-critical,
@@ -28,7 +28,10 @@ class AudioServiceThread {
  public:
   struct Services {
     const TAppSetting& setting;
-    MainEngineCalls& engine;
+    // The engine: its play mode, its file pass, its requests.
+    AudioEngine& engine;
+    // The engine as the sequencer has it: the mix pass.
+    SequencerEngine& mixer;
     // Posts "the engine has work for the user-interface thread" (any thread).
     std::function<void()> postUiRequests;
   };
@@ -69,7 +72,7 @@ class AudioServiceThread {
 // The mix and automation service (ServiceAudioMix of the sequencer's engine).
 class ATimerThread : public AudioServiceThread {
  public:
-  ATimerThread(bool suspended, const Services& services, SequencerEngine& engine);
+  ATimerThread(bool suspended, const Services& services);
 };
 
 // The take-file streaming service (ServiceAudioFiles).

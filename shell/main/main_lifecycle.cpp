@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
 #include "audio/plugin_host.h"
+#include "audio/regions/audio_regions.h"
 #include "audio/plugin_scan.h"
 #include "core/edit/edit_operations.h"
 #include "core/edit/recorder.h"
@@ -26,10 +29,8 @@
 #include "platform/os/program_folder.h"
 #include "shell/fonts.h"
 #include "shell/main/audio_service_threads.h"
-#include "shell/main/main_engine_calls.h"
 #include "shell/main/main_window.h"
 #include "shell/program_shell.h"
-#include "shell/start_up.h"
 
 namespace tw {
 
@@ -155,24 +156,25 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
   const bool endedCleanly = values_.LoadSuccessful;
   WriteLoadSuccessful(*IniFile, false);
 
-  StartSequencer(context_.services, context_.addDevices);
+  if (context_.startSequencer) {
+    context_.startSequencer();
+  } else {
+    InitSequencer();
+  }
   Sequencer& seq = LiveSequencer();
 
-  // The devices.
-  ApplyMidiDeviceSettings(values_);
-  engine_->ApplyAudioSettings(values_, SettingsGroup::Devices);
-  LoadAsioChannelMap();
+  ApplyDevices(values_);
 
   // A first run, or one after a run that did not end: the device dialogs
   // come before any device opens.
   const bool firstRun = values_.FirstRun();
   if (!endedCleanly || firstRun) {
     ShowMidiDeviceDialog();
-    if (engine_->GetUseAsio() &&
+    if (engine_.GetUseAsio() &&
         ShowMainMessage(GetUIText(kAskKeepAsio), displayName_, vcl::MB_YESNO) == vcl::IDNO) {
-      engine_->SetUseAsio(false);
+      engine_.SetUseAsio(false);
     }
-    if (!engine_->GetUseAsio()) ShowAudioDeviceDialog();
+    if (!engine_.GetUseAsio()) ShowAudioDeviceDialog();
     // What the dialogs confirmed is in the file now.
     const SettingsValues confirmed = ReadSettings(*IniFile);
     values_ = confirmed;
@@ -217,7 +219,7 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
 
   // The engine: audio edit target the entry list, the MIDI ports with this
   // window as message window, the sound-card mixers, then the clock.
-  engine_->SetAudioEditTarget(2);
+  engine_.SetAudioEditTarget(2);
   const uintptr_t window = reinterpret_cast<uintptr_t>(postHandle_.load());
   OpenMidiPorts(window);
   SetClockInPort(values_.ClockInDev);
@@ -230,13 +232,13 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
 
   ApplyOptions(values_);
   if (firstRun && static_cast<int64_t>(readBufSize) * readBufNum > kUpgradeBufLimit) {
-    engine_->SetPlayBuffers(kUpgradeBufSize, kUpgradeBufCount);
+    engine_.SetPlayBufSize(kUpgradeBufSize);
+    engine_.SetPlayBufCount(kUpgradeBufCount);
   }
   ApplyRest(values_);
   WriteVersion(*IniFile);
 
-  PluginHost& plugins = plugins_ != nullptr ? *plugins_ : LivePluginHost();
-  ScanPlugins(plugins, AppSetting->VSTFolder);
+  ScanPlugins(LivePluginHost(), AppSetting->VSTFolder);
   LoadRecentLists();
 
   // Instrument definitions and the factory effect presets.
@@ -263,8 +265,8 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
   StartServiceThreads();
   ResetPanelCaches();
 
-  engine_->SetPlayMode(values_.PlayMode);
-  Bu_PlayMode->SetTag(engine_->GetPlayMode());
+  project_.SetPlayMode(values_.PlayMode);
+  Bu_PlayMode->SetTag(project_.GetPlayMode());
   RefreshPlayModeCaption();
   StartCpuUsageCounter();
 
@@ -301,45 +303,6 @@ vcl::TMenuItem* TMain::RecentItem(vcl::TMenuItem* menu, int index, void (TMain::
   return item;
 }
 
-void TMain::ApplyOptions(const SettingsValues& v) {
-  Sequencer& seq = LiveSequencer();
-  seq.recorder.SetRecHead(v.RecHead);
-  seq.recorder.SetRecOne(v.RecOne);
-  seq.recorder.SetMidiThru(seq.song, v.MidiThru);
-  seq.recorder.SetRecToTrackCh(v.RecToTrackCh);
-  seq.transport.SetAutoPunchOut(v.UsePunchOut);
-  seq.output.SetPlayOnShuttle(v.PlayOnShattle);
-  seq.output.SetSendOnMute(v.SendOnMute);
-  seq.output.SetPlayOnCountOff(v.PlayOnCountOff);
-  seq.output.SetSendAtLoad(v.SendAtLoad);
-  seq.output.SetSendAtPlay0(v.SendAtPlay0);
-  ApplySequencerOptions(v);
-  engine_->ApplyAudioSettings(v, SettingsGroup::Options);
-}
-
-void TMain::ApplyRest(const SettingsValues& v) {
-  Sequencer& seq = LiveSequencer();
-  engine_->ApplyAudioSettings(v, SettingsGroup::Rest);
-  SetRepeatPaste(seq.song, v.RepeatPaste);
-  SetClockType(v.ClockType);
-  seq.recorder.SetRecMode(v.RecMode);
-  seq.transport.SetAutoPunchOut(v.UsePunchOut);
-  seq.transport.SetCountInBars(v.RecCountOff);
-  seq.transport.SetPlayMetro(v.PlayMetro);
-  seq.transport.SetRecMetro(v.RecMetro);
-  seq.transport.SetCountMetro(v.CountMetro);
-  for (int i = 0; i < 2; ++i) {
-    const MetroNoteSetting& note = v.MetroNote[static_cast<size_t>(i)];
-    seq.transport.SetMetroType(i, v.MetroType[static_cast<size_t>(i)]);
-    seq.output.SetMetroNote(i, note.Device, note.Channel, note.Message(), note.Duration);
-  }
-  seq.transport.SetMtcOn(v.MTCOn);
-  seq.transport.SetMtcFrameType(v.MTCFrame);
-  seq.transport.SetMtcOffset(v.MTCOffset);
-  for (int n = 0; n < kInputFilterCount; ++n) seq.recorder.SetInputFilter(n, v.InputFilter[static_cast<size_t>(n)]);
-  for (int n = 0; n < kAssignedControllerCount; ++n) SetAssignedController(n, v.CC[static_cast<size_t>(n)]);
-}
-
 void TMain::DeleteObsoletePlugins() {
   const std::string folder = ProgramFolder() + "plugin/";
   for (const char* name : kObsoletePluginFiles) RemoveIfThere(folder + name);
@@ -369,8 +332,8 @@ void TMain::OpenWindowsOfLastRun(const SettingsValues& v) {
 }
 
 void TMain::StartServiceThreads() {
-  const AudioServiceThread::Services services{*AppSetting, *engine_, [this] { PostEngineRequests(); }};
-  serviceThread1_ = std::make_unique<ATimerThread>(true, services, SeqEngine());
+  const AudioServiceThread::Services services{*AppSetting, engine_, SeqEngine(), [this] { PostEngineRequests(); }};
+  serviceThread1_ = std::make_unique<ATimerThread>(true, services);
   serviceThread2_ = std::make_unique<ATimerThread2>(true, services);
   serviceThread1_->Resume();
   serviceThread2_->Resume();
@@ -401,7 +364,7 @@ void TMain::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {
   CloseChildWindows();
 
   SettingsValues v = values_;
-  v.PlayMode = engine_->GetPlayMode();
+  v.PlayMode = project_.GetPlayMode();
   const std::array<vcl::TControl*, kPanelSwitchCount> panels = SwitchPanels();
   for (int i = 0; i < kPanelSwitchCount; ++i) v.Panels[static_cast<size_t>(i)] = panels[static_cast<size_t>(i)]->Visible();
   v.LevelResolution = LevelResolution;
@@ -411,7 +374,7 @@ void TMain::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {
   WriteCloseSettings(*IniFile, v);
 
   for (const char* clip : kAudioClipFiles) RemoveIfThere(ProgramFolder() + clip);
-  engine_->LeaveWaveEditPreview();
+  project_.Regions().LeaveWaveEditPreview();
 
   // Every child left, the first one as many times as there were children.
   const int children = MDIChildCount();

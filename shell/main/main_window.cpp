@@ -3,10 +3,11 @@
 
 #include "shell/main/main_window.h"
 
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
 #include "core/playback/transport.h"
 #include "core/sequencer.h"
 #include "shell/main/audio_service_threads.h"
-#include "shell/main/main_engine_calls.h"
 #include "shell/main/ui_captions.h"
 
 namespace tw {
@@ -61,19 +62,13 @@ constexpr int kControlBarHeight = 64;
 }  // namespace
 
 TMain::TMain(vcl::TComponent* owner, MainContext context)
-    : vcl::TForm(owner), context_(std::move(context)) {
+    : vcl::TForm(owner), context_(std::move(context)), engine_(LiveAudioEngine()), project_(LiveAudioProject()) {
   SetName("Main");
-  engine_ = context_.engine;
-  if (engine_ == nullptr) {
-    ownEngine_ = std::make_unique<MainEngineCalls>();
-    engine_ = ownEngine_.get();
-  }
   windows_ = context_.windows;
   if (windows_ == nullptr) {
     ownWindows_ = std::make_unique<WindowRegistry>();
     windows_ = ownWindows_.get();
   }
-  plugins_ = context_.plugins;
 
   SetFormStyle(vcl::fsMDIForm);
   SetWindowState(vcl::wsMaximized);
@@ -101,7 +96,7 @@ TMain::TMain(vcl::TComponent* owner, MainContext context)
   SetMessageHandler(kMsgBeep, [](vcl::TMessage&) { vcl::Beep(); });
   SetMessageHandler(kMsgEngineRequests, [this](vcl::TMessage&) {
     engineRequestsPosted_.store(false);
-    engine_->RunUiRequests();
+    engine_.RunUiRequests();
   });
   Main = this;
 }

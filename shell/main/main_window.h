@@ -29,28 +29,24 @@
 namespace tw {
 
 class ProgramShell;
-class PluginHost;
-class MainEngineCalls;
+class AudioEngine;
+class AudioProject;
 class ATimerThread;
 class ATimerThread2;
 class TAppStatus;
 
 // What the program's entry hands the main window.
 struct MainContext {
-  // Handed to InitSequencer when the window is first shown.
-  SequencerServices services;
-  // Lists the system's devices before InitSequencer (the program's choice
-  // of backends, AddSystemDevices); empty: the virtual devices only.
-  std::function<void()> addDevices;
-  // The shell of the services: 963 goes to the main window, the beep, the
-  // plug-in reports and the scan hint come back here. nullptr: none.
+  // Starts the sequencer when the window is first shown: the program lists
+  // its backends and hands InitSequencer its services (StartSequencer,
+  // shell/start_up.h). Empty: InitSequencer with the default services.
+  std::function<void()> startSequencer;
+  // The shell of those services: 963 goes to the main window, the beep, the
+  // plug-in reports, the messages and the scan hint come back here. nullptr:
+  // none.
   ProgramShell* shell = nullptr;
-  // The engine's calls beyond the sequencer's view of it; nullptr: defaults.
-  MainEngineCalls* engine = nullptr;
   // The windows of the layers above; nullptr: none registered.
   WindowRegistry* windows = nullptr;
-  // The plug-in host the start-up scan fills; nullptr: the program's.
-  PluginHost* plugins = nullptr;
   // The command line after the program's name.
   std::vector<std::string> args;
 };
@@ -97,7 +93,10 @@ class TMain : public vcl::TForm {
   WindowRegistry& Windows() { return *windows_; }
   // Created at creation, freed at destruction (nullptr outside).
   EffectEditorList* EffectEditors() const { return effectEditors_.get(); }
-  MainEngineCalls& Engine() const { return *engine_; }
+  // The program's audio engine and project.
+  AudioEngine& Engine() const { return engine_; }
+  AudioProject& Project() const { return project_; }
+  // The engine as the sequencer was given it (the program's: the same one).
   SequencerEngine& SeqEngine() const;
 
   const std::string& DisplayName() const { return displayName_; }
@@ -294,6 +293,9 @@ class TMain : public vcl::TForm {
   void BuildStatusAndTimers();
   // An item of a recent list (hidden until the list fills it).
   vcl::TMenuItem* RecentItem(vcl::TMenuItem* menu, int index, void (TMain::*click)(vcl::TObject*));
+  // The settings start-up hands on, in three groups: the devices (before the
+  // device dialogs), the options (after the clock started), the rest.
+  void ApplyDevices(const SettingsValues& v);
   void ApplyOptions(const SettingsValues& v);
   void ApplyRest(const SettingsValues& v);
   void DeleteObsoletePlugins();
@@ -303,10 +305,9 @@ class TMain : public vcl::TForm {
   void StopServiceThreads();
 
   MainContext context_;
-  MainEngineCalls* engine_;
+  AudioEngine& engine_;
+  AudioProject& project_;
   WindowRegistry* windows_;
-  PluginHost* plugins_;
-  std::unique_ptr<MainEngineCalls> ownEngine_;
   std::unique_ptr<WindowRegistry> ownWindows_;
   std::unique_ptr<EffectEditorList> effectEditors_;
   std::unique_ptr<ATimerThread> serviceThread1_;

@@ -3,27 +3,21 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "audio/engine/live_engine.h"
+#include "audio/plugin_host.h"
 #include "core/playback/midi_clock.h"
 #include "core/ports/midi_ports.h"
 #include "core/sequencer.h"
 #include "core/texts/log.h"
 #include "core/settings/app_setting.h"
 #include "platform/os/program_folder.h"
+#include "effects/effect_states.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/audio_service_threads.h"
 
 namespace tw::test {
 
 namespace {
-
-const char* GroupName(SettingsGroup group) {
-  switch (group) {
-    case SettingsGroup::Devices: return "Devices";
-    case SettingsGroup::Options: return "Options";
-    case SettingsGroup::Rest: return "Rest";
-  }
-  return "?";
-}
 
 bool ServiceThreadsRunning() {
   return Main != nullptr && Main->ServiceThread1() != nullptr && Main->ServiceThread2() != nullptr;
@@ -43,15 +37,31 @@ std::vector<std::string> MainTrace::Between(const std::string& first, const std:
 
 bool MainTrace::Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 
+RecordingSeqEngine::RecordingSeqEngine(MainTrace& trace) : trace_(trace), engine_(LiveAudioEngine()) {}
+
+void RecordingSeqEngine::ServiceAudioMix() {
+  if (std::this_thread::get_id() == uiThread) mixedOnUiThread.store(true);
+  mixPasses.fetch_add(1);
+  engine_.ServiceAudioMix();
+}
+
 void RecordingSeqEngine::SuspendPlaying(bool wait) {
   trace_.Add(wait ? "SuspendPlaying(true)" : "SuspendPlaying(false)");
   threadsRunningAtSuspend = ServiceThreadsRunning();
+  engine_.SuspendPlaying(wait);
 }
 
-void RecordingSeqEngine::CreateSoundCardMixers(uintptr_t /*window*/) {
+void RecordingSeqEngine::ResumePlaying() {
+  trace_.Add("ResumePlaying");
+  engine_.ResumePlaying();
+}
+
+void RecordingSeqEngine::CreateSoundCardMixers(uintptr_t window) {
   trace_.Add("CreateSoundCardMixers");
   portsOpenAtCreate = LiveMidiPorts().IsOpen();
   clockRunningAtCreate = LiveSequencer().clock.IsTimerRunning();
+  editTargetAtCreate = engine_.GetEditTarget();
+  engine_.CreateSoundCardMixers(window);
 }
 
 void RecordingSeqEngine::FreeSoundCardMixers() {
@@ -59,44 +69,7 @@ void RecordingSeqEngine::FreeSoundCardMixers() {
   portsOpenAtFree = LiveMidiPorts().IsOpen();
   clockRunningAtFree = LiveSequencer().clock.IsTimerRunning();
   threadsRunningAtFree = ServiceThreadsRunning();
-}
-
-void RecordingMainEngine::SetPlayMode(int mode) {
-  trace_.Add("SetPlayMode(" + std::to_string(mode) + ")");
-  playMode.store(mode);
-}
-
-void RecordingMainEngine::SetUseAsio(bool on) {
-  trace_.Add(on ? "SetUseAsio(true)" : "SetUseAsio(false)");
-  useAsio = on;
-}
-
-void RecordingMainEngine::SetAudioEditTarget(int target) {
-  trace_.Add("SetAudioEditTarget(" + std::to_string(target) + ")");
-}
-
-void RecordingMainEngine::LeaveWaveEditPreview() { trace_.Add("LeaveWaveEditPreview"); }
-
-bool RecordingMainEngine::RunUiRequests() {
-  if (std::this_thread::get_id() != uiThread) uiRunElsewhere.store(true);
-  pendingUi.store(0);
-  uiRuns.fetch_add(1);
-  return true;
-}
-
-void RecordingMainEngine::ApplyAudioSettings(const SettingsValues& values, SettingsGroup group) {
-  trace_.Add(std::string("ApplyAudioSettings(") + GroupName(group) + ")");
-  if (group == SettingsGroup::Devices) {
-    useAsio = values.UseASIO;
-    playBufSize = values.PlayBufSize;
-    playBufNum = values.PlayBufNum;
-  }
-}
-
-void RecordingMainEngine::SetPlayBuffers(int samples, int count) {
-  trace_.Add("SetPlayBuffers(" + std::to_string(samples) + ", " + std::to_string(count) + ")");
-  playBufSize = samples;
-  playBufNum = count;
+  engine_.FreeSoundCardMixers();
 }
 
 void RecordingMain::ResetPanelCaches() {
@@ -133,15 +106,17 @@ MainHarness::MainHarness(std::vector<std::string> args) {
     form->SetTag(255);
     return form;
   });
-  plugins.SetProbeTimeoutMs(10000);
+  LivePluginHost().SetProbeTimeoutMs(10000);
 
   MainContext context;
-  context.services.engine = &engine;
-  context.services.shell = &shell;
+  // The program's start-up without the system's devices: the virtual ones,
+  // the engine's steps, the engine behind the recorder, the live effects.
+  context.startSequencer = [this] {
+    AddAudioEngineSteps();
+    InitSequencer({.engine = &engine, .shell = &shell, .effects = &LiveEffectStates()});
+  };
   context.shell = &shell;
-  context.engine = &mainEngine;
   context.windows = &windows;
-  context.plugins = &plugins;
   context.args = std::move(args);
   main_ = new RecordingMain(std::move(context), trace);
   main_->DoCreate();

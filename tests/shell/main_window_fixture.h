@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/plugin_host.h"
 #include "core/services.h"
 #include "core/settings/settings_file.h"
-#include "shell/main/main_engine_calls.h"
+#include "audio/engine/audio_engine.h"
 #include "shell/main/main_window.h"
 #include "shell/main/window_registry.h"
 #include "shell/program_shell.h"
@@ -29,19 +28,48 @@ struct MainTrace {
   bool Has(const std::string& call) const;
 };
 
-// The engine as the sequencer sees it.
+// The program's engine as the sequencer sees it, with the calls that come
+// through the sequencer (suspend, resume, the sound-card mixers) recorded and
+// the mix passes counted; everything goes on to the engine itself.
 class RecordingSeqEngine : public SequencerEngine {
  public:
-  explicit RecordingSeqEngine(MainTrace& trace) : trace_(trace) {}
-  void ServiceAudioMix() override { mixPasses.fetch_add(1); }
+  explicit RecordingSeqEngine(MainTrace& trace);
+
+  void APlayStandby1() override { engine_.APlayStandby1(); }
+  void APlay() override { engine_.APlay(); }
+  void APlayBeginStop() override { engine_.APlayBeginStop(); }
+  void APlayEndStop() override { engine_.APlayEndStop(); }
+  void ServiceAudioMix() override;
+  void FinishAudioRecording() override { engine_.FinishAudioRecording(); }
   void SuspendPlaying(bool wait) override;
+  void ResumePlaying() override;
+  bool WaveOutPositionMs(int device, int64_t& ms) override { return engine_.WaveOutPositionMs(device, ms); }
+  void ShrinkRecordStartOffsets(int64_t samples) override { engine_.ShrinkRecordStartOffsets(samples); }
+  bool PreviewLoopOn() override { return engine_.PreviewLoopOn(); }
+  bool AudioTrackInUse(int track) override { return engine_.AudioTrackInUse(track); }
+  const TPlugRec* SynthSlotPlugin(int track, int slot) override { return engine_.SynthSlotPlugin(track, slot); }
+  bool IsAudioModified() override { return engine_.IsAudioModified(); }
+  void SetAudioSelection(int64_t from, int64_t to) override { engine_.SetAudioSelection(from, to); }
   void CreateSoundCardMixers(uintptr_t window) override;
   void FreeSoundCardMixers() override;
+  bool IsOutputUsable(int output) override { return engine_.IsOutputUsable(output); }
+  int WaveInDeviceCount() override { return engine_.WaveInDeviceCount(); }
+  int WaveOutDeviceCount() override { return engine_.WaveOutDeviceCount(); }
+  std::string WaveInDeviceName(int device) override { return engine_.WaveInDeviceName(device); }
+  std::string WaveOutDeviceName(int device) override { return engine_.WaveOutDeviceName(device); }
+  bool IsWaveInDeviceOpen(int device) override { return engine_.IsWaveInDeviceOpen(device); }
+  bool IsWaveOutDeviceOpen(int device) override { return engine_.IsWaveOutDeviceOpen(device); }
+  std::string AsioInputName(int channel) override { return engine_.AsioInputName(channel); }
+  std::string AsioOutputName(int channel) override { return engine_.AsioOutputName(channel); }
 
   std::atomic<int64_t> mixPasses{0};
+  // Set when a mix pass ran on the thread that made the fake.
+  std::atomic<bool> mixedOnUiThread{false};
+  std::thread::id uiThread = std::this_thread::get_id();
   // What start-up and shutdown had done when the mixers came and went.
   bool portsOpenAtCreate = false;
   bool clockRunningAtCreate = false;
+  int editTargetAtCreate = -1;
   bool portsOpenAtFree = true;
   bool clockRunningAtFree = true;
   bool threadsRunningAtSuspend = false;
@@ -49,37 +77,7 @@ class RecordingSeqEngine : public SequencerEngine {
 
  private:
   MainTrace& trace_;
-};
-
-// The engine's other calls.
-class RecordingMainEngine : public MainEngineCalls {
- public:
-  explicit RecordingMainEngine(MainTrace& trace) : trace_(trace) {}
-  int GetPlayMode() override { return playMode.load(); }
-  void SetPlayMode(int mode) override;
-  bool GetUseAsio() override { return useAsio; }
-  void SetUseAsio(bool on) override;
-  void SetAudioEditTarget(int target) override;
-  void LeaveWaveEditPreview() override;
-  void ServiceAudioFiles() override { filePasses.fetch_add(1); }
-  uint32_t PendingUiRequests() override { return pendingUi.load(); }
-  bool RunUiRequests() override;
-  void ApplyAudioSettings(const SettingsValues& values, SettingsGroup group) override;
-  void SetPlayBuffers(int samples, int count) override;
-
-  std::atomic<int> playMode{0};
-  bool useAsio = false;
-  int playBufSize = 0;
-  int playBufNum = 0;
-  std::atomic<int64_t> filePasses{0};
-  std::atomic<uint32_t> pendingUi{0};
-  std::atomic<int> uiRuns{0};
-  // Set when a request ran on another thread than the one that made the fake.
-  std::atomic<bool> uiRunElsewhere{false};
-  std::thread::id uiThread = std::this_thread::get_id();
-
- private:
-  MainTrace& trace_;
+  AudioEngine& engine_;
 };
 
 // The main window with every area's seam recorded.
@@ -158,9 +156,7 @@ class MainHarness {
   MainTrace trace;
   RecordingShell shell;
   RecordingSeqEngine engine{trace};
-  RecordingMainEngine mainEngine{trace};
   WindowRegistry windows;
-  PluginHost plugins;
 
  private:
   RecordingMain* main_ = nullptr;

@@ -8,7 +8,11 @@
 
 #include <filesystem>
 
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
 #include "audio/plugin_host.h"
+#include "core/playback/engine_state.h"
 #include "core/playback/midi_clock.h"
 #include "core/playback/transport.h"
 #include "core/sequencer.h"
@@ -55,29 +59,35 @@ class MainWindow : public ::testing::Test {
 TEST_F(MainWindow, CreationFirstShowCloseAndDestructionComeInTheirOrder) {
   MainHarness h;
   h.Show();
+  // The play mode of the settings (1) opened the engine.
+  EXPECT_EQ(LiveAudioProject().GetPlayMode(), 1);
+  EXPECT_EQ(h.main()->Bu_PlayMode->Tag(), 1);
+  EXPECT_GT(LiveEngineShared().AEngineState.load(), 0);
   h.Close();
   h.Destroy();
-  // A first run: no settings file.
+  // A first run: no settings file. The engine's calls that come through
+  // the sequencer are among them (SetPlayMode suspends and resumes it).
   const std::vector<std::string> expected = {
       // creation
       "ClearLevelMeterState", "LocalizeMenus", "LayoutToolBar", "LayoutControlBar", "UpdateStatusBarCheck",
       "ClearLevelMeterArrays",
       // first show
-      "InitSequencer", "ApplyAudioSettings(Devices)", "LoadAsioChannelMap", "ShowMidiDeviceDialog",
-      "ShowAudioDeviceDialog", "ShowSplash", "ResetCheckCaches", "SetAudioEditTarget(2)", "CreateSoundCardMixers",
-      "ApplyAudioSettings(Options)", "SetPlayBuffers(4096, 4)", "ApplyAudioSettings(Rest)", "LoadRecentLists",
-      "Open TrackSheet", "InstallHintHandler", "CaptionLocatorButtons", "ResetPanelCaches (threads running)",
-      "SetPlayMode(1)", "RefreshPlayModeCaption", "ShowTrackProperty", "RebuildLevelMeter", "CheckNews",
+      "InitSequencer", "LoadAsioChannelMap", "ShowMidiDeviceDialog", "ShowAudioDeviceDialog", "ShowSplash",
+      "ResetCheckCaches", "CreateSoundCardMixers", "LoadRecentLists", "Open TrackSheet", "InstallHintHandler",
+      "CaptionLocatorButtons", "ResetPanelCaches (threads running)", "SuspendPlaying(true)", "ResumePlaying",
+      "RefreshPlayModeCaption", "ShowTrackProperty", "RebuildLevelMeter", "CheckNews",
       // close
-      "AskSaveIfModified", "CloseChildWindows", "LeaveWaveEditPreview",
+      "AskSaveIfModified", "CloseChildWindows",
       // destruction
       "ReleaseSplash", "SuspendPlaying(true)", "FreeSoundCardMixers", "DoneSequencer"};
   EXPECT_EQ(h.trace.calls, expected);
 
-  // The ports open before the sound-card mixers, the clock after them; at
-  // shutdown playback is suspended while the threads still run, and the
-  // threads are gone, the clock stopped and the ports closed before the
-  // mixers are freed and the engine goes.
+  // The audio edit target is the entry list (12) and the ports are open
+  // before the sound-card mixers, the clock starts after them; at shutdown
+  // playback is suspended while the threads still run, and the threads are
+  // gone, the clock stopped and the ports closed before the mixers are freed
+  // and the engine goes.
+  EXPECT_EQ(h.engine.editTargetAtCreate, 12);
   EXPECT_TRUE(h.engine.portsOpenAtCreate);
   EXPECT_FALSE(h.engine.clockRunningAtCreate);
   EXPECT_TRUE(h.engine.threadsRunningAtSuspend);
@@ -101,13 +111,27 @@ TEST_F(MainWindow, ACloseTheSaveQuestionRefusesLeavesEverythingRunning) {
 }
 
 TEST_F(MainWindow, TheLogHoldsTheMilestonesOnlyWhileLoggingIsOn) {
-  const std::string milestones =
-      "*MainWndCreate\r\n MainWndCreate(ret)\r\n*MainWndShow\r\n MainWndShow(ret)\r\n*MainWndClose\r\n"
-      "*MainWndDestroy\r\n  (FreeTh_ATimer)\r\n  (FreeTh_ATimer2)\r\n MainWndDestroy(ret)\r\n";
-  for (bool logging : {true, false}) {
-    SCOPED_TRACE(logging ? "logging on" : "logging off");
+  const std::string create = "*MainWndCreate\r\n MainWndCreate(ret)\r\n*MainWndShow\r\n";
+  const std::string shown = " MainWndShow(ret)\r\n*MainWndClose\r\n*MainWndDestroy\r\n";
+  const std::string threads = "  (FreeTh_ATimer)\r\n  (FreeTh_ATimer2)\r\n MainWndDestroy(ret)\r\n";
+  struct Case {
+    bool logging;
+    int playMode;
+    std::string log;
+  };
+  const Case cases[] = {
+      {true, 0, create + shown + threads},
+      // With audio on, the engine's wave output opens at the end of start-up
+      // and closes when playback is suspended at shutdown.
+      {true, 1, create + "WOM_OPEN\r\n" + shown + "WOM_CLOSE\r\n" + threads},
+      {false, 0, ""},
+      {false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "logging " << c.logging << ", play mode " << c.playMode);
     test::TempHome folder;
-    WriteIni(folder, "Version=403\r\nLoadSuccessful=1\r\n", logging);
+    WriteIni(folder, "Version=403\r\nLoadSuccessful=1\r\nPlayMode=" + std::to_string(c.playMode) + "\r\n",
+             c.logging);
     // A log of the previous run is emptied at the start.
     ASSERT_TRUE(test::WriteFile(folder.File("log.txt"), "old line\r\n"));
     {
@@ -116,7 +140,7 @@ TEST_F(MainWindow, TheLogHoldsTheMilestonesOnlyWhileLoggingIsOn) {
       h.Finish();
     }
     ASSERT_TRUE(fs::exists(folder.File("log.txt")));
-    EXPECT_EQ(test::ReadFile(folder.File("log.txt")), logging ? milestones : "");
+    EXPECT_EQ(test::ReadFile(folder.File("log.txt")), c.log);
   }
 }
 
@@ -146,10 +170,10 @@ TEST_F(MainWindow, TheDeviceDialogsComeAtAFirstRunAndAfterARunThatDidNotEnd) {
       {"first run", nullptr, 0, {"ShowMidiDeviceDialog", "ShowAudioDeviceDialog"}},
       {"clean end", "Version=403\r\nLoadSuccessful=1\r\n", 0, {}},
       {"killed", "Version=403\r\nLoadSuccessful=0\r\n", 0, {"ShowMidiDeviceDialog", "ShowAudioDeviceDialog"}},
-      {"killed on ASIO, kept", "Version=403\r\nLoadSuccessful=0\r\nUseASIO=1\r\n", vcl::IDYES,
+      {"killed on ASIO, kept", "Version=403\r\nLoadSuccessful=0\r\nUseASIO=1\r\nPlayMode=0\r\n", vcl::IDYES,
        {"ShowMidiDeviceDialog"}},
       {"killed on ASIO, wave devices", "Version=403\r\nLoadSuccessful=0\r\nUseASIO=1\r\n", vcl::IDNO,
-       {"ShowMidiDeviceDialog", "SetUseAsio(false)", "ShowAudioDeviceDialog"}},
+       {"ShowMidiDeviceDialog", "ShowAudioDeviceDialog"}},
       {"an old release", "Version=240\r\nLoadSuccessful=1\r\n", 0, {"ShowMidiDeviceDialog", "ShowAudioDeviceDialog"}},
   };
   for (const Case& c : cases) {
@@ -161,7 +185,7 @@ TEST_F(MainWindow, TheDeviceDialogsComeAtAFirstRunAndAfterARunThatDidNotEnd) {
     h.Show();
     std::vector<std::string> dialogs;
     for (const std::string& call : h.trace.calls) {
-      if (call == "ShowMidiDeviceDialog" || call == "ShowAudioDeviceDialog" || call.starts_with("SetUseAsio")) {
+      if (call == "ShowMidiDeviceDialog" || call == "ShowAudioDeviceDialog") {
         dialogs.push_back(call);
       }
     }
@@ -173,6 +197,8 @@ TEST_F(MainWindow, TheDeviceDialogsComeAtAFirstRunAndAfterARunThatDidNotEnd) {
       EXPECT_EQ(boxes[0].caption, "Tonwerk");
       EXPECT_EQ(boxes[0].flags, vcl::MB_YESNO);
       EXPECT_EQ(boxes[0].result, c.answer);
+      // No switches the engine to the wave devices.
+      EXPECT_EQ(LiveAudioEngine().GetUseAsio(), c.answer == vcl::IDYES);
     } else {
       EXPECT_TRUE(boxes.empty());
     }
@@ -190,11 +216,10 @@ TEST_F(MainWindow, AnOldSettingsFileTakesFixedTimingAndSmallerBuffers) {
   struct Case {
     int version;
     int bufSize, bufNum, clockStep, redrawDelay, serviceDelay, servicePriority;
-    bool upgrades;
   };
   const Case cases[] = {
-      {240, 4096, 4, 20, 20, 5, 1, true},
-      {403, 8192, 8, 7, 55, 9, 3, false},
+      {240, 4096, 4, 20, 20, 5, 1},
+      {403, 8192, 8, 7, 55, 9, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -202,9 +227,8 @@ TEST_F(MainWindow, AnOldSettingsFileTakesFixedTimingAndSmallerBuffers) {
     WriteIni(folder, "Version=" + std::to_string(c.version) + "\r\n" + keys);
     MainHarness h;
     h.Show();
-    EXPECT_EQ(h.trace.Has("SetPlayBuffers(4096, 4)"), c.upgrades);
-    EXPECT_EQ(h.mainEngine.playBufSize, c.bufSize);
-    EXPECT_EQ(h.mainEngine.playBufNum, c.bufNum);
+    EXPECT_EQ(LiveAudioEngine().GetPlayBufSize(), c.bufSize);
+    EXPECT_EQ(LiveAudioEngine().GetPlayBufCount(), c.bufNum);
     EXPECT_EQ(LiveSequencer().clock.GetClockStep(), c.clockStep);
     EXPECT_EQ(AppSetting->GetRedrawDelay(), c.redrawDelay);
     EXPECT_EQ(h.main()->Ti_Check->Interval(), static_cast<unsigned>(c.redrawDelay));
@@ -328,9 +352,9 @@ TEST_F(MainWindow, StaleCopiesGoBeforeTheScanAndACrashingPluginIsReportedWhileTh
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.find(home.File("plugin/Crash.tfx") + "\r"), 0u) << boxes[0].text;
   EXPECT_EQ(boxes[0].caption, "Tonwerk");
-  ASSERT_EQ(h.plugins.PluginCount(), 2);
-  EXPECT_EQ(h.plugins.GetPluginPath(0), home.File("plugin/Sub/Synth.tfx"));
-  EXPECT_EQ(h.plugins.GetPluginPath(1), home.File("plugin/Gain.tfx"));
+  ASSERT_EQ(LivePluginHost().PluginCount(), 2);
+  EXPECT_EQ(LivePluginHost().GetPluginPath(0), home.File("plugin/Sub/Synth.tfx"));
+  EXPECT_EQ(LivePluginHost().GetPluginPath(1), home.File("plugin/Gain.tfx"));
 }
 
 // ---------------------------------------------------------------- engine
@@ -339,14 +363,19 @@ TEST_F(MainWindow, WhatTheEngineAsksOfTheUserInterfaceThreadRunsThere) {
   WriteIni(home, "Version=403\r\nLoadSuccessful=1\r\nATimeOutDelay=1\r\n");
   MainHarness h;
   h.Show();
-  h.mainEngine.pendingUi.store(1);
-  ASSERT_TRUE(vcl::testkit::RunUntil([&] { return h.mainEngine.uiRuns.load() > 0; }));
-  EXPECT_FALSE(h.mainEngine.uiRunElsewhere.load());
-  // Audio on (play mode 1): both services run.
-  ASSERT_TRUE(vcl::testkit::RunUntil(
-      [&] { return h.engine.mixPasses.load() > 2 && h.mainEngine.filePasses.load() > 2; }));
-  // Audio off: the passes still go round but run no service.
-  h.mainEngine.playMode.store(0);
+  AudioEngine& engine = LiveAudioEngine();
+  ASSERT_GT(LiveEngineShared().AEngineState.load(), 0);
+  // Audio on (play mode 1): the mix service runs on its thread.
+  ASSERT_TRUE(vcl::testkit::RunUntil([&] { return h.engine.mixPasses.load() > 2; }));
+  EXPECT_FALSE(h.engine.mixedOnUiThread.load());
+  // A reopen asked from another thread waits for the user-interface thread,
+  // which the service threads hand it to.
+  std::thread([&] { engine.SuspendPlaying(true); }).join();
+  ASSERT_NE(engine.PendingUiRequests(), 0u);
+  EXPECT_TRUE(vcl::testkit::RunUntil([&] { return engine.PendingUiRequests() == 0; }));
+  EXPECT_GT(LiveEngineShared().AEngineState.load(), 0);  // open again
+  // Audio off: the passes go round and run no service.
+  LiveAudioProject().SetPlayMode(0);
   const int64_t passes = h.main()->ServiceThread1()->Passes();
   ASSERT_TRUE(vcl::testkit::RunUntil([&] { return h.main()->ServiceThread1()->Passes() > passes + 2; }));
   const int64_t mixes = h.engine.mixPasses.load();
