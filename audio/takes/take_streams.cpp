@@ -344,20 +344,18 @@ void AudioStreams::APlayStreamFiles() {
   };
   const int32_t state = engine_.AEngineState.load();
   if (state < kEngineOpen || state > kEngineRunning || engine_.AEngineClosing.load()) return;
-  if (!HasRing() || engine_.ASampleRate.load() <= 0 || engine_.AFileRepositionRequest.load() ||
-      engine_.IsBusy(kBusyFileStandby)) {
-    flushTakes();
-    return;
-  }
   {
     ReadPass project(engine_.ProjectBusy);
     if (!project) return;
+    // The rings are made and freed only while this gate is up.
     EditPass streaming(engine_.Busy(kBusyStreaming));
     if (!streaming) return;
+    const bool reading = HasRing() && engine_.ASampleRate.load() > 0 && !engine_.AFileRepositionRequest.load() &&
+                         !engine_.IsBusy(kBusyFileStandby);
     const auto started = std::chrono::steady_clock::now();
-    const int32_t empty = EmptyCount();
-    if (empty <= slots_ / 2) engine_.AStreamPreroll.store(false);
-    if (empty >= perBlock_) {
+    const int32_t empty = reading ? EmptyCount() : 0;
+    if (reading && empty <= slots_ / 2) engine_.AStreamPreroll.store(false);
+    if (reading && empty >= perBlock_) {
       rate_ = engine_.ASampleRate.load();
       const double horizon = streamTime_ + static_cast<double>(BlockFrames()) * 10000.0 / rate_;
       const int64_t blockStart = streamSample_;
