@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,5 +154,19 @@ struct EngineWorld {
 };
 
 class EngineTest : public ::testing::Test, public EngineWorld {};
+
+// Runs a numpy model script of this folder with args; its output ("ok", or
+// what differs), or "failed: " and the output when it exits with an error.
+inline std::string RunEngineModel(const std::string& script, const std::string& args) {
+  const std::string command = "/usr/bin/python3 '" + DataDir() + "../audio/engine/" + script + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string out;
+  char line[512];
+  while (fgets(line, sizeof line, pipe) != nullptr) out += line;
+  const int status = pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return status == 0 ? out : "failed: " + out;
+}
 
 }  // namespace tw::test

@@ -19,18 +19,6 @@
 namespace tw::test {
 namespace {
 
-std::string RunEngineModel(const std::string& script, const std::string& args) {
-  const std::string command = "/usr/bin/python3 '" + DataDir() + "../audio/engine/" + script + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char line[512];
-  while (fgets(line, sizeof line, pipe) != nullptr) out += line;
-  const int status = pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return status == 0 ? out : "failed: " + out;
-}
-
 TEST(LevelMeter, AReadingAboveFullScaleIsStoredAsFullScale) {
   TLevel m;
   EXPECT_TRUE(m.Post({0, 1.7f}));

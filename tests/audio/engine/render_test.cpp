@@ -31,18 +31,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kTakeFrames = 3 * kRate;
 
-std::string RunRenderModel(const std::string& args) {
-  const std::string command = "/usr/bin/python3 '" + DataDir() + "../audio/engine/render_model.py' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char line[512];
-  while (fgets(line, sizeof line, pipe) != nullptr) out += line;
-  const int status = pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return status == 0 ? out : "failed: " + out;
-}
-
 // The takes: A16 a sine of 220 Hz, BL24 and BR24 a sine of 330 Hz and a
 // cosine of 331 Hz, C16 a saw of 100 Hz; three seconds each.
 void WriteTakes(const std::string& folder) {
@@ -235,7 +223,7 @@ TEST_P(RenderModel, AUnitOfTwelveTracksAgreesWithTheNumpyModel) {
     events += line;
   }
   ASSERT_TRUE(WriteFile(home.File("events.txt"), events));
-  EXPECT_EQ(RunRenderModel("'" + home.Path() + "' " + std::to_string(bits)), "ok");
+  EXPECT_EQ(RunEngineModel("render_model.py", "'" + home.Path() + "' " + std::to_string(bits)), "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, RenderModel, ::testing::Values(16, 24));
