@@ -865,6 +865,13 @@ const uint8_t* AudioEngine::OutputRingBuffer(int k, int ringIndex) const {
 
 void AudioEngine::UpdateMeters() {
   meters_.UpdateMeters();
+  // The MIDI tracks' activity meters fall by a step per 16 ms.
+  const int fall = static_cast<int>(meters_.LastStepMs() / 16);
+  for (int i = 0; fall > 0 && i < kTrackSlots - kFirstMusicTrack; ++i) {
+    if (!seq_.song.TrackHeader(kFirstMusicTrack + i)) continue;
+    const int level = seq_.output.GetTrackMeter(i);
+    if (level > 0) seq_.output.SetTrackMeter(i, std::max(0, level - fall));
+  }
   const int64_t now = timeGetTime();
   if (now - flowingCheckMs_ >= 1000) {
     const int64_t seen = submitted_.load();

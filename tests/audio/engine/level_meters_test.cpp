@@ -124,6 +124,26 @@ TEST(LevelMeter, TheFirstMeterWindowClearsTheBusAndTrackMeters) {
   EXPECT_EQ(meters.Spectrum(8).Level(), 0.0f);
 }
 
+// The check timer's meter update moves the MIDI tracks' activity meters too:
+// a step per 16 ms, the rest carried to the next update.
+TEST_F(EngineTest, TheMeterUpdateLetsTheMidiActivityMetersFall) {
+  song.CreateTrack(3);
+  sequencer.output.SetTrackMeter(0, 100);
+  sequencer.output.SetTrackMeter(1, 100);  // track 4 does not exist
+  engine.UpdateMeters();
+  struct Step {
+    int64_t ms;
+    int level;
+  };
+  const Step steps[] = {{40, 98}, {10, 97}, {15, 96}, {2000, 0}};
+  for (const Step& s : steps) {
+    clock.Advance(s.ms);
+    engine.UpdateMeters();
+    EXPECT_EQ(sequencer.output.GetTrackMeter(0), s.level) << s.ms;
+  }
+  EXPECT_EQ(sequencer.output.GetTrackMeter(1), 100);
+}
+
 // The transform against numpy's FFT of each half, windowed by the periodic
 // window 0.5 - 0.5 cos(2 pi m / 512).
 TEST(StereoFft, ItsSpectraAreNumpysOfTheWindowedHalves) {
