@@ -62,4 +62,17 @@ BENCHMARK_CAPTURE(SoxCase, ToneCFilter_IE_vs_sox, kIE, 0x3A00, Params{10, -20, 3
 BENCHMARK_CAPTURE(EffectCase, ToneWah_IE, kIE, 0x3C00, Params{300, 100, 80, 0});
 BENCHMARK_CAPTURE(EffectCase, ToneWah_SE, kSE, 0x3C00, Params{300, 100, 80, 0, 90});
 
+// ---------------------------------------------------- enhancer, stereo
+
+BENCHMARK_CAPTURE(EffectCase, ToneEnhanser_IE, kIE, 0x3E00, Params{5000, 100, 50});
+BENCHMARK_CAPTURE(EffectCase, ToneEnhanser_SE, kSE, 0x3E00, Params{5000, 100, 50});
+BENCHMARK_CAPTURE(EffectCase, ToneSurround_SE, kSE, 0x4000, Params{60});
+BENCHMARK_CAPTURE(EffectCase, ToneSuround2_SE, kSE, 0x4010, Params{60, 10});
+BENCHMARK_CAPTURE(EffectCase, ToneStCtrl_SE, kSE, 0x4100, Params{50});
+// St.Ctrl at 50: A = 0.75 a + 0.25 b, B = 0.25 a + 0.75 b, as sox's remix.
+BENCHMARK_CAPTURE(SoxCase, ToneStCtrl_SE_vs_sox, kSE, 0x4100, Params{50},
+                  std::string("remix 1v0.75,2v0.25 1v0.25,2v0.75"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -40,6 +40,10 @@ const std::vector<Case>& Cases() {
       {"Filter", 0x3800, true, true, true, {50, 300}},
       {"C.Filter", 0x3A00, true, true, true, {10, -20, 30, 40, 100, 40, -30, 20}},
       {"Wah", 0x3C00, true, true, false, {300, 100, 80, 90, 200}},
+      {"Enhanser", 0x3E00, true, true, true, {5000, 30, 70}},
+      {"Surround", 0x4000, false, true, false, {60}},
+      {"Suround2", 0x4010, false, true, false, {60, 7}},
+      {"St.Ctrl", 0x4100, false, true, false, {-70}},
   };
   return cases;
 }

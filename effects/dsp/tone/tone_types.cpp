@@ -12,6 +12,7 @@ void AddToneTypes(EffectTypeTable& table) {
   AddEqualiserTypes(table);
   AddIsolatorTypes(table);
   AddFilterTypes(table);
+  AddStereoTypes(table);
 }
 
 }  // namespace tw
