@@ -13,6 +13,7 @@ void AddToneTypes(EffectTypeTable& table) {
   AddIsolatorTypes(table);
   AddFilterTypes(table);
   AddStereoTypes(table);
+  AddNoiseTypes(table);
 }
 
 }  // namespace tw
