@@ -75,4 +75,19 @@ BENCHMARK_CAPTURE(SoxCase, ToneStCtrl_SE_vs_sox, kSE, 0x4100, Params{50},
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------------ simulation
+
+BENCHMARK_CAPTURE(EffectCase, TonePUSim_IE, kIE, 0x6000, Params{200, 50});
+BENCHMARK_CAPTURE(EffectCase, TonePUSim2_IE, kIE, 0x6010, Params{200, 50});
+BENCHMARK_CAPTURE(EffectCase, ToneAnalog_IE, kIE, 0x6100, Params{2, 15});
+BENCHMARK_CAPTURE(EffectCase, ToneAnalog_SE, kSE, 0x6100, Params{2, 15});
+// Analog at its defaults: taps t2..t6 meet the samples 5..1 old; sox's fir
+// with the same eight taps, the current sample's first.
+BENCHMARK_CAPTURE(SoxCase, ToneAnalog_IE_vs_sox, kIE, 0x6100, Params{2, 15},
+                  std::string("fir 0 0.016729 0.111524 0.743494 0.111524 0.016729 0 0"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EffectCase, ToneSLoFi_IE, kIE, 0x7000, Params{14, 3});
+BENCHMARK_CAPTURE(EffectCase, ToneSLoFi_SE, kSE, 0x7000, Params{14, 3});
+
 }  // namespace

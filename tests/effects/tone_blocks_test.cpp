@@ -44,6 +44,10 @@ const std::vector<Case>& Cases() {
       {"Surround", 0x4000, false, true, false, {60}},
       {"Suround2", 0x4010, false, true, false, {60, 7}},
       {"St.Ctrl", 0x4100, false, true, false, {-70}},
+      {"P.U.Sim", 0x6000, true, false, false, {250, 40}},
+      {"P.U.Sim2", 0x6010, true, false, false, {250, 40}},
+      {"Analog", 0x6100, true, true, true, {3, 70}},
+      {"S.Lo-Fi", 0x7000, true, true, false, {14, 3}},
   };
   return cases;
 }

@@ -14,6 +14,7 @@ void AddToneTypes(EffectTypeTable& table) {
   AddFilterTypes(table);
   AddStereoTypes(table);
   AddNoiseTypes(table);
+  AddSimulationTypes(table);
 }
 
 }  // namespace tw
