@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -100,6 +101,61 @@ TEST(SpaceFamily, BlocksOfAnyLengthGiveWhatOneLongBlockGives) {
       EXPECT_TRUE(SameBits(whole.a, pieces.a));
       EXPECT_TRUE(SameBits(whole.b, pieces.b));
       EXPECT_FALSE(SameBits(whole.a, x.a)) << "the type changes its input";
+    }
+  }
+}
+
+// An impulse and then silence: the tails decay into exact zeros, and the
+// floors that make them zeros act where one long block would.
+TEST(SpaceFamily, TailsEndInExactZerosWhereverTheBlocksEnd) {
+  const int64_t n = 16 * 22050;  // longer than the slowest default decay; the damping's corner below half the rate
+  for (const Type& t : Running()) {
+    SCOPED_TRACE(Name(t));
+    const EffectContext cx = Context(22050);
+    const Pair x{Impulse(n), Impulse(n, -0.5f)};
+    const Pair whole = RunInPieces(t, Moving(t), x, cx, 3, {n});
+    const Pair pieces = RunInPieces(t, Moving(t), x, cx, 3, {1, 3, 4000, 17, 256, 9});
+    EXPECT_TRUE(SameBits(whole.a, pieces.a));
+    EXPECT_TRUE(SameBits(whole.b, pieces.b));
+    for (int64_t i = n - 1000; i < n; ++i) {
+      ASSERT_EQ(whole.a[static_cast<size_t>(i)], 0.0f) << i;
+      ASSERT_EQ(whole.b[static_cast<size_t>(i)], 0.0f) << i;
+    }
+  }
+}
+
+// The damped types with short times and High 0 (the damping memory is all
+// the line carries on): three impulses just above the floor, cut in two at
+// every sample, give the samples of one block, also where the memory falls
+// below the floor at a cut and the next echo meets it.
+TEST(SpaceFamily, TheDampingFloorActsSampleBySample) {
+  struct Case {
+    Type type;
+    std::initializer_list<int32_t> params;
+  };
+  const Case cases[] = {
+      {{EffectSide::kInsert, 0x1000}, {1, 1, 50, 4, 0, 100}},
+      {{EffectSide::kSystem, 0x1000}, {1, 1, 50, 50, 4, 0, 100, 100}},
+      {{EffectSide::kInsert, 0x1500}, {1, 1, 50, 0, 100}},
+      {{EffectSide::kSystem, 0x1500}, {1, 1, 50, 0, 100, 100}},
+      {{EffectSide::kSystem, 0x1510}, {1, 1, 50, 50, 0, 100, 100, 100}},
+      {{EffectSide::kInsert, 0x1800}, {1, 50, 0, 100}},
+      {{EffectSide::kSystem, 0x1800}, {1, 50, 0, 100, 100}},
+      {{EffectSide::kSystem, 0x1810}, {1, 50, 50, 0, 100, 100, 100}},
+      {{EffectSide::kInsert, 0x1B00}, {1, 2, 3, 50, 0, 100, 100, 100}},
+      {{EffectSide::kSystem, 0x1B00}, {1, 2, 3, 50, 0, 100, 100, 100, 100}},
+  };
+  const EffectContext cx = Context(44100);
+  Signal x = Impulse(600, 0x1p-44f);
+  x[137] = -0x1p-45f;
+  x[263] = 0x1p-46f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.type));
+    const EffectSetting s = Setting(c.type.side, c.type.code, c.params);
+    const Pair whole = RunInPieces(c.type, s, {x, x}, cx, 0, {600});
+    for (int64_t cut = 1; cut < 600; ++cut) {
+      const Pair two = RunInPieces(c.type, s, {x, x}, cx, 0, {cut, 600});
+      ASSERT_TRUE(SameBits(whole.a, two.a) && SameBits(whole.b, two.b)) << "cut at " << cut;
     }
   }
 }

@@ -82,7 +82,7 @@ void DelayProcessIE(float* x, int32_t count, TIEState& s) {
     r.Step();
   }
   s.SetCoefI(8, r.i);
-  s.SetCoefF(9, Floored(lp));
+  s.SetCoefF(9, lp);
 }
 
 // The system forms: the cells they share (the caller sets the levels).
@@ -142,8 +142,8 @@ void DelayProcessSE(float* a, float* b, int32_t count, TSEState& s) {
     r.Step();
   }
   s.SetCoefI(8, r.i);
-  s.SetCoefF(10, Floored(la.lp));
-  s.SetCoefF(11, Floored(lb.lp));
+  s.SetCoefF(10, la.lp);
+  s.SetCoefF(11, lb.lp);
 }
 
 // --------------------------------------------------------- three-tap delays
@@ -209,7 +209,7 @@ void ThreeTapProcessIE(float* x, int32_t count, TIEState& s) {
     r.Step();
   }
   s.SetCoefI(13, r.i);
-  s.SetCoefF(10, Floored(lp));
+  s.SetCoefF(10, lp);
 }
 
 void LcrSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {
@@ -250,8 +250,8 @@ void LcrProcessSE(float* a, float* b, int32_t count, TSEState& s) {
     r.Step();
   }
   s.SetCoefI(13, r.i);
-  s.SetCoefF(10, Floored(la.lp));
-  s.SetCoefF(11, Floored(lb.lp));
+  s.SetCoefF(10, la.lp);
+  s.SetCoefF(11, lb.lp);
 }
 
 // ------------------------------------------------------------ channel delay

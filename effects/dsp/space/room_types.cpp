@@ -84,7 +84,7 @@ struct Loop {
   }
   void Store(EffectCells& s, int atCell, int lpCell) {
     s.SetCoefI(atCell, at);
-    s.SetCoefF(lpCell, Floored(lp));
+    s.SetCoefF(lpCell, lp);
   }
   // One sample: the predelayed input pd enters the loop; the tap sum.
   float Run(float pd, const Damper& damp) {
@@ -304,7 +304,7 @@ void EchoProcessIE(float* x, int32_t count, TIEState& s) {
     r.Step();
   }
   r.Store(s);
-  s.SetCoefF(10, Floored(line.lp));
+  s.SetCoefF(10, line.lp);
 }
 
 void EchoSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
@@ -356,8 +356,8 @@ void EchoProcessSE(float* a, float* b, int32_t count, TSEState& s) {
     r.Step();
   }
   r.Store(s);
-  s.SetCoefF(10, Floored(lineA.lp));
-  s.SetCoefF(11, Floored(lineB.lp));
+  s.SetCoefF(10, lineA.lp);
+  s.SetCoefF(11, lineB.lp);
 }
 
 void CrossEchoSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {

@@ -37,13 +37,14 @@ inline constexpr float kDampCorner = 9771.0f;
 // v := (v - lp) x high + lp, so "High" is the share above the corner that
 // survives each pass (with high 1 every value passes within rounding). The
 // memory lives in a cell; the processing arms keep it in a local over a
-// block.
+// block. It is floored sample by sample, not once a block, so that where a
+// block ends never changes a sample.
 struct Damper {
   float Wm1;   // W - 1
   float InvW;  // 1 / W
   float High;
   float Run(float v, float& lp) const {
-    lp = (Wm1 * lp + v) * InvW;
+    lp = Floored((Wm1 * lp + v) * InvW);
     return (v - lp) * High + lp;
   }
 };
