@@ -46,4 +46,33 @@ BENCHMARK_CAPTURE(SoxCase, ChDelay_SE_vs_sox_delay, kSE, 0x1D00, Params{200, 300
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------ chorus, flanger, phaser
+
+BENCHMARK_CAPTURE(EffectCase, Chorus_IE, kIE, 0x2000, Params{50, 10, 200, 0, 70});
+BENCHMARK_CAPTURE(EffectCase, Chorus_SE, kSE, 0x2000, Params{50, 10, 200, 0, 0, 70, 100});
+BENCHMARK_CAPTURE(EffectCase, CChorus_SE, kSE, 0x2010, Params{50, 10, 200, 0, 0, 0, 70, 100});
+BENCHMARK_CAPTURE(EffectCase, Chorus2_IE, kIE, 0x2040, Params{50, 10, 200, 0, 70, 100});
+BENCHMARK_CAPTURE(EffectCase, Chorus2_SE, kSE, 0x2040, Params{50, 10, 200, 0, 0, 70, 100});
+BENCHMARK_CAPTURE(EffectCase, Flanger_IE, kIE, 0x2200, Params{20, 80, 60, 20, 0, 40});
+BENCHMARK_CAPTURE(EffectCase, Flanger_SE, kSE, 0x2200, Params{20, 80, 60, 20, 0, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, CFlange_SE, kSE, 0x2210, Params{20, 80, 0, 60, 20, 0, 0, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, Flanger2_IE, kIE, 0x2240, Params{20, 80, 60, 20, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, Flanger2_SE, kSE, 0x2240, Params{20, 80, 60, 20, 0, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, Phaser_IE, kIE, 0x2400, Params{10, 90, -60, 50, 4000, 0, 40});
+BENCHMARK_CAPTURE(EffectCase, Phaser_SE, kSE, 0x2400, Params{10, 90, -60, 50, 4000, 0, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, Phaser2_IE, kIE, 0x2440, Params{10, 90, -60, 50, 4000, 0, 40, 100});
+BENCHMARK_CAPTURE(EffectCase, Phaser2_SE, kSE, 0x2440, Params{10, 90, -60, 50, 4000, 0, 0, 40, 100});
+BENCHMARK_CAPTURE(SoxCase, Chorus_SE_vs_sox_chorus, kSE, 0x2000, Params{50, 10, 200, 0, 0, 70, 100},
+                  std::string("chorus 1 1 20 0.7 0.5 2 -t"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SoxCase, Flanger_SE_vs_sox_flanger, kSE, 0x2200, Params{20, 80, 60, 20, 0, 0, 40, 100},
+                  std::string("flanger 2 1.6 0 60 0.2 triangle 0 linear"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SoxCase, Phaser_SE_vs_sox_phaser, kSE, 0x2400, Params{10, 90, -60, 50, 4000, 0, 0, 40, 100},
+                  std::string("phaser 1 1 0.25 0.6 0.1 -t"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -10,6 +10,7 @@ namespace tw {
 void AddSpaceTypes(EffectTypeTable& table) {
   space::AddRoomTypes(table);
   space::AddDelayTypes(table);
+  space::AddSweepTypes(table);
 }
 
 }  // namespace tw
