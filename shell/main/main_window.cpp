@@ -96,7 +96,9 @@ TMain::TMain(vcl::TComponent* owner, MainContext context)
   SetMessageHandler(kMsgBeep, [](vcl::TMessage&) { vcl::Beep(); });
   SetMessageHandler(kMsgEngineRequests, [this](vcl::TMessage&) {
     engineRequestsPosted_.store(false);
-    engine_.RunUiRequests();
+    // Only while the service threads run: none is carried out once
+    // shutdown has ended them.
+    if (serviceThread1_ != nullptr) engine_.RunUiRequests();
   });
   Main = this;
 }

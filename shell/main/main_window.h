@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,6 @@ class AudioEngine;
 class AudioProject;
 class ATimerThread;
 class ATimerThread2;
-class TAppStatus;
 
 // What the program's entry hands the main window.
 struct MainContext {

@@ -136,6 +136,12 @@ void MainHarness::Show() {
   vcl::testkit::ProcessEvents();
 }
 
+void MainHarness::StartOffScreen() {
+  main_->FormShow(main_);
+  shown_ = true;
+  vcl::testkit::ProcessEvents();
+}
+
 void MainHarness::Close() {
   main_->Close();
   closed_ = true;

@@ -143,6 +143,9 @@ class MainHarness {
 
   // First show: the start-up sequence.
   void Show();
+  // The start-up sequence of the first show without showing the window, so
+  // that nothing is painted.
+  void StartOffScreen();
   // The close: close query, then the close handler (the window hides).
   void Close();
   // The destruction (after a close, as the program does it).

@@ -26,7 +26,10 @@ TEST(MainWindowThreads, ServiceThreadsFollowTheirSettingsUntilTheWindowCloses) {
                               "[Tonwerk]\r\nVersion=403\r\nLoadSuccessful=1\r\nATimeOutDelay=1\r\n"
                               "ATimeOutPriority=3\r\nPlayMode=1\r\n"));
   test::MainHarness h;
-  h.Show();
+  // The start-up of the first show with the window kept off the screen: the
+  // window system paints a large window on threads of its own, which the
+  // race detector cannot see into.
+  h.StartOffScreen();
   AudioEngine& engine = LiveAudioEngine();
   ATimerThread* mix = h.main()->ServiceThread1();
   ATimerThread2* files = h.main()->ServiceThread2();
