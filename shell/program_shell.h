@@ -1,11 +1,12 @@
 #pragma once
 // The shell as the sequencer core and the audio side see it (SequencerShell,
 // core/services.h): the window that receives message 963, the metronome's
-// beep, the wait window, the plug-in reports and the start-up hint, and the
-// message loop. The program's entry makes one and hands it over in the
-// services record that the main window gives InitSequencer; the main window
-// connects itself while it exists. Without a main window the beep is
-// silent, reports go to the log and hints nowhere.
+// beep, the wait window, the plug-in reports, the main window's message
+// boxes and the start-up hint, and the message loop. The program's entry
+// makes one; the program's start-up hands it to InitSequencer
+// (ProgramServices, start_up.h) and the main window connects itself while it
+// exists. Without a main window the beep is silent, reports and messages go
+// to the log and hints nowhere.
 
 #include <atomic>
 #include <cstdint>
