@@ -30,6 +30,14 @@ void AsioEngineSide::WriteOutput(const float* src, int channel, int32_t first, i
   if (c >= 0) host_.WriteAsioOutput(src, c, first, last);
 }
 
+bool AsioEngineSide::SamplePositionLow(uint32_t& low) {
+  int64_t samples = 0;
+  int64_t stamp = 0;
+  if (host_.GetASIOSamplePosition(samples, stamp) != 0) return false;
+  low = static_cast<uint32_t>(samples);
+  return true;
+}
+
 bool AsioEngineSide::PositionMs(int64_t& ms) {
   const int32_t rate = rate_.load();
   int64_t samples = 0;

@@ -24,6 +24,11 @@ class AsioEngineSide final : public EngineAsio {
   void Stop() override { host_.asioStop(); }
   std::string InputName(int channel) override;
   std::string OutputName(int channel) override;
+  int InputChannelOf(int engineInput) override { return host_.GetAsioInAssign(engineInput); }
+  bool SamplePositionLow(uint32_t& low) override;
+  // The host keeps the driver's output buffers of the buffer being switched
+  // itself (they are the ones the switch was handed): nothing to keep here.
+  void KeepBuffers(int32_t /*frames*/, int32_t /*outCount*/, float* const* /*out*/) override {}
   void WriteOutput(const float* src, int channel, int32_t first, int32_t last) override;
   bool PositionMs(int64_t& ms) override;
 

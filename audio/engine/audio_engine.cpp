@@ -205,7 +205,9 @@ void AudioEngine::APlayInitialize() {
               [&] { return waveInOpen(&h, device, format, &AudioEngine::WaveInCallback, reinterpret_cast<uintptr_t>(&s)); },
               "Timeout at APlayInitialize() WaveInOpen");
           s.Handle = h;
-          s.Open = r == WAVE_NOERROR || r == WAVE_ALLOCATED;
+          // A device busy elsewhere (WAVE_ALLOCATED) leaves the slot closed:
+          // it would wait for buffers that never come.
+          s.Open = r == WAVE_NOERROR;
         }
       }
       takes_.ClearSlots();
@@ -291,7 +293,9 @@ void AudioEngine::APlayInitialize() {
           [&] { return waveOutOpen(&h, device, format, &AudioEngine::WaveOutCallback, reinterpret_cast<uintptr_t>(&s)); },
           "Timeout at APlayInitialize() WaveOutOpen");
       s.Handle = h;
-      s.Open = r == WAVE_NOERROR || r == WAVE_ALLOCATED;
+      // A device busy elsewhere (WAVE_ALLOCATED) leaves the slot closed: a
+      // slot that waits for buffers that never come would stall every output.
+      s.Open = r == WAVE_NOERROR;
       if (h != nullptr && firstOpen == nullptr) firstOpen = h;
     }
     auto reference = [&](int slot) {
