@@ -44,6 +44,14 @@ int32_t AudioEngine::AsioBufferSwitch(int32_t frames, int32_t inCount, float* co
       if (static_cast<double>(now) > e_.AStartTimeMs.load()) e_.AStartTimeMs.store(static_cast<double>(now));
       e_.AStartTimeMs.store(e_.AStartTimeMs.load() + static_cast<double>(a) * bufferMs);
     } else if (!playing) {
+      // While nothing plays the clock follows the driver: the buffers it
+      // played before the engine took them (while the engine opened) are no
+      // drop-out at the next start.
+      if (lag < 0) {
+        const int64_t a = -lag / frames;
+        e_.AClockBuffers.fetch_add(a);
+        takes_.AddRecordStartBuffer(a);
+      }
       e_.AClockBaseMs.store(static_cast<double>(now) - e_.AClockBuffers.load() * bufferMs);
     }
   }

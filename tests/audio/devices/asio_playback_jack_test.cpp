@@ -1,0 +1,160 @@
+// The engine playing through the ASIO bridge on a real JACK server (dummy
+// backend), mixing inside the server's cycle: what a client of the server
+// captures of our outputs equals the offline render of the same song within
+// one step of 16 bits, after the latency is taken off, and no drop-out is
+// counted; a change of the server's period stops the mixing until the engine
+// is opened again with it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "audio/devices/asio_engine_side.h"
+#include "audio/devices/asio_host.h"
+#include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/jack_audio_client.h"
+#include "tests/support/jack_client.h"
+#include "tests/support/jack_server.h"
+
+namespace tw::test {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kSongFrames = 10 * kRate;  // 10 s of the song
+
+// The song: a constant of the Dc synth on the left (notes on and off), the
+// sine synth on both sides (a melody), each on a music track of its own.
+void MakeSong(EngineWorld& w) {
+  w.shared.ASampleRate.store(kRate);
+  w.Register("Dc", "TstDc|Test Dc", 1);
+  w.Register("Synth", "TstSynth|Test Synth", 2);
+  w.PluginTrack(0, "Test Dc");
+  w.SetPluginValue(0, 0, 0.25f);
+  w.project.SetATrackPan(0, -256, 0);
+  w.SynthTrack(3, 0);
+  for (int tick = 0; tick < 20 * 960; tick += 960) w.Note(3, tick, 60, 100, 700);
+  w.PluginTrack(1, "Test Synth");
+  w.SynthTrack(4, 1);
+  const int keys[] = {57, 60, 64, 69, 72, 76, 81, 79};
+  for (int i = 0; i < 40; ++i) w.Note(4, 240 + i * 480, keys[i % 8], 60 + (i * 7) % 60, 400);
+}
+
+// The offline render of the song's first frames: output 0's samples, left
+// and right, as 16-bit integers.
+std::vector<int32_t> RenderOffline(int frames) {
+  auto world = std::make_unique<EngineWorld>();  // too large for the stack
+  EngineWorld& w = *world;
+  MakeSong(w);
+  w.PlayOffline();
+  std::vector<int32_t> out;
+  constexpr int kFrames = 8192;
+  while (static_cast<int>(out.size()) < 2 * frames) {
+    w.Pass();
+    for (int i = 0; i < kFrames; ++i) {
+      out.push_back(w.OutSample(0, i, 0));
+      out.push_back(w.OutSample(0, i, 1));
+    }
+  }
+  out.resize(static_cast<size_t>(2) * frames);
+  return out;
+}
+
+size_t FirstNonZero(const std::vector<float>& v) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] != 0.0f) return i;
+  return v.size();
+}
+
+// An engine world on ASIO: the bridge on the test's server, outputs 0 and 1
+// on its first two channels, and the file service running as the main
+// window's thread runs it.
+struct AsioWorld : EngineWorld {
+  explicit AsioWorld(const std::string& server) {
+    side.Host().SetAsioOutAssign(0, 0);
+    side.Host().SetAsioOutAssign(1, 1);
+    engine.SetAsio(&side);
+    engine.SetUseAsio(true);
+    engine.SetAsioDriver(server);
+    files = std::thread([this] {
+      while (!stop.load()) {
+        engine.ServiceAudioFiles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~AsioWorld() {
+    if (shared.AEngineState.load() > kEngineOpen) {
+      engine.APlayBeginStop();
+      engine.APlayEndStop();
+    }
+    engine.APlayDestroy();
+    engine.SetAsio(nullptr);
+    stop.store(true);
+    files.join();
+  }
+  AsioHost host;
+  AsioEngineSide side{host};
+  std::atomic<bool> stop{false};
+  std::thread files;
+};
+
+TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
+  const std::vector<int32_t> reference = RenderOffline(kSongFrames);
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  JackAudioClient capture("twcapture", 2, 0, kSongFrames + 4 * kRate);
+  ASSERT_TRUE(capture.Activate());
+  auto world = std::make_unique<AsioWorld>(server.Name());
+  AsioWorld& w = *world;
+  MakeSong(w);
+  // The engine opens for 1024 frames until it has seen the driver's; then
+  // the user-interface thread opens it again, as it does at the clock's
+  // request.
+  w.engine.APlayInitialize();
+  ASSERT_EQ(w.shared.AEngineState.load(), kEngineOpen);
+  ASSERT_TRUE(w.host.Running()) << w.host.LastError();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return w.shared.AsioDriverBufSamples.load() == 2 * JackServer::kPeriod; }));
+  w.engine.APlayDestroy();
+  w.engine.APlayInitialize();
+  ASSERT_TRUE(w.host.Running()) << w.host.LastError();
+  EXPECT_EQ(w.shared.EngineBufSamples.load(), 2 * JackServer::kPeriod);
+  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_1", capture.InPort(0)));
+  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(1)));
+  const uint64_t cycles = capture.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
+  capture.StartCapture();
+  w.engine.APlayStandby1();
+  int32_t dropouts = 0;
+  ASSERT_TRUE(JackTestClient::WaitFor(
+      [&] {
+        dropouts = std::max(dropouts, w.shared.ADropoutCount.load());
+        return capture.CapturedFrames() >= static_cast<size_t>(kSongFrames + 2 * kRate);
+      },
+      60000));
+  EXPECT_EQ(dropouts, 0);
+  const std::vector<float> left = capture.Captured(0);
+  const std::vector<float> right = capture.Captured(1);
+  // The latency: where the first note sounds.
+  const size_t start = FirstNonZero(left);
+  ASSERT_LT(start + kSongFrames, left.size());
+  ASSERT_NE(reference[0], 0) << "the song sounds from its first sample";
+  int worst = 0;
+  size_t worstAt = 0;
+  for (int i = 0; i < kSongFrames; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      const float x = (c == 0 ? left : right)[start + static_cast<size_t>(i)];
+      const int d = static_cast<int>(std::lround(std::fabs(x * 32768.0 - reference[2 * static_cast<size_t>(i) + c])));
+      if (d > worst) {
+        worst = d;
+        worstAt = static_cast<size_t>(i);
+      }
+    }
+  }
+  EXPECT_LE(worst, 1) << "at frame " << worstAt;
+}
+
+}  // namespace
+}  // namespace tw::test
