@@ -14,6 +14,7 @@
 
 #include "audio/devices/asio_engine_side.h"
 #include "audio/devices/asio_host.h"
+#include "platform/os/byte_io.h"
 #include "tests/audio/engine/engine_fixture.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
@@ -25,8 +26,9 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kSongFrames = 10 * kRate;  // 10 s of the song
 
-// The song: a constant of the Dc synth on the left (notes on and off), the
-// sine synth on both sides (a melody), each on a music track of its own.
+// The song: a constant of the Dc synth on the left (notes on and off) and the
+// sine synth on the right (a melody; its track is the right side of the pair
+// the first track makes), each played by a music track of its own.
 void MakeSong(EngineWorld& w) {
   w.shared.ASampleRate.store(kRate);
   w.Register("Dc", "TstDc|Test Dc", 1);
@@ -95,6 +97,18 @@ struct AsioWorld : EngineWorld {
     stop.store(true);
     files.join();
   }
+  // Opens the engine for the driver's period: the first open is for 1024
+  // frames until the engine has seen the driver's; then the user-interface
+  // thread opens it again, as it does at the clock's request.
+  bool OpenForDriver() {
+    engine.APlayInitialize();
+    if (!host.Running()) return false;
+    if (!JackTestClient::WaitFor([&] { return shared.AsioDriverBufSamples.load() == 2 * JackServer::kPeriod; }))
+      return false;
+    engine.APlayDestroy();
+    engine.APlayInitialize();
+    return host.Running() && shared.EngineBufSamples.load() == 2 * JackServer::kPeriod;
+  }
   AsioHost host;
   AsioEngineSide side{host};
   std::atomic<bool> stop{false};
@@ -110,17 +124,7 @@ TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
   auto world = std::make_unique<AsioWorld>(server.Name());
   AsioWorld& w = *world;
   MakeSong(w);
-  // The engine opens for 1024 frames until it has seen the driver's; then
-  // the user-interface thread opens it again, as it does at the clock's
-  // request.
-  w.engine.APlayInitialize();
-  ASSERT_EQ(w.shared.AEngineState.load(), kEngineOpen);
-  ASSERT_TRUE(w.host.Running()) << w.host.LastError();
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return w.shared.AsioDriverBufSamples.load() == 2 * JackServer::kPeriod; }));
-  w.engine.APlayDestroy();
-  w.engine.APlayInitialize();
-  ASSERT_TRUE(w.host.Running()) << w.host.LastError();
-  EXPECT_EQ(w.shared.EngineBufSamples.load(), 2 * JackServer::kPeriod);
+  ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
   ASSERT_TRUE(capture.Connect("tonwerk-asio:out_1", capture.InPort(0)));
   ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(1)));
   const uint64_t cycles = capture.Cycles();
@@ -154,6 +158,64 @@ TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
     }
   }
   EXPECT_LE(worst, 1) << "at frame " << worstAt;
+}
+
+// Our outputs into our inputs: an armed track records what we play.
+TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  JackAudioClient capture("twcapture", 1, 0, 8 * kRate);
+  ASSERT_TRUE(capture.Activate());
+  auto world = std::make_unique<AsioWorld>(server.Name());
+  AsioWorld& w = *world;
+  MakeSong(w);
+  w.host.SetAsioInAssign(0, 0);
+  w.project.CreateATrack(5);
+  w.project.SetATrackInput(5, 0);
+  w.project.SetATrackRecArm(5, true);
+  w.sequencer.transport.SetCountInBars(0);
+  ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
+  ASSERT_EQ(w.shared.ARecState.load(), 1);
+  // Output 0's right side carries the melody alone.
+  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", "tonwerk-asio:in_1"));
+  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(0)));
+  const uint64_t cycles = capture.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
+  capture.StartCapture();
+  w.engine.StartAudioRecording();
+  ASSERT_EQ(w.shared.ARecState.load(), 2);
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(4 * kRate); }));
+  w.engine.FinishAudioRecording();
+  ASSERT_GE(w.project.Live().Entries.Count(), 1) << "the take became an entry";
+  const TAudioEntry& entry = w.project.Live().Entries.Get(w.project.Live().Entries.Count() - 1);
+  EXPECT_EQ(entry.Bits, 16);
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(ReadWholeFile(w.project.GetAudioFolder() + entry.FileName.Str(), file));
+  ASSERT_GT(file.size(), 8u);
+  std::vector<int32_t> take;
+  for (size_t i = 8; i + 1 < file.size(); i += 2) take.push_back(static_cast<int16_t>(file[i] | file[i + 1] << 8));
+  ASSERT_GE(take.size(), static_cast<size_t>(2 * kRate)) << "two seconds at least";
+  const std::vector<float> played = capture.Captured(0);
+  // The take's place in what was played: where a stretch of 2000 samples
+  // from a second into the take (the melody sounds there, no constant) matches.
+  auto matches = [&](size_t at, size_t from, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (at + i >= played.size()) return false;
+      if (std::fabs(played[at + i] * 32768.0 - take[from + i]) > 1.0) return false;
+    }
+    return true;
+  };
+  const size_t anchor = kRate;
+  size_t offset = played.size();
+  for (size_t at = anchor; at + 2000 < played.size() && offset == played.size(); ++at)
+    if (matches(at, anchor, 2000)) offset = at - anchor;
+  ASSERT_LT(offset, played.size()) << "the take is found in what was played";
+  const size_t n = std::min(take.size(), played.size() - offset);
+  size_t bad = n;
+  for (size_t i = 0; i < n && bad == n; ++i)
+    if (std::fabs(played[offset + i] * 32768.0 - take[i]) > 1.0) bad = i;
+  EXPECT_EQ(bad, n) << "every sample within one step of " << n << "; offset " << offset
+                    << (bad < n ? " take " + std::to_string(take[bad]) + " played " + std::to_string(played[offset + bad] * 32768.0) : "");
 }
 
 }  // namespace
