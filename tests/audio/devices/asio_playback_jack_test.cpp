@@ -218,5 +218,61 @@ TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) {
                     << (bad < n ? " take " + std::to_string(take[bad]) + " played " + std::to_string(played[offset + bad] * 32768.0) : "");
 }
 
+// The server's period changes from 256 to 512 frames while the song plays:
+// the engine mixes nothing until the user-interface thread opens it again at
+// the MIDI clock's request; then it runs on 512 frames and the song goes on.
+TEST(AsioPlaybackJack, AChangeOfTheServersPeriodReopensTheEngineAtTheClocksRequest) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  auto world = std::make_unique<AsioWorld>(server.Name());
+  AsioWorld& w = *world;
+  MakeSong(w);
+  ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
+  // The MIDI clock and the mix service, on threads of their own as in the
+  // program; this thread is the user-interface thread.
+  std::atomic<bool> stop{false};
+  std::thread clock([&] {
+    while (!stop.load()) {
+      w.sequencer.clock.MidiClockTick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::thread mix([&] {
+    while (!stop.load()) {
+      w.engine.ServiceAudioMix();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  w.sequencer.transport.SetPlaying(true);
+  const bool played = JackTestClient::WaitFor(
+      [&] { return w.shared.AEngineState.load() == kEngineRunning && w.shared.APlayPos.load() > 2000; });
+  JackAudioClient other("twperiod", 0, 0, 0);
+  const bool changed = played && other.Activate() && other.SetBufferSize(512) == 0 &&
+                       JackTestClient::WaitFor([&] { return w.shared.AsioDriverBufSamples.load() == 1024; });
+  // Nothing is mixed while the engine is open for the old period.
+  const double held = w.shared.APlayPos.load();
+  const uint64_t cycles = other.Cycles();
+  const bool waited = changed && JackTestClient::WaitFor([&] { return other.Cycles() > cycles + 8; });
+  const double stillHeld = w.shared.APlayPos.load();
+  const bool requested = (w.engine.PendingUiRequests() & AudioEngine::kUiReopen) != 0;
+  // The user-interface thread carries out the request.
+  const bool reopened = waited && JackTestClient::WaitFor([&] {
+    w.engine.RunUiRequests();
+    return w.shared.EngineBufSamples.load() == 1024 && w.shared.AEngineState.load() == kEngineRunning &&
+           w.shared.APlayPos.load() > held + 2000;
+  });
+  stop.store(true);
+  clock.join();
+  mix.join();
+  ASSERT_TRUE(played);
+  ASSERT_TRUE(changed);
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(stillHeld, held) << "nothing mixed";
+  EXPECT_TRUE(requested) << "the clock asked for the reopen";
+  EXPECT_TRUE(reopened) << "EngineBufSamples " << w.shared.EngineBufSamples.load() << ", state "
+                        << w.shared.AEngineState.load();
+  EXPECT_TRUE(w.host.Running());
+}
+
 }  // namespace
 }  // namespace tw::test
