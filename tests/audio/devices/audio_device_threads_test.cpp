@@ -14,6 +14,7 @@
 #include "audio/devices/asio_host.h"
 #include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/wave_devices.h"
+#include "tests/audio/devices/asio_world.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
 
@@ -74,6 +75,49 @@ TEST(AudioDeviceThreads, TheBridgeOpensAndClosesFiftyTimesWithItsPositionReadBes
   reader.join();
   EXPECT_EQ(started, kCycles) << host.LastError();
   EXPECT_GT(reads.load(), 0);
+}
+
+// The engine on the bridge, opened, played (every other time) and closed
+// fifty times: the JACK thread mixes, the file service reads, another thread
+// reads the output position as the MIDI clock does.
+TEST(AudioDeviceThreads, TheEngineOpensPlaysAndClosesOnTheBridgeFiftyTimes) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  auto world = std::make_unique<test::AsioWorld>(server.Name());
+  test::AsioWorld& w = *world;
+  test::MakeSong(w);
+  ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
+  w.engine.APlayDestroy();
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      int64_t ms = 0;
+      w.engine.WaveOutPositionMs(0, ms);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  int opened = 0;
+  double played = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    w.engine.APlayInitialize();
+    if (!w.host.Running()) continue;
+    ++opened;
+    const bool play = cycle % 2 == 1;
+    if (play) w.engine.APlayStandby1();
+    const int64_t target = w.host.CallbackCount() + 6;
+    EXPECT_TRUE(JackTestClient::WaitFor([&] { return w.host.CallbackCount() >= target; }));
+    if (play) {
+      played += w.shared.APlayPos.load();
+      w.engine.APlayBeginStop();
+      w.engine.APlayEndStop();
+    }
+    w.engine.APlayDestroy();
+    EXPECT_EQ(w.shared.AEngineState.load(), kEngineClosed);
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(opened, kCycles) << w.host.LastError();
+  EXPECT_GT(played, 0) << "the song was mixed";
 }
 
 // The program's side of an RtAudio output: counts the buffers handed back.

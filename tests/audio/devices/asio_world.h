@@ -1,0 +1,86 @@
+#pragma once
+// An audio engine on ASIO for the tests: the bridge on the test's JACK server
+// (libquorvane.so), the engine's outputs 0 and 1 on the driver's first two
+// channels, the file service on a thread of its own as the main window runs
+// it; and the song these tests play.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "audio/devices/asio_engine_side.h"
+#include "audio/devices/asio_host.h"
+#include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/jack_client.h"
+#include "tests/support/jack_server.h"
+
+namespace tw::test {
+
+inline constexpr int kRate = 48000;
+
+// The song: a constant of the Dc synth on the left (notes on and off) and the
+// sine synth on the right (a melody; its track is the right side of the pair
+// the first track makes), each played by a music track of its own.
+inline void MakeSong(EngineWorld& w) {
+  w.shared.ASampleRate.store(kRate);
+  w.Register("Dc", "TstDc|Test Dc", 1);
+  w.Register("Synth", "TstSynth|Test Synth", 2);
+  w.PluginTrack(0, "Test Dc");
+  w.SetPluginValue(0, 0, 0.25f);
+  w.project.SetATrackPan(0, -256, 0);
+  w.SynthTrack(3, 0);
+  for (int tick = 0; tick < 20 * 960; tick += 960) w.Note(3, tick, 60, 100, 700);
+  w.PluginTrack(1, "Test Synth");
+  w.SynthTrack(4, 1);
+  const int keys[] = {57, 60, 64, 69, 72, 76, 81, 79};
+  for (int i = 0; i < 40; ++i) w.Note(4, 240 + i * 480, keys[i % 8], 60 + (i * 7) % 60, 400);
+}
+
+// An engine world on ASIO: the bridge on the test's server, outputs 0 and 1
+// on its first two channels, and the file service running as the main
+// window's thread runs it.
+struct AsioWorld : EngineWorld {
+  explicit AsioWorld(const std::string& server) {
+    side.Host().SetAsioOutAssign(0, 0);
+    side.Host().SetAsioOutAssign(1, 1);
+    engine.SetAsio(&side);
+    engine.SetUseAsio(true);
+    engine.SetAsioDriver(server);
+    files = std::thread([this] {
+      while (!stop.load()) {
+        engine.ServiceAudioFiles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~AsioWorld() {
+    if (shared.AEngineState.load() > kEngineOpen) {
+      engine.APlayBeginStop();
+      engine.APlayEndStop();
+    }
+    engine.APlayDestroy();
+    engine.SetAsio(nullptr);
+    stop.store(true);
+    files.join();
+  }
+  // Opens the engine for the driver's period: the first open is for 1024
+  // frames until the engine has seen the driver's; then the user-interface
+  // thread opens it again, as it does at the clock's request.
+  bool OpenForDriver() {
+    engine.APlayInitialize();
+    if (!host.Running()) return false;
+    if (!JackTestClient::WaitFor([&] { return shared.AsioDriverBufSamples.load() == 2 * JackServer::kPeriod; }))
+      return false;
+    engine.APlayDestroy();
+    engine.APlayInitialize();
+    return host.Running() && shared.EngineBufSamples.load() == 2 * JackServer::kPeriod;
+  }
+  AsioHost host;
+  AsioEngineSide side{host};
+  std::atomic<bool> stop{false};
+  std::thread files;
+};
+
+}  // namespace tw::test
