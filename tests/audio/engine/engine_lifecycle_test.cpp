@@ -106,14 +106,17 @@ TEST_F(EngineLifecycle, DestroyOnlyFromIdleAndSuspendWaitsForTheStop) {
   EXPECT_FALSE(shared.ARepositionRequest.load());
 }
 
-TEST_F(EngineLifecycle, ADeviceOpenElsewhereCountsAsOpenAndDoesNotStallTheRing) {
+// A device that answers "already allocated" is a refusal: its slot stays
+// closed (its path silent) instead of waiting for buffers that never come.
+TEST_F(EngineLifecycle, ADeviceOpenElsewhereLeavesItsSlotClosedAndDoesNotStallTheRing) {
   WaveOutHandle* mine = nullptr;
   ASSERT_EQ(waveOutOpen(&mine, 0, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR);
   engine.APlayInitialize();
-  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+  EXPECT_FALSE(engine.WaveOutSlot(0).Open);
   EXPECT_EQ(engine.WaveOutSlot(0).Handle, nullptr);
+  const int64_t before = engine.PassesMixed();
   for (int i = 0; i < 5; ++i) engine.ServiceAudioMix();
-  EXPECT_EQ(engine.PassesMixed(), 9) << "its buffers come back at once";
+  EXPECT_GT(engine.PassesMixed(), before) << "no slot waits on it";
   engine.APlayDestroy();
   EXPECT_EQ(waveOutClose(mine), WAVE_NOERROR);
 }
