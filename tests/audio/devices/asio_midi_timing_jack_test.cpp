@@ -1,13 +1,13 @@
-// A song through the ASIO bridge on a real JACK server (dummy backend, in
-// freewheel) whose MIDI track plays on our JACK MIDI output the notes a soft
+// A song through the ASIO bridge on a real JACK server (dummy backend) whose MIDI track plays on our JACK MIDI output the notes a soft
 // synth plays on an audio track: each note-on reaches the server at most three
 // periods after the frame where the synth sounds it, never before: the clock
 // sends a note in the cycle in which it falls due (up to a period after its
 // frame), our JACK MIDI output puts what it is handed at the start of its
 // next cycle (another period), and the order in which the server runs the
 // clients may add one more. The program's time is the
-// server's frame time, and the MIDI clock steps once per server cycle, so
-// what is checked is frames, the same on a loaded machine.
+// server's frame time, and the MIDI clock's passes of each millisecond run in
+// a client's cycle, so what is checked is frames, the same on a loaded
+// machine.
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(AsioMidiTimingJack, TheMidiTracksNoteOnsArriveWithinThreePeriodsAfterTheSyn
   });
   ASSERT_TRUE(midi.Activate());
   AddSystemMidiDevices();
-  JackAudioClient capture("twcapture", 1, 0, 12 * kRate);
+  JackAudioClient capture("twcapture", 1, 0, 60 * kRate);
   ASSERT_TRUE(capture.Activate());
 
   auto world = std::make_unique<AsioWorld>(server.Name());
@@ -95,17 +95,29 @@ TEST(AsioMidiTimingJack, TheMidiTracksNoteOnsArriveWithinThreePeriodsAfterTheSyn
   const uint64_t cycles = capture.Cycles();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
   timer = std::make_unique<TTimerThread>(w.sequencer);
-  ASSERT_TRUE(midi.SetFreewheel(true));
+  // The server keeps its own pace (the file service, a thread sleeping 1 ms
+  // between rounds as in the program, keeps up with it), waiting each cycle
+  // for every client however loaded the machine is.
   capture.StartCapture();
   driving.store(true);
   w.sequencer.transport.SetPlaying(true);
+  auto noteOns = [&] {
+    std::vector<uint64_t> frames;
+    for (const CapturedMidi& m : midi.Captured())
+      if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) frames.push_back(m.frame);
+    return frames;
+  };
   const bool heard = JackTestClient::WaitFor(
-      [&] { return capture.CapturedFrames() >= static_cast<size_t>((kBeats + 2) * kRate / 2); }, 60000);
+      [&] {
+        const std::vector<uint64_t> sent = noteOns();
+        return sent.size() >= static_cast<size_t>(kBeats) &&
+               capture.CaptureStart() + capture.CapturedFrames() > sent.back() + JackServer::kRate / 10;
+      },
+      60000);
   driving.store(false);
   const uint64_t after = midi.Cycles();
   JackTestClient::WaitFor([&] { return midi.Cycles() > after + 2; });  // no step in flight
   timer.reset();
-  midi.SetFreewheel(false);
   w.sequencer.transport.SetPlaying(false);
   w.ports.Close(true);
   ASSERT_TRUE(heard);
@@ -115,9 +127,7 @@ TEST(AsioMidiTimingJack, TheMidiTracksNoteOnsArriveWithinThreePeriodsAfterTheSyn
   std::vector<uint64_t> sounded;
   for (size_t i = 1; i < left.size(); ++i)
     if (left[i - 1] == 0.0f && left[i] != 0.0f) sounded.push_back(capture.CaptureStart() + i);
-  std::vector<uint64_t> sent;
-  for (const CapturedMidi& m : midi.Captured())
-    if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) sent.push_back(m.frame);
+  const std::vector<uint64_t> sent = noteOns();
   ASSERT_EQ(sounded.size(), static_cast<size_t>(kBeats));
   ASSERT_EQ(sent.size(), static_cast<size_t>(kBeats));
   for (int beat = 0; beat < kBeats; ++beat) {
