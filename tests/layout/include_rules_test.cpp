@@ -2,7 +2,8 @@
 // uses only the folders below it (platform <- core <- audio <- effects <-
 // shell <- midiedit, audioedit), the units plug-ins link need no engine, the
 // program's window layer ships without its test kit and gallery, and no file
-// outside platform/vcl includes a Qt header. Tests, benchmarks and fuzz
+// outside platform/vcl includes a Qt header, none outside platform/net a curl
+// header. Tests, benchmarks and fuzz
 // targets may reach anything and are not read.
 
 #include <gtest/gtest.h>
@@ -91,8 +92,10 @@ const FolderRule* RuleOf(std::string_view file) {
 std::string Breaches(const std::string& path, const std::string& text) {
   std::string out;
   const bool qtAllowed = StartsWith(path, "platform/vcl/");
+  const bool curlAllowed = StartsWith(path, "platform/net/");
   static const std::regex quoted(R"re(^\s*#\s*include\s+"([^"]+)")re");
   static const std::regex angled(R"re(^\s*#\s*include\s+<(Q[A-Za-z]*/[^>]*|Q[A-Za-z]+)>)re");
+  static const std::regex curl(R"re(^\s*#\s*include\s+<(curl/[^>]*)>)re");
   const FolderRule* rule = RuleOf(path);
   std::istringstream lines(text);
   std::string line;
@@ -100,6 +103,10 @@ std::string Breaches(const std::string& path, const std::string& text) {
     std::smatch m;
     if (std::regex_search(line, m, angled) && !qtAllowed) {
       out += path + ": a Qt header outside platform/vcl: " + m[1].str() + "\n";
+      continue;
+    }
+    if (std::regex_search(line, m, curl) && !curlAllowed) {
+      out += path + ": a curl header outside platform/net: " + m[1].str() + "\n";
       continue;
     }
     if (!std::regex_search(line, m, quoted) || rule == nullptr) continue;
@@ -127,6 +134,8 @@ TEST(IncludeRules, TheCheckSeesEachKindOfBreach) {
   EXPECT_NE(Breaches("plugins/effects/Amberhall/x.cpp", "#include \"audio/plugin_host.h\"\n"), "");
   EXPECT_NE(Breaches("shell/program_shell.cpp", "#include <QtWidgets/QWidget>\n"), "");
   EXPECT_EQ(Breaches("platform/vcl/forms.cpp", "#include <QtWidgets/QWidget>\n"), "");
+  EXPECT_NE(Breaches("shell/net/news_page.cpp", "#include <curl/curl.h>\n"), "");
+  EXPECT_EQ(Breaches("platform/net/http_client.cpp", "#include <curl/curl.h>\n"), "");
   EXPECT_NE(Breaches("shell/main/main_window.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
   EXPECT_EQ(Breaches("shell/program/tonwerk.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
   EXPECT_NE(Breaches("shell/program/other.cpp", "#include \"midiedit/piano_roll.h\"\n"), "");
