@@ -36,9 +36,13 @@ bool WindowRegistry::IsEffectEditor(WindowKind kind) {
   return kind == WindowKind::InsertEffectEditor || kind == WindowKind::SystemEffectEditor;
 }
 
+bool WindowRegistry::IsModalDialog(WindowKind kind) {
+  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::ConnectionDialog;
+}
+
 bool WindowRegistry::IsSingle(WindowKind kind) {
   return IsTool(kind) || kind == WindowKind::SoftKeyboard || kind == WindowKind::AudioSpectrum ||
-         kind == WindowKind::SongDialog || kind == WindowKind::ProjectDialog;
+         kind == WindowKind::SongDialog || kind == WindowKind::ProjectDialog || IsModalDialog(kind);
 }
 
 void WindowRegistry::Register(WindowKind kind, WindowFactory factory) {
@@ -61,6 +65,17 @@ vcl::TForm* WindowRegistry::Open(WindowKind kind, const WindowRequest& request) 
   if (form == nullptr) return nullptr;
   entry.open.push_back(form->Handle());
   return form;
+}
+
+vcl::TModalResult WindowRegistry::ShowModal(WindowKind kind, const WindowRequest& request) {
+  if (!Registered(kind) || IsOpen(kind)) return vcl::mrNone;
+  vcl::TForm* form = Open(kind, request);
+  if (form == nullptr) return vcl::mrNone;
+  const vcl::HWND handle = form->Handle();
+  const vcl::TModalResult result = form->ShowModal();
+  // A dialog that freed itself while it was up is gone already.
+  if (vcl::TForm* still = LiveForm(handle)) still->Free();
+  return result;
 }
 
 std::vector<vcl::TForm*> WindowRegistry::OpenWindows(WindowKind kind) const {

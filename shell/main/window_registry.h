@@ -48,14 +48,23 @@ enum class WindowKind {
   // Dialogs made once at start-up and shown modally by their commands.
   SongDialog,
   ProjectDialog,
+  // The settings and device dialogs (shell/settings): made for each use,
+  // shown modally (ShowModal below) and freed when they close.
+  SettingsDialog,     // the environment settings; WindowRequest::page is its first page
+  MidiDeviceDialog,
+  AudioDeviceDialog,
+  AsioDialog,
+  TimingDialog,
+  ConnectionDialog,   // MIDI-to-audio connections
 };
-constexpr int kWindowKindCount = static_cast<int>(WindowKind::ProjectDialog) + 1;
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::ConnectionDialog) + 1;
 
 // What a window is opened for.
 struct WindowRequest {
   vcl::TComponent* owner = nullptr;  // nullptr: the application
   int track = -1;                    // editors: their track; effect editors: the track or bus
   int slot = -1;                     // effect editors: the slot
+  int page = 0;                      // the settings dialog: 0 operation, 1 MIDI recording, 2 instrument map
 };
 
 // Makes (and shows, for a modeless window) one window; nullptr when it could not.
@@ -67,6 +76,8 @@ class WindowRegistry {
   static bool IsSingle(WindowKind kind);
   static bool IsTool(WindowKind kind);
   static bool IsEffectEditor(WindowKind kind);
+  // Made for each use and shown modally (ShowModal).
+  static bool IsModalDialog(WindowKind kind);
 
   // A later registration of a kind replaces the earlier.
   void Register(WindowKind kind, WindowFactory factory);
@@ -77,6 +88,11 @@ class WindowRegistry {
   // nullptr, and nothing opened, when the kind is not registered or its
   // factory made nothing.
   vcl::TForm* Open(WindowKind kind, const WindowRequest& request);
+  // A dialog made for each use: made by its factory, shown modally and freed
+  // once it has closed; its modal result (mrOk, mrCancel ...). mrNone, and
+  // nothing shown, when the kind is not registered, its factory made
+  // nothing or one of its kind is open already.
+  vcl::TModalResult ShowModal(WindowKind kind, const WindowRequest& request);
   // The open windows of a kind, oldest first.
   std::vector<vcl::TForm*> OpenWindows(WindowKind kind) const;
   // The open window of a kind (the newest), nullptr when none.

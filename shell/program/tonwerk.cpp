@@ -9,13 +9,15 @@
 #include "shell/main/program_entry.h"
 #include "shell/main/window_registry.h"
 #include "shell/program_shell.h"
+#include "shell/settings/settings_dialogs.h"
 #include "shell/start_up.h"
 
 namespace {
 
 // The windows of the MIDI editors, the audio editors and mixers and the
-// effect editors, each as it exists; a kind not registered is not opened.
-void RegisterWindows(tw::WindowRegistry& /*windows*/) {}
+// effect editors, each as it exists, and the shell's settings and device
+// dialogs; a kind not registered is not opened.
+void RegisterWindows(tw::WindowRegistry& windows) { tw::RegisterSettingsDialogs(windows); }
 
 }  // namespace
 

@@ -42,6 +42,37 @@ TEST_F(WindowRegistryTest, AKindNotRegisteredOpensNothing) {
   EXPECT_TRUE(windows.OpenWindows(WindowKind::PianoRoll).empty());
 }
 
+TEST_F(WindowRegistryTest, ADialogKindIsShownModallyWithItsRequestAndFreedWhenItCloses) {
+  WindowRegistry windows;
+  EXPECT_EQ(windows.ShowModal(WindowKind::TimingDialog, {}), vcl::mrNone);  // not registered
+  EXPECT_TRUE(WindowRegistry::IsModalDialog(WindowKind::SettingsDialog));
+  EXPECT_TRUE(WindowRegistry::IsModalDialog(WindowKind::ConnectionDialog));
+  EXPECT_FALSE(WindowRegistry::IsModalDialog(WindowKind::ProjectDialog));
+  int made = 0;
+  int page = -1;
+  vcl::HWND handle = nullptr;
+  windows.Register(WindowKind::SettingsDialog, [&](const WindowRequest& r) -> vcl::TForm* {
+    ++made;
+    page = r.page;
+    auto* form = new vcl::TForm(vcl::Application);
+    handle = form->Handle();
+    return form;
+  });
+  bool openMeanwhile = false;
+  vcl::testkit::WhenModal([&](vcl::TForm* form) {
+    // A second ask while it is up shows nothing.
+    openMeanwhile = windows.IsOpen(WindowKind::SettingsDialog);
+    EXPECT_EQ(windows.ShowModal(WindowKind::SettingsDialog, {}), vcl::mrNone);
+    form->SetModalResult(vcl::mrOk);
+  });
+  EXPECT_EQ(windows.ShowModal(WindowKind::SettingsDialog, {.page = 2}), vcl::mrOk);
+  EXPECT_TRUE(openMeanwhile);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(page, 2);
+  EXPECT_EQ(LiveForm(handle), nullptr) << "freed";
+  EXPECT_FALSE(windows.IsOpen(WindowKind::SettingsDialog));
+}
+
 TEST_F(WindowRegistryTest, OneWindowAtATimeWhereTheKindAsksItAnyNumberElsewhere) {
   struct Case {
     WindowKind kind;

@@ -1,0 +1,93 @@
+#include "shell/settings/dialog_kit.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/ports/midi_ports.h"
+#include "shell/fonts.h"
+
+namespace tw {
+
+void SetUpDialogFrame(vcl::TForm& form, const std::string& caption, int clientWidth, int clientHeight,
+                      bool fixedFont) {
+  form.SetCaption(caption);
+  form.SetBorderStyle(vcl::bsDialog);
+  form.SetClientSize(clientWidth, clientHeight);
+  form.SetKeyPreview(true);
+  if (fixedFont) {
+    SetFixedFont(*form.Font());
+  } else {
+    SetDialogFont(*form.Font());
+  }
+  form.OnKeyDown = [&form](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
+    if (key == vcl::VK_ESCAPE) {
+      key = 0;
+      form.Close();
+    }
+  };
+}
+
+DialogButtons AddDialogButtons(vcl::TForm& form, int left, int top) {
+  DialogButtons b;
+  b.ok = NewControl<vcl::TButton>(&form, &form, left, top, 75, 25, "OK");
+  b.ok->SetName("Bu_OK");
+  b.ok->SetDefault(true);
+  b.cancel = NewControl<vcl::TButton>(&form, &form, left + 83, top, 75, 25, "Cancel");
+  b.cancel->SetName("Bu_Cancel");
+  b.cancel->SetCancel(true);
+  b.cancel->SetModalResult(vcl::mrCancel);
+  return b;
+}
+
+HourGlass::HourGlass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
+
+HourGlass::~HourGlass() { vcl::Screen->SetCursor(vcl::crDefault); }
+
+int NumberOr(const std::string& text, int fallback) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return fallback;
+  size_t last = text.find_last_not_of(" \t");
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  if (*begin == '+') ++begin;
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(begin, end, value);
+  return (ec == std::errc() && ptr == end) ? value : fallback;
+}
+
+int UpDownValue(const vcl::TUpDown& upDown) {
+  const int lo = std::min(upDown.Min(), upDown.Max());
+  const int hi = std::max(upDown.Min(), upDown.Max());
+  if (const vcl::TWinControl* edit = upDown.Associate()) {
+    const int typed = NumberOr(edit->GetText(), upDown.Position());
+    return std::clamp(typed, lo, hi);
+  }
+  return std::clamp(upDown.Position(), lo, hi);
+}
+
+vcl::TUpDown* AddUpDown(vcl::TComponent* owner, vcl::TWinControl* parent, vcl::TEdit* edit, int min, int max,
+                        int position) {
+  auto* upDown = new vcl::TUpDown(owner);
+  upDown->SetParent(parent);
+  upDown->SetBounds(edit->Left() + edit->Width(), edit->Top(), 16, edit->Height());
+  upDown->SetMin(min);
+  upDown->SetMax(max);
+  upDown->SetPosition(position);
+  edit->SetWidth(edit->Width() + 16);
+  upDown->SetAssociate(edit);
+  return upDown;
+}
+
+std::string RightAligned(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+std::string PortChannelRow(int n) {
+  const int port = n / 16;
+  const int channel = n % 16;
+  return RightAligned(port + 1, 3) + "-" + RightAligned(channel + 1, 2) + "|" + MIDIOutDeviceName(GetOutDevice(port));
+}
+
+}  // namespace tw

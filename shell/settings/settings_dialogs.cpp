@@ -1,0 +1,25 @@
+#include "shell/settings/settings_dialogs.h"
+
+#include "shell/main/window_registry.h"
+#include "shell/settings/connection_dialog.h"
+#include "shell/settings/timing_dialog.h"
+
+namespace tw {
+
+namespace {
+
+template <class Dialog>
+WindowFactory DialogFactory() {
+  return [](const WindowRequest& r) -> vcl::TForm* {
+    return vcl::CreateForm<Dialog>(r.owner != nullptr ? r.owner : vcl::Application);
+  };
+}
+
+}  // namespace
+
+void RegisterSettingsDialogs(WindowRegistry& windows) {
+  windows.Register(WindowKind::TimingDialog, DialogFactory<TFo_SysConf>());
+  windows.Register(WindowKind::ConnectionDialog, DialogFactory<TFo_Connection>());
+}
+
+}  // namespace tw
