@@ -2,6 +2,7 @@
 
 #include "shell/main/window_registry.h"
 #include "shell/settings/connection_dialog.h"
+#include "shell/settings/midi_device_dialog.h"
 #include "shell/settings/timing_dialog.h"
 
 namespace tw {
@@ -18,6 +19,7 @@ WindowFactory DialogFactory() {
 }  // namespace
 
 void RegisterSettingsDialogs(WindowRegistry& windows) {
+  windows.Register(WindowKind::MidiDeviceDialog, DialogFactory<TFo_Device>());
   windows.Register(WindowKind::TimingDialog, DialogFactory<TFo_SysConf>());
   windows.Register(WindowKind::ConnectionDialog, DialogFactory<TFo_Connection>());
 }

@@ -34,4 +34,12 @@ void ClickRow(vcl::TListBox* list, int row, vcl::TShiftState shift) {
   vcl::testkit::Click(list, r.Left + 4, (r.Top + r.Bottom) / 2, vcl::mbLeft, shift);
 }
 
+void ClickCell(vcl::TStringGrid* grid, int col, int row) {
+  if (row < grid->TopRow() || row >= grid->TopRow() + grid->VisibleRowCount()) {
+    grid->SetTopRow(std::max(grid->FixedRows(), std::min(row, grid->RowCount() - grid->VisibleRowCount())));
+  }
+  const vcl::TRect r = grid->CellRect(col, row);
+  vcl::testkit::Click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
 }  // namespace tw::test

@@ -43,6 +43,8 @@ class SettingsDialogWorld {
         form->SetModalResult(vcl::mrAbort);
         return;
       }
+      // The dialog becomes the active window first, as it does for a hand.
+      vcl::testkit::ProcessEvents();
       steps(*dialog);
       if (dialog->ModalResult() == vcl::mrNone) {
         ADD_FAILURE() << "the steps left the dialog open";
@@ -71,5 +73,7 @@ class SettingsDialogWorld {
 
 // Clicks the middle of a list's row (with shift keys held).
 void ClickRow(vcl::TListBox* list, int row, vcl::TShiftState shift = 0);
+// Clicks the middle of a grid's cell, scrolled into view.
+void ClickCell(vcl::TStringGrid* grid, int col, int row);
 
 }  // namespace tw::test
