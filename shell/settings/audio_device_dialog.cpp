@@ -33,37 +33,6 @@ constexpr int kWaveDeviceItems = 32;
 constexpr int kWaveGridRowHeight = 18;
 constexpr int kSyncCorrectLimit = 9999;
 
-vcl::TStringGrid* SlotGrid(vcl::TForm* form, int top, int height, int rows, std::initializer_list<int> widths) {
-  auto* grid = NewControl<vcl::TStringGrid>(form, form, 8, top, 641, height);
-  grid->SetColCount(static_cast<int>(widths.size()));
-  grid->SetRowCount(rows);
-  grid->SetFixedCols(0);
-  grid->SetFixedRows(0);
-  grid->SetDefaultRowHeight(kWaveGridRowHeight);
-  grid->SetScrollBars(vcl::ssVertical);
-  grid->SetOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine);
-  // Every width given but the device column's (0), which takes the rest.
-  int col = 0;
-  int used = 0;
-  for (int w : widths) {
-    if (w > 0) {
-      grid->SetColWidths(col, w);
-      used += w;
-    }
-    ++col;
-  }
-  grid->SetColWidths(1, grid->ClientWidth() - used - col - 20);
-  return grid;
-}
-
-vcl::TComboBox* WaveDeviceList(vcl::TForm* form) {
-  auto* list = NewControl<vcl::TComboBox>(form, form, 0, 0, 120, 20);
-  list->SetStyle(vcl::csDropDownList);
-  list->SetDropDownCount(16);
-  list->SetVisible(false);
-  return list;
-}
-
 int BufferSizeItem(int samples) {
   constexpr int kExact = 20;  // items 0..19 by their size; anything else the last
   for (int i = 0; i < kExact; ++i) {
@@ -89,12 +58,13 @@ TFo_ADevice::TFo_ADevice(vcl::TComponent* owner) : vcl::TForm(owner) {
   La_Out = NewControl<vcl::TLabel>(this, this, 8, 4, 120, 16, "Wave Out");
   La_SyncRef = NewControl<vcl::TLabel>(this, this, 449, 4, 100, 16, "Sync reference");
   La_DefaultOut = NewControl<vcl::TLabel>(this, this, 549, 4, 100, 16, "Default:");
-  Gr_WaveOut = SlotGrid(this, 22, 8 * (kWaveGridRowHeight + 1) + 4, kWaveOutSlotCount, {17, 0, 32, 32, 100, 100});
+  Gr_WaveOut = NewCellGrid(this, 8, 22, 641, kWaveOutSlotCount * (kWaveGridRowHeight + 1) + 4, kWaveOutSlotCount,
+                           kWaveGridRowHeight, {17, 0, 32, 32, 100, 100});
   La_In = NewControl<vcl::TLabel>(this, this, 8, 180, 120, 16, "Wave In");
   La_DefaultIn = NewControl<vcl::TLabel>(this, this, 549, 180, 100, 16, "Default:");
-  Gr_WaveIn = SlotGrid(this, 198, 176, kWaveInSlotCount, {17, 0, 50, 32, 100});
-  Co_OutDev = WaveDeviceList(this);
-  Co_InDev = WaveDeviceList(this);
+  Gr_WaveIn = NewCellGrid(this, 8, 198, 641, 176, kWaveInSlotCount, kWaveGridRowHeight, {17, 0, 50, 32, 100});
+  Co_OutDev = NewCellList(this);
+  Co_InDev = NewCellList(this);
   Ed_Delay = NewControl<vcl::TEdit>(this, this, 0, 0, 50, 18);
   Ed_Delay->SetVisible(false);
   Bu_Enter = NewControl<vcl::TButton>(this, this, -200, -200, 75, 25, "Enter");
@@ -207,15 +177,10 @@ void TFo_ADevice::FormShow(vcl::TObject* /*Sender*/) {
   RedrawGrids();
 }
 
-std::string TFo_ADevice::DeviceText(vcl::TComboBox* list, int device) const {
-  if (device < 0 || device + 1 >= list->Items()->Count()) return list->Items()->Get(0);
-  return list->Items()->Get(device + 1);
-}
-
 void TFo_ADevice::RedrawGrids() {
   for (int k = 0; k < kWaveOutSlotCount; ++k) {
     const size_t i = static_cast<size_t>(k);
-    Gr_WaveOut->SetCells(kOutColDevice, k, DeviceText(Co_OutDev, OutDevice[i]));
+    Gr_WaveOut->SetCells(kOutColDevice, k, DeviceItemText(Co_OutDev, OutDevice[i]));
     Gr_WaveOut->SetCells(kOutColActive, k, OutActive[i] ? "ON" : "OFF");
     Gr_WaveOut->SetCells(kOutColBits, k, std::to_string(OutBits[i]));
     Gr_WaveOut->SetCells(kOutColSyncRef, k, k == SyncRef ? "Yes" : "");
@@ -223,22 +188,11 @@ void TFo_ADevice::RedrawGrids() {
   }
   for (int n = 0; n < kWaveInSlotCount; ++n) {
     const size_t i = static_cast<size_t>(n);
-    Gr_WaveIn->SetCells(kInColDevice, n, DeviceText(Co_InDev, InDevice[i]));
+    Gr_WaveIn->SetCells(kInColDevice, n, DeviceItemText(Co_InDev, InDevice[i]));
     Gr_WaveIn->SetCells(kInColDelay, n, std::to_string(InDelay[i]));
     Gr_WaveIn->SetCells(kInColBits, n, std::to_string(InBits[i]));
     Gr_WaveIn->SetCells(kInColDefault, n, n == DefaultIn ? "Yes" : "");
   }
-}
-
-void TFo_ADevice::ChooseDevice(vcl::TStringGrid* grid, vcl::TComboBox* list, int row, int device) {
-  const vcl::TRect cell = grid->CellRect(kOutColDevice, row);
-  list->SetBounds(grid->Left() + cell.Left, grid->Top() + cell.Top - 1, cell.Width() + 2, list->Height());
-  list->SetItemIndex(device + 1 < list->Items()->Count() ? device + 1 : 0);
-  list->SetVisible(true);
-  list->BringToFront();
-  list->SetFocus();
-  list->SetDroppedDown(true);
-  grid->SetMouseCapture(false);
 }
 
 void TFo_ADevice::TakeDevice(vcl::TComboBox* list, int32_t* devices, int count, int& row) {
@@ -273,7 +227,7 @@ void TFo_ADevice::Gr_WaveOutMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButto
   switch (col) {
     case kOutColDevice:
       outRow_ = row;
-      ChooseDevice(Gr_WaveOut, Co_OutDev, row, OutDevice[i]);
+      DropListOverCell(Gr_WaveOut, kOutColDevice, row, Co_OutDev, OutDevice[i] + 1);
       return;
     case kOutColActive:
       OutActive[i] = !OutActive[i];
@@ -303,7 +257,7 @@ void TFo_ADevice::Gr_WaveInMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton
   switch (col) {
     case kInColDevice:
       inRow_ = row;
-      ChooseDevice(Gr_WaveIn, Co_InDev, row, InDevice[i]);
+      DropListOverCell(Gr_WaveIn, kInColDevice, row, Co_InDev, InDevice[i] + 1);
       return;
     case kInColDelay: {
       const vcl::TRect cell = Gr_WaveIn->CellRect(col, row);

@@ -61,11 +61,9 @@ class TFo_ADevice : public vcl::TForm {
 
  private:
   void RedrawGrids();
-  void ChooseDevice(vcl::TStringGrid* grid, vcl::TComboBox* list, int row, int device);
   // The slot of the grid takes the list's item; a device that another slot
   // of the same grid uses is refused with a message, and the slot gets none.
   void TakeDevice(vcl::TComboBox* list, int32_t* devices, int count, int& row);
-  std::string DeviceText(vcl::TComboBox* list, int device) const;
   int outRow_ = -1;
   int inRow_ = -1;
   int delayRow_ = -1;

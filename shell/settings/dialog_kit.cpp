@@ -78,6 +78,57 @@ vcl::TUpDown* AddUpDown(vcl::TComponent* owner, vcl::TWinControl* parent, vcl::T
   return upDown;
 }
 
+vcl::TStringGrid* NewCellGrid(vcl::TForm* form, int left, int top, int width, int height, int rows, int rowHeight,
+                              std::initializer_list<int> widths) {
+  constexpr int kScrollBarWidth = 20;
+  auto* grid = NewControl<vcl::TStringGrid>(form, form, left, top, width, height);
+  grid->SetColCount(static_cast<int>(widths.size()));
+  grid->SetRowCount(rows);
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(0);
+  grid->SetDefaultRowHeight(rowHeight);
+  grid->SetScrollBars(vcl::ssVertical);
+  grid->SetOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine);
+  int col = 0;
+  int used = 0;
+  int rest = -1;
+  for (int w : widths) {
+    if (w > 0) {
+      grid->SetColWidths(col, w);
+      used += w;
+    } else {
+      rest = col;
+    }
+    ++col;
+  }
+  if (rest >= 0) grid->SetColWidths(rest, grid->ClientWidth() - used - col * grid->GridLineWidth() - kScrollBarWidth);
+  return grid;
+}
+
+vcl::TComboBox* NewCellList(vcl::TForm* form) {
+  auto* list = NewControl<vcl::TComboBox>(form, form, 0, 0, 120, 20);
+  list->SetStyle(vcl::csDropDownList);
+  list->SetDropDownCount(16);
+  list->SetVisible(false);
+  return list;
+}
+
+void DropListOverCell(vcl::TStringGrid* grid, int col, int row, vcl::TComboBox* list, int item) {
+  const vcl::TRect cell = grid->CellRect(col, row);
+  list->SetBounds(grid->Left() + cell.Left, grid->Top() + cell.Top - 1, cell.Width() + 2, list->Height());
+  list->SetItemIndex(item >= 0 && item < list->Items()->Count() ? item : 0);
+  list->SetVisible(true);
+  list->BringToFront();
+  list->SetFocus();
+  list->SetDroppedDown(true);
+  grid->SetMouseCapture(false);
+}
+
+std::string DeviceItemText(vcl::TComboBox* list, int device) {
+  if (device < 0 || device + 1 >= list->Items()->Count()) return list->Items()->Get(0);
+  return list->Items()->Get(device + 1);
+}
+
 std::string RightAligned(int value, int width) {
   std::string text = std::to_string(value);
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');

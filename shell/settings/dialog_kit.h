@@ -6,6 +6,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/vcl/vcl.h"
@@ -56,6 +57,21 @@ int UpDownValue(const vcl::TUpDown& upDown);
 // An edit with its up-down over min..max, at position.
 vcl::TUpDown* AddUpDown(vcl::TComponent* owner, vcl::TWinControl* parent, vcl::TEdit* edit, int min, int max,
                         int position);
+
+// A grid of text cells without fixed rows or columns, rows of rowHeight,
+// lines between the cells and a vertical scroll bar; the columns take the
+// widths given, the one given as 0 the rest.
+vcl::TStringGrid* NewCellGrid(vcl::TForm* form, int left, int top, int width, int height, int rows, int rowHeight,
+                              std::initializer_list<int> widths);
+// A hidden drop-down list that is placed over a grid's cell to choose in it.
+vcl::TComboBox* NewCellList(vcl::TForm* form);
+// Places the list over the cell (its left and top in the form, one pixel
+// higher and two wider than the cell), selects item (0 when there is no such
+// item), shows and focuses it, opens it and releases the grid's mouse.
+void DropListOverCell(vcl::TStringGrid* grid, int col, int row, vcl::TComboBox* list, int item);
+// The list's item of a device d (item d + 1; item 0, the text for none, for
+// -1 and anything the list does not hold).
+std::string DeviceItemText(vcl::TComboBox* list, int device);
 
 // value right-aligned in width characters.
 std::string RightAligned(int value, int width);

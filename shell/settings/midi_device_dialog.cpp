@@ -27,31 +27,6 @@ constexpr int32_t kClockInLabel = 0x400B0001;
 
 constexpr int kMidiGridRowHeight = 18;
 
-vcl::TStringGrid* PortGrid(vcl::TForm* form, int top, int height, int columns) {
-  auto* grid = NewControl<vcl::TStringGrid>(form, form, 8, top, 641, height);
-  grid->SetColCount(columns);
-  grid->SetRowCount(kMidiPortCount);
-  grid->SetFixedCols(0);
-  grid->SetFixedRows(0);
-  grid->SetDefaultRowHeight(kMidiGridRowHeight);
-  grid->SetScrollBars(vcl::ssVertical);
-  grid->SetOptions(vcl::goFixedVertLine | vcl::goFixedHorzLine | vcl::goVertLine | vcl::goHorzLine);
-  grid->SetColWidths(0, 25);
-  for (int c = 2; c < columns; ++c) grid->SetColWidths(c, 100);
-  // The device column takes the rest (a scroll bar and the lines aside).
-  int rest = grid->ClientWidth() - 25 - 100 * (columns - 2) - columns - 20;
-  grid->SetColWidths(1, rest);
-  return grid;
-}
-
-vcl::TComboBox* DeviceList(vcl::TForm* form) {
-  auto* list = NewControl<vcl::TComboBox>(form, form, 0, 0, 120, 20);
-  list->SetStyle(vcl::csDropDownList);
-  list->SetDropDownCount(16);
-  list->SetVisible(false);
-  return list;
-}
-
 }  // namespace
 
 TFo_Device::TFo_Device(vcl::TComponent* owner) : vcl::TForm(owner) {
@@ -61,12 +36,12 @@ TFo_Device::TFo_Device(vcl::TComponent* owner) : vcl::TForm(owner) {
   La_Out = NewControl<vcl::TLabel>(this, this, 8, 4, 120, 16, "MIDI Out");
   La_Default = NewControl<vcl::TLabel>(this, this, 449, 4, 100, 16, "Default:");
   La_ClockOut = NewControl<vcl::TLabel>(this, this, 549, 4, 100, 16, "Clock Out:");
-  Gr_MidiOut = PortGrid(this, 22, 166, 4);
+  Gr_MidiOut = NewCellGrid(this, 8, 22, 641, 166, kMidiPortCount, kMidiGridRowHeight, {25, 0, 100, 100});
   La_In = NewControl<vcl::TLabel>(this, this, 8, 194, 120, 16, "MIDI In");
   La_ClockIn = NewControl<vcl::TLabel>(this, this, 549, 194, 100, 16, "Clock In:");
-  Gr_MidiIn = PortGrid(this, 212, 130, 3);
-  Co_OutDev = DeviceList(this);
-  Co_InDev = DeviceList(this);
+  Gr_MidiIn = NewCellGrid(this, 8, 212, 641, 130, kMidiPortCount, kMidiGridRowHeight, {25, 0, 100});
+  Co_OutDev = NewCellList(this);
+  Co_InDev = NewCellList(this);
   Ch_CMOD = NewControl<vcl::TCheckBox>(this, this, 8, 354, 400, 18,
                                        "Release the MIDI devices while the program is inactive");
   const DialogButtons buttons = AddDialogButtons(*this, 491, 352);
@@ -128,31 +103,15 @@ void TFo_Device::FormShow(vcl::TObject* /*Sender*/) {
   RedrawGrids();
 }
 
-std::string TFo_Device::DeviceText(vcl::TComboBox* list, int device) const {
-  if (device < 0 || device + 1 >= list->Items()->Count()) return list->Items()->Get(0);
-  return list->Items()->Get(device + 1);
-}
-
 void TFo_Device::RedrawGrids() {
   for (int n = 0; n < kMidiPortCount; ++n) {
     const size_t i = static_cast<size_t>(n);
-    Gr_MidiOut->SetCells(kColDevice, n, DeviceText(Co_OutDev, OutDevice[i]));
+    Gr_MidiOut->SetCells(kColDevice, n, DeviceItemText(Co_OutDev, OutDevice[i]));
     Gr_MidiOut->SetCells(kColDefault, n, n == DefaultPort ? "Yes" : "");
     Gr_MidiOut->SetCells(kColClockOut, n, ClockOut[i] ? "ON" : "");
-    Gr_MidiIn->SetCells(kColDevice, n, DeviceText(Co_InDev, InDevice[i]));
+    Gr_MidiIn->SetCells(kColDevice, n, DeviceItemText(Co_InDev, InDevice[i]));
     Gr_MidiIn->SetCells(kColClockIn, n, n == ClockInPort ? "ON" : "");
   }
-}
-
-void TFo_Device::ChooseDevice(vcl::TStringGrid* grid, vcl::TComboBox* list, int row, int device) {
-  const vcl::TRect cell = grid->CellRect(kColDevice, row);
-  list->SetBounds(grid->Left() + cell.Left, grid->Top() + cell.Top - 1, cell.Width() + 2, list->Height());
-  list->SetItemIndex(device + 1 < list->Items()->Count() ? device + 1 : 0);
-  list->SetVisible(true);
-  list->BringToFront();
-  list->SetFocus();
-  list->SetDroppedDown(true);
-  grid->SetMouseCapture(false);
 }
 
 void TFo_Device::Gr_MidiOutMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
@@ -164,7 +123,7 @@ void TFo_Device::Gr_MidiOutMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton
   switch (col) {
     case kColDevice:
       outRow_ = row;
-      ChooseDevice(Gr_MidiOut, Co_OutDev, row, OutDevice[static_cast<size_t>(row)]);
+      DropListOverCell(Gr_MidiOut, kColDevice, row, Co_OutDev, OutDevice[static_cast<size_t>(row)] + 1);
       return;
     case kColDefault:
       DefaultPort = row;
@@ -186,7 +145,7 @@ void TFo_Device::Gr_MidiInMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton 
   if (row < 0 || row >= kMidiPortCount) return;
   if (col == kColDevice) {
     inRow_ = row;
-    ChooseDevice(Gr_MidiIn, Co_InDev, row, InDevice[static_cast<size_t>(row)]);
+    DropListOverCell(Gr_MidiIn, kColDevice, row, Co_InDev, InDevice[static_cast<size_t>(row)] + 1);
   } else if (col == kColClockIn) {
     ClockInPort = ClockInPort == row ? -1 : row;
     RedrawGrids();
@@ -198,7 +157,7 @@ void TFo_Device::Co_OutDevClick(vcl::TObject* /*Sender*/) {
   const int row = outRow_;
   outRow_ = -1;
   OutDevice[static_cast<size_t>(row)] = std::max(Co_OutDev->ItemIndex(), 0) - 1;
-  Gr_MidiOut->SetCells(kColDevice, row, DeviceText(Co_OutDev, OutDevice[static_cast<size_t>(row)]));
+  Gr_MidiOut->SetCells(kColDevice, row, DeviceItemText(Co_OutDev, OutDevice[static_cast<size_t>(row)]));
   Co_OutDev->SetDroppedDown(false);
   Co_OutDev->SetVisible(false);
 }
@@ -208,7 +167,7 @@ void TFo_Device::Co_InDevClick(vcl::TObject* /*Sender*/) {
   const int row = inRow_;
   inRow_ = -1;
   InDevice[static_cast<size_t>(row)] = std::max(Co_InDev->ItemIndex(), 0) - 1;
-  Gr_MidiIn->SetCells(kColDevice, row, DeviceText(Co_InDev, InDevice[static_cast<size_t>(row)]));
+  Gr_MidiIn->SetCells(kColDevice, row, DeviceItemText(Co_InDev, InDevice[static_cast<size_t>(row)]));
   Co_InDev->SetDroppedDown(false);
   Co_InDev->SetVisible(false);
 }

@@ -45,9 +45,6 @@ class TFo_Device : public vcl::TForm {
 
  private:
   void RedrawGrids();
-  // Opens a device list over the device cell of row.
-  void ChooseDevice(vcl::TStringGrid* grid, vcl::TComboBox* list, int row, int device);
-  std::string DeviceText(vcl::TComboBox* list, int device) const;
   int outRow_ = -1;
   int inRow_ = -1;
 };

@@ -16,15 +16,11 @@ namespace {
 
 using test::ClickCell;
 using test::SettingsDialogWorld;
-using vcl::testkit::ChooseComboItem;
 using vcl::testkit::Click;
 
 void ChooseWaveDevice(TFo_ADevice& d, bool out, int row, int device) {
-  ClickCell(out ? d.Gr_WaveOut : d.Gr_WaveIn, TFo_ADevice::kOutColDevice, row);
-  vcl::TComboBox* list = out ? d.Co_OutDev : d.Co_InDev;
-  ASSERT_TRUE(list->Visible());
-  ChooseComboItem(list, device + 1);
-  EXPECT_FALSE(list->Visible());
+  test::ChooseInCellList(out ? d.Gr_WaveOut : d.Gr_WaveIn, TFo_ADevice::kOutColDevice, row,
+                         out ? d.Co_OutDev : d.Co_InDev, device + 1);
 }
 
 constexpr char kAudioKeys[] = "WInDevice0=1\r\nWOutDevice0=0\r\nWOutDevice1=1\r\nPlayBufSize=100\r\nPlayBufNum=5";

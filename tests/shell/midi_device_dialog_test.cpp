@@ -18,16 +18,12 @@ namespace {
 
 using test::ClickCell;
 using test::SettingsDialogWorld;
-using vcl::testkit::ChooseComboItem;
 using vcl::testkit::Click;
 
 // Chooses device (-1: none) for port row of a grid through its list.
 void ChooseMidiDevice(TFo_Device& d, bool out, int row, int device) {
-  ClickCell(out ? d.Gr_MidiOut : d.Gr_MidiIn, TFo_Device::kColDevice, row);
-  vcl::TComboBox* list = out ? d.Co_OutDev : d.Co_InDev;
-  ASSERT_TRUE(list->Visible());
-  ChooseComboItem(list, device + 1);
-  EXPECT_FALSE(list->Visible());
+  test::ChooseInCellList(out ? d.Gr_MidiOut : d.Gr_MidiIn, TFo_Device::kColDevice, row, out ? d.Co_OutDev : d.Co_InDev,
+                         device + 1);
 }
 
 constexpr char kDevices[] =

@@ -42,4 +42,11 @@ void ClickCell(vcl::TStringGrid* grid, int col, int row) {
   vcl::testkit::Click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
+void ChooseInCellList(vcl::TStringGrid* grid, int col, int row, vcl::TComboBox* list, int item) {
+  ClickCell(grid, col, row);
+  ASSERT_TRUE(list->Visible());
+  vcl::testkit::ChooseComboItem(list, item);
+  EXPECT_FALSE(list->Visible());
+}
+
 }  // namespace tw::test

@@ -75,5 +75,8 @@ class SettingsDialogWorld {
 void ClickRow(vcl::TListBox* list, int row, vcl::TShiftState shift = 0);
 // Clicks the middle of a grid's cell, scrolled into view.
 void ClickCell(vcl::TStringGrid* grid, int col, int row);
+// Clicks a grid's cell that brings up a list over it and chooses item there;
+// the list goes again.
+void ChooseInCellList(vcl::TStringGrid* grid, int col, int row, vcl::TComboBox* list, int item);
 
 }  // namespace tw::test
