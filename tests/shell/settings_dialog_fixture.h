@@ -6,6 +6,8 @@
 // modally through it, driven by the test kit inside their modal loop. The
 // settings file is read back from the disk.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
