@@ -75,4 +75,14 @@ BENCHMARK_CAPTURE(SoxCase, Phaser_SE_vs_sox_phaser, kSE, 0x2400, Params{10, 90, 
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------- ring and frequency mod
+
+BENCHMARK_CAPTURE(EffectCase, RingMod_IE, kIE, 0x2E00, Params{400, 50});
+BENCHMARK_CAPTURE(EffectCase, RingMod_SE, kSE, 0x2E00, Params{400, 50});
+BENCHMARK_CAPTURE(EffectCase, FreqMod_IE, kIE, 0x2E80, Params{0, 20, 100, 50, 50, 50});
+BENCHMARK_CAPTURE(EffectCase, FreqMod_SE, kSE, 0x2E80, Params{0, 20, 100, 50, 50, 50});
+BENCHMARK_CAPTURE(EffectCase, FreqMod_IE_triangle, kIE, 0x2E80, Params{1, 20, 100, 50, 50, 50});
+BENCHMARK_CAPTURE(EffectCase, FreqMod_IE_saw, kIE, 0x2E80, Params{2, 20, 100, 50, 50, 50});
+BENCHMARK_CAPTURE(EffectCase, FreqMod_IE_square, kIE, 0x2E80, Params{3, 20, 100, 50, 50, 50});
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,89 @@ TEST(SpaceFamily, StoredValuesOutsideTheGuardedRowsGiveFiniteOutput) {
       }
     }
   }
+}
+
+// Every code of the family on each side: its rows, the parameters guarded,
+// the defaults the editor writes and the drylevel among them (100 on a
+// master, 0 on a bus).
+TEST(SpaceFamily, RowsAndDefaultsOfEveryCode) {
+  struct Entry {
+    EffectSide side;
+    int32_t code;
+    size_t rows;
+    std::vector<int32_t> guarded;
+    std::vector<int32_t> defaults;
+    int dry;  // the drylevel parameter, -1: none
+  };
+  constexpr EffectSide IE = EffectSide::kInsert, SE = EffectSide::kSystem;
+  const Entry entries[] = {
+      {IE, 0x1000, 6, {0, 1, 2, 3}, {10, 20, 130, 12, 0, 30}, -1},
+      {IE, 0x1010, 6, {0, 1, 2, 3}, {10, 20, 130, 12, 0, 30}, -1},
+      {IE, 0x1100, 9, {0, 1, 4, 5, 6}, {100, 30, 70, 20, 60, 300, 8, 30, 30}, -1},
+      {IE, 0x1500, 5, {0, 1}, {100, 50, 50, 20, 30}, -1},
+      {IE, 0x1800, 4, {0}, {250, 40, 50, 30}, -1},
+      {IE, 0x1B00, 8, {0, 1, 2}, {400, 200, 100, 40, 50, 10, 20, 30}, -1},
+      {IE, 0x1D00, 1, {0}, {0}, -1},
+      {IE, 0x2000, 5, {0, 1, 2}, {50, 10, 200, 0, 70}, -1},
+      {IE, 0x2040, 6, {0, 1, 2}, {50, 10, 200, 0, 70, 100}, -1},
+      {IE, 0x2200, 6, {0, 1, 3}, {20, 80, 60, 20, 0, 40}, -1},
+      {IE, 0x2240, 7, {0, 1, 3}, {20, 80, 60, 20, 0, 40, 100}, -1},
+      {IE, 0x2400, 7, {0, 1, 4}, {10, 90, -60, 50, 4000, 0, 40}, -1},
+      {IE, 0x2440, 8, {0, 1, 4}, {10, 90, -60, 50, 4000, 0, 40, 100}, -1},
+      {IE, 0x2800, 2, {}, {0, 0}, -1},
+      {IE, 0x2E00, 2, {0}, {400, 50}, -1},
+      {IE, 0x2E10, 0, {}, {400, 50}, -1},
+      {IE, 0x2E80, 6, {}, {0, 20, 100, 50, 50, 50}, -1},
+      {SE, 0x1000, 8, {0, 1, 2, 3, 4}, {10, 20, 130, 140, 8, 0, 30, 100}, 7},
+      {SE, 0x1500, 6, {0, 1}, {100, 50, 50, 20, 30, 100}, 5},
+      {SE, 0x1510, 8, {0, 1}, {100, 50, 0, 50, 20, 0, 30, 100}, 7},
+      {SE, 0x1800, 5, {0}, {250, 40, 50, 30, 100}, 4},
+      {SE, 0x1810, 7, {0}, {250, 0, 40, 50, 0, 30, 100}, 6},
+      {SE, 0x1B00, 9, {0, 1, 2}, {400, 200, 100, 40, 50, 20, 20, 30, 100}, 8},
+      {SE, 0x1D00, 2, {0, 1}, {0, 0}, -1},
+      {SE, 0x2000, 7, {0, 1, 2}, {50, 10, 200, 0, 0, 70, 100}, 6},
+      {SE, 0x2010, 8, {0, 1, 2}, {50, 10, 200, 0, 0, 0, 70, 100}, 7},
+      {SE, 0x2040, 7, {0, 1, 2}, {50, 10, 200, 0, 0, 70, 100}, 6},
+      {SE, 0x2200, 8, {0, 1, 3}, {20, 80, 60, 20, 0, 0, 40, 100}, 7},
+      {SE, 0x2210, 10, {0, 1, 4}, {20, 80, 0, 60, 20, 0, 0, 0, 40, 100}, 9},
+      {SE, 0x2240, 8, {0, 1, 3}, {20, 80, 60, 20, 0, 0, 40, 100}, 7},
+      {SE, 0x2400, 9, {0, 1, 4}, {10, 90, -60, 50, 4000, 0, 0, 40, 100}, 8},
+      {SE, 0x2440, 9, {0, 1, 4}, {10, 90, -60, 50, 4000, 0, 0, 40, 100}, 8},
+      {SE, 0x2800, 2, {}, {0, 0}, -1},
+      {SE, 0x2E00, 2, {0}, {400, 50}, -1},
+      {SE, 0x2E80, 6, {}, {0, 20, 100, 50, 50, 50}, -1},
+  };
+  const EffectTypeTable& t = EffectTypes();
+  size_t ie = 0, se = 0;
+  for (const Entry& e : entries) {
+    const Type type{e.side, e.code};
+    SCOPED_TRACE(Name(type));
+    const std::span<const EffectRow> rows = t.Rows(e.side, e.code);
+    EXPECT_EQ(rows.size(), e.rows);
+    std::vector<int32_t> guarded;
+    for (const EffectRow& r : rows)
+      if (r.Guarded) guarded.push_back(r.Param);
+    EXPECT_EQ(guarded, e.guarded);
+    for (bool master : {true, false}) {
+      int32_t p[kEffectParams];
+      std::fill(std::begin(p), std::end(p), -7);
+      ASSERT_TRUE(t.ApplyDefaults(e.side, e.code, master, p));
+      std::vector<int32_t> want = e.defaults;
+      if (e.dry >= 0) want[static_cast<size_t>(e.dry)] = master ? 100 : 0;
+      EXPECT_EQ(std::vector<int32_t>(p, p + want.size()), want);
+      EXPECT_EQ(p[want.size()], -7);
+    }
+    if (e.dry >= 0) {
+      EXPECT_EQ(rows[static_cast<size_t>(e.dry)].LabelId, kDrylevelText);
+    }
+    (e.side == IE ? ie : se)++;
+  }
+  // Every entry of the family in the table is listed here.
+  size_t tableIE = 0, tableSE = 0;
+  for (const IEType& x : t.IETypes()) tableIE += InFamily(x.Code);
+  for (const SEType& x : t.SETypes()) tableSE += InFamily(x.Code);
+  EXPECT_EQ(tableIE, ie);
+  EXPECT_EQ(tableSE, se);
 }
 
 TEST(SpaceFamily, CodesWithRowsOnlyPassBitForBit) {

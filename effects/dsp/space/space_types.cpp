@@ -11,6 +11,7 @@ void AddSpaceTypes(EffectTypeTable& table) {
   space::AddRoomTypes(table);
   space::AddDelayTypes(table);
   space::AddSweepTypes(table);
+  space::AddModulationTypes(table);
 }
 
 }  // namespace tw
