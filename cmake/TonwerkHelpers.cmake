@@ -52,22 +52,43 @@ function(tw_unity_sources target out)
   set(${out} ${batches} ${rest} PARENT_SCOPE)
 endfunction()
 
-# tw_folder_library(<target> [SHARED] [DEPS <targets...>] [SUBDIRS <dirs...>])
-# Builds every *.cpp directly in the current folder, and in each subfolder
-# named by SUBDIRS (the areas of a large folder), into <target>. A subfolder
-# that is a target of its own is not named. A folder whose units have not been
-# written yet gets an empty translation unit from the build tree, so its
-# dependents can already link it.
+# tw_folder_library(<target> [SHARED] [NO_TOP] [DEPS <targets...>] [SUBDIRS <dirs...>]
+#                   [EXCLUDE <units...>] [UNITS <units...>])
+# Builds every *.cpp directly in the current folder (not with NO_TOP), and in
+# each subfolder named by SUBDIRS (the areas of a large folder), into <target>.
+# A subfolder that is a target of its own is not named. A folder split into
+# two targets by layer names, relative to the folder, the units of a named
+# subfolder that the other target holds (EXCLUDE) and the single units it
+# takes from a subfolder it does not name (UNITS). A folder whose units have
+# not been written yet gets an empty translation unit from the build tree, so
+# its dependents can already link it.
 function(tw_folder_library target)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS;SUBDIRS" ${ARGN})
-  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "SHARED;NO_TOP" "" "DEPS;SUBDIRS;EXCLUDE;UNITS" ${ARGN})
+  set(globs)
+  if(NOT ARG_NO_TOP)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
   foreach(dir ${ARG_SUBDIRS})
     if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
       message(FATAL_ERROR "tw_folder_library(${target}): no subfolder ${dir}")
     endif()
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
   endforeach()
-  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  set(srcs)
+  if(globs)
+    file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  endif()
+  foreach(unit ${ARG_EXCLUDE} ${ARG_UNITS})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${unit})
+      message(FATAL_ERROR "tw_folder_library(${target}): no unit ${unit}")
+    endif()
+  endforeach()
+  foreach(unit ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${unit})
+  endforeach()
+  foreach(unit ${ARG_UNITS})
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${unit})
+  endforeach()
   if(NOT srcs)
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     if(NOT EXISTS ${empty})
