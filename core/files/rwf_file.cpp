@@ -49,6 +49,62 @@ int HexValue(std::string_view token) {
 
 }  // namespace
 
+SongTiming GetSongTiming(const Song& song, const SongFileTransport& transport) {
+  SongTiming t;
+  t.Measures = song.GetEndMeasure();
+  t.End = song.GetSongEnd();
+  t.Tempo = song.GetTempo();
+  t.Meter = song.GetMeterNumerator() << 8 | song.GetMeterDenominator();
+  t.Key = song.GetKey();
+  t.Transport = transport;
+  return t;
+}
+
+void WriteSongTiming(ByteWriter& w, const SongTiming& t) {
+  w.I32(t.Measures);
+  w.I32(t.End);
+  w.I32(t.Tempo);
+  w.I32(t.Meter);
+  w.I32(t.Key);
+  w.I32(t.Transport.TempoScale);
+  for (int32_t l : t.Transport.Locators) w.I32(l);
+  w.I32(t.Transport.OffsetIndex);
+  w.I32(t.Transport.LoopStartIndex);
+  w.I32(t.Transport.LoopEndIndex);
+}
+
+bool ReadSongTiming(ByteReader& r, SongTiming& t, std::string* error) {
+  SongFileTransport& transport = t.Transport;
+  r.I32(t.Measures);
+  r.I32(t.End);
+  r.I32(t.Tempo);
+  r.I32(t.Meter);
+  r.I32(t.Key);
+  r.I32(transport.TempoScale);
+  for (int32_t& l : transport.Locators) r.I32(l);
+  r.I32(transport.OffsetIndex);
+  r.I32(transport.LoopStartIndex);
+  r.I32(transport.LoopEndIndex);
+  if (!r.Ok()) return Fail(error, "file ends in the song values");
+  if (transport.TempoScale < 0 || transport.TempoScale > 5 ||
+      (transport.OffsetIndex != 10 && transport.OffsetIndex != -1) ||
+      (transport.LoopStartIndex != 11 && transport.LoopStartIndex != -1) ||
+      (transport.LoopEndIndex != 12 && transport.LoopEndIndex != -1)) {
+    return Fail(error, "bad tempo scale or locator index");
+  }
+  for (int32_t& l : transport.Locators) l = std::max(l, 0);
+  return true;
+}
+
+void ApplySongTiming(Song& song, const SongTiming& t) {
+  song.ApplyTempoEvent(t.Tempo);
+  song.ApplyMeterEvent(t.Meter & 0xFFFF);
+  song.ApplyKeyEvent(t.Key);
+  song.BuildConductorMaps();
+  song.SetEndMeasure(std::clamp(t.Measures, 1, 9999));
+  song.SetSongEndTick(t.End);
+}
+
 bool IsRwfMagic(std::span<const uint8_t> bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kMagic, 4) == 0;
 }
@@ -112,16 +168,7 @@ void WriteRwf(ByteWriter& w, const Song& song, const SongFileTransport& transpor
 
   const TEventList& events = live.Events;
   w.I32(static_cast<int32_t>(events.size()));
-  w.I32(song.GetEndMeasure());
-  w.I32(song.GetSongEnd());
-  w.I32(song.GetTempo());
-  w.I32(song.GetMeterNumerator() << 8 | song.GetMeterDenominator());
-  w.I32(song.GetKey());
-  w.I32(transport.TempoScale);
-  for (int32_t l : transport.Locators) w.I32(l);
-  w.I32(transport.OffsetIndex);
-  w.I32(transport.LoopStartIndex);
-  w.I32(transport.LoopEndIndex);
+  WriteSongTiming(w, GetSongTiming(song, transport));
 
   w.Data().reserve(w.Size() + events.size() * kEventRecordBytes + kSceneDataBytes + 4096);
   for (const EventPack& e : events) {
@@ -201,29 +248,14 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
     song.MarkTrackDataChanged(slot);
   }
 
-  int32_t eventCount = 0, measures = 0, end = 0, tempo = 0, meter = 0, key = 0;
+  int32_t eventCount = 0;
+  SongTiming timing;
   r.I32(eventCount);
-  r.I32(measures);
-  r.I32(end);
-  r.I32(tempo);
-  r.I32(meter);
-  r.I32(key);
-  r.I32(transport.TempoScale);
-  for (int32_t& l : transport.Locators) r.I32(l);
-  r.I32(transport.OffsetIndex);
-  r.I32(transport.LoopStartIndex);
-  r.I32(transport.LoopEndIndex);
-  if (!r.Ok()) return Fail(error, "file ends in the song values");
+  if (!ReadSongTiming(r, timing, error)) return false;
   if (eventCount < 0 || size_t(eventCount) * kEventRecordBytes > r.Remaining()) {
     return Fail(error, "bad event count");
   }
-  if (transport.TempoScale < 0 || transport.TempoScale > 5 ||
-      (transport.OffsetIndex != 10 && transport.OffsetIndex != -1) ||
-      (transport.LoopStartIndex != 11 && transport.LoopStartIndex != -1) ||
-      (transport.LoopEndIndex != 12 && transport.LoopEndIndex != -1)) {
-    return Fail(error, "bad tempo scale or locator index");
-  }
-  for (int32_t& l : transport.Locators) l = std::max(l, 0);
+  transport = timing.Transport;
 
   TEventList& list = live.Events;
   list.clear();
@@ -275,12 +307,7 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
   }
 
   // The conductor values and the maps.
-  song.ApplyTempoEvent(tempo);
-  song.ApplyMeterEvent(meter & 0xFFFF);
-  song.ApplyKeyEvent(key);
-  song.BuildConductorMaps();
-  song.SetEndMeasure(std::clamp(measures, 1, 9999));
-  song.SetSongEndTick(end);
+  ApplySongTiming(song, timing);
   song.CountSoloAndSelected();
   return true;
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/playback/transport.h"
+#include "core/song/song_types.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {
@@ -40,6 +41,32 @@ struct SongFileTransport {
   int32_t LoopEndIndex = -1;    // 12 or -1
   friend bool operator==(const SongFileTransport&, const SongFileTransport&) = default;
 };
+
+// The song's timing fields as both halves of a combined song file store them
+// (88 bytes: measures, end, tempo, meter, key, tempo scale, the 13 locators
+// and the three locator indexes); the audio project file's copy is read last
+// and wins.
+struct SongTiming {
+  int32_t Measures = kNewSongMeasures;
+  int32_t End = kNewSongEnd;
+  int32_t Tempo = kNewSongTempo;
+  int32_t Meter = kNewSongMeter;  // numerator << 8 | denominator
+  int32_t Key = kNewSongKey;
+  SongFileTransport Transport;
+  friend bool operator==(const SongTiming&, const SongTiming&) = default;
+};
+constexpr size_t kSongTimingBytes = 88;
+
+// The timing of a song and the transport values that belong to it.
+SongTiming GetSongTiming(const Song& song, const SongFileTransport& transport);
+void WriteSongTiming(ByteWriter& w, const SongTiming& timing);
+// False on a short read or a tempo scale or locator index the transport does
+// not have (`error` says which); negative locators read as 0.
+bool ReadSongTiming(ByteReader& r, SongTiming& timing, std::string* error = nullptr);
+// The song takes the timing: tempo, meter and key in force, the conductor
+// maps, the length (1..9999 measures) and the end tick. The transport values
+// are the caller's to hand on.
+void ApplySongTiming(Song& song, const SongTiming& timing);
 
 // True when bytes begin with the sequence file's magic.
 bool IsRwfMagic(std::span<const uint8_t> bytes);

@@ -31,14 +31,7 @@ FileState& State() {
 
 void StopPlaying() { LiveSong().Owner().StopPlaying(); }
 
-void ReleaseAllNotes() {
-  Song& song = LiveSong();
-  song.Owner().ReleaseAllNotes(song);
-}
-
-void DropRecordedEvents(Song& song) { ClearRecordedEvents(LiveRecorder(), song); }
-
-void SetTransport(const SongFileTransport& t) { LiveSong().Owner().SetTransport(t); }
+void ReleaseAllNotes(Song& song) { song.Owner().ReleaseAllNotes(song); }
 
 SongFileTransport GetTransport() {
   SongFileTransport t;
@@ -48,8 +41,8 @@ SongFileTransport GetTransport() {
 
 // The recorder's current track, the editors' insert position and the punch
 // points back to 0.
-void ResetEditPositions(Song& song) {
-  LiveRecorder().SetCurrentTrack(song, 0);
+void ResetEditPositions(Song& song, MidiRecorder& recorder) {
+  recorder.SetCurrentTrack(song, 0);
   song.Edits.InsertPosition = 0;
   song.Owner().ResetPunchPoints();
 }
@@ -68,14 +61,14 @@ void UnselectTracks(Song& song) {
   }
 }
 
-// What every successful load or import ends with (the cursor and the
-// selection reset, the maps rebuilt, the windows told). A loaded song is what
-// its file holds; an imported one differs from every file (the edits made
-// before the import included), so it stays modified and closing it asks to
-// save.
-void FinishLoad(Song& song, bool load) {
+}  // namespace
+
+// A loaded song is what its file holds; an imported one differs from every
+// file (the edits made before the import included), so it stays modified and
+// closing it asks to save.
+void FinishSongLoad(Song& song, MidiRecorder& recorder, bool load, bool sendSettings) {
   UnselectTracks(song);
-  ResetEditPositions(song);
+  ResetEditPositions(song, recorder);
   song.ClearCursorBlock(false);
   song.SetPlayEventIndex(0);
   song.SetMeasureRange(1, 1);
@@ -87,7 +80,7 @@ void FinishLoad(Song& song, bool load) {
   if (load) {
     ResetUndo(song);
     SongOwner& owner = song.Owner();
-    if (owner.SendAtLoad()) owner.SendAllTrackSettings();
+    if (sendSettings && owner.SendAtLoad()) owner.SendAllTrackSettings();
   }
   song.ChasePosition(0);
   song.BuildConductorMaps();
@@ -96,6 +89,8 @@ void FinishLoad(Song& song, bool load) {
   song.CommitSongChanges();
   song.SetSongModified(!load);
 }
+
+namespace {
 
 bool Failed(std::string text) {
   State().Error = std::move(text);
@@ -142,25 +137,39 @@ void ResetSongToNew(Song& song) {
   song.BuildConductorMaps();
 }
 
-void NewSong() {
-  Song& song = LiveSong();
-  StopPlaying();
+void NewSong() { NewSong(LiveSong(), LiveRecorder(), DVDGroups()); }
+
+void NewSong(Song& song, MidiRecorder& recorder, TDVDGroups& scenes) {
+  song.Owner().StopPlaying();
   EditGuard guard(song.SequencerBusy);
-  ReleaseAllNotes();
+  ReleaseAllNotes(song);
   SaveUndo(song, undo_code::kNewSong);
   song.SetPlayEventIndex(0);
-  DropRecordedEvents(song);
+  ClearRecordedEvents(recorder, song);
   ResetSongToNew(song);
-  DVDGroups().GetCurrent().Clear();
-  DVDGroups().Clear();
-  SetTransport(SongFileTransport{});
-  ResetEditPositions(song);
+  scenes.GetCurrent().Clear();
+  scenes.Clear();
+  song.Owner().SetTransport(SongFileTransport{});
+  ResetEditPositions(song, recorder);
   ResetUndo(song);
   song.ChasePosition(0);
   song.PublishTrackChanges();
   song.CommitSongChanges();
   song.SetSongModified(false);
   State().MidiFileName.clear();
+}
+
+void AdoptLoadedSong(Song& song, MidiRecorder& recorder, TDVDGroups& scenes, Song& loaded,
+                     const SongFileTransport& transport, const TDVDGroup& scene) {
+  EditGuard guard(song.SequencerBusy);
+  ReleaseAllNotes(song);
+  ClearRecordedEvents(recorder, song);
+  for (int s = 1; s < kSongSlots; ++s) song.ClearSongSlot(s);
+  song.AdoptSongContent(loaded);
+  song.SetSongFileName("");
+  scenes.Clear();
+  scenes.GetCurrent().Assign(scene);
+  song.Owner().SetTransport(transport);
 }
 
 bool SaveMidiSong(const std::string& fileName, int mode) {
@@ -194,11 +203,11 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
   if (mode == kSmfImportMode) {
     // Parsed and checked whole before the live song is touched.
     EditGuard guard(live.SequencerBusy);
-    ReleaseAllNotes();
-    DropRecordedEvents(live);
+    ReleaseAllNotes(live);
+    ClearRecordedEvents(LiveRecorder(), live);
     if (!ReadSmf(bytes, mode, live, CurrentSmfReadOptions(), &why)) return Failed(why);
     live.SetPlayEventIndex(0);
-    FinishLoad(live, false);
+    FinishSongLoad(live, LiveRecorder(), false, false);
     return true;
   }
 
@@ -218,17 +227,10 @@ bool LoadMidiSong(const std::string& fileName, int mode) {
   if (!ok) return Failed(why);
 
   EditGuard guard(live.SequencerBusy);
-  ReleaseAllNotes();
-  DropRecordedEvents(live);
-  for (int s = 1; s < kSongSlots; ++s) live.ClearSongSlot(s);
-  live.AdoptSongContent(*fresh);
-  live.SetSongFileName("");
-  DVDGroups().Clear();
-  DVDGroups().GetCurrent().Assign(*scene);
-  SetTransport(transport);
+  AdoptLoadedSong(live, LiveRecorder(), DVDGroups(), *fresh, transport, *scene);
   State().MidiFileName = fileName;
   State().MidiFileMode = rwf ? 0 : 1;
-  FinishLoad(live, true);
+  FinishSongLoad(live, LiveRecorder(), true, true);
   return true;
 }
 

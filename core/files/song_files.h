@@ -15,7 +15,11 @@
 
 namespace tw {
 
+class MidiRecorder;
 class Song;
+class TDVDGroup;
+class TDVDGroups;
+struct SongFileTransport;
 
 // Mode 0 writes a sequence file, an export mode (smf_file.h) a Standard MIDI
 // File. False, with nothing changed, when the mode is unknown, the writer
@@ -29,6 +33,22 @@ bool LoadMidiSong(const std::string& fileName, int mode);
 
 // Clears the live song to a new one (storing the "new" undo step first).
 void NewSong();
+// The same for any sequencer's song, recorder and scenes (what the song's
+// owner is asked stays the owner's: the transport stops, the notes go).
+void NewSong(Song& song, MidiRecorder& recorder, TDVDGroups& scenes);
+
+// The steps of a load that are not the reading, for the readers of other
+// song files (the combined song file):
+// The content of `loaded` (a fresh song a reader filled, with the transport
+// values and scene cells read with it) takes the place of the song's; the
+// stored scenes are dropped, the recorded events too. Under SequencerBusy.
+void AdoptLoadedSong(Song& song, MidiRecorder& recorder, TDVDGroups& scenes, Song& loaded,
+                     const SongFileTransport& transport, const TDVDGroup& scene);
+// What every successful load or import ends with: the selection, the cursor
+// and the edit positions reset, the maps rebuilt, the windows told. A load
+// (`load`) also forgets the undo steps and leaves the song unmodified, and
+// with sendSettings sends every track's scene settings when SendAtLoad is on.
+void FinishSongLoad(Song& song, MidiRecorder& recorder, bool load, bool sendSettings);
 // The song-model part of NewSong, for any song: every slot and the bank
 // cleared, title "New Song", the conductor tracks, four measures of 4/4 at 120.
 void ResetSongToNew(Song& song);

@@ -67,6 +67,11 @@ void MidiOutput::ResetForStartUp() {
   spectrumOn_.store(false);
   for (auto& b : spectrumBands_) b.store(0);
   spectrumChanged_.store(false);
+  ClearTrackMonitors();
+  for (auto& h : holdOn_) h.store(0);
+}
+
+void MidiOutput::ClearTrackMonitors() {
   for (int i = 0; i < kMusicTracks; ++i) {
     lastSendMs_[i].store(kNeverSent);
     meter_[i].store(0);
@@ -75,7 +80,6 @@ void MidiOutput::ResetForStartUp() {
     pitchBend_[i].store(kCentreBend);
     aftertouch_[i].store(0);
   }
-  for (auto& h : holdOn_) h.store(0);
 }
 
 // ---------------------------------------------------------------- sending

@@ -142,6 +142,9 @@ class MidiOutput {
   bool TakeSpectrumChanged() { return spectrumChanged_.exchange(false); }
 
   // ---- monitor per music track, i = track - 3
+  // Every track's monitor as start-up leaves it: never sent, meter 0, no key
+  // down, pitch bend centred, aftertouch 0 (a loaded song starts so).
+  void ClearTrackMonitors();
   bool TakeTrackKeysChanged(int i);
   bool IsTrackKeyDown(int i, int key) const;
   // A message within the last 100 ms.

@@ -115,6 +115,12 @@ void TDVDGroups::Clear() {
   Changed();
 }
 
+void TDVDGroups::Add(std::unique_ptr<TDVDGroup> scene) {
+  if (!scene) return;
+  list_.push_back(std::move(scene));
+  Changed();
+}
+
 int TDVDGroups::Find(std::string_view name) const {
   for (size_t i = 0; i < list_.size(); ++i) {
     if (list_[i]->Name.View() == name) return static_cast<int>(i);

@@ -116,6 +116,8 @@ class TDVDGroups {
 
   // Frees every stored scene.
   void Clear();
+  // Appends a stored scene (a project reader's path).
+  void Add(std::unique_ptr<TDVDGroup> scene);
   // Current.Name := name; every stored scene of exactly this name is
   // overwritten by a copy of Current; when none has it, a copy is appended.
   void Store(std::string_view name);
