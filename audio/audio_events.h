@@ -87,4 +87,10 @@ class TAEventList {
   std::vector<std::unique_ptr<TAEvent>> items_;
 };
 
+// Sorts a list by start (stable: events of equal start keep their order),
+// then links it: every event's next start, next offset and next word come
+// from the next event of its track and lane (2147483647 and its own offset
+// and word when none). O(n log n).
+void LinkAudioEvents(TAEventList& events);
+
 }  // namespace tw

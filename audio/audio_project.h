@@ -113,6 +113,19 @@ struct AudioLayer {
   }
 };
 
+// What a project file holds of the project besides its live layer.
+struct AudioProjectHead {
+  ShortString<255> Name{"New Project"};
+  ShortString<255> Comment;
+  ShortString<255> Copyright;
+  std::string AudioFolder;  // a file-system path ending in "/", or ""
+  int32_t SampleRate = 44100;
+  int32_t SurroundMode = 0;  // 0 stereo, 1 5.1, 2 6.1, 3 eight channels
+  int32_t FrontAngle = 60;
+  int32_t RearAngle = 60;
+  int32_t ThirdValue = 30;
+};
+
 class AudioProject {
  public:
   // The project of the sequencer seq (nullptr: none), loading plug-ins
@@ -313,6 +326,16 @@ class AudioProject {
   int GetSPanRearAngle() const { return rearAngle_; }
   int GetSPanThirdValue() const { return thirdValue_; }
   void SetSPanThirdValue(int v) { thirdValue_ = v; }
+
+  // ================= the project as its file holds it
+  AudioProjectHead GetFileHead() const;
+  // Takes over a project read from a file (or a new one): the head's values,
+  // and the tracks, buses, events and entries of `layer`, which receives the
+  // live layer's in exchange (its plug-in instances are then no slot's, and
+  // the next reconciliation ends them). Every track and bus is marked
+  // changed; the solo and armed counts follow the new records. The engine
+  // is closed and the wave editor's preview left.
+  void AdoptProject(const AudioProjectHead& head, AudioLayer& layer);
 
   // ================= audio folder and entries
   void SetAudioFolder(std::string_view folder);

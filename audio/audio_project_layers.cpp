@@ -107,6 +107,52 @@ int32_t AudioProject::GetAudioRedoOpCode() const {
 void AudioProject::ClearAudioUndo() {
   undoCount_ = 0;
   redoCount_ = 0;
+  undoneLast_ = false;  // no redo to keep a place for
+}
+
+// ------------------------------------------------------------ the project file
+
+AudioProjectHead AudioProject::GetFileHead() const {
+  AudioProjectHead h;
+  h.Name = projectName_;
+  h.Comment = projectComment_;
+  h.Copyright = projectCopyright_;
+  h.AudioFolder = audioFolder_;
+  h.SampleRate = GetSampleRate();
+  h.SurroundMode = surroundMode_;
+  h.FrontAngle = frontAngle_;
+  h.RearAngle = rearAngle_;
+  h.ThirdValue = thirdValue_;
+  return h;
+}
+
+void AudioProject::AdoptProject(const AudioProjectHead& head, AudioLayer& layer) {
+  AudioLayer& live = Live();
+  {
+    AudioEventsHold hold(engine_, "Timeout at AdoptProject()");
+    for (int t = 0; t < kAudioTrackCount; ++t) {
+      MarkATrackChanged(t);
+      MarkATrackEventsChanged(t);
+    }
+    std::swap(live.Tracks, layer.Tracks);
+    std::swap(live.Buses, layer.Buses);
+    std::swap(live.BusesExist, layer.BusesExist);
+    std::swap(live.Events, layer.Events);
+    std::swap(live.Entries, layer.Entries);
+    for (int b = -kMasterCount; b < kBusCount; ++b) MarkBusChanged(b);
+  }
+  projectName_ = head.Name;
+  projectComment_ = head.Comment;
+  projectCopyright_ = head.Copyright;
+  audioFolder_ = head.AudioFolder;
+  engine_.ASampleRate.store(head.SampleRate);
+  surroundMode_ = std::clamp(head.SurroundMode, 0, 3);
+  frontAngle_ = head.FrontAngle;
+  rearAngle_ = head.RearAngle;
+  thirdValue_ = head.ThirdValue;
+  if (EngineLayerIndex() == kLiveLayer) PublishAllMix();
+  RecountSolo();
+  RecountArmed();
 }
 
 // ------------------------------------------------------------ audio folder and takes

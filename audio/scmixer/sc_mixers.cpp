@@ -264,6 +264,7 @@ bool TSCMix::LoadFromFile(ByteReader& r, bool apply) {
     }
   }
   for (const Entry& e : entries) SetStoredValue(e.manufacturer, e.product, apply, e.value, e.id);
+  if (!apply) mixName = name;
   return true;
 }
 
@@ -353,6 +354,12 @@ void TSCMixers::DeleteMix(const std::string& name) {
       return;
     }
   }
+}
+
+void TSCMixers::AddMix(std::unique_ptr<TSCMix> mix) {
+  if (!mix) return;
+  presets_.push_back(std::move(mix));
+  Changed();
 }
 
 void TSCMixers::FillCombo(std::string& text, std::vector<std::string>& items) const {

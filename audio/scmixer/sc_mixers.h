@@ -105,9 +105,10 @@ class TSCMix {
   // manufacturer and product id, its control count and per control its id
   // and value.
   void SaveToFile(ByteWriter& w) const;
-  // Reads a stream and hands each value to SetStoredValue. A stream whose
-  // counts do not fit the bytes that remain is refused whole: false, nothing
-  // changed, the reader failed.
+  // Reads a stream and hands each value to SetStoredValue; without apply the
+  // mix also takes the stream's name. A stream whose counts do not fit the
+  // bytes that remain is refused whole: false, nothing changed, the reader
+  // failed.
   bool LoadFromFile(ByteReader& r, bool apply);
   // For every strip of that manufacturer and product and every control of
   // that id: apply, the driver gets the value; else it becomes the stored
@@ -136,6 +137,8 @@ class TSCMixers {
   // The first preset of that name into the live mix, written to the drivers.
   void RecallMix(const std::string& name);
   void DeleteMix(const std::string& name);
+  // Appends a preset (a project reader's path).
+  void AddMix(std::unique_ptr<TSCMix> mix);
 
   TSCMix& Current() { return *live_; }
   int ChangeCount() const { return changeCount_; }
