@@ -81,6 +81,7 @@ TMain::TMain(vcl::TComponent* owner, MainContext context)
   BuildToolBar();
   BuildControlBar();
   BuildStatusAndTimers();
+  WireCommands();
 
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };

@@ -238,6 +238,46 @@ class TMain : public vcl::TForm {
   // The sixteen panels of the panel switches, in the order of the settings.
   std::array<vcl::TControl*, kPanelSwitchCount> SwitchPanels() const;
 
+  // ---- transport commands (main_commands_transport.cpp)
+  void Bu_PlayClick(vcl::TObject* Sender);
+  void Bu_StopClick(vcl::TObject* Sender);
+  void Bu_Play0Click(vcl::TObject* Sender);
+  void Bu_BackStepClick(vcl::TObject* Sender);
+  void Bu_NextStepClick(vcl::TObject* Sender);
+  void Bu_FFClick(vcl::TObject* Sender);
+  void Bu_RewClick(vcl::TObject* Sender);
+  void Bu_FFMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void Bu_RewMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void Bu_FFMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void Bu_RewMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void Ti_FFREWTimer(vcl::TObject* Sender);
+  void Sc_ShattleChange(vcl::TObject* Sender);
+  void Sc_ShattleScroll(vcl::TObject* Sender, vcl::TScrollCode ScrollCode, int& ScrollPos);
+  void Ch_SetPositionClick(vcl::TObject* Sender);
+  void Ch_MarkerClick(vcl::TObject* Sender);
+  void Bu_MarkerClick(vcl::TObject* Sender);
+  void La_MarkerClick(vcl::TObject* Sender);
+  void La_MeasureClick(vcl::TObject* Sender);
+  void Sc_MaxMeasChange(vcl::TObject* Sender);
+  void Bu_RecClick(vcl::TObject* Sender);
+  void Bu_ARecClick(vcl::TObject* Sender);
+  // The offline mix-down from the song position to the audio punch-out
+  // position, with the check timer off and the wait window up meanwhile.
+  void OfflineMixdown();
+  void Bu_SetRecClick(vcl::TObject* Sender);
+  void MS_SetMRecClick(vcl::TObject* Sender);
+  void La_TempoClick(vcl::TObject* Sender);
+  void La_MeterTClick(vcl::TObject* Sender);
+  void La_MeterBClick(vcl::TObject* Sender);
+  void La_KeyClick(vcl::TObject* Sender);
+  void Bu_EnterClick(vcl::TObject* Sender);
+  void Co_PlayXChange(vcl::TObject* Sender);
+  void Bu_PlayModeClick(vcl::TObject* Sender);
+  void PlayModeItemClick(vcl::TObject* Sender);
+  // How long Stop with StopMode keeps locating back to where play began
+  // while the transport refuses (ms).
+  static constexpr int kReturnOnStopBoundMs = 5000;
+
  protected:
   // ---- what the window's other areas fill (nothing here)
   // control bar, panels and level meter
@@ -268,10 +308,10 @@ class TMain : public vcl::TForm {
   virtual bool AskSaveIfModified() { return true; }
   virtual bool OpenByPath(const std::string& /*path*/, bool /*askSave*/) { return false; }
   // transport
-  virtual void LocatorButtonClick(vcl::TObject* /*Sender*/) {}
-  virtual void CaptionLocatorButtons() {}
-  virtual void RefreshPlayModeCaption() {}
-  virtual void PressPlayFromStart() {}
+  virtual void LocatorButtonClick(vcl::TObject* Sender);
+  virtual void CaptionLocatorButtons();
+  virtual void RefreshPlayModeCaption();
+  virtual void PressPlayFromStart();
   // splash
   virtual void ShowSplash() {}
   virtual void CloseSplashLater() {}
@@ -291,6 +331,15 @@ class TMain : public vcl::TForm {
   void BuildToolBar();
   void BuildControlBar();
   void BuildStatusAndTimers();
+  // Hands the controls and menu items their command handlers (each command
+  // area wires its own).
+  void WireCommands();
+  void WireTransport();
+  // One wind step of FF or Rew.
+  void WindStep();
+  // The range dialog for one position in the mode given (100..102 in
+  // measures, 200..203 in time), starting at tick; true with tick set on OK.
+  bool AskPosition(int mode, int32_t& tick);
   // An item of a recent list (hidden until the list fills it).
   vcl::TMenuItem* RecentItem(vcl::TMenuItem* menu, int index, void (TMain::*click)(vcl::TObject*));
   // The settings start-up hands on, in three groups: the devices (before the

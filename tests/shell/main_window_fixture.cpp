@@ -78,6 +78,7 @@ void RecordingMain::ResetPanelCaches() {
 }
 
 bool RecordingMain::OpenByPath(const std::string& path, bool askSave) {
+  if (realCommands) return TMain::OpenByPath(path, askSave);
   trace_.Add("OpenByPath(" + path + (askSave ? ", true)" : ", false)"));
   opened.push_back(path);
   return true;

@@ -86,6 +86,9 @@ class RecordingMain : public TMain {
   RecordingMain(MainContext context, MainTrace& trace) : TMain(vcl::Application, std::move(context)), trace_(trace) {}
   bool askSaveAnswer = true;
   std::vector<std::string> opened;  // OpenByPath's paths
+  // The command areas' own methods instead of the recording ones (tests of
+  // the commands themselves).
+  bool realCommands = false;
 
  protected:
   void ClearLevelMeterState() override { trace_.Add("ClearLevelMeterState"); }
@@ -97,16 +100,26 @@ class RecordingMain : public TMain {
   void RebuildLevelMeter() override { trace_.Add("RebuildLevelMeter"); }
   void ResetCheckCaches() override { trace_.Add("ResetCheckCaches"); }
   void LocalizeMenus() override { trace_.Add("LocalizeMenus"); }
-  void CloseChildWindows() override { trace_.Add("CloseChildWindows"); }
+  void CloseChildWindows() override {
+    if (realCommands) return TMain::CloseChildWindows();
+    trace_.Add("CloseChildWindows");
+  }
   void InstallHintHandler() override { trace_.Add("InstallHintHandler"); }
   void LoadRecentLists() override { trace_.Add("LoadRecentLists"); }
   bool AskSaveIfModified() override {
+    if (realCommands) return TMain::AskSaveIfModified();
     trace_.Add("AskSaveIfModified");
     return askSaveAnswer;
   }
   bool OpenByPath(const std::string& path, bool askSave) override;
-  void CaptionLocatorButtons() override { trace_.Add("CaptionLocatorButtons"); }
-  void RefreshPlayModeCaption() override { trace_.Add("RefreshPlayModeCaption"); }
+  void CaptionLocatorButtons() override {
+    if (realCommands) return TMain::CaptionLocatorButtons();
+    trace_.Add("CaptionLocatorButtons");
+  }
+  void RefreshPlayModeCaption() override {
+    if (realCommands) return TMain::RefreshPlayModeCaption();
+    trace_.Add("RefreshPlayModeCaption");
+  }
   void PressPlayFromStart() override { trace_.Add("PressPlayFromStart"); }
   void ShowSplash() override { trace_.Add("ShowSplash"); }
   void CloseSplashLater() override { trace_.Add("CloseSplashLater"); }

@@ -1,0 +1,345 @@
+// The main window's transport controls on the real sequencer: the wind and
+// step arithmetic on several meters, the held wind buttons on their timer,
+// play and stop around recording, the return on stop and its bound, the
+// locator buttons, the seek bar, the play-mode pop-up and the offline
+// mix-down's wait window and check timer.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
+#include "core/edit/recorder.h"
+#include "core/playback/engine_state.h"
+#include "core/playback/transport.h"
+#include "core/sequencer.h"
+#include "core/settings/app_setting.h"
+#include "core/song/song_model.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+using test::MainHarness;
+
+class MainTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vcl::testkit::EnsureApplication();
+    vcl::testkit::TakeMessageBoxes();
+    h = std::make_unique<MainHarness>();
+    h->StartOffScreen();
+    m = h->main();
+    m->realCommands = true;
+    Song& song = LiveSong();
+    song.SetEndMeasure(64);
+    LiveAudioProject().SetPlayMode(0);
+  }
+  void TearDown() override {
+    Tp().SetPlaying(false);
+    h.reset();
+  }
+  static Transport& Tp() { return LiveSequencer().transport; }
+  static int Pos() { return LiveSong().GetSongPosition(); }
+  // A manual meter: the meter track muted, the meter set.
+  static void Meter(int num, int den) {
+    LiveSong().SetTrackMute(kMeterTrack, true);
+    LiveSong().SetMeter(num, den);
+    Tp().Locate(0, false);
+  }
+
+  test::TempHome home;
+  std::unique_ptr<MainHarness> h;
+  test::RecordingMain* m = nullptr;
+};
+
+TEST_F(MainTransport, FastForwardAndRewindStepWholeMeasuresOnEveryMeter) {
+  struct Meterx {
+    int num, den;
+  };
+  for (Meterx mt : {Meterx{4, 4}, Meterx{3, 4}, Meterx{6, 8}}) {
+    SCOPED_TRACE(std::to_string(mt.num) + "/" + std::to_string(mt.den));
+    Meter(mt.num, mt.den);
+    const int beat = 3840 / mt.den;
+    const int measure = mt.num * beat;
+    struct Case {
+      const char* what;
+      int from;
+      bool ff;
+      int to;
+    };
+    const Case cases[] = {
+        {"FF at tick 0", 0, true, measure},
+        {"FF inside a measure", measure + beat + 7, true, 2 * measure},
+        {"FF on a measure start", 2 * measure, true, 3 * measure},
+        {"Rew at tick 0", 0, false, 0},
+        {"Rew inside a measure", measure + beat + 7, false, measure},
+        {"Rew inside the first beat", 2 * measure + 5, false, 2 * measure},
+        {"Rew on a measure start", 2 * measure, false, measure},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Tp().Locate(c.from, false);
+      ASSERT_EQ(Pos(), c.from);
+      if (c.ff) {
+        m->Bu_FFClick(m->Bu_FF);
+      } else {
+        m->Bu_RewClick(m->Bu_Rew);
+      }
+      EXPECT_EQ(Pos(), c.to);
+    }
+  }
+}
+
+TEST_F(MainTransport, WindingWhilePlayingGoesToTheNextOrPreviousMeasureStart) {
+  Meter(3, 4);
+  Tp().Locate(5 * 2880 + 100, false);
+  Tp().SetPlaying(true);
+  ASSERT_TRUE(Tp().GetPlaying());
+  m->Bu_RewClick(m->Bu_Rew);
+  // Inside the measure while playing: one measure further back.
+  EXPECT_EQ(Pos() % 2880, 0);
+  EXPECT_LE(Pos(), 4 * 2880);
+  EXPECT_GE(Pos(), 3 * 2880);
+  const int at = Pos();
+  m->Bu_FFClick(m->Bu_FF);
+  EXPECT_EQ(Pos() % 2880, 0);
+  EXPECT_GT(Pos(), at);
+}
+
+TEST_F(MainTransport, StepsGoToTheLocatorsTheSongEndAndThePreviewEnd) {
+  Meter(4, 4);
+  Tp().SetLocator(0, 3840 * 2);
+  Tp().SetLocator(1, 3840 * 2 + 960);
+  Tp().SetLocator(2, 3840 * 6);
+  Tp().Locate(3840 * 4, false);
+  // Stopped: the nearest locator behind, then the next ahead.
+  m->Bu_BackStepClick(m->Bu_BackStep);
+  EXPECT_EQ(Pos(), 3840 * 2 + 960);
+  m->Bu_NextStepClick(m->Bu_NextStep);
+  EXPECT_EQ(Pos(), 3840 * 6);
+  m->Bu_NextStepClick(m->Bu_NextStep);
+  EXPECT_EQ(Pos(), LiveSong().GetSongEnd());
+  // No locator behind: tick 0.
+  Tp().Locate(3840, false);
+  m->Bu_BackStepClick(m->Bu_BackStep);
+  EXPECT_EQ(Pos(), 0);
+  // A preview's loop end limits the next step.
+  Tp().SetLocator(15, 3840 * 5);
+  Tp().SetLoopEndIndex(15);
+  Tp().Locate(3840 * 4, false);
+  m->Bu_NextStepClick(m->Bu_NextStep);
+  EXPECT_EQ(Pos(), 3840 * 5);
+  Tp().SetLoopEndIndex(-1);
+}
+
+TEST_F(MainTransport, BackStepWhilePlayingSkipsLocatorsWithinAMeasure) {
+  Meter(4, 4);
+  Tp().SetLocator(0, 3840 * 2);
+  Tp().SetLocator(1, 3840 * 4 - 100);
+  Tp().Locate(3840 * 4 + 100, false);
+  Tp().SetPlaying(true);
+  ASSERT_TRUE(Tp().GetPlaying());
+  m->Bu_BackStepClick(m->Bu_BackStep);
+  // Locator 1 lies less than a measure behind: skipped to locator 0.
+  EXPECT_GE(Pos(), 3840 * 2);
+  EXPECT_LT(Pos(), 3840 * 2 + 960);
+}
+
+TEST_F(MainTransport, HeldWindButtonsStepOnTheTimerAndAClickStepsOnce) {
+  Meter(4, 4);
+  // A short click: exactly one measure.
+  vcl::testkit::Click(m->Bu_FF);
+  EXPECT_EQ(Pos(), 3840);
+  vcl::testkit::Click(m->Bu_Rew);
+  EXPECT_EQ(Pos(), 0);
+  // Held: the timer's first tick after 150 ms, then every 50 ms.
+  Tp().Locate(0, false);
+  vcl::testkit::MouseDown(m->Bu_FF, 3, 3);
+  EXPECT_TRUE(m->FFHeld);
+  EXPECT_TRUE(m->Ti_FFREW->Enabled());
+  EXPECT_EQ(m->Ti_FFREW->Interval(), 150u);
+  m->Ti_FFREWTimer(m->Ti_FFREW);
+  EXPECT_EQ(m->Ti_FFREW->Interval(), 50u);
+  m->Ti_FFREWTimer(m->Ti_FFREW);
+  m->Ti_FFREWTimer(m->Ti_FFREW);
+  EXPECT_EQ(Pos(), 3 * 3840);
+  vcl::testkit::MouseUp(m->Bu_FF, 3, 3);
+  // The timer fired: the release adds no step.
+  EXPECT_EQ(Pos(), 3 * 3840);
+  EXPECT_FALSE(m->FFHeld);
+  EXPECT_FALSE(m->Ti_FFREW->Enabled());
+}
+
+TEST_F(MainTransport, HoldingPausesPlaybackWithAudioAndMidiOnlyPlaysOn) {
+  Meter(4, 4);
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    LiveAudioProject().SetPlayMode(mode);
+    Tp().SetPlaying(false);
+    Tp().Locate(0, false);
+    Tp().SetPlaying(true);
+    if (!Tp().GetPlaying()) GTEST_SKIP() << "no transport start without audio devices";
+    m->Bu_RewMouseDown(m->Bu_Rew, vcl::mbLeft, 0, 0, 0);
+    EXPECT_EQ(Tp().GetPlaying(), mode == 0);
+    EXPECT_TRUE(m->ResumeAfterWind);
+    m->Ti_FFREWTimer(m->Ti_FFREW);
+    m->Bu_RewMouseUp(m->Bu_Rew, vcl::mbLeft, 0, 0, 0);
+    // Resumed (or still playing).
+    EXPECT_TRUE(m->Bu_Play->Down() || mode == 0);
+  }
+  LiveAudioProject().SetPlayMode(0);
+}
+
+TEST_F(MainTransport, PlayWhileRecordingPunchesOutAndStopEndsTheRecording) {
+  Meter(4, 4);
+  Transport& t = Tp();
+  MidiRecorder& rec = LiveSequencer().recorder;
+  // Punched in while playing: Play (pressed up) punches out, play goes on.
+  t.SetPlaying(true);
+  ASSERT_TRUE(t.GetPlaying());
+  t.StartMidiRecording();
+  ASSERT_TRUE(rec.IsRecording());
+  m->Bu_Play->SetDown(false);
+  m->Bu_PlayClick(m->Bu_Play);
+  EXPECT_FALSE(rec.IsRecording());
+  EXPECT_TRUE(t.GetPlaying());
+  // Again, then Stop: the recording ends and play stops.
+  t.StartMidiRecording();
+  ASSERT_TRUE(rec.IsRecording());
+  m->Bu_StopClick(m->Bu_Stop);
+  EXPECT_FALSE(rec.IsRecording());
+  EXPECT_FALSE(t.GetPlaying());
+  // A count-in: Play ends it.
+  t.SetCountInBars(1);
+  t.StartMidiRecording();
+  ASSERT_TRUE(t.IsCountingIn());
+  m->Bu_Play->SetDown(true);
+  m->Bu_PlayClick(m->Bu_Play);
+  EXPECT_FALSE(t.IsCountingIn());
+  EXPECT_FALSE(rec.IsRecording());
+  t.SetCountInBars(0);
+}
+
+TEST_F(MainTransport, StopWithStopModeReturnsToWherePlayBeganOrGivesUpAtTheBound) {
+  Meter(4, 4);
+  for (bool stopMode : {false, true}) {
+    SCOPED_TRACE(stopMode);
+    AppSetting->SetStopMode(stopMode);
+    Tp().Locate(3840, false);
+    m->Bu_Play->SetDown(true);
+    m->Bu_PlayClick(m->Bu_Play);
+    EXPECT_EQ(m->PlayStartPosition, 3840);
+    Tp().Locate(3840 * 3, false);
+    m->Bu_StopClick(m->Bu_Stop);
+    EXPECT_FALSE(Tp().GetPlaying());
+    EXPECT_EQ(Pos(), stopMode ? 3840 : 3840 * 3);
+  }
+  // Takes being written: the transport refuses every locate; the loop ends
+  // after its bound with the position left where it is.
+  Tp().Locate(3840 * 3, false);
+  EngineShared& e = LiveAudioEngine().Shared();
+  e.ARecState.store(2);
+  const auto t0 = std::chrono::steady_clock::now();
+  m->Bu_StopClick(m->Bu_Stop);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  e.ARecState.store(0);
+  EXPECT_EQ(Pos(), 3840 * 3);
+  EXPECT_GE(took, std::chrono::milliseconds(TMain::kReturnOnStopBoundMs));
+  AppSetting->SetStopMode(false);
+}
+
+TEST_F(MainTransport, LocatorButtonsShowSetLocatorsAndLocateToThem) {
+  Tp().SetLocator(0, 0);
+  Tp().SetLocator(3, 7680);
+  m->Ch_SetPosition->SetChecked(false);
+  m->Ch_SetPositionClick(m->Ch_SetPosition);
+  EXPECT_EQ(m->LocatorButtons[0]->Caption(), "");
+  EXPECT_EQ(m->LocatorButtons[3]->Caption(), "4");
+  Tp().Locate(960, false);
+  vcl::testkit::Click(m->LocatorButtons[0]);
+  EXPECT_EQ(Pos(), 960);
+  vcl::testkit::Click(m->LocatorButtons[3]);
+  EXPECT_EQ(Pos(), 7680);
+  m->Ch_SetPosition->SetChecked(true);
+  m->Ch_SetPositionClick(m->Ch_SetPosition);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m->LocatorButtons[static_cast<size_t>(i)]->Caption(), std::to_string(i + 1));
+  m->Ch_SetPosition->SetChecked(false);
+}
+
+TEST_F(MainTransport, TheSeekBarLocatesAcrossTheSongAndMarkersSwitch) {
+  AppSetting->SetUseShuttle(false);
+  LiveSong().SetEndMeasure(16);
+  Tp().Locate(0, false);
+  struct Case {
+    int bar, measure;
+  };
+  for (Case c : {Case{-80, 1}, Case{0, 9}, Case{80, 17}}) {
+    SCOPED_TRACE(c.bar);
+    m->Sc_Shattle->SetPosition(c.bar);
+    m->Sc_ShattleChange(m->Sc_Shattle);
+    EXPECT_TRUE(m->ShuttleDragging);
+    EXPECT_EQ(Pos(), LiveSong().MBTToTick(c.measure, 1, 0));
+  }
+  int pos = 0;
+  m->Sc_ShattleScroll(m->Sc_Shattle, vcl::scEndScroll, pos);
+  EXPECT_FALSE(m->ShuttleDragging);
+  // The check timer's own moves are ignored.
+  Tp().Locate(0, false);
+  m->Sc_Shattle->SetTag(1);
+  m->Sc_Shattle->SetPosition(40);
+  m->Sc_ShattleChange(m->Sc_Shattle);
+  EXPECT_EQ(Pos(), 0);
+  m->Sc_Shattle->SetTag(0);
+
+  m->Ch_Offset->SetChecked(true);
+  m->Ch_MarkerClick(m->Ch_Offset);
+  EXPECT_EQ(Tp().GetOffsetIndex(), 10);
+  m->Ch_LoopEnd->SetChecked(true);
+  m->Ch_MarkerClick(m->Ch_LoopEnd);
+  EXPECT_EQ(Tp().GetLoopEndIndex(), 12);
+  m->Ch_Offset->SetChecked(false);
+  m->Ch_MarkerClick(m->Ch_Offset);
+  EXPECT_EQ(Tp().GetOffsetIndex(), -1);
+  // Play from the start goes to the offset marker when it is on.
+  Tp().SetLocator(10, 1920);
+  m->Ch_Offset->SetChecked(true);
+  m->Ch_MarkerClick(m->Ch_Offset);
+  Tp().Locate(7680, false);
+  m->Bu_Play0Click(m->Bu_Play0);
+  EXPECT_TRUE(m->Bu_Play->Down());
+  Tp().SetPlaying(false);
+  m->Ch_LoopEnd->SetChecked(false);
+  m->Ch_MarkerClick(m->Ch_LoopEnd);
+}
+
+TEST_F(MainTransport, ThePlayModePopUpSetsTheModeAndCaption) {
+  vcl::testkit::ChooseInNextPopup(m->PM_Audio);
+  vcl::testkit::Click(m->Bu_PlayMode);
+  EXPECT_EQ(m->Bu_PlayMode->Tag(), 2);
+  EXPECT_EQ(m->Bu_PlayMode->Caption(), "Audio");
+  EXPECT_EQ(LiveAudioProject().GetPlayMode(), 2);
+  // A disabled button's pop-up choice changes nothing.
+  m->Bu_PlayMode->SetEnabled(false);
+  m->PlayModeItemClick(m->PM_MIDI);
+  EXPECT_EQ(m->Bu_PlayMode->Tag(), 2);
+  m->Bu_PlayMode->SetEnabled(true);
+  m->PlayModeItemClick(m->PM_MIDI);
+  EXPECT_EQ(m->Bu_PlayMode->Caption(), "MIDI");
+  EXPECT_EQ(LiveAudioProject().GetPlayMode(), 0);
+}
+
+TEST_F(MainTransport, AMixdownWithNothingToRenderLeavesTheCheckTimerRunning) {
+  Tp().Locate(3840, false);
+  LiveAudioEngine().SetAudioPunchOutPos(0);
+  m->Ti_Check->SetEnabled(true);
+  m->OfflineMixdown();
+  EXPECT_TRUE(m->Ti_Check->Enabled());
+}
+
+}  // namespace
+}  // namespace tw
