@@ -269,6 +269,22 @@ void AudioStreams::ReadStreamSide(int t, int side, int32_t u, int32_t w, int64_t
   const int64_t got = std::max<int64_t>(sd.File.ReadAt(sd.FileOffset, bytes_.get(), want), 0);
   if (static_cast<size_t>(got) < want) std::memset(bytes_.get() + got, 0, want - static_cast<size_t>(got));
   sd.FileOffset += static_cast<int64_t>(want);
+  float* dst = block - blockStart;
+  // Full level over [plainFrom, plainTo).
+  const int64_t plainFrom = std::max(a, sd.FadeInEnd);
+  const int64_t plainTo = std::min(b, sd.FadeOutStart);
+  if (!tr.Written && plainFrom == a && plainTo == b) {
+    // The first side to reach the block reads at full level throughout: its
+    // samples go straight into the block (a decoded sample is never -0, so
+    // this is what adding them to zeros gives), and the rest is zeros.
+    const int32_t from = static_cast<int32_t>(a - blockStart);
+    const int32_t to = static_cast<int32_t>(b - blockStart);
+    std::fill_n(block, from, 0.0f);
+    DecodePcmToFloat(sd.Bits, block + from, bytes_.get(), n);
+    std::fill_n(block + to, BlockFrames() - to, 0.0f);
+    tr.Written = true;
+    return;
+  }
   DecodePcmToFloat(sd.Bits, decoded_.get(), bytes_.get(), n);
 
   if (!tr.Written) {
@@ -277,7 +293,6 @@ void AudioStreams::ReadStreamSide(int t, int side, int32_t u, int32_t w, int64_t
     tr.Written = true;
   }
   const float* src = decoded_.get() - a;  // src[x] is the sample of song sample x
-  float* dst = block - blockStart;
   // Fade-in over [read start, fade-in end).
   const int64_t inEnd = std::min(b, sd.FadeInEnd);
   if (a < inEnd) {
@@ -286,9 +301,8 @@ void AudioStreams::ReadStreamSide(int t, int side, int32_t u, int32_t w, int64_t
       dst[x] += src[x] * static_cast<float>(static_cast<double>(x - sd.ReadStart) / span);
   }
   // Full level up to the fade-out.
-  const int64_t plainFrom = std::max(a, sd.FadeInEnd);
-  const int64_t plainTo = std::min(b, sd.FadeOutStart);
-  for (int64_t x = plainFrom; x < plainTo; ++x) dst[x] += src[x];
+  if (plainFrom < plainTo)
+    MixFloatRange(src + plainFrom, dst + plainFrom, 0, false, 1.0f, static_cast<int32_t>(plainTo - plainFrom - 1));
   // Fade-out over [fade-out start, read end).
   if (sd.FadeOut) {
     const int64_t outFrom = std::max({a, sd.FadeOutStart, sd.FadeInEnd});
