@@ -17,6 +17,7 @@
 #include "core/song/song_model.h"
 #include "core/song/song_owner.h"
 #include "core/song/sysex_chain.h"
+#include "platform/os/large_blocks.h"
 
 namespace tw {
 
@@ -45,6 +46,7 @@ class EventBlock {
     if (grown == nullptr) throw std::bad_alloc();
     data_ = static_cast<EventPack*>(grown);
     capacity_ = n;
+    AdviseLargePages(data_ + size_, (capacity_ - size_) * sizeof(EventPack));
   }
   void Resize(size_t n) {
     Reserve(n);
@@ -1084,6 +1086,15 @@ class SmfItemList {
 
 // ================================================================ building
 
+// Makes room for n events in a list, asking for large pages for the room
+// that is new (the lists of a large file are written once, front to back).
+void ReserveLarge(TEventList& list, size_t n) {
+  if (n <= list.capacity()) return;
+  list.reserve(n);
+  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(EventPack));
+}
+
+
 // The tick of every event counted by digit as the events come, for the sort.
 class TickDigits {
  public:
@@ -1138,11 +1149,13 @@ TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDig
   TEventList sorted, middle;
   std::vector<EventPack*> targets;
   if (moving.size() == 1) {
+    ReserveLarge(sorted, count);
     sorted.resize(count);
     targets = {sorted.data()};
   } else {
     block.Resize(count);
     if (moving.size() == 3) {
+      ReserveLarge(middle, count);
       middle.resize(count);
       targets = {middle.data(), block.data()};
     } else {
@@ -1157,6 +1170,7 @@ TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDig
     }
   }
   if (moving.size() > 1) {
+    ReserveLarge(reuse, count);
     reuse.resize(count);
     targets.push_back(reuse.data());
   }
@@ -1257,7 +1271,7 @@ class SmfSongBuilder {
   // are not copied; their untouched parts cost nothing.
   void Begin(int format, size_t fileBytes) {
     format_ = format;
-    others_.reserve(fileBytes / 2 + 1);
+    ReserveLarge(others_, fileBytes / 2 + 1);
     notes_.Reserve(fileBytes / 3 + 1);
   }
 
