@@ -380,7 +380,22 @@ void TForm::SetClientSize(int w, int h) {
   SetBounds(left_, top_, width_ + (w - ClientWidth()), height_ + (h - ClientHeight()));
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) { TControl::SetBounds(left, top, width, height); }
+TMinMaxInfo TForm::SizeLimits() {
+  TMinMaxInfo info;
+  Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  info.ptMinTrackSize.X = std::max(0, info.ptMinTrackSize.X);
+  info.ptMinTrackSize.Y = std::max(0, info.ptMinTrackSize.Y);
+  info.ptMaxTrackSize.X = std::max(info.ptMinTrackSize.X, info.ptMaxTrackSize.X);
+  info.ptMaxTrackSize.Y = std::max(info.ptMinTrackSize.Y, info.ptMaxTrackSize.Y);
+  return info;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const TMinMaxInfo limits = SizeLimits();
+  width = std::clamp(width, limits.ptMinTrackSize.X, limits.ptMaxTrackSize.X);
+  height = std::clamp(height, limits.ptMinTrackSize.Y, limits.ptMaxTrackSize.Y);
+  TControl::SetBounds(left, top, width, height);
+}
 
 void TForm::ApplyGeometry() {
   Parts* d = this->d();
@@ -397,8 +412,10 @@ void TForm::ApplyGeometry() {
     if (fixed) {
       d->frame->setFixedSize(std::max(1, width_), std::max(1, height_));
     } else {
-      d->frame->setMinimumSize(0, 0);
-      d->frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      const TMinMaxInfo limits = SizeLimits();
+      d->frame->setMinimumSize(limits.ptMinTrackSize.X, limits.ptMinTrackSize.Y);
+      d->frame->setMaximumSize(std::min(limits.ptMaxTrackSize.X, QWIDGETSIZE_MAX),
+                               std::min(limits.ptMaxTrackSize.Y, QWIDGETSIZE_MAX));
     }
   }
   d->syncing = false;

@@ -59,7 +59,11 @@ class TForm : public TWinControl {
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientSize(int w, int h) override;
+  // The size is held to what the form answers to WM_GETMINMAXINFO; the
+  // user's sizing of the window keeps to it too.
   void SetBounds(int left, int top, int width, int height) override;
+  // The form's answer to WM_GETMINMAXINFO (no limits when it has no handler).
+  TMinMaxInfo SizeLimits();
   void SetVisible(bool visible) override;
   void SetText(const std::string& s) override;
 

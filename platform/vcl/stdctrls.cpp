@@ -588,6 +588,34 @@ TRect TListBox::ItemRect(int index) const {
 }
 void TListBox::Clear() { items_->Clear(); }
 
+void TListBox::SetColumns(int n) {
+  columns_ = std::max(0, n);
+  ApplyColumns();
+}
+
+void TListBox::ApplyGeometry() {
+  TWinControl::ApplyGeometry();
+  if (columns_ > 0) ApplyColumns();
+}
+
+void TListBox::ApplyColumns() {
+  auto* l = WidgetOf<QListWidget>(impl_);
+  if (columns_ <= 0) {
+    l->setWrapping(false);
+    l->setFlow(QListView::TopToBottom);
+    l->setGridSize(QSize());
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return;
+  }
+  l->setFlow(QListView::TopToBottom);
+  l->setWrapping(true);
+  l->setResizeMode(QListView::Adjust);
+  l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int width = std::max(1, (l->width() - 2 * l->frameWidth()) / columns_);
+  l->setGridSize(QSize(width, ItemHeight()));
+}
+
 void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   // The list selected on the press (before this); the original platform
   // reports that choice as a click before the mouse-down event.

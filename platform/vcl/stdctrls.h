@@ -180,16 +180,23 @@ class TListBox : public TWinControl {
   int ItemAtPos(TPoint p, bool existing = true) const;
   TRect ItemRect(int index) const;
   void Clear();
+  // Columns above 0: the items run down the first column, then down the
+  // next, each column a share of the width, and the list scrolls sideways.
+  int Columns() const { return columns_; }
+  void SetColumns(int n);
 
  protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void ApplyGeometry() override;
 
  private:
   friend struct detail::Dispatch;
   void ApplySelectionMode();
+  void ApplyColumns();
   TStrings* items_;
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
+  int columns_ = 0;
 };
 
 class TLabel : public TControl {

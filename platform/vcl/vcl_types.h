@@ -232,6 +232,7 @@ std::string ShortCutToText(TShortCut shortcut);
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -244,6 +245,15 @@ struct TMessage {
   WPARAM WParam = 0;
   LPARAM LParam = 0;
   LRESULT Result = 0;
+};
+
+// The sizes a form may take, asked of the form (WM_GETMINMAXINFO, LParam
+// pointing to this record) whenever it is sized, by the program or by the
+// user. The handler changes what it wants to limit; the outer size of the
+// window counts, frame included.
+struct TMinMaxInfo {
+  TPoint ptMinTrackSize{0, 0};
+  TPoint ptMaxTrackSize{0x7FFFFF, 0x7FFFFF};
 };
 
 // ------------------------------------------------------- message boxes

@@ -123,6 +123,10 @@ TEST_F(VclKeys, KeypadKeysKeepCodesOfTheirOwnAndPunctuationGoesByPlace) {
       {VK_OEM_MINUS, 0, "kd 189 -|kp -"},
       {'1', ssShift, "kd 49 S|kp !"},
       {VK_OEM_COMMA, ssShift, "kd 188 S|kp <"},
+      // The three keys right of the letters that the on-screen keyboard plays.
+      {VK_OEM_1, 0, "kd 186 -|kp ;"},
+      {VK_OEM_102, 0, "kd 226 -|kp <"},
+      {VK_OEM_6, 0, "kd 221 -|kp ]"},
       {'A', 0, "kd 65 -|kp a"},
       {VK_F5, ssCtrl, "kd 116 C"},
       {VK_LEFT, 0, "kd 37 -"},
