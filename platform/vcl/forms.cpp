@@ -487,6 +487,14 @@ void TForm::BringToFront() {
   // The offscreen platform (headless tests) has no stacking order.
   if (QGuiApplication::platformName() != "offscreen") d->frame->raise();
   d->frame->activateWindow();
+  // A window shown again after it was hidden while it had the focus is still
+  // the window system's focus window where no other window took the focus
+  // (the offscreen platform), so the request above changes nothing: make it
+  // the active window here.
+  if (d->frame->isVisible() && d->frame->windowHandle() != nullptr &&
+      QGuiApplication::focusWindow() == d->frame->windowHandle() && QApplication::activeWindow() != d->frame) {
+    QApplication::setActiveWindow(d->frame);
+  }
 }
 
 void TForm::SetFocus() { BringToFront(); }

@@ -394,6 +394,29 @@ TEST_F(VclForms, WindowsActivateAndToolWindowsStayOnTop) {
   EXPECT_EQ(tool->ClientWidth(), 100) << "the border style keeps the client size";
 }
 
+TEST_F(VclForms, ADialogShownAgainIsActiveAgainAndTakesTheFocusOfItsClicks) {
+  TForm* f = NewForm(200, 100, false);
+  f->SetBorderStyle(bsDialog);
+  auto* a = new TEdit(f);
+  auto* b = new TEdit(f);
+  b->SetTop(40);
+  std::vector<std::string> entered;
+  a->OnEnter = [&](TObject*) { entered.push_back("a"); };
+  b->OnEnter = [&](TObject*) { entered.push_back("b"); };
+  for (TEdit* target : {b, a, b}) {
+    testkit::WhenModal([target](TForm* m) {
+      EXPECT_TRUE(testkit::RunUntil([m] { return m->Active(); }, 2000));
+      testkit::Click(target);
+      testkit::ProcessEvents();
+      EXPECT_TRUE(target->Focused());
+      m->SetModalResult(mrOk);
+    });
+    f->ShowModal();
+  }
+  // The first show focuses the first edit.
+  EXPECT_EQ(entered, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
 TEST_F(VclForms, TheHourglassGivesWayToAModalDialogAndComesBack) {
   TForm* f = NewForm(100, 60, false);
   Screen->SetCursor(crHourGlass);
