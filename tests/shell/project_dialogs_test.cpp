@@ -1,0 +1,227 @@
+// The project dialog on the program's project and engine (its texts, its
+// output layout, the audio folder that changes at once after the question),
+// and the folder chooser with its prompt for a new folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "audio/audio_project.h"
+#include "platform/os/cp932.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/dialogs/project_dialog.h"
+#include "shell/dialogs/project_folder_dialog.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kit = vcl::testkit;
+
+class ProjectDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::EnsureApplication();
+    kit::TakeMessageBoxes();
+    harness.Show();
+    dlg = vcl::CreateForm<TFo_Proj>(vcl::Application, &project());
+  }
+  void TearDown() override { dlg->Free(); }
+  AudioProject& project() { return harness.main()->Project(); }
+  // Shows the dialog, runs the steps, then closes it with OK or Escape.
+  vcl::TModalResult Run(const std::function<void()>& steps, bool ok) {
+    kit::WhenModal([this, steps, ok](vcl::TForm*) {
+      steps();
+      if (ok) {
+        kit::Click(dlg->Bu_OK);
+      } else {
+        kit::PressKey(dlg->Ed_Name, vcl::VK_ESCAPE);
+      }
+    });
+    return dlg->ShowModal();
+  }
+  size_t Restarts() const {
+    return static_cast<size_t>(std::count(harness.trace.calls.begin(), harness.trace.calls.end(), "SuspendPlaying(true)"));
+  }
+
+  test::TempHome home;
+  test::MainHarness harness;
+  TFo_Proj* dlg = nullptr;
+};
+
+TEST_F(ProjectDialog, OkStoresTheTextsAndTheLayoutAndCancelKeepsThem) {
+  project().SetProjectName(Utf8ToCp932("録音"));
+  project().SetSurroundMode(0);
+  Run(
+      [this] {
+        EXPECT_EQ(dlg->Caption(), "プロジェクト");
+        EXPECT_EQ(dlg->Ed_Name->Text(), "録音");
+        EXPECT_EQ(dlg->Co_Surround->Items()->ToVector(), (std::vector<std::string>{"Steteo", "5.1ch", "6.1ch"}));
+        EXPECT_EQ(dlg->Co_Surround->ItemIndex(), 0);
+        EXPECT_TRUE(dlg->Ed_Path->ReadOnly());
+        dlg->Ed_Name->SetText("新しい名前");
+        dlg->Me_Comment->SetText("a\nb");
+        kit::ChooseComboItem(dlg->Co_Surround, 1);
+      },
+      true);
+  EXPECT_EQ(project().GetProjectName(), Utf8ToCp932("新しい名前"));
+  EXPECT_EQ(project().GetProjectComment(), "a\r\nb");
+  EXPECT_EQ(project().GetSurroundMode(), 1);
+
+  Run(
+      [this] {
+        EXPECT_EQ(dlg->Co_Surround->ItemIndex(), 1);
+        dlg->Ed_Name->SetText("x");
+        kit::ChooseComboItem(dlg->Co_Surround, 2);
+      },
+      false);
+  EXPECT_EQ(project().GetProjectName(), Utf8ToCp932("新しい名前"));
+  EXPECT_EQ(project().GetSurroundMode(), 1);
+}
+
+TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
+  const std::string first = home.File("takes1");
+  const std::string second = home.File("takes2");
+  fs::create_directories(first);
+  fs::create_directories(second);
+
+  // Without a folder nothing is asked; the chosen folder ends with "/".
+  project().SetAudioFolder("");
+  const size_t restartsBefore = Restarts();
+  Run(
+      [&] {
+        kit::AnswerNextSelectDirectory(first);
+        kit::Click(dlg->Bu_Path);
+        EXPECT_EQ(dlg->Ed_Path->Text(), first + "/");
+      },
+      false);
+  EXPECT_TRUE(kit::TakeMessageBoxes().empty());
+  EXPECT_EQ(project().GetAudioFolder(), first + "/") << "the change holds whatever button closes the dialog";
+  EXPECT_EQ(Restarts(), restartsBefore + 1) << "the engine was restarted";
+
+  // No and Cancel keep the folder and show no folder browser.
+  for (int answer : {vcl::IDNO, vcl::IDCANCEL}) {
+    Run(
+        [&] {
+          kit::AnswerNextMessageBox(answer);
+          kit::Click(dlg->Bu_Path);
+        },
+        true);
+    const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "プロジェクトパスを変更すると、今までの録音が無効になります。本当に変更しますか?");
+    EXPECT_EQ(boxes[0].caption, "プロジェクト");
+    EXPECT_EQ(boxes[0].flags & 0x0F, vcl::MB_YESNOCANCEL);
+    EXPECT_EQ(project().GetAudioFolder(), first + "/");
+  }
+  EXPECT_EQ(Restarts(), restartsBefore + 1);
+
+  // Yes, then a folder chosen.
+  Run(
+      [&] {
+        kit::AnswerNextMessageBox(vcl::IDYES);
+        kit::AnswerNextSelectDirectory(second);
+        kit::Click(dlg->Bu_Path);
+      },
+      false);
+  EXPECT_EQ(project().GetAudioFolder(), second + "/");
+  EXPECT_EQ(Restarts(), restartsBefore + 2);
+  kit::TakeMessageBoxes();
+
+  // Yes, then the browser cancelled: nothing changes.
+  Run(
+      [&] {
+        kit::AnswerNextMessageBox(vcl::IDYES);
+        kit::AnswerNextSelectDirectory("");
+        kit::Click(dlg->Bu_Path);
+      },
+      true);
+  EXPECT_EQ(project().GetAudioFolder(), second + "/");
+  EXPECT_EQ(Restarts(), restartsBefore + 2);
+}
+
+// -------------------------------------------------------- the folder chooser
+
+class FolderChooser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::EnsureApplication();
+    kit::TakeMessageBoxes();
+    fs::create_directories(home.File("a/old"));
+    dlg = vcl::CreateForm<TFo_ProjDir>(vcl::Application);
+    dlg->DL_proj->SetDirectory(home.File("a"));
+  }
+  void TearDown() override { dlg->Free(); }
+  // Queues the new-folder prompt's answer.
+  static void AnswerPrompt(const std::string& name, bool ok) {
+    kit::WhenModal([name, ok](vcl::TForm* f) {
+      auto* md = static_cast<TFo_MD*>(f);
+      EXPECT_EQ(md->Caption(), "フォルダの作成");
+      EXPECT_EQ(md->La_MD->Caption(), "新しいフォルダの名前を入力して下さい");
+      md->Ed_MD->SetText(name);
+      kit::Click(ok ? md->Bu_OK : md->Bu_Cancel);
+    });
+  }
+
+  test::TempHome home;
+  TFo_ProjDir* dlg = nullptr;
+};
+
+TEST_F(FolderChooser, ANewFolderIsMadeAndEnteredAndOneThatExistsIsReported) {
+  const std::string a = home.File("a");
+  kit::WhenModal([&](vcl::TForm*) {
+    EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
+    EXPECT_EQ(dlg->Bu_MD->Caption(), "作成");
+    EXPECT_EQ(dlg->La_Proj->Caption(), a);
+    AnswerPrompt("new", true);
+    kit::Click(dlg->Bu_MD);
+    EXPECT_TRUE(fs::is_directory(a + "/new"));
+    EXPECT_EQ(dlg->DL_proj->Directory(), a + "/new");
+    EXPECT_EQ(dlg->Caption(), a + "/new");
+    EXPECT_EQ(dlg->La_Proj->Caption(), a + "/new");
+
+    // A name that exists: the system's message, the list stays.
+    dlg->DL_proj->SetDirectory(a);
+    AnswerPrompt("old", true);
+    kit::Click(dlg->Bu_MD);
+    EXPECT_EQ(dlg->DL_proj->Directory(), a);
+    EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
+    // A cancelled prompt makes nothing.
+    AnswerPrompt("other", false);
+    kit::Click(dlg->Bu_MD);
+    EXPECT_FALSE(fs::exists(a + "/other"));
+    kit::Click(dlg->Bu_OK);
+  });
+  dlg->ShowModal();
+  const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(a + "/old"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(std::make_error_code(std::errc::file_exists).message()), std::string::npos);
+  EXPECT_FALSE(dlg->Canceled);
+  EXPECT_EQ(dlg->DL_proj->Directory(), a);
+}
+
+TEST_F(FolderChooser, AFolderThatIsGoneIsNotValidAndTheDialogStays) {
+  dlg->Mode = 1;
+  const std::string gone = home.File("a/old");
+  dlg->DL_proj->SetDirectory(gone);
+  fs::remove(gone);
+  kit::WhenModal([&](vcl::TForm*) {
+    EXPECT_EQ(dlg->Caption(), "一時利用フォルダの指定");
+    kit::Click(dlg->Bu_OK);
+    EXPECT_TRUE(dlg->Visible()) << "the dialog stays";
+    const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "指定したPathは無効です");
+    EXPECT_EQ(boxes[0].caption, "一時利用フォルダの指定");
+    kit::PressKey(dlg->DL_proj, vcl::VK_ESCAPE);
+  });
+  EXPECT_EQ(dlg->ShowModal(), vcl::mrCancel);
+  EXPECT_TRUE(dlg->Canceled);
+}
+
+}  // namespace
+}  // namespace tw
