@@ -4,6 +4,7 @@
 
 #include "audio/engine/live_engine.h"
 #include "shell/common/interface_helpers.h"
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/dialogs/song_dialog.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
@@ -23,12 +24,7 @@ TFo_Proj::TFo_Proj(vcl::TComponent* owner, AudioProject* project)
   SetCaption("プロジェクト");
   SetClientSize(408, 346);
 
-  auto label = [this](int top, const char* caption) {
-    auto* l = new vcl::TLabel(this);
-    l->SetBounds(8, top, 64, 13);
-    l->SetCaption(caption);
-    return l;
-  };
+  auto label = [this](int top, const char* caption) { return AddLabel(this, 8, top, caption); };
   La_Name = label(11, "名前");
   Ed_Name = new vcl::TEdit(this);
   Ed_Name->SetBounds(80, 8, 320, 21);
@@ -50,26 +46,17 @@ TFo_Proj::TFo_Proj(vcl::TComponent* owner, AudioProject* project)
   Bu_Path->SetBounds(364, 212, 36, 23);
   Bu_Path->SetCaption("...");
   Bu_Path->OnClick = [this](vcl::TObject* s) { Bu_PathClick(s); };
-  La_Note = new vcl::TLabel(this);
-  La_Note->SetBounds(80, 238, 320, 13);
-  La_Note->SetCaption("録音フォルダの変更はすぐに有効になります");
+  La_Note = AddLabel(this, 80, 238, "録音フォルダの変更はすぐに有効になります");
   La_Surround = label(264, "出力");
   Co_Surround = new vcl::TComboBox(this);
   Co_Surround->SetBounds(80, 261, 120, 21);
   Co_Surround->SetStyle(vcl::csDropDownList);
   for (const char* item : kSurroundItems) Co_Surround->Items()->Add(item);
 
-  Bu_OK = new vcl::TButton(this);
-  Bu_OK->SetBounds(244, 313, 75, 25);
-  Bu_OK->SetCaption("OK");
-  Bu_OK->SetDefault(true);
-  Bu_OK->SetModalResult(vcl::mrOk);
+  const OkCancel buttons = AddOkCancel(this, 400, 313);
+  Bu_OK = buttons.ok;
+  Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
-  Bu_Cancel = new vcl::TButton(this);
-  Bu_Cancel->SetBounds(325, 313, 75, 25);
-  Bu_Cancel->SetCaption("キャンセル");
-  Bu_Cancel->SetCancel(true);
-  Bu_Cancel->SetModalResult(vcl::mrCancel);
 
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };

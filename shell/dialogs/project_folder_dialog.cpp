@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
 
@@ -17,22 +18,13 @@ TFo_MD::TFo_MD(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetPosition(vcl::poOwnerFormCenter);
   SetCaption("フォルダの作成");
   SetClientSize(296, 96);
-  La_MD = new vcl::TLabel(this);
-  La_MD->SetBounds(8, 8, 280, 13);
-  La_MD->SetCaption("新しいフォルダの名前を入力して下さい");
+  La_MD = AddLabel(this, 8, 8, "新しいフォルダの名前を入力して下さい");
   Ed_MD = new vcl::TEdit(this);
   Ed_MD->SetBounds(8, 28, 280, 21);
-  Bu_OK = new vcl::TButton(this);
-  Bu_OK->SetBounds(132, 63, 75, 25);
-  Bu_OK->SetCaption("OK");
-  Bu_OK->SetDefault(true);
-  Bu_OK->SetModalResult(vcl::mrOk);
+  const OkCancel buttons = AddOkCancel(this, 288, 63);
+  Bu_OK = buttons.ok;
+  Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject*) { Canceled = false; };
-  Bu_Cancel = new vcl::TButton(this);
-  Bu_Cancel->SetBounds(213, 63, 75, 25);
-  Bu_Cancel->SetCaption("キャンセル");
-  Bu_Cancel->SetCancel(true);
-  Bu_Cancel->SetModalResult(vcl::mrCancel);
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
 }
@@ -65,16 +57,10 @@ TFo_ProjDir::TFo_ProjDir(vcl::TComponent* owner) : vcl::TForm(owner) {
   Bu_MD->SetBounds(8, 303, 75, 25);
   Bu_MD->SetCaption("作成");
   Bu_MD->OnClick = [this](vcl::TObject* s) { Bu_MDClick(s); };
-  Bu_OK = new vcl::TButton(this);
-  Bu_OK->SetBounds(156, 303, 75, 25);
-  Bu_OK->SetCaption("OK");
-  Bu_OK->SetDefault(true);
+  const OkCancel buttons = AddOkCancel(this, 312, 303, false);
+  Bu_OK = buttons.ok;
+  Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
-  Bu_Cancel = new vcl::TButton(this);
-  Bu_Cancel->SetBounds(237, 303, 75, 25);
-  Bu_Cancel->SetCaption("キャンセル");
-  Bu_Cancel->SetCancel(true);
-  Bu_Cancel->SetModalResult(vcl::mrCancel);
   DL_proj->SetDirectory(".");
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
 
@@ -27,7 +28,6 @@ constexpr int kUpDownWidth = 16;
 constexpr int kGroupFull = 400;
 constexpr int kGroupSingle = 200;
 constexpr int kFieldTop = 16;
-constexpr int kButtonWidth = 75;
 
 }  // namespace
 
@@ -81,15 +81,10 @@ TFo_Sel::TFo_Sel(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(
   La_HMSSep->SetLeft(kSepX + 10);
   La_HMSSep->SetTop(kFieldTop + 3);
 
-  Bu_OK = new vcl::TButton(this);
-  Bu_OK->SetCaption("OK");
-  Bu_OK->SetDefault(true);
-  Bu_OK->SetModalResult(vcl::mrOk);
+  const OkCancel buttons = AddOkCancel(this, kGroupFull + 16, 0);
+  Bu_OK = buttons.ok;
+  Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
-  Bu_Cancel = new vcl::TButton(this);
-  Bu_Cancel->SetCaption("キャンセル");
-  Bu_Cancel->SetCancel(true);
-  Bu_Cancel->SetModalResult(vcl::mrCancel);
 
   LayOut(false);
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
@@ -114,8 +109,8 @@ void TFo_Sel::LayOut(bool single) {
   La_HMSSep->SetVisible(!single);
   const int width = groupWidth + 16;
   SetClientSize(width, 186);
-  Bu_Cancel->SetBounds(width - 8 - kButtonWidth, 154, kButtonWidth, 25);
-  Bu_OK->SetBounds(Bu_Cancel->Left() - 6 - kButtonWidth, 154, kButtonWidth, 25);
+  Bu_Cancel->SetBounds(width - 8 - kDialogButtonWidth, 154, kDialogButtonWidth, kDialogButtonHeight);
+  Bu_OK->SetBounds(Bu_Cancel->Left() - 6 - kDialogButtonWidth, 154, kDialogButtonWidth, kDialogButtonHeight);
 }
 
 void TFo_Sel::SetField(const Field& f, int value) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/os/cp932.h"
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
 
@@ -41,36 +42,23 @@ TFo_Song::TFo_Song(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song
   SetCaption("ソング");
   SetClientSize(408, 282);
 
-  La_Name = new vcl::TLabel(this);
-  La_Name->SetBounds(8, 11, 64, 13);
-  La_Name->SetCaption("タイトル");
+  La_Name = AddLabel(this, 8, 11, "タイトル");
   Ed_Name = new vcl::TEdit(this);
   Ed_Name->SetBounds(80, 8, 320, 21);
   Ed_Name->SetMaxLength(255);
-  La_Comment = new vcl::TLabel(this);
-  La_Comment->SetBounds(8, 40, 64, 13);
-  La_Comment->SetCaption("コメント");
+  La_Comment = AddLabel(this, 8, 40, "コメント");
   Me_Comment = new vcl::TMemo(this);
   Me_Comment->SetBounds(80, 37, 320, 120);
   Me_Comment->SetScrollBars(vcl::ssVertical);
-  La_Copyright = new vcl::TLabel(this);
-  La_Copyright->SetBounds(8, 168, 64, 13);
-  La_Copyright->SetCaption("著作権");
+  La_Copyright = AddLabel(this, 8, 168, "著作権");
   Me_Copyright = new vcl::TMemo(this);
   Me_Copyright->SetBounds(80, 165, 320, 72);
   Me_Copyright->SetScrollBars(vcl::ssVertical);
 
-  Bu_OK = new vcl::TButton(this);
-  Bu_OK->SetBounds(244, 249, 75, 25);
-  Bu_OK->SetCaption("OK");
-  Bu_OK->SetDefault(true);
-  Bu_OK->SetModalResult(vcl::mrOk);
+  const OkCancel buttons = AddOkCancel(this, 400, 249);
+  Bu_OK = buttons.ok;
+  Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
-  Bu_Cancel = new vcl::TButton(this);
-  Bu_Cancel->SetBounds(325, 249, 75, 25);
-  Bu_Cancel->SetCaption("キャンセル");
-  Bu_Cancel->SetCancel(true);
-  Bu_Cancel->SetModalResult(vcl::mrCancel);
 
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
