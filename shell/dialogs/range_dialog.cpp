@@ -117,19 +117,7 @@ void TFo_Sel::SetField(const Field& f, int value) {
   f.updown->SetPosition(value);  // clamped to its range; writes the edit
 }
 
-int TFo_Sel::FieldValue(const Field& f) const {
-  // A number typed into the edit, held to the field's range; text that is
-  // not a number leaves the last position the up-down had.
-  int value = f.updown->Position();
-  const std::string text = f.edit->Text();
-  try {
-    size_t used = 0;
-    const long typed = std::stol(text, &used);
-    if (used > 0) value = static_cast<int>(std::clamp<long>(typed, f.updown->Min(), f.updown->Max()));
-  } catch (...) {
-  }
-  return value;
-}
+int TFo_Sel::FieldValue(const Field& f) const { return UpDownValue(*f.updown); }
 
 void TFo_Sel::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*this, 0x40260000);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/dialogs/common_windows.h"
 #include "shell/main/program_entry.h"
 #include "shell/main/window_registry.h"
 #include "shell/program_shell.h"
@@ -14,10 +15,13 @@
 
 namespace {
 
-// The windows of the MIDI editors, the audio editors and mixers and the
-// effect editors, each as it exists, and the shell's settings and device
-// dialogs; a kind not registered is not opened.
-void RegisterWindows(tw::WindowRegistry& windows) { tw::RegisterSettingsDialogs(windows); }
+// The shell's common windows and its settings and device dialogs, and the
+// windows of the MIDI editors, the audio editors and mixers and the effect
+// editors, each as it exists; a kind not registered is not opened.
+void RegisterWindows(tw::WindowRegistry& windows) {
+  tw::RegisterCommonWindows(windows);
+  tw::RegisterSettingsDialogs(windows);
+}
 
 }  // namespace
 

@@ -19,13 +19,13 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-namespace kit = vcl::testkit;
+namespace tk = vcl::testkit;
 
 class ProjectDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::EnsureApplication();
-    kit::TakeMessageBoxes();
+    tk::EnsureApplication();
+    tk::TakeMessageBoxes();
     harness.Show();
     dlg = vcl::CreateForm<TFo_Proj>(vcl::Application, &project());
   }
@@ -33,12 +33,12 @@ class ProjectDialog : public ::testing::Test {
   AudioProject& project() { return harness.main()->Project(); }
   // Shows the dialog, runs the steps, then closes it with OK or Escape.
   vcl::TModalResult Run(const std::function<void()>& steps, bool ok) {
-    kit::WhenModal([this, steps, ok](vcl::TForm*) {
+    tk::WhenModal([this, steps, ok](vcl::TForm*) {
       steps();
       if (ok) {
-        kit::Click(dlg->Bu_OK);
+        tk::Click(dlg->Bu_OK);
       } else {
-        kit::PressKey(dlg->Ed_Name, vcl::VK_ESCAPE);
+        tk::PressKey(dlg->Ed_Name, vcl::VK_ESCAPE);
       }
     });
     return dlg->ShowModal();
@@ -64,7 +64,7 @@ TEST_F(ProjectDialog, OkStoresTheTextsAndTheLayoutAndCancelKeepsThem) {
         EXPECT_TRUE(dlg->Ed_Path->ReadOnly());
         dlg->Ed_Name->SetText("新しい名前");
         dlg->Me_Comment->SetText("a\nb");
-        kit::ChooseComboItem(dlg->Co_Surround, 1);
+        tk::ChooseComboItem(dlg->Co_Surround, 1);
       },
       true);
   EXPECT_EQ(project().GetProjectName(), Utf8ToCp932("新しい名前"));
@@ -75,7 +75,7 @@ TEST_F(ProjectDialog, OkStoresTheTextsAndTheLayoutAndCancelKeepsThem) {
       [this] {
         EXPECT_EQ(dlg->Co_Surround->ItemIndex(), 1);
         dlg->Ed_Name->SetText("x");
-        kit::ChooseComboItem(dlg->Co_Surround, 2);
+        tk::ChooseComboItem(dlg->Co_Surround, 2);
       },
       false);
   EXPECT_EQ(project().GetProjectName(), Utf8ToCp932("新しい名前"));
@@ -93,12 +93,12 @@ TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
   const size_t restartsBefore = Restarts();
   Run(
       [&] {
-        kit::AnswerNextSelectDirectory(first);
-        kit::Click(dlg->Bu_Path);
+        tk::AnswerNextSelectDirectory(first);
+        tk::Click(dlg->Bu_Path);
         EXPECT_EQ(dlg->Ed_Path->Text(), first + "/");
       },
       false);
-  EXPECT_TRUE(kit::TakeMessageBoxes().empty());
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
   EXPECT_EQ(project().GetAudioFolder(), first + "/") << "the change holds whatever button closes the dialog";
   EXPECT_EQ(Restarts(), restartsBefore + 1) << "the engine was restarted";
 
@@ -106,11 +106,11 @@ TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
   for (int answer : {vcl::IDNO, vcl::IDCANCEL}) {
     Run(
         [&] {
-          kit::AnswerNextMessageBox(answer);
-          kit::Click(dlg->Bu_Path);
+          tk::AnswerNextMessageBox(answer);
+          tk::Click(dlg->Bu_Path);
         },
         true);
-    const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+    const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "プロジェクトパスを変更すると、今までの録音が無効になります。本当に変更しますか?");
     EXPECT_EQ(boxes[0].caption, "プロジェクト");
@@ -122,21 +122,21 @@ TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
   // Yes, then a folder chosen.
   Run(
       [&] {
-        kit::AnswerNextMessageBox(vcl::IDYES);
-        kit::AnswerNextSelectDirectory(second);
-        kit::Click(dlg->Bu_Path);
+        tk::AnswerNextMessageBox(vcl::IDYES);
+        tk::AnswerNextSelectDirectory(second);
+        tk::Click(dlg->Bu_Path);
       },
       false);
   EXPECT_EQ(project().GetAudioFolder(), second + "/");
   EXPECT_EQ(Restarts(), restartsBefore + 2);
-  kit::TakeMessageBoxes();
+  tk::TakeMessageBoxes();
 
   // Yes, then the browser cancelled: nothing changes.
   Run(
       [&] {
-        kit::AnswerNextMessageBox(vcl::IDYES);
-        kit::AnswerNextSelectDirectory("");
-        kit::Click(dlg->Bu_Path);
+        tk::AnswerNextMessageBox(vcl::IDYES);
+        tk::AnswerNextSelectDirectory("");
+        tk::Click(dlg->Bu_Path);
       },
       true);
   EXPECT_EQ(project().GetAudioFolder(), second + "/");
@@ -148,8 +148,8 @@ TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
 class FolderChooser : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::EnsureApplication();
-    kit::TakeMessageBoxes();
+    tk::EnsureApplication();
+    tk::TakeMessageBoxes();
     fs::create_directories(home.File("a/old"));
     dlg = vcl::CreateForm<TFo_ProjDir>(vcl::Application);
     dlg->DL_proj->SetDirectory(home.File("a"));
@@ -157,12 +157,12 @@ class FolderChooser : public ::testing::Test {
   void TearDown() override { dlg->Free(); }
   // Queues the new-folder prompt's answer.
   static void AnswerPrompt(const std::string& name, bool ok) {
-    kit::WhenModal([name, ok](vcl::TForm* f) {
+    tk::WhenModal([name, ok](vcl::TForm* f) {
       auto* md = static_cast<TFo_MD*>(f);
       EXPECT_EQ(md->Caption(), "フォルダの作成");
       EXPECT_EQ(md->La_MD->Caption(), "新しいフォルダの名前を入力して下さい");
       md->Ed_MD->SetText(name);
-      kit::Click(ok ? md->Bu_OK : md->Bu_Cancel);
+      tk::Click(ok ? md->Bu_OK : md->Bu_Cancel);
     });
   }
 
@@ -172,12 +172,12 @@ class FolderChooser : public ::testing::Test {
 
 TEST_F(FolderChooser, ANewFolderIsMadeAndEnteredAndOneThatExistsIsReported) {
   const std::string a = home.File("a");
-  kit::WhenModal([&](vcl::TForm*) {
+  tk::WhenModal([&](vcl::TForm*) {
     EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
     EXPECT_EQ(dlg->Bu_MD->Caption(), "作成");
     EXPECT_EQ(dlg->La_Proj->Caption(), a);
     AnswerPrompt("new", true);
-    kit::Click(dlg->Bu_MD);
+    tk::Click(dlg->Bu_MD);
     EXPECT_TRUE(fs::is_directory(a + "/new"));
     EXPECT_EQ(dlg->DL_proj->Directory(), a + "/new");
     EXPECT_EQ(dlg->Caption(), a + "/new");
@@ -186,17 +186,17 @@ TEST_F(FolderChooser, ANewFolderIsMadeAndEnteredAndOneThatExistsIsReported) {
     // A name that exists: the system's message, the list stays.
     dlg->DL_proj->SetDirectory(a);
     AnswerPrompt("old", true);
-    kit::Click(dlg->Bu_MD);
+    tk::Click(dlg->Bu_MD);
     EXPECT_EQ(dlg->DL_proj->Directory(), a);
     EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
     // A cancelled prompt makes nothing.
     AnswerPrompt("other", false);
-    kit::Click(dlg->Bu_MD);
+    tk::Click(dlg->Bu_MD);
     EXPECT_FALSE(fs::exists(a + "/other"));
-    kit::Click(dlg->Bu_OK);
+    tk::Click(dlg->Bu_OK);
   });
   dlg->ShowModal();
-  const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(a + "/old"), std::string::npos) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find(std::make_error_code(std::errc::file_exists).message()), std::string::npos);
@@ -209,15 +209,15 @@ TEST_F(FolderChooser, AFolderThatIsGoneIsNotValidAndTheDialogStays) {
   const std::string gone = home.File("a/old");
   dlg->DL_proj->SetDirectory(gone);
   fs::remove(gone);
-  kit::WhenModal([&](vcl::TForm*) {
+  tk::WhenModal([&](vcl::TForm*) {
     EXPECT_EQ(dlg->Caption(), "一時利用フォルダの指定");
-    kit::Click(dlg->Bu_OK);
+    tk::Click(dlg->Bu_OK);
     EXPECT_TRUE(dlg->Visible()) << "the dialog stays";
-    const std::vector<vcl::MessageBoxRecord> boxes = kit::TakeMessageBoxes();
+    const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "指定したPathは無効です");
     EXPECT_EQ(boxes[0].caption, "一時利用フォルダの指定");
-    kit::PressKey(dlg->DL_proj, vcl::VK_ESCAPE);
+    tk::PressKey(dlg->DL_proj, vcl::VK_ESCAPE);
   });
   EXPECT_EQ(dlg->ShowModal(), vcl::mrCancel);
   EXPECT_TRUE(dlg->Canceled);

@@ -15,11 +15,11 @@
 namespace tw {
 namespace {
 
-namespace kit = vcl::testkit;
+namespace tk = vcl::testkit;
 
 class RangeDialog : public ::testing::Test {
  protected:
-  void SetUp() override { kit::EnsureApplication(); }
+  void SetUp() override { tk::EnsureApplication(); }
   void TearDown() override {
     if (dlg != nullptr) dlg->Free();
   }
@@ -31,19 +31,19 @@ class RangeDialog : public ::testing::Test {
   static void Type(vcl::TEdit* edit, const std::string& text) {
     edit->SetFocus();
     edit->SelectAll();
-    kit::TypeText(edit, text);
+    tk::TypeText(edit, text);
   }
   // Shows the dialog, runs the steps while it is up, then presses OK (or
   // Escape).
   void Run(const std::function<void(TFo_Sel*)>& steps, bool ok = true) {
-    kit::WhenModal([steps, ok](vcl::TForm* f) {
+    tk::WhenModal([steps, ok](vcl::TForm* f) {
       auto* d = static_cast<TFo_Sel*>(f);
-      kit::RunUntil([d] { return d->Active(); }, 2000);
+      tk::RunUntil([d] { return d->Active(); }, 2000);
       steps(d);
       if (ok) {
-        kit::Click(d->Bu_OK);
+        tk::Click(d->Bu_OK);
       } else {
-        kit::PressKey(d->MBT[0][0].edit, vcl::VK_ESCAPE);
+        tk::PressKey(d->MBT[0][0].edit, vcl::VK_ESCAPE);
       }
     });
     dlg->ShowModal();
@@ -97,8 +97,8 @@ TEST_F(RangeDialog, ARangeInMeasuresConvertsBothEndsAndEnteringAFieldChoosesItsU
 
   // Clicking into a time field chooses time units.
   Run([](TFo_Sel* d) {
-    kit::Click(d->HMS[0][1].edit);
-    kit::ProcessEvents();
+    tk::Click(d->HMS[0][1].edit);
+    tk::ProcessEvents();
     EXPECT_TRUE(d->Ra_HMS->Checked());
     EXPECT_FALSE(d->Ra_MBT->Checked());
   });
@@ -186,7 +186,7 @@ TEST_F(RangeDialog, StartTickAndTimeZeroShowTheFirstBeat) {
 
 class SongDialog : public ::testing::Test {
  protected:
-  void SetUp() override { kit::EnsureApplication(); }
+  void SetUp() override { tk::EnsureApplication(); }
   Song song;
 };
 
@@ -196,16 +196,16 @@ TEST_F(SongDialog, OkStoresTheTextsAsCodePage932CutAt255AndCancelKeepsThem) {
   auto* dlg = vcl::CreateForm<TFo_Song>(vcl::Application, song);
   std::string longText;
   for (int i = 0; i < 200; ++i) longText += "音";
-  kit::WhenModal([&](vcl::TForm*) {
+  tk::WhenModal([&](vcl::TForm*) {
     EXPECT_EQ(dlg->Caption(), "ソング");
     EXPECT_EQ(dlg->Ed_Name->Text(), "春の歌");
     EXPECT_EQ(dlg->Me_Comment->Text(), "一行目\n二行目");
     dlg->Ed_Name->SelectAll();
-    kit::CommitText(dlg->Ed_Name, longText);
+    tk::CommitText(dlg->Ed_Name, longText);
     dlg->Me_Copyright->SetFocus();
-    kit::CommitText(dlg->Me_Copyright, "a" + longText);
+    tk::CommitText(dlg->Me_Copyright, "a" + longText);
     dlg->Me_Comment->SetText("上\n下");
-    kit::Click(dlg->Bu_OK);
+    tk::Click(dlg->Bu_OK);
   });
   dlg->ShowModal();
   // 127 characters of two bytes: 254 bytes, the 128th would split.
@@ -214,9 +214,9 @@ TEST_F(SongDialog, OkStoresTheTextsAsCodePage932CutAt255AndCancelKeepsThem) {
   EXPECT_EQ(song.GetSongComment(), Utf8ToCp932("上\r\n下"));
 
   const std::string before = song.GetSongTitle();
-  kit::WhenModal([&](vcl::TForm*) {
+  tk::WhenModal([&](vcl::TForm*) {
     dlg->Ed_Name->SetText("changed");
-    kit::PressKey(dlg->Ed_Name, vcl::VK_ESCAPE);
+    tk::PressKey(dlg->Ed_Name, vcl::VK_ESCAPE);
   });
   EXPECT_EQ(dlg->ShowModal(), vcl::mrCancel);
   EXPECT_EQ(song.GetSongTitle(), before);

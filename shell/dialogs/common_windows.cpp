@@ -1,0 +1,22 @@
+#include "shell/dialogs/common_windows.h"
+
+#include "shell/dialogs/project_dialog.h"
+#include "shell/dialogs/song_dialog.h"
+#include "shell/main/window_registry.h"
+
+namespace tw {
+
+namespace {
+
+vcl::TComponent* OwnerOf(const WindowRequest& r) { return r.owner != nullptr ? r.owner : vcl::Application; }
+
+}  // namespace
+
+void RegisterCommonWindows(WindowRegistry& windows) {
+  windows.Register(WindowKind::SongDialog,
+                   [](const WindowRequest& r) -> vcl::TForm* { return vcl::CreateForm<TFo_Song>(OwnerOf(r)); });
+  windows.Register(WindowKind::ProjectDialog,
+                   [](const WindowRequest& r) -> vcl::TForm* { return vcl::CreateForm<TFo_Proj>(OwnerOf(r)); });
+}
+
+}  // namespace tw
