@@ -22,10 +22,6 @@ constexpr int kDialogButtonHeight = 25;
 // Cancel ("キャンセル") is the cancel button (Escape) and closes with mrCancel.
 OkCancel AddOkCancel(vcl::TForm* form, int right, int top, bool okCloses = true);
 
-// The number typed into an up-down's edit, held to the up-down's range;
-// text that is not a number gives the up-down's last position.
-int UpDownValue(const vcl::TUpDown& updown);
-
 // A label on the form at (left, top), as wide as its caption.
 vcl::TLabel* AddLabel(vcl::TForm* form, int left, int top, const std::string& caption);
 

@@ -4,6 +4,7 @@
 #include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
+#include "shell/settings/dialog_kit.h"
 
 namespace tw {
 

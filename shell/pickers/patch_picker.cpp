@@ -14,6 +14,7 @@
 #include "shell/fonts.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
+#include "shell/settings/dialog_kit.h"
 #include "shell/main/window_registry.h"
 
 namespace tw {
