@@ -2,6 +2,7 @@
 
 #include "shell/dialogs/project_dialog.h"
 #include "shell/dialogs/song_dialog.h"
+#include "shell/keyboard/soft_keyboard.h"
 #include "shell/main/window_registry.h"
 
 namespace tw {
@@ -17,6 +18,11 @@ void RegisterCommonWindows(WindowRegistry& windows) {
                    [](const WindowRequest& r) -> vcl::TForm* { return vcl::CreateForm<TFo_Song>(OwnerOf(r)); });
   windows.Register(WindowKind::ProjectDialog,
                    [](const WindowRequest& r) -> vcl::TForm* { return vcl::CreateForm<TFo_Proj>(OwnerOf(r)); });
+  windows.Register(WindowKind::SoftKeyboard, [](const WindowRequest& r) -> vcl::TForm* {
+    auto* keys = vcl::CreateForm<TFo_SoftKey>(OwnerOf(r));
+    keys->Show();
+    return keys;
+  });
 }
 
 }  // namespace tw

@@ -16,6 +16,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/pickers/patch_picker.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/virtual_midi_sent.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -59,16 +60,7 @@ std::string ImdText(const std::vector<Group>& groups) {
   return t;
 }
 
-// The short messages the first virtual output received since the last call.
-std::vector<uint32_t> Sent() {
-  std::vector<uint32_t> out;
-  for (const RecordedMidi& m : TakeVirtualMidiOut(0)) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < m.bytes.size() && i < 3; ++i) v |= static_cast<uint32_t>(m.bytes[i]) << (8 * i);
-    out.push_back(v);
-  }
-  return out;
-}
+std::vector<uint32_t> Sent() { return test::TakeShortMessages(0); }
 
 std::vector<uint32_t> BankProgram(int32_t key) {
   return {0xB0u | static_cast<uint32_t>(key & 0xFF) << 16, 0x20B0u | static_cast<uint32_t>(key >> 8 & 0xFF) << 16,
