@@ -313,9 +313,9 @@ class TMain : public vcl::TForm {
   virtual void RefreshPlayModeCaption();
   virtual void PressPlayFromStart();
   // splash
-  virtual void ShowSplash() {}
-  virtual void CloseSplashLater() {}
-  virtual void ReleaseSplash() {}
+  virtual void ShowSplash();
+  virtual void CloseSplashLater();
+  virtual void ReleaseSplash();
   // track property window
   virtual void ShowTrackProperty() {}
   virtual void CloseTrackProperty() {}

@@ -24,7 +24,7 @@ namespace {
 
 namespace tk = vcl::testkit;
 
-constexpr int kTrack = 3;
+constexpr int kKeysTrack = 3;
 constexpr uint32_t NoteOnMsg(int note, int velocity = 100) {
   return 0x90u | static_cast<uint32_t>(note) << 8 | static_cast<uint32_t>(velocity) << 16;
 }
@@ -38,10 +38,10 @@ class SoftKeyboard : public ::testing::Test {
     tk::EnsureApplication();
     harness.Show();
     Song& song = LiveSong();
-    song.CreateTrack(kTrack);
-    song.SetTrackPort(kTrack, 0);
-    song.SetTrackChannel(kTrack, 0);
-    LiveRecorder().SetCurrentTrack(song, kTrack);
+    song.CreateTrack(kKeysTrack);
+    song.SetTrackPort(kKeysTrack, 0);
+    song.SetTrackChannel(kKeysTrack, 0);
+    LiveRecorder().SetCurrentTrack(song, kKeysTrack);
     LiveRecorder().SetMidiThru(song, true);
     keys = vcl::CreateForm<TFo_SoftKey>(vcl::Application);
     keys->Show();
@@ -218,10 +218,10 @@ TEST_F(SoftKeyboard, OnlyTheWidthChangesAndHeldNotesAreMarked) {
   // A held note gets a mark in its track's light colour on the next tick,
   // and loses it when released.
   keys->Sc_Oct->SetPosition(4);
-  const vcl::TColor light = static_cast<vcl::TColor>(TrackColorLight(kTrack) & 0xFFFFFF);
+  const vcl::TColor light = static_cast<vcl::TColor>(TrackColorLight(kKeysTrack) & 0xFFFFFF);
   tk::KeyDown(keys->Bu_Def, 'C');
   keys->Ti_CheckTimer(keys->Ti_Check);
-  EXPECT_EQ(keys->LastDrawn[60], kTrack);
+  EXPECT_EQ(keys->LastDrawn[60], kKeysTrack);
   EXPECT_EQ(keys->LastDrawn[61], -1);
   // Note 60, the centre C, is white key 7 * (FirstOctave + 1) (the window
   // is wider now: 21); its mark lies in its lower half.
