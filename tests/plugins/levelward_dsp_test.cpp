@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -242,6 +244,84 @@ TEST(LevelwardDsp, MetersHoldTheInputAndOutputPeaks) {
   EXPECT_EQ(m[0], 0.5f);
   EXPECT_EQ(m[1], 0.0f);
   EXPECT_EQ(m[3], 0.0f);
+}
+
+// The stages work out several samples at a time; each sample must come out
+// as the scalar expressions give it: the level by LinToDb, the target
+// CurveAt(x) - x, the state moved by c_down or c_up, the linked pull, the
+// gain by DbToLin. Irregular input: levels from -100 to +10 dB, zeros of
+// both signs, NaN, infinity and tiny values, in blocks of odd lengths.
+TEST(LevelwardDsp, EverySampleIsWhatTheScalarExpressionsGive) {
+  const plug::TLogTable& log = plug::SharedLogTable();
+  std::vector<float> in(6000);
+  uint32_t x = 4711u;
+  auto next = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return static_cast<float>(x >> 8) / 16777216.0f;
+  };
+  float level = 1.0f;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (i % 300 == 0) level = std::pow(10.0f, 0.5f - 5.5f * next());
+    float v = (2.0f * next() - 1.0f) * level;
+    const float pick = next();
+    if (pick < 0.002f) v = 0.0f;
+    else if (pick < 0.004f) v = -0.0f;
+    else if (pick < 0.005f) v = std::numeric_limits<float>::quiet_NaN();
+    else if (pick < 0.006f) v = -std::numeric_limits<float>::infinity();
+    else if (pick < 0.007f) v = 1e-30f;
+    in[i] = v;
+  }
+  auto move = [](const TDynamics2& d, float g, float t) {
+    const float c = g >= t ? d.CDown() : d.CUp();
+    return g * (1.0f - c) + t * c;
+  };
+  auto target = [&](const TDynamics2& d, float v) {
+    const float lv = log.LinToDb(std::fabs(v));
+    return d.CurveAt(lv) - lv;
+  };
+  const int lengths[] = {1, 3, 7, 8, 13, 64, 65, 100, 255, 256, 301};
+  for (int stage = 0; stage < 3; ++stage) {
+    for (const float link : {0.0f, 0.6f}) {
+      SCOPED_TRACE(testing::Message() << "stage " << stage << " link " << link);
+      TDynamics2 d;
+      if (stage == 0) d.SetCompressor(6.0, 4.0, -30.0, 40.0, 900.0);
+      if (stage == 1) d.SetExpander(10.0, 3.0, -40.0, 700.0, 30.0);
+      if (stage == 2) d.SetGate(40.0, -50.0, 500.0, 20.0);
+      std::vector<float> l = in, r(in.rbegin(), in.rend()), m = in;
+      std::vector<float> wl = in, wr(in.rbegin(), in.rend()), wm = in;
+      float g1 = 0.0f, g2 = 0.0f, gm = 0.0f;
+      const float pull = link / 2.0f;
+      size_t at = 0;
+      for (int b = 0; at < in.size(); ++b) {
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(lengths[b % 11]), in.size() - at));
+        d.SetStates(g1, g2);
+        d.ProcessPairSamples(l.data() + at, r.data() + at, n, link);
+        const float h1 = d.G1(), h2 = d.G2();
+        d.SetStates(gm, 0.0f);
+        d.ProcessSamples(m.data() + at, n);
+        const float hm = d.G1();
+        for (size_t i = at; i < at + static_cast<size_t>(n); ++i) {
+          g1 = move(d, g1, target(d, wl[i]));
+          g2 = move(d, g2, target(d, wr[i]));
+          if (pull > 0.0f) {
+            const float a = (1.0f - pull) * g1 + pull * g2;
+            const float c = (1.0f - pull) * g2 + pull * g1;
+            g1 = a;
+            g2 = c;
+          }
+          wl[i] *= log.DbToLin(g1);
+          wr[i] *= log.DbToLin(g2);
+          gm = move(d, gm, target(d, wm[i]));
+          wm[i] *= log.DbToLin(gm);
+        }
+        ASSERT_TRUE(SameBits({h1}, {g1}) && SameBits({h2}, {g2}) && SameBits({hm}, {gm})) << at;
+        at += static_cast<size_t>(n);
+      }
+      EXPECT_TRUE(SameBits(l, wl));
+      EXPECT_TRUE(SameBits(r, wr));
+      EXPECT_TRUE(SameBits(m, wm));
+    }
+  }
 }
 
 TEST(LevelwardDsp, TheStaticCurvesMatchTheNumpyModel) {

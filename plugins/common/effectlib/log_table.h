@@ -44,6 +44,7 @@ class TLogTable {
   }
 
   float operator[](int i) const { return t_[i]; }
+  const float* Data() const { return t_; }
 
  private:
   float t_[kSize];

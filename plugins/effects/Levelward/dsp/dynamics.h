@@ -67,6 +67,8 @@ class TDynamics2 : public plug::TEffect {
  private:
   template <bool kLinked>
   void PairPieces(float* l, float* r, int n, float m) noexcept;
+  void Targets(const float* s, float* target, int k) const noexcept;
+  void ApplyGains(float* s, const float* gain, int k) const noexcept;
   float Move(float g, float target) const noexcept {
     const float c = g >= target ? cDown_ : cUp_;
     return g * (1.0f - c) + target * c;
