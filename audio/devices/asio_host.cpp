@@ -87,6 +87,23 @@ void SilenceDriverBuffer(int32_t type, void* buffer, int32_t frames) {
   if (buffer != nullptr && bytes > 0 && frames > 0) std::memset(buffer, 0, static_cast<size_t>(frames) * bytes);
 }
 
+// The bridge's driver list (at most kAsioMaxDrivers names).
+std::vector<std::string> DriverNames(QuorvaneDriverNumProc driverNum, QuorvaneDriverNamesProc driverNames) {
+  std::vector<std::string> list;
+  if (driverNum == nullptr || driverNames == nullptr) return list;
+  int32_t count = 0;
+  driverNum(&count);
+  count = std::clamp<int32_t>(count, 0, kAsioMaxDrivers);
+  std::vector<std::array<char, kQuorvaneNameBytes>> names(static_cast<size_t>(count));
+  for (auto& n : names) n.fill('\0');
+  if (count > 0) driverNames(reinterpret_cast<char(*)[kQuorvaneNameBytes]>(names.data()), count);
+  for (auto& n : names) {
+    n.back() = '\0';
+    list.emplace_back(n.data());
+  }
+  return list;
+}
+
 }  // namespace
 
 void AsioThread::Execute() {
@@ -147,19 +164,7 @@ bool AsioThread::RunOnce() {
       name[kQuorvaneNameBytes - 1] = '\0';
       outNames_[i] = name;
     }
-    driverNames_.clear();
-    if (driverNum && driverNames) {
-      int32_t count = 0;
-      driverNum(&count);
-      count = std::clamp<int32_t>(count, 0, kAsioMaxDrivers);
-      std::vector<std::array<char, kQuorvaneNameBytes>> names(static_cast<size_t>(count));
-      for (auto& n : names) n.fill('\0');
-      if (count > 0) driverNames(reinterpret_cast<char(*)[kQuorvaneNameBytes]>(names.data()), count);
-      for (auto& n : names) {
-        n.back() = '\0';
-        driverNames_.emplace_back(n.data());
-      }
-    }
+    driverNames_ = DriverNames(driverNum, driverNames);
     namesReady_.store(true);
   }
 
@@ -337,6 +342,17 @@ uint32_t AsioHost::GetAsioPositionLow() {
 }
 
 // ---- lists and maps
+
+bool AsioHost::ReadDriverList() {
+  if (Running() || abandoned_.load()) return false;
+  void* lib = OpenLibrary(BridgePath(), nullptr);
+  if (lib == nullptr) return false;
+  driverNames_ = DriverNames(Entry<QuorvaneDriverNumProc>(lib, "GetDriverNum"),
+                             Entry<QuorvaneDriverNamesProc>(lib, "GetDriverNames"));
+  driverCount_ = static_cast<int>(driverNames_.size());
+  CloseLibrary(lib);
+  return true;
+}
 
 std::string AsioHost::ASIODriverName(int index) const {
   return index >= 0 && index < driverCount_ ? driverNames_[index] : std::string();

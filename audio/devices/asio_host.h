@@ -90,6 +90,10 @@ class AsioHost {
   uint32_t GetAsioPositionLow();
 
   // ---- the lists (user-interface thread)
+  // Reads the driver list from the bridge library while no driver runs (a
+  // running bridge listed them when it started); false when it could not
+  // (running, or no library).
+  bool ReadDriverList();
   int ASIODriverCount() const { return driverCount_; }
   std::string ASIODriverName(int index) const;
   // Channel names; index -1 gives "----", an unknown index "".
