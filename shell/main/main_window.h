@@ -324,7 +324,8 @@ class TMain : public vcl::TForm {
   // device dialogs and the ASIO channel map
   virtual void ShowMidiDeviceDialog() {}
   virtual void ShowAudioDeviceDialog() {}
-  virtual void LoadAsioChannelMap() {}
+  // The engine's ASIO driver's channel map from its file (shell/settings/asio_dialog.h).
+  virtual void LoadAsioChannelMap();
 
  private:
   void BuildMenus();

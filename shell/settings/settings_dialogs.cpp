@@ -1,6 +1,7 @@
 #include "shell/settings/settings_dialogs.h"
 
 #include "shell/main/window_registry.h"
+#include "shell/settings/asio_dialog.h"
 #include "shell/settings/audio_device_dialog.h"
 #include "shell/settings/connection_dialog.h"
 #include "shell/settings/midi_device_dialog.h"
@@ -22,6 +23,7 @@ WindowFactory DialogFactory() {
 void RegisterSettingsDialogs(WindowRegistry& windows) {
   windows.Register(WindowKind::MidiDeviceDialog, DialogFactory<TFo_Device>());
   windows.Register(WindowKind::AudioDeviceDialog, DialogFactory<TFo_ADevice>());
+  windows.Register(WindowKind::AsioDialog, DialogFactory<TFo_ASIO>());
   windows.Register(WindowKind::TimingDialog, DialogFactory<TFo_SysConf>());
   windows.Register(WindowKind::ConnectionDialog, DialogFactory<TFo_Connection>());
 }
