@@ -4,7 +4,10 @@
 
 namespace tw {
 
-void TMain::WireCommands() { WireTransport(); }
+void TMain::WireCommands() {
+  WireTransport();
+  WireEdit();
+}
 
 bool TMain::AskPosition(int /*mode*/, int32_t& /*tick*/) {
   // The range dialog comes with the common dialogs.

@@ -25,6 +25,7 @@
 #include "core/services.h"
 #include "core/settings/settings_file.h"
 #include "platform/vcl/vcl.h"
+#include "shell/main/edit_commands.h"
 #include "shell/main/window_registry.h"
 
 namespace tw {
@@ -274,6 +275,10 @@ class TMain : public vcl::TForm {
   void Co_PlayXChange(vcl::TObject* Sender);
   void Bu_PlayModeClick(vcl::TObject* Sender);
   void PlayModeItemClick(vcl::TObject* Sender);
+  // ---- Edit commands (main_commands_edit.cpp): by the edit target
+  void RunEditCommand(EditCommand command);
+  vcl::TMenuItem* EditItem(EditCommand command) const;
+
   // How long Stop with StopMode keeps locating back to where play began
   // while the transport refuses (ms).
   static constexpr int kReturnOnStopBoundMs = 5000;
@@ -336,6 +341,10 @@ class TMain : public vcl::TForm {
   // area wires its own).
   void WireCommands();
   void WireTransport();
+  void WireEdit();
+  // The command to the open window of a kind that takes Edit commands; false
+  // when the window is not open or takes none.
+  bool PassEditCommand(WindowKind kind, bool open, EditCommand command, int target);
   // One wind step of FF or Rew.
   void WindStep();
   // The range dialog for one position in the mode given (100..102 in
