@@ -7,6 +7,7 @@ namespace tw {
 void TMain::WireCommands() {
   WireTransport();
   WireEdit();
+  WireFile();
 }
 
 bool TMain::AskPosition(int /*mode*/, int32_t& /*tick*/) {

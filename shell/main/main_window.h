@@ -279,6 +279,22 @@ class TMain : public vcl::TForm {
   void RunEditCommand(EditCommand command);
   vcl::TMenuItem* EditItem(EditCommand command) const;
 
+  // ---- file commands (main_commands_file.cpp)
+  void NewSong();
+  void OpenSongDialog(const std::string& folder);
+  void ReloadSong();
+  // Save and Save as: true when the song was written; false when it failed
+  // or the dialog was cancelled.
+  bool SaveSong();
+  bool SaveSongAs();
+  bool SaveTwfAs(const std::string& path);
+  void ExportSmf();
+  // The SMF export through its options dialog; false when cancelled or failed.
+  bool ExportSmfToPath(const std::string& path);
+  void OpenMidiData();
+  void ImportSmf();
+  void FormDropFiles(vcl::TObject* Sender, const std::vector<std::string>& files, vcl::TPoint at);
+
   // How long Stop with StopMode keeps locating back to where play began
   // while the transport refuses (ms).
   static constexpr int kReturnOnStopBoundMs = 5000;
@@ -307,11 +323,11 @@ class TMain : public vcl::TForm {
   virtual void TWXDeactivate(vcl::TObject* /*Sender*/) {}
   // recent files and folders
   virtual void LoadRecentLists() {}
-  virtual void RecentFileClick(vcl::TObject* /*Sender*/) {}
-  virtual void RecentFolderClick(vcl::TObject* /*Sender*/) {}
+  virtual void RecentFileClick(vcl::TObject* Sender);
+  virtual void RecentFolderClick(vcl::TObject* Sender);
   // file commands: true to go on closing; true when opened
-  virtual bool AskSaveIfModified() { return true; }
-  virtual bool OpenByPath(const std::string& /*path*/, bool /*askSave*/) { return false; }
+  virtual bool AskSaveIfModified();
+  virtual bool OpenByPath(const std::string& path, bool askSave);
   // transport
   virtual void LocatorButtonClick(vcl::TObject* Sender);
   virtual void CaptionLocatorButtons();
@@ -342,6 +358,10 @@ class TMain : public vcl::TForm {
   void WireCommands();
   void WireTransport();
   void WireEdit();
+  void WireFile();
+  // A file opened or saved: to the front of the recent files, its folder to
+  // the front of the recent folders.
+  void AddRecent(const std::string& path);
   // The command to the open window of a kind that takes Edit commands; false
   // when the window is not open or takes none.
   bool PassEditCommand(WindowKind kind, bool open, EditCommand command, int target);

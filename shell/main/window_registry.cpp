@@ -37,7 +37,7 @@ bool WindowRegistry::IsEffectEditor(WindowKind kind) {
 }
 
 bool WindowRegistry::IsModalDialog(WindowKind kind) {
-  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::ConnectionDialog;
+  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::SmfWriteDialog;
 }
 
 bool WindowRegistry::IsSingle(WindowKind kind) {
@@ -67,14 +67,18 @@ vcl::TForm* WindowRegistry::Open(WindowKind kind, const WindowRequest& request) 
   return form;
 }
 
-vcl::TModalResult WindowRegistry::ShowModal(WindowKind kind, const WindowRequest& request) {
+vcl::TModalResult WindowRegistry::ShowModal(WindowKind kind, const WindowRequest& request,
+                                            const std::function<void(vcl::TForm&)>& read) {
   if (!Registered(kind) || IsOpen(kind)) return vcl::mrNone;
   vcl::TForm* form = Open(kind, request);
   if (form == nullptr) return vcl::mrNone;
   const vcl::HWND handle = form->Handle();
   const vcl::TModalResult result = form->ShowModal();
   // A dialog that freed itself while it was up is gone already.
-  if (vcl::TForm* still = LiveForm(handle)) still->Free();
+  if (vcl::TForm* still = LiveForm(handle)) {
+    if (read) read(*still);
+    still->Free();
+  }
   return result;
 }
 

@@ -56,8 +56,9 @@ enum class WindowKind {
   AsioDialog,
   TimingDialog,
   ConnectionDialog,   // MIDI-to-audio connections
+  SmfWriteDialog,     // the SMF export's options; its form is a SmfWriteChoice
 };
-constexpr int kWindowKindCount = static_cast<int>(WindowKind::ConnectionDialog) + 1;
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::SmfWriteDialog) + 1;
 
 // What a window is opened for.
 struct WindowRequest {
@@ -91,8 +92,10 @@ class WindowRegistry {
   // A dialog made for each use: made by its factory, shown modally and freed
   // once it has closed; its modal result (mrOk, mrCancel ...). mrNone, and
   // nothing shown, when the kind is not registered, its factory made
-  // nothing or one of its kind is open already.
-  vcl::TModalResult ShowModal(WindowKind kind, const WindowRequest& request);
+  // nothing or one of its kind is open already. read, when given, sees the
+  // dialog after it closed and before it is freed.
+  vcl::TModalResult ShowModal(WindowKind kind, const WindowRequest& request,
+                              const std::function<void(vcl::TForm&)>& read = {});
   // The open windows of a kind, oldest first.
   std::vector<vcl::TForm*> OpenWindows(WindowKind kind) const;
   // The open window of a kind (the newest), nullptr when none.

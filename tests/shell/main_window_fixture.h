@@ -89,6 +89,8 @@ class RecordingMain : public TMain {
   // The command areas' own methods instead of the recording ones (tests of
   // the commands themselves).
   bool realCommands = false;
+  bool CallOpenByPath(const std::string& path, bool askSave) { return OpenByPath(path, askSave); }
+  bool CallAskSaveIfModified() { return AskSaveIfModified(); }
 
  protected:
   void ClearLevelMeterState() override { trace_.Add("ClearLevelMeterState"); }
