@@ -93,6 +93,30 @@ bool AudioProject::GetATrackEffect(int t, int slot, TEffectSlot& out) const {
   return CopySlot(Layer(EngineLayerIndex()).Track(t), slot, out);
 }
 
+namespace {
+
+// The channels a track's plug-in slot is handed by the mix pass: the lead of
+// a linked group runs every enabled track of the group at once, unless the
+// same slot of another track of the group runs too; then, as any other
+// track, its own.
+int SlotChannels(const AudioLayer& L, int t, int slot) {
+  auto active = [&](int u) {
+    const TATrackData* r = L.Track(u);
+    return r != nullptr && (r->Flags & ATF_ENABLED);
+  };
+  auto linked = [&](int u) { return active(u) && (L.Track(u)->Flags & ATF_LINKED); };
+  if (linked(t) && t > 0 && active(t - 1)) return 1;
+  int n = 1;
+  while (n < kMaxOutChannels && t + n < kAudioTrackCount && linked(t + n)) {
+    const TEffectSlot& other = L.Track(t + n)->Slots[slot];
+    if (other.On && other.EffectType != EFX_NONE) return 1;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
 void AudioProject::SetupATrackSlotEffect(int t, int slot) {
   TATrackData* rec = EngineLayer().Track(t);
   if (!rec || slot < 0 || slot >= kEffectSlotCount) return;
@@ -100,7 +124,7 @@ void AudioProject::SetupATrackSlotEffect(int t, int slot) {
   if (pluginSlots_) pluginSlots_->FreeIE(t, slot);
   if (rec->Slots[slot].On) {
     Effects().SetupIE(t, slot, rec->Slots[slot]);
-    if (pluginSlots_) pluginSlots_->SetupIE(t, slot, rec->Slots[slot]);
+    if (pluginSlots_) pluginSlots_->SetupIE(t, slot, rec->Slots[slot], SlotChannels(EngineLayer(), t, slot));
     mix_->Track(t).SlotPending[slot].store(0);
   }
 }

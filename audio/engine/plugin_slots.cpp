@@ -34,9 +34,9 @@ void PluginSlots::Setup(PluginSlotState& s, const TEffectSlot& rec, int channels
   s.Active = 1;
 }
 
-void PluginSlots::SetupIE(int track, int slot, const TEffectSlot& rec) {
+void PluginSlots::SetupIE(int track, int slot, const TEffectSlot& rec, int channels) {
   if (!IsValidTrack(track) || slot < 0 || slot >= kEffectSlotCount) return;
-  Setup(ie_[Index(track, slot)], rec, 1);
+  Setup(ie_[Index(track, slot)], rec, channels);
 }
 
 void PluginSlots::FreeIE(int track, int slot) {

@@ -46,8 +46,9 @@ class PluginSlots {
   // ---- user-interface thread, the mix pass held off
   // Frees the slot's state (Stop when active); when the slot is On and holds
   // a loaded plug-in: copies its record, Clear, the priming call (channels:
-  // 1 for a track, the output's channel count for a bus or master).
-  void SetupIE(int track, int slot, const TEffectSlot& rec);
+  // those the mix pass hands the slot: for a track 1, or every track of the
+  // linked group it leads; the output's channel count for a bus or master).
+  void SetupIE(int track, int slot, const TEffectSlot& rec, int channels);
   void FreeIE(int track, int slot);
   void SetupSE(int bus, int slot, const TEffectSlot& rec, int channels);
   void FreeSE(int bus, int slot);

@@ -32,58 +32,7 @@ std::vector<uint8_t> PresetBlock(int index) {
   return block;
 }
 
-class ReverbInSlot : public EngineSlotTest {
- protected:
-  // The library on its own: a private copy, the preset, Clear, a zero-frame
-  // call at the rate, then blocks of a pass's length over in (channel by
-  // channel, as many frames as passes × kFrames).
-  std::vector<std::vector<float>> RunAlone(const std::string& library, const std::vector<uint8_t>& preset,
-                                           std::vector<std::vector<float>> in, int passes) {
-    TPlugRec rec;
-    EXPECT_TRUE(host.LoadPlugin(rec, BinDir() + library, true));
-    EXPECT_TRUE(rec.Loaded);
-    rec.SetData(const_cast<uint8_t*>(preset.data()), static_cast<int32_t>(preset.size()));
-    rec.Clear();
-    const int n = static_cast<int>(in.size());
-    std::vector<float*> chans(in.size());
-    for (int c = 0; c < n; ++c) chans[static_cast<size_t>(c)] = in[static_cast<size_t>(c)].data();
-    rec.PostWave(chans.data(), kRate, n, 0);
-    for (int p = 0; p < passes; ++p) {
-      for (int c = 0; c < n; ++c) chans[static_cast<size_t>(c)] = in[static_cast<size_t>(c)].data() + p * kFrames;
-      rec.PostWave(chans.data(), kRate, n, kFrames);
-    }
-    host.UnloadPlugin(rec, true);
-    return in;
-  }
-  // Passes on; each pass calls the slot's plug-in once, and output k's
-  // channels (pairs of the reference's) equal the reference's samples.
-  void ExpectPasses(int passes, const std::vector<std::vector<float>>& want,
-                    const std::vector<std::pair<int, int>>& outputs) {
-    for (int p = 0; p < passes; ++p) {
-      const int64_t calls = engine.Plugins().Calls();
-      Pass();
-      EXPECT_EQ(engine.Plugins().Calls() - calls, 1) << "pass " << p;
-      for (auto [k, first] : outputs) {
-        for (int c = 0; c < 2; ++c) {
-          const std::vector<float>& w = want[static_cast<size_t>(first + c)];
-          for (int i = 0; i < kFrames; ++i) {
-            ASSERT_EQ(OutSample(k, i, c), Quantize24(w[static_cast<size_t>(p * kFrames + i)]))
-                << "pass " << p << ", output " << k << ", channel " << first + c << ", frame " << i;
-          }
-        }
-      }
-    }
-  }
-  static std::vector<float> Floats(const std::vector<int16_t>& take) {
-    std::vector<float> out;
-    for (int16_t s : take) out.push_back(TakeFloat(s));
-    return out;
-  }
-  void SetSlotData(TEffectSlot& s, const std::vector<uint8_t>& block) {
-    ASSERT_EQ(s.Plug.Loaded, 1);
-    SetPluginData(s.Plug, block.data(), static_cast<int32_t>(block.size()));
-  }
-};
+using ReverbInSlot = EngineSlotTest;
 
 constexpr int kPasses = 5;
 constexpr int kTakeFrames = kPasses * 8192;
@@ -92,18 +41,9 @@ TEST_F(ReverbInSlot, AmberhallInTheInsertSlotOfAStereoTrackSoundsAsOnItsOwn) {
   RegisterBuilt("plugin/Effects/Amberhall.tfx", "Amberhal|Amberhall");
   const std::vector<int16_t> left = NoiseBurst(6000, kTakeFrames, 11);
   const std::vector<int16_t> right = NoiseBurst(9000, kTakeFrames, 12, 4000);
-  const int l = AddTake("L.WAF", left);
-  const int r = AddTake("R.WAF", right);
-  project.PlaceAudioRegion(0, 0, 0, l, kTakeFrames * 10000 / kRate);
-  project.PlaceAudioRegion(1, 0, 0, r, kTakeFrames * 10000 / kRate);
-  project.SetATrackLinked(1, true);
-  project.SetATrackPan(0, -256, 0);
-  project.SetATrackPan(1, 256, 0);
-  project.SetATrackEffect(0, 0, PluginSlot("Amberhall"));
   const std::vector<uint8_t> preset = PresetBlock(1);  // "01_Ambience"
-  TEffectSlot slot;
-  ASSERT_TRUE(project.GetATrackEffect(0, 0, slot));
-  SetSlotData(slot, preset);
+  StereoTrackWithPlugin(0, AddTake("L.WAF", left), AddTake("R.WAF", right), kTakeFrames * 10000 / kRate,
+                        "Amberhall", preset);
   project.Regions().SortAudioEvents(kLiveLayer);
 
   const auto want = RunAlone("plugin/Effects/Amberhall.tfx", preset, {Floats(left), Floats(right)}, kPasses);
@@ -133,7 +73,8 @@ TEST_F(ReverbInSlot, VastroomInTheSlotOfAFivePointOneMasterSoundsAsOnItsOwn) {
   p.Encode(preset.data());
   TEffectSlot slot;
   ASSERT_TRUE(project.GetBusEffect(-kMasterCount, 0, slot));
-  SetSlotData(slot, preset);
+  ASSERT_EQ(slot.Plug.Loaded, 1);
+  SetPluginData(slot.Plug, preset.data(), static_cast<int32_t>(preset.size()));
   project.Regions().SortAudioEvents(kLiveLayer);
 
   const std::vector<float> x = Floats(take);
