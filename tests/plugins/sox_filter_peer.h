@@ -28,11 +28,12 @@ inline bool WriteFloatWav(const std::string& path, const std::vector<float>& x, 
   return n == static_cast<sf_count_t>(x.size());
 }
 
+// Every channel, interleaved.
 inline std::vector<float> ReadFloatWav(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (f == nullptr) return {};
-  std::vector<float> x(static_cast<size_t>(info.frames));
+  std::vector<float> x(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
   sf_readf_float(f, x.data(), info.frames);
   sf_close(f);
   return x;
