@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,24 @@ std::map<int, std::vector<std::array<int, 3>>> NotesByTrack(const Song& song, in
   return notes;
 }
 
+// The notes of a list (as NotesByTrack makes it: by time) struck while
+// another note of their channel and key sounds, and the notes they overlap.
+std::set<std::array<int, 3>> OverlappingNotes(const std::vector<std::array<int, 3>>& list) {
+  std::map<int, std::vector<std::array<int, 3>>> byKey;
+  for (const auto& note : list) byKey[note[1]].push_back(note);
+  std::set<std::array<int, 3>> overlapping;
+  for (const auto& [key, notes] : byKey) {
+    std::multimap<int, std::array<int, 3>> sounding;  // by end
+    for (const auto& note : notes) {
+      sounding.erase(sounding.begin(), sounding.upper_bound(note[0]));
+      if (!sounding.empty()) overlapping.insert(note);
+      for (const auto& [end, other] : sounding) overlapping.insert(other);
+      sounding.emplace(note[0] + note[2], note);
+    }
+  }
+  return overlapping;
+}
+
 void WriteBench(benchmark::State& state, const Song& song, int64_t fileEvents) {
   size_t written = 0;
   for (auto _ : state) {
@@ -176,18 +195,27 @@ void WriteBench(benchmark::State& state, const Song& song, int64_t fileEvents) {
   ResetSongToNew(*back);
   ReadSmf(w.Data(), 1, *back, {});
   const auto ours = NotesByTrack(song, 0), read = NotesByTrack(*back, 3);
-  size_t otherwise = 0;
+  size_t otherwise = 0, alone = 0;
   for (const auto& [track, list] : ours) {
     const auto it = read.find(track);
     std::vector<std::array<int, 3>> missing;
     if (it == read.end()) {
-      otherwise += list.size();
-      continue;
+      missing = list;
+    } else {
+      std::set_difference(list.begin(), list.end(), it->second.begin(), it->second.end(),
+                          std::back_inserter(missing));
     }
-    std::set_difference(list.begin(), list.end(), it->second.begin(), it->second.end(), std::back_inserter(missing));
     otherwise += missing.size();
+    const std::set<std::array<int, 3>> overlapping = OverlappingNotes(list);
+    for (const auto& note : missing) alone += overlapping.count(note) == 0;
   }
   state.counters["notes_read_back_otherwise"] = static_cast<double>(otherwise);
+  // Of those, the notes that overlap no note of their channel and key: a
+  // file cannot say which note-off ends which of two overlapping notes (the
+  // reader ends the one in the lowest held slot, and where no order of the
+  // events puts the notes in slots that say it, they read back otherwise),
+  // but every other note must come back as it was.
+  state.counters["of_them_overlapping_none"] = static_cast<double>(alone);
 }
 
 void BM_WriteSmf(benchmark::State& state) {
