@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/ports/midi_scenes.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
+#include "platform/os/large_blocks.h"
 
 namespace tw {
 
@@ -259,7 +261,11 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
 
   TEventList& list = live.Events;
   list.clear();
-  list.reserve(size_t(eventCount));
+  if (list.capacity() < size_t(eventCount)) {
+    TEventList().swap(list);
+    list.reserve(size_t(eventCount));
+    AdviseLargePages(list.data(), list.capacity() * sizeof(EventPack));
+  }
   for (int32_t i = 0; i < eventCount; ++i) {
     EventPack e;
     r.I16(e.Track);
@@ -269,13 +275,14 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
     r.U32(e.Message);
     r.U8(e.Selected);
     if (!r.Ok()) return Fail(error, "file ends in the events");
-    const std::string at = "event " + std::to_string(i) + ": ";
+    // (The text of a refusal is made only when there is one.)
+    auto refuse = [&](const std::string& why) { return Fail(error, "event " + std::to_string(i) + ": " + why); };
     if (e.Track < 0 || e.Track >= kTrackSlots || !live.TrackUsed[e.Track]) {
-      return Fail(error, at + "no track " + std::to_string(e.Track));
+      return refuse("no track " + std::to_string(e.Track));
     }
-    if (e.Tick < 0 || (!list.empty() && e.Tick < list.back().Tick)) return Fail(error, at + "out of tick order");
+    if (e.Tick < 0 || (!list.empty() && e.Tick < list.back().Tick)) return refuse("out of tick order");
     if ((e.Message & 0xFF) == kSysExMessage && (e.Gate < 0 || e.Gate >= kSysExEntries)) {
-      return Fail(error, at + "bad bank index " + std::to_string(e.Gate));
+      return refuse("bad bank index " + std::to_string(e.Gate));
     }
     if (e.Track == kTempoTrack && e.Message == kTempoMessage) e.Gate = ClampTempo(e.Gate);
     live.TrackHeaders[e.Track].EventCount++;

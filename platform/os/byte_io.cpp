@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/large_blocks.h"
+
 namespace tw {
 
 static_assert(std::endian::native == std::endian::little,
@@ -26,16 +28,6 @@ bool ByteReader::Take(void* dst, size_t n) {
   return true;
 }
 
-bool ByteReader::U8(uint8_t& v) { return Take(&v, 1); }
-bool ByteReader::I8(int8_t& v) { return Take(&v, 1); }
-bool ByteReader::U16(uint16_t& v) { return Take(&v, 2); }
-bool ByteReader::I16(int16_t& v) { return Take(&v, 2); }
-bool ByteReader::U32(uint32_t& v) { return Take(&v, 4); }
-bool ByteReader::I32(int32_t& v) { return Take(&v, 4); }
-bool ByteReader::U64(uint64_t& v) { return Take(&v, 8); }
-bool ByteReader::I64(int64_t& v) { return Take(&v, 8); }
-bool ByteReader::F32(float& v) { return Take(&v, 4); }
-bool ByteReader::F64(double& v) { return Take(&v, 8); }
 bool ByteReader::Bytes(void* dst, size_t n) { return Take(dst, n); }
 
 bool ByteReader::Bytes(std::vector<uint8_t>& dst, size_t n) {
@@ -129,6 +121,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
                 std::to_string(maxBytes) + ")");
   }
   out.reserve(static_cast<size_t>(st.st_size));
+  AdviseLargePages(out.data(), out.capacity());
   uint8_t buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

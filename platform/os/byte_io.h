@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,16 +32,17 @@ class ByteReader {
   // Marks the reader failed, for a caller that found a value out of range.
   void Fail() { ok_ = false; }
 
-  bool U8(uint8_t& v);
-  bool I8(int8_t& v);
-  bool U16(uint16_t& v);
-  bool I16(int16_t& v);
-  bool U32(uint32_t& v);
-  bool I32(int32_t& v);
-  bool U64(uint64_t& v);
-  bool I64(int64_t& v);
-  bool F32(float& v);
-  bool F64(double& v);
+  // (Inline: a file of a million events reads a few million fields.)
+  bool U8(uint8_t& v) { return Field(v); }
+  bool I8(int8_t& v) { return Field(v); }
+  bool U16(uint16_t& v) { return Field(v); }
+  bool I16(int16_t& v) { return Field(v); }
+  bool U32(uint32_t& v) { return Field(v); }
+  bool I32(int32_t& v) { return Field(v); }
+  bool U64(uint64_t& v) { return Field(v); }
+  bool I64(int64_t& v) { return Field(v); }
+  bool F32(float& v) { return Field(v); }
+  bool F64(double& v) { return Field(v); }
   // Copies n bytes; on a short read the target is zero-filled.
   bool Bytes(void* dst, size_t n);
   bool Bytes(std::vector<uint8_t>& dst, size_t n);
@@ -63,6 +65,15 @@ class ByteReader {
 
  private:
   bool Take(void* dst, size_t n);
+  template <class T>
+  bool Field(T& v) {
+    if (ok_ && sizeof(T) <= size_ - pos_) [[likely]] {
+      std::memcpy(&v, data_ + pos_, sizeof(T));
+      pos_ += sizeof(T);
+      return true;
+    }
+    return Take(&v, sizeof(T));  // the short read
+  }
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
