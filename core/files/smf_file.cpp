@@ -288,7 +288,7 @@ class SmfBytes {
 
   // Room for k more bytes.
   void Room(size_t k) {
-    if (n_ + k > out_.size()) out_.resize(std::max({out_.size() * 2, n_ + k + 4096, out_.capacity()}));
+    if (n_ + k > out_.size()) [[unlikely]] Grow(k);
   }
   void U8(uint8_t b) { out_.data()[n_++] = b; }
   void Bytes(const void* p, size_t k) {
@@ -311,6 +311,19 @@ class SmfBytes {
   size_t Size() const { return n_; }
 
  private:
+  // The vector's size runs ahead of the bytes written by a step at a time
+  // (it is cut to them at the end), so that only the memory about to be
+  // written is cleared; its capacity doubles when it runs out.
+  [[gnu::noinline]] void Grow(size_t k) {
+    constexpr size_t kStep = 64 * 1024;
+    const size_t want = n_ + k + kStep;
+    if (want > out_.capacity()) {
+      out_.reserve(std::max(want, out_.capacity() * 2));
+      AdviseLargePages(out_.data() + out_.size(), out_.capacity() - out_.size());
+    }
+    out_.resize(want);
+  }
+
   std::vector<uint8_t>& out_;
   size_t n_;
 };
@@ -1642,8 +1655,13 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
     if (fits) break;
   }
 
-  // About four bytes an event; grown as needed.
-  w.Data().reserve(w.Size() + 1024 + starts.back() * 5 + static_cast<size_t>(next) * 16);
+  // A file takes about six bytes a song event (a note is two file events);
+  // room for eight, grown as needed (room not written costs nothing).
+  const size_t expected = w.Size() + 1024 + starts.back() * 8 + static_cast<size_t>(next) * 16;
+  if (w.Data().capacity() < expected) {
+    w.Data().reserve(expected);
+    AdviseLargePages(w.Data().data() + w.Size(), w.Data().capacity() - w.Size());
+  }
   w.Bytes("MThd", 4);
   PutBE(w, 6, 4);
   PutBE(w, static_cast<uint32_t>(format), 2);
