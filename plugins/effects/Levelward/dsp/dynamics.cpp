@@ -118,6 +118,9 @@ inline void FetchPairs(const float* t, __m128i index, __m128& at, __m128& next) 
 inline __m128 LinToDb4(const plug::TLogTable& t, __m128 a) {
   const __m128 live = _mm_cmpgt_ps(a, _mm_set1_ps(0.0001f));  // false for NaN
   const __m128 full = _mm_cmpge_ps(a, _mm_set1_ps(1.0f));
+  // A lane at or above 1 reads as 0 from here: its result is replaced
+  // below, and so its entries stay inside the table.
+  a = _mm_andnot_ps(full, a);
   const __m128 d1 = _mm_cmple_ps(a, _mm_set1_ps(0.1f));
   const __m128 d2 = _mm_cmple_ps(a, _mm_set1_ps(0.01f));
   const __m128 d3 = _mm_cmple_ps(a, _mm_set1_ps(0.001f));
@@ -185,6 +188,7 @@ TW_WIDE inline __m256 Lerp8(__m256 f, __m256 at, __m256 next) {
 TW_WIDE inline __m256 LinToDb8(const float* t, __m256 a) {
   const __m256 live = _mm256_cmp_ps(a, _mm256_set1_ps(0.0001f), _CMP_GT_OQ);
   const __m256 full = _mm256_cmp_ps(a, _mm256_set1_ps(1.0f), _CMP_GE_OQ);
+  a = _mm256_andnot_ps(full, a);  // as in LinToDb4
   const __m256 d1 = _mm256_cmp_ps(a, _mm256_set1_ps(0.1f), _CMP_LE_OQ);
   const __m256 d2 = _mm256_cmp_ps(a, _mm256_set1_ps(0.01f), _CMP_LE_OQ);
   const __m256 d3 = _mm256_cmp_ps(a, _mm256_set1_ps(0.001f), _CMP_LE_OQ);
