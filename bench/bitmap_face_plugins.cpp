@@ -11,14 +11,18 @@
 // same seeded minute of stereo noise. Both sides are timed alike, as CPU
 // time over that minute: ours in blocks through the audio entry, sox's as
 // the CPU time of a run with the effect less that of a run without it (so
-// reading and writing the files are not counted). Everything written goes
-// to a fresh temporary folder that is removed at the end.
+// reading and writing the files are not counted). Levelward is also timed
+// against compand with both sides whole processes, each less its own
+// pass-through run (BM_LevelwardVsSoxCompandWholeProcess). Everything
+// written goes to a fresh temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bitmap_face_cases.h"
 #include "bench/counting_allocator.h"
+#include "bench/peer_runs.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"
 #include "plugins/effects/Echoloom/module/echoloom_module.h"
@@ -72,21 +78,21 @@ void RunMinute(benchmark::State& state, M& module, int channels) {
   const int frames = kRate * kSeconds;
   // Primed: the rate and the layout are taken before anything is counted.
   module.EntryPostWaveData(work.data(), kRate, channels, kBlock);
-  bench::ResetAllocations();
+  ::bench::ResetAllocations();
   double cpu = 0.0;
   for (auto _ : state) {
     work = in;
     const double start = ThreadCpu();
-    bench::CountAllocations(true);
+    ::bench::CountAllocations(true);
     for (int f = 0; f + kBlock <= frames; f += kBlock)
       module.EntryPostWaveData(work.data() + static_cast<size_t>(f) * channels, kRate, channels, kBlock);
-    bench::CountAllocations(false);
+    ::bench::CountAllocations(false);
     cpu += ThreadCpu() - start;
     benchmark::DoNotOptimize(work.data());
   }
   state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kSeconds);
-  state.counters["allocations"] = static_cast<double>(bench::Allocations());
-  if (bench::Allocations() != 0) state.SkipWithError("the audio entry allocated");
+  state.counters["allocations"] = static_cast<double>(::bench::Allocations());
+  if (::bench::Allocations() != 0) state.SkipWithError("the audio entry allocated");
 }
 
 template <class M>
@@ -103,13 +109,7 @@ struct Started {
 
 void BM_Levelward(benchmark::State& state) {
   Started<levelward::TLevelwardModule> s;
-  levelward::TDynamicsParams p = levelward::DefaultDynamicsParams();
-  p.CompOn = p.ExpOn = p.GateOn = 1;
-  p.K[levelward::kCompThreshold] = 1.0f - 20.0f / 60.0f;  // -20 dB, 4:1, knee 6 dB
-  p.K[levelward::kCompRatio] = std::sqrt(3.0f / 15.0f);
-  p.K[levelward::kCompKnee] = 0.25f;
-  p.K[levelward::kExpThreshold] = 1.0f - 40.0f / 60.0f;
-  p.K[levelward::kGateThreshold] = 1.0f - 60.0f / 96.0f;
+  levelward::TDynamicsParams p = bench::LevelwardAllStages();  // -20 dB, 4:1, knee 6 dB
   s.module.EntrySetData(&p, sizeof p);
   s.module.EntryShow();  // the meters are measured too
   RunMinute(state, s.module, 2);
@@ -254,10 +254,62 @@ void SoxMinute(benchmark::State& state, const std::vector<std::string>& effect) 
 // The same curve as BM_Levelward (gate at -60, expander 2:1 below -40,
 // compressor 4:1 above -20 with a 6 dB knee), attack and release as its
 // defaults.
-void BM_SoxCompand(benchmark::State& state) {
-  SoxMinute(state, {"compand", "0.05,1.25", "6:-100,-160,-60,-120,-40,-40,-20,-20,0,-15", "0", "-90", "0"});
-}
+const std::vector<std::string> kSoxCompand = {"compand", "0.05,1.25", "6:-100,-160,-60,-120,-40,-40,-20,-20,0,-15",
+                                               "0", "-90", "0"};
+
+void BM_SoxCompand(benchmark::State& state) { SoxMinute(state, kSoxCompand); }
 BENCHMARK(BM_SoxCompand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Levelward (all stages, as BM_Levelward) against sox's compand with both
+// sides whole processes on the same file of the minute: CPU time (user +
+// system, from wait4) of bench_bitmap_face_run "levelward" less that of its
+// "none" run (which reads, sets the module up and writes alike), against
+// sox with compand less sox without it. Each of the four runs the median of
+// TW_BENCH_ROUNDS (5) rounds, the order turning each round, pinned to the
+// CPUs TW_BENCH_CPUS names. Counters: the share of a core each side's
+// effect takes ("ours_core", "sox_core", percent) and "ratio" (ours / sox).
+void BM_LevelwardVsSoxCompandWholeProcess(benchmark::State& state) {
+  bench::ScratchFolder scratch;
+  const std::string in = scratch.Path() + "in.f32", out = scratch.Path() + "out.f32";
+  {
+    const std::vector<float>& v = Minute(2);
+    FILE* f = std::fopen(in.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(v.data(), sizeof(float), v.size(), f) == v.size();
+    if (f == nullptr || std::fclose(f) != 0 || !ok) {
+      state.SkipWithError("cannot write the minute to a temporary folder");
+      return;
+    }
+  }
+  const std::string runner = bench::ProgramFolder() + "bench_bitmap_face_run";
+  const std::vector<std::string> sox = {"sox", "-q", "-V1", "-t", "f32", "-r", "48000", "-c", "2", in, "-t", "f32", out};
+  std::vector<std::string> compand = sox;
+  compand.insert(compand.end(), kSoxCompand.begin(), kSoxCompand.end());
+  const std::vector<std::vector<std::string>> runs = {
+      {runner, "levelward", in, out}, {runner, "none", in, out}, compand, sox};
+  const int rounds = bench::Rounds(5);
+  std::vector<std::vector<double>> cpu(runs.size());
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; ++r) {
+      for (size_t k = 0; k < runs.size(); ++k) {
+        const size_t s = (k + static_cast<size_t>(r)) % runs.size();
+        const bench::ProcessRun run = bench::RunProcess(runs[s]);
+        if (!run.ok) {
+          state.SkipWithError((runs[s][0] + " " + runs[s][1] + " failed").c_str());
+          return;
+        }
+        cpu[s].push_back(run.cpuMs);
+      }
+    }
+  }
+  const double ours = bench::Median(cpu[0]) - bench::Median(cpu[1]);
+  const double theirs = bench::Median(cpu[2]) - bench::Median(cpu[3]);
+  state.counters["ours_core"] = 100.0 * ours / 1e3 / kSeconds;
+  state.counters["sox_core"] = 100.0 * theirs / 1e3 / kSeconds;
+  state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
+  state.SetLabel("cpus " + bench::PinnedCpus() + ", " + std::to_string(rounds) + " rounds, load " +
+                 std::to_string(bench::LoadAverage()));
+}
+BENCHMARK(BM_LevelwardVsSoxCompandWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Three bands split at 400 and 4000 Hz, each 2:1 above -30 dB, attack 0.1 s,
 // release 0.5 s.
