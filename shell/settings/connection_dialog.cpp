@@ -79,11 +79,7 @@ void TFo_Connection::FormShow(vcl::TObject* /*Sender*/) {
   RG_Channel->Items()->Put(1, UITextOr(kStereoText, RG_Channel->Items()->Get(1)));
   CaptionFromText(*Bu_Cancel, kCancelTextId);
 
-  vcl::TStrings* rows = Li_DC->Items();
-  rows->BeginUpdate();
-  rows->Clear();
-  for (int n = 0; n < kPortChannelCount; ++n) rows->Add(PortChannelRow(n));
-  rows->EndUpdate();
+  FillPortChannelList(Li_DC);
   vcl::TStrings* inputs = Li_IMap->Items();
   inputs->BeginUpdate();
   inputs->Clear();
@@ -94,9 +90,6 @@ void TFo_Connection::FormShow(vcl::TObject* /*Sender*/) {
     ConnInput[static_cast<size_t>(n)] = AppSetting->GetMtaInput(n);
     ConnMode[static_cast<size_t>(n)] = AppSetting->GetMtaMode(n);
   }
-  Li_DC->ClearSelection();
-  Li_DC->SetItemIndex(0);
-  Li_DC->SetSelected(0, true);
   Li_IMap->SetItemIndex(0);
   ShowRow(0);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/ports/midi_ports.h"
+#include "core/settings/app_setting.h"
 #include "shell/fonts.h"
 
 namespace tw {
@@ -139,6 +140,17 @@ std::string PortChannelRow(int n) {
   const int port = n / 16;
   const int channel = n % 16;
   return RightAligned(port + 1, 3) + "-" + RightAligned(channel + 1, 2) + "|" + MIDIOutDeviceName(GetOutDevice(port));
+}
+
+void FillPortChannelList(vcl::TListBox* list) {
+  vcl::TStrings* rows = list->Items();
+  rows->BeginUpdate();
+  rows->Clear();
+  for (int n = 0; n < kPortChannelCount; ++n) rows->Add(PortChannelRow(n));
+  rows->EndUpdate();
+  list->ClearSelection();
+  list->SetItemIndex(0);
+  list->SetSelected(0, true);
 }
 
 }  // namespace tw

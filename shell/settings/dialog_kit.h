@@ -80,6 +80,8 @@ std::string RightAligned(int value, int width);
 // 1..64 right-aligned in 3 characters, "-", the channel 1..16 right-aligned
 // in 2, "|" and the name of the port's MIDI output device.
 std::string PortChannelRow(int n);
+// A list filled with the 1024 port/channel rows, row 0 alone selected.
+void FillPortChannelList(vcl::TListBox* list);
 
 // The decimal number of text (blanks around it allowed); fallback when the
 // text is not a number.

@@ -21,6 +21,7 @@
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "shell/main/audio_service_threads.h"
 #include "shell/main/main_menus.h"
 #include "shell/main/ui_captions.h"
 #include "tests/shell/main_window_fixture.h"
