@@ -338,8 +338,8 @@ class TMain : public vcl::TForm {
   virtual void CloseSplashLater();
   virtual void ReleaseSplash();
   // track property window
-  virtual void ShowTrackProperty() {}
-  virtual void CloseTrackProperty() {}
+  virtual void ShowTrackProperty();
+  virtual void CloseTrackProperty();
   // news page
   virtual void CheckNews() {}
   // device dialogs and the ASIO channel map

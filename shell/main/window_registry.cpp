@@ -37,7 +37,7 @@ bool WindowRegistry::IsEffectEditor(WindowKind kind) {
 }
 
 bool WindowRegistry::IsModalDialog(WindowKind kind) {
-  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::SmfWriteDialog;
+  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::OnlineLibrary;
 }
 
 bool WindowRegistry::IsSingle(WindowKind kind) {

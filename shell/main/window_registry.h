@@ -57,8 +57,12 @@ enum class WindowKind {
   TimingDialog,
   ConnectionDialog,   // MIDI-to-audio connections
   SmfWriteDialog,     // the SMF export's options; its form is a SmfWriteChoice
+  // The online library for one effect slot, made for each use and shown
+  // modally: WindowRequest::track the audio strip (0..255 a track, -8..-1 a
+  // bus, -16..-9 a master), slot the slot.
+  OnlineLibrary,
 };
-constexpr int kWindowKindCount = static_cast<int>(WindowKind::SmfWriteDialog) + 1;
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::OnlineLibrary) + 1;
 
 // What a window is opened for.
 struct WindowRequest {
