@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/mix_records.h"
+#include "audio/plugin_host.h"
 #include "core/edit/recorder.h"
 #include "core/ports/midi_scenes.h"
 #include "core/sequencer.h"
@@ -16,6 +18,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/property/track_property.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -238,6 +241,33 @@ TEST_F(TrackProperty, NamesAreTypedAndPortsPickedFromTheList) {
   tk::ChooseComboItem(win->Co_List, 1);
   EXPECT_FALSE(win->Co_List->Visible());
   EXPECT_EQ(song().GetTrackPort(3), 1);
+}
+
+TEST_F(TrackProperty, ATrackOnASoftSynthPortShowsTheSynthOfItsAudioTrack) {
+  ASSERT_TRUE(project().Host().AddPluginEntry(TW_TEST_PLUGIN_DIR + "Synth.tfx", "Test Synth", 2));
+  project().CreateATrack(6);
+  TEffectSlot slot;
+  slot.On = 1;
+  slot.EffectType = EFX_PLUGIN;
+  slot.Plug.Name = "Test Synth";
+  project().SetATrackEffect(6, 0, slot);
+  ASSERT_TRUE(project().GetATrackEffect(6, 0, slot));
+  ASSERT_EQ(slot.Plug.Loaded, 1);
+  song().SetTrackPort(3, 70);
+  Tick();
+  EXPECT_EQ(Row("Out:").Value, 70);
+  EXPECT_EQ(Row("Out:").Text, "Test Synth");
+  EXPECT_EQ(Row("Patch:").Text, "Test Synth");
+  // The audio track's slot names its plug-in.
+  song().SetEditTarget(10);
+  AppStatus->SetFocusStrip(6);
+  Tick();
+  EXPECT_EQ(Row("EFX1:").Text, "Test Synth");
+  EXPECT_EQ(Row("EFX2:").Text, "");
+  // "No effect" empties the slot.
+  win->DragRow = RowOf("EFX1:");
+  win->PP_NoEffectClick(win->PP_NoEffect);
+  EXPECT_EQ(Row("EFX1:").Text, "");
 }
 
 }  // namespace
