@@ -229,6 +229,7 @@ const Row kKeys[] = {
     IntKey("FileBufSize", TW_FIELD(FileBufSize), 524288, kEnvironment | kAudioDevices, Rule::Clamp, 65536, 4194304),
     TextKey("ProjPath", TW_FIELD(ProjPath), ProgramFolderText, kEnvironment),
     TextKey("VSTFolder", TW_FIELD(VSTFolder), NoText, kEnvironment),
+    TextKey("WebPage", TW_FIELD(WebPage), NoText, 0),
 
     // MIDI device dialog.
     BoolKey("CloseMIDIOnDeactivate", TW_FIELD(CloseMIDIOnDeactivate), false, kMidiDevices),

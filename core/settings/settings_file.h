@@ -94,6 +94,8 @@ struct SettingsValues {
   bool CloseMIDIOnDeactivate{};
   std::string VSTFolder;
   std::string ProjPath;
+  // The maker's web page (Help menu); empty: none. Read only.
+  std::string WebPage;
   int32_t TimerType{}, Priority{}, RedrawDelay{}, ATimeOutDelay{}, RedrawPriority{},
           ATimeOutPriority{};
 

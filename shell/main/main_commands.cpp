@@ -8,6 +8,8 @@ void TMain::WireCommands() {
   WireTransport();
   WireEdit();
   WireFile();
+  WireWindow();
+  WireDo();
 }
 
 bool TMain::AskPosition(int /*mode*/, int32_t& /*tick*/) {

@@ -270,8 +270,7 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
   RefreshPlayModeCaption();
   StartCpuUsageCounter();
 
-  Co_Preset->Clear();
-  for (const std::string& name : ListPresets(*IniFile, kScreenPresetSection)) Co_Preset->Items()->Add(name);
+  FillPresetList();
   if (values_.PropertyExist) ShowTrackProperty();
 
   // Ctrl + keypad 1..9 locate to locators 0..8, Ctrl + keypad 0 to 9.

@@ -295,6 +295,28 @@ class TMain : public vcl::TForm {
   void ImportSmf();
   void FormDropFiles(vcl::TObject* Sender, const std::vector<std::string>& files, vcl::TPoint at);
 
+  // ---- Window, View, Setup and Help commands (main_commands_window.cpp)
+  // A new editor when a track is selected; one per selected track (asking
+  // above five); one over all tracks.
+  void NewEditor(WindowKind kind);
+  void EditorPerTrack(WindowKind kind);
+  void EditorOfAllTracks(WindowKind kind);
+  // Close all: asks with the number of editors, then closes the child windows.
+  void CloseAllEditors();
+  // Screen presets of settings section "Screen".
+  void StorePreset();
+  void RecallPreset(const std::string& name);
+  void DeletePreset();
+  void ShowSettingsDialog();
+  void ShowAudioDevices();
+  void ShowHelpContents();
+
+  // ---- Do commands (main_commands_do.cpp)
+  void ChangeDevice();
+  void InsertSetupEvents();
+  void RenameTracksAfterInstruments();
+  void AssignEffect();
+
   // How long Stop with StopMode keeps locating back to where play began
   // while the transport refuses (ms).
   static constexpr int kReturnOnStopBoundMs = 5000;
@@ -316,11 +338,11 @@ class TMain : public vcl::TForm {
   // messages: MIDI input (963)
   virtual void MidiInMessage(vcl::TMessage& /*Msg*/) {}
   // window commands, menus and hints
-  virtual void LocalizeMenus() {}
-  virtual void CloseChildWindows() {}
-  virtual void InstallHintHandler() {}
-  virtual void TWXActivate(vcl::TObject* /*Sender*/) {}
-  virtual void TWXDeactivate(vcl::TObject* /*Sender*/) {}
+  virtual void LocalizeMenus();
+  virtual void CloseChildWindows();
+  virtual void InstallHintHandler();
+  virtual void TWXActivate(vcl::TObject* Sender);
+  virtual void TWXDeactivate(vcl::TObject* Sender);
   // recent files and folders
   virtual void LoadRecentLists() {}
   virtual void RecentFileClick(vcl::TObject* Sender);
@@ -359,6 +381,15 @@ class TMain : public vcl::TForm {
   void WireTransport();
   void WireEdit();
   void WireFile();
+  void WireWindow();
+  void WireDo();
+  // A dialog of the registry made, shown modally and freed; its result.
+  vcl::TModalResult ShowModalDialog(WindowKind kind, int page = 0);
+  // The song or project dialog made at start-up, shown modally.
+  void ShowStartUpDialog(WindowKind kind);
+  // The client height less the visible tool, control and status bars.
+  int UsableClientHeight() const;
+  void FillPresetList();
   // A file opened or saved: to the front of the recent files, its folder to
   // the front of the recent folders.
   void AddRecent(const std::string& path);

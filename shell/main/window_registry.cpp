@@ -37,7 +37,7 @@ bool WindowRegistry::IsEffectEditor(WindowKind kind) {
 }
 
 bool WindowRegistry::IsModalDialog(WindowKind kind) {
-  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::OnlineLibrary;
+  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::AssignEffectDialog;
 }
 
 bool WindowRegistry::IsSingle(WindowKind kind) {
@@ -68,11 +68,13 @@ vcl::TForm* WindowRegistry::Open(WindowKind kind, const WindowRequest& request) 
 }
 
 vcl::TModalResult WindowRegistry::ShowModal(WindowKind kind, const WindowRequest& request,
-                                            const std::function<void(vcl::TForm&)>& read) {
+                                            const std::function<void(vcl::TForm&)>& read,
+                                            const std::function<void(vcl::TForm&)>& prepare) {
   if (!Registered(kind) || IsOpen(kind)) return vcl::mrNone;
   vcl::TForm* form = Open(kind, request);
   if (form == nullptr) return vcl::mrNone;
   const vcl::HWND handle = form->Handle();
+  if (prepare) prepare(*form);
   const vcl::TModalResult result = form->ShowModal();
   // A dialog that freed itself while it was up is gone already.
   if (vcl::TForm* still = LiveForm(handle)) {

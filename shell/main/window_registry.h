@@ -61,8 +61,12 @@ enum class WindowKind {
   // modally: WindowRequest::track the audio strip (0..255 a track, -8..-1 a
   // bus, -16..-9 a master), slot the slot.
   OnlineLibrary,
+  // The Do menu's dialogs (shell/main/do_choices.h says what their forms answer).
+  InsertSetupDialog,
+  DeviceChangeDialog,
+  AssignEffectDialog,
 };
-constexpr int kWindowKindCount = static_cast<int>(WindowKind::OnlineLibrary) + 1;
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::AssignEffectDialog) + 1;
 
 // What a window is opened for.
 struct WindowRequest {
@@ -96,10 +100,11 @@ class WindowRegistry {
   // A dialog made for each use: made by its factory, shown modally and freed
   // once it has closed; its modal result (mrOk, mrCancel ...). mrNone, and
   // nothing shown, when the kind is not registered, its factory made
-  // nothing or one of its kind is open already. read, when given, sees the
-  // dialog after it closed and before it is freed.
+  // nothing or one of its kind is open already. prepare, when given, sees the
+  // dialog before it shows; read after it closed and before it is freed.
   vcl::TModalResult ShowModal(WindowKind kind, const WindowRequest& request,
-                              const std::function<void(vcl::TForm&)>& read = {});
+                              const std::function<void(vcl::TForm&)>& read = {},
+                              const std::function<void(vcl::TForm&)>& prepare = {});
   // The open windows of a kind, oldest first.
   std::vector<vcl::TForm*> OpenWindows(WindowKind kind) const;
   // The open window of a kind (the newest), nullptr when none.

@@ -91,6 +91,7 @@ class RecordingMain : public TMain {
   bool realCommands = false;
   bool CallOpenByPath(const std::string& path, bool askSave) { return OpenByPath(path, askSave); }
   bool CallAskSaveIfModified() { return AskSaveIfModified(); }
+  void CallLocalizeMenus() { LocalizeMenus(); }
 
  protected:
   void ClearLevelMeterState() override { trace_.Add("ClearLevelMeterState"); }
@@ -101,7 +102,10 @@ class RecordingMain : public TMain {
   void ResetPanelCaches() override;
   void RebuildLevelMeter() override { trace_.Add("RebuildLevelMeter"); }
   void ResetCheckCaches() override { trace_.Add("ResetCheckCaches"); }
-  void LocalizeMenus() override { trace_.Add("LocalizeMenus"); }
+  void LocalizeMenus() override {
+    if (realCommands) return TMain::LocalizeMenus();
+    trace_.Add("LocalizeMenus");
+  }
   void CloseChildWindows() override {
     if (realCommands) return TMain::CloseChildWindows();
     trace_.Add("CloseChildWindows");

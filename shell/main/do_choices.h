@@ -1,0 +1,55 @@
+#pragma once
+// What the Do menu's dialogs answer: the registry makes each of these kinds
+// as a form that implements the matching interface; the main window presets
+// it before it shows and reads it after OK (WindowRegistry::ShowModal).
+
+#include <array>
+#include <cstdint>
+
+#include "audio/mix_records.h"
+
+namespace tw {
+
+// WindowKind::InsertSetupDialog: the track set-up events to insert.
+struct InsertSetupOptions {
+  int32_t position = 0;  // tick of the first selected slot's events
+  int32_t interval = 0;  // ticks between one slot's events and the next's, 0..3839
+  bool trackName = false;
+  bool deviceName = false;
+  bool resetControllers = false;
+  bool aftertouch = false;
+  bool pitchBend = false;
+  bool instrument = false;
+  // Mixer slots 0..16: volume, pan, expression, reverb, chorus, effect,
+  // modulation, breath, foot, filter, resonance, hold, hold 2, sostenuto,
+  // soft, portamento, time.
+  std::array<bool, 17> mixer{};
+};
+class InsertSetupChoice {
+ public:
+  virtual ~InsertSetupChoice() = default;
+  virtual InsertSetupOptions& SetupOptions() = 0;
+};
+
+// WindowKind::DeviceChangeDialog: the output port for the selected tracks.
+class DeviceChangeChoice {
+ public:
+  virtual ~DeviceChangeChoice() = default;
+  virtual int SelectedPort() const = 0;
+};
+
+// WindowKind::AssignEffectDialog: one effect for the selected audio tracks.
+struct AssignEffectOptions {
+  // EffectType -2: nothing chosen.
+  TEffectSlot effect;
+  int32_t slot = 0;  // insert position 0..4
+  bool overwrite = false;
+  bool assignToEmpty = false;
+};
+class AssignEffectChoice {
+ public:
+  virtual ~AssignEffectChoice() = default;
+  virtual AssignEffectOptions& EffectOptions() = 0;
+};
+
+}  // namespace tw

@@ -1,0 +1,183 @@
+// The main window's Do menu: operations on the selected MIDI tracks and the
+// selected audio tracks. The quantize, event change and controller dialogs
+// do their work themselves; the set-up events, the renaming after the
+// instruments, the device change and the effect assignment are done here
+// after their dialogs.
+//
+// User-interface thread only.
+
+#include <algorithm>
+
+#include "audio/audio_project.h"
+#include "core/files/instrument_definitions.h"
+#include "core/playback/transport.h"
+#include "core/ports/midi_ports.h"
+#include "core/ports/midi_scenes.h"
+#include "core/sequencer.h"
+#include "core/settings/app_setting.h"
+#include "core/settings/app_status.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
+#include "shell/main/do_choices.h"
+#include "shell/main/main_window.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kSysExBankSize = 1024;
+constexpr int kTrackNameKind = 3;
+constexpr int kInstrumentNameKind = 4;
+constexpr int kSlotInsertCount = 5;
+constexpr int32_t kNothingChosen = -2;
+
+uint32_t Channel(int status, int channel, int d1 = 0, int d2 = 0) {
+  return static_cast<uint32_t>((status | channel) | d1 << 8 | d2 << 16);
+}
+
+int FirstFreeEntry(const Song& song) {
+  for (int i = 0; i < kSysExBankSize; ++i) {
+    if (!song.IsSysExEntryUsed(i)) return i;
+  }
+  return -1;
+}
+
+// The selected music tracks in slot order.
+std::vector<int> SelectedMidiTracks(const Song& song) {
+  std::vector<int> tracks;
+  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
+    if (song.TrackExists(t) && song.IsTrackSelected(t)) tracks.push_back(t);
+  }
+  return tracks;
+}
+
+}  // namespace
+
+void TMain::WireDo() {
+  MD_DevChang->OnClick = [this](vcl::TObject*) { ChangeDevice(); };
+  MD_InsIniA->OnClick = [this](vcl::TObject*) { InsertSetupEvents(); };
+  MD_TNChange->OnClick = [this](vcl::TObject*) { RenameTracksAfterInstruments(); };
+  MD_AssignEFX->OnClick = [this](vcl::TObject*) { AssignEffect(); };
+}
+
+void TMain::ChangeDevice() {
+  WindowRequest request;
+  request.owner = this;
+  int port = -1;
+  const vcl::TModalResult r = Windows().ShowModal(WindowKind::DeviceChangeDialog, request, [&port](vcl::TForm& f) {
+    if (const auto* c = dynamic_cast<const DeviceChangeChoice*>(&f)) port = c->SelectedPort();
+  });
+  if (r != vcl::mrOk || port < 0) return;
+  Song& song = LiveSong();
+  SaveUndo(song, 6);
+  for (int t : SelectedMidiTracks(song)) song.SetTrackPort(t, port);
+}
+
+void TMain::InsertSetupEvents() {
+  Song& song = LiveSong();
+  InsertSetupOptions options;
+  WindowRequest request;
+  request.owner = this;
+  const vcl::TModalResult r = Windows().ShowModal(
+      WindowKind::InsertSetupDialog, request,
+      [&options](vcl::TForm& f) {
+        if (auto* c = dynamic_cast<InsertSetupChoice*>(&f)) options = c->SetupOptions();
+      },
+      [](vcl::TForm& f) {
+        if (auto* c = dynamic_cast<InsertSetupChoice*>(&f)) {
+          c->SetupOptions().position = LiveSequencer().transport.GetLocator(kOffsetLocator);
+        }
+      });
+  if (r != vcl::mrOk) return;
+  int tick = std::max(0, options.position);
+  const int step = std::clamp(options.interval, 0, 3839);
+  song.ClearEventSelection();
+  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t, tick += step) {
+    if (!song.TrackExists(t) || !song.IsTrackSelected(t)) continue;
+    const int ch = song.GetTrackChannelOrZero(t);
+    auto insert = [&](uint32_t message, int gate = 0, int gate2 = 0) {
+      song.SetEventData(-1, t, tick, gate, gate2, message, 0, false);
+    };
+    auto insertText = [&](int kind, const std::string& text) {
+      const int entry = FirstFreeEntry(song);
+      if (entry < 0) return;  // a full bank: no name event
+      song.SetSysExEntry(entry, kind, "", text);
+      insert(kSysExMessage, entry, entry);
+    };
+    if (options.trackName) insertText(kTrackNameKind, song.GetTrackName(t));
+    if (options.deviceName) insertText(kInstrumentNameKind, GetMidiOutPortName(song.GetTrackPort(t)));
+    if (options.resetControllers) insert(Channel(0xB0, ch, 121, 0));
+    if (options.aftertouch) insert(Channel(0xD0, ch, 0));
+    if (options.pitchBend) insert(Channel(0xE0, ch, 0x00, 0x40));
+    if (options.instrument) {
+      const int key = GetTrackBankProgram(song, t);
+      if (key >= 0) {
+        const int msb = key & 0xFF;
+        const int lsb = key >> 8 & 0xFF;
+        const int program = key >> 16 & 0xFF;
+        if (msb != 0xFF) insert(Channel(0xB0, ch, 0, msb));
+        if (lsb != 0xFF) insert(Channel(0xB0, ch, 32, lsb));
+        if (program != 0xFF) insert(Channel(0xC0, ch, program));
+      }
+    }
+    for (int slot = 0; slot < static_cast<int>(options.mixer.size()); ++slot) {
+      if (!options.mixer[static_cast<size_t>(slot)]) continue;
+      const int value = GetTrackSceneByte(song, t, AppSetting->MixerSlotMap[static_cast<size_t>(slot)]);
+      const int controller = GetAssignedController(slot);
+      if (value < 0 || value == 255 || controller < 0) continue;
+      insert(Channel(0xB0, ch, controller, value));
+    }
+  }
+}
+
+void TMain::RenameTracksAfterInstruments() {
+  Song& song = LiveSong();
+  SaveUndo(song, 5);
+  for (int t : SelectedMidiTracks(song)) {
+    const int port = song.GetTrackPort(t);
+    if (port < 0 || port >= MidiPortCount()) continue;
+    const TImdDefinition* def = AppStatus->DefinitionFor(port * 16 + song.GetTrackChannelOrZero(t));
+    if (def == nullptr) continue;
+    const int key = GetTrackBankProgram(song, t);
+    for (const auto& bank : def->Banks) {
+      for (const auto& patch : bank->Patches) {
+        // Every match renames; the last one stays.
+        if (PatchKeyMatches(patch->Key, key)) song.SetTrackName(t, patch->Name);
+      }
+    }
+  }
+}
+
+void TMain::AssignEffect() {
+  AssignEffectOptions options;
+  options.effect.EffectType = kNothingChosen;
+  WindowRequest request;
+  request.owner = this;
+  const vcl::TModalResult r = Windows().ShowModal(WindowKind::AssignEffectDialog, request, [&options](vcl::TForm& f) {
+    if (auto* c = dynamic_cast<AssignEffectChoice*>(&f)) options = c->EffectOptions();
+  });
+  if (r != vcl::mrOk || options.effect.EffectType == kNothingChosen) return;
+  vcl::Screen->SetCursor(vcl::crHourGlass);
+  for (int t = 0; t < 256; ++t) {
+    if (!project_.ATrackExists(t) || !project_.IsATrackSelected(t)) continue;
+    // A plug-in on a linked pair goes on its first track only.
+    if (options.effect.EffectType == EFX_PLUGIN && project_.IsATrackLinked(t)) continue;
+    int slot = std::clamp(options.slot, 0, kSlotInsertCount - 1);
+    if (!options.overwrite) {
+      while (slot < kSlotInsertCount) {
+        TEffectSlot current;
+        project_.GetATrackEffect(t, slot, current);
+        if (current.EffectType == EFX_NONE) break;
+        if (!options.assignToEmpty) {
+          slot = kSlotInsertCount;
+          break;
+        }
+        ++slot;
+      }
+    }
+    if (slot < kSlotInsertCount) project_.SetATrackEffect(t, slot, options.effect);
+  }
+  vcl::Screen->SetCursor(vcl::crDefault);
+}
+
+}  // namespace tw

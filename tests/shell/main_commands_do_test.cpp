@@ -1,0 +1,226 @@
+// The main window's Do menu on the real song and audio project, with
+// stand-in dialogs: the set-up events and their spacing, the instrument's
+// unset bank bytes, the device change, the effect assignment on linked pairs
+// and full slots.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/live_engine.h"
+#include "core/ports/midi_scenes.h"
+#include "core/settings/app_setting.h"
+#include "core/song/song_model.h"
+#include "core/song/undo.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/do_choices.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+using test::MainHarness;
+
+class SetupDialog : public vcl::TForm, public InsertSetupChoice {
+ public:
+  SetupDialog(vcl::TComponent* owner, const InsertSetupOptions& answer, int& presetSeen)
+      : vcl::TForm(owner), answer_(answer), presetSeen_(presetSeen) {}
+  InsertSetupOptions& SetupOptions() override {
+    if (!prepared_) {
+      prepared_ = true;
+      return options_;
+    }
+    presetSeen_ = options_.position;
+    options_ = answer_;
+    return options_;
+  }
+
+ private:
+  InsertSetupOptions options_;
+  InsertSetupOptions answer_;
+  int& presetSeen_;
+  bool prepared_ = false;
+};
+
+class EffectDialog : public vcl::TForm, public AssignEffectChoice {
+ public:
+  EffectDialog(vcl::TComponent* owner, const AssignEffectOptions& answer) : vcl::TForm(owner), options_(answer) {}
+  AssignEffectOptions& EffectOptions() override { return options_; }
+
+ private:
+  AssignEffectOptions options_;
+};
+
+class PortDialog : public vcl::TForm, public DeviceChangeChoice {
+ public:
+  using vcl::TForm::TForm;
+  int SelectedPort() const override { return 5; }
+};
+
+struct Ev {
+  int track, tick;
+  uint32_t message;
+  bool operator==(const Ev&) const = default;
+};
+
+class MainDo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vcl::testkit::EnsureApplication();
+    h = std::make_unique<MainHarness>();
+    h->StartOffScreen();
+    m = h->main();
+    m->realCommands = true;
+    h->windows.Register(WindowKind::InsertSetupDialog, [this](const WindowRequest& r) -> vcl::TForm* {
+      return new SetupDialog(r.owner, setup, presetSeen);
+    });
+    h->windows.Register(WindowKind::AssignEffectDialog, [this](const WindowRequest& r) -> vcl::TForm* {
+      return new EffectDialog(r.owner, effect);
+    });
+    h->windows.Register(WindowKind::DeviceChangeDialog,
+                        [](const WindowRequest& r) -> vcl::TForm* { return new PortDialog(r.owner); });
+  }
+  void TearDown() override { h.reset(); }
+  static void Ok() {
+    vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrOk); });
+  }
+  static std::vector<Ev> Events() {
+    std::vector<Ev> out;
+    for (const EventPack& e : LiveSong().SongEvents()) {
+      if (e.Track >= kFirstMusicTrack) out.push_back({e.Track, e.Tick, e.Message});
+    }
+    return out;
+  }
+
+  test::TempHome home;
+  std::unique_ptr<MainHarness> h;
+  test::RecordingMain* m = nullptr;
+  InsertSetupOptions setup;
+  AssignEffectOptions effect;
+  int presetSeen = -1;
+};
+
+TEST_F(MainDo, SetUpEventsGoOnEachSelectedTracksChannelSpacedBySlot) {
+  Song& song = LiveSong();
+  for (int t : {3, 4, 5}) song.CreateTrack(t);
+  song.SetTrackChannel(5, 2);
+  for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t == 3 || t == 5);
+  LiveSequencer().transport.SetLocator(kOffsetLocator, 1920);
+  setup.position = 960;
+  setup.interval = 10;
+  setup.resetControllers = true;
+  setup.pitchBend = true;
+  Ok();
+  const int undo = GetUndoCount(song);
+  m->InsertSetupEvents();
+  EXPECT_EQ(presetSeen, 1920) << "the dialog starts at the offset marker";
+  EXPECT_EQ(Events(), (std::vector<Ev>{{3, 960, 0x0079B0}, {3, 960, 0x4000E0}, {5, 980, 0x0079B2}, {5, 980, 0x4000E2}}));
+  EXPECT_EQ(GetUndoCount(song), undo + 1) << "one undo step for the whole insertion";
+}
+
+TEST_F(MainDo, TheInstrumentTakesOnlyTheBankBytesThatAreSet) {
+  Song& song = LiveSong();
+  setup.instrument = true;
+  struct Case {
+    int msb, lsb, program;
+    std::vector<uint32_t> messages;
+  };
+  const Case cases[] = {
+      {0xFF, 0xFF, 5, {0x05C0}},
+      {0xFF, 0xFF, 0xFF, {}},
+      {1, 2, 3, {0x0100B0, 0x0220B0, 0x03C0}},
+      {1, 0xFF, 3, {0x0100B0, 0x03C0}},
+  };
+  int track = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    // Each case on a track of its own, on a channel of its own.
+    song.CreateTrack(track);
+    song.SetTrackChannel(track, track);
+    for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t == track);
+    SetTrackSceneByte(song, track, kSceneBankMsb, static_cast<uint8_t>(c.msb));
+    SetTrackSceneByte(song, track, kSceneBankLsb, static_cast<uint8_t>(c.lsb));
+    SetTrackSceneByte(song, track, kSceneProgram, static_cast<uint8_t>(c.program));
+    Ok();
+    m->InsertSetupEvents();
+    std::vector<uint32_t> got;
+    for (const Ev& e : Events()) {
+      if (e.track == track) got.push_back(e.message & ~0x0Fu);
+    }
+    EXPECT_EQ(got, c.messages);
+    ++track;
+  }
+}
+
+TEST_F(MainDo, TheDeviceChangeMovesEverySelectedTrack) {
+  Song& song = LiveSong();
+  for (int t : {3, 4, 5}) song.CreateTrack(t);
+  for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t == 3 || t == 5);
+  Ok();
+  m->ChangeDevice();
+  EXPECT_EQ(song.GetTrackPort(3), 5);
+  EXPECT_NE(song.GetTrackPort(4), 5);
+  EXPECT_EQ(song.GetTrackPort(5), 5);
+  // Cancelled: nothing.
+  song.SetTrackPort(3, 0);
+  vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrCancel); });
+  m->ChangeDevice();
+  EXPECT_EQ(song.GetTrackPort(3), 0);
+}
+
+TEST_F(MainDo, AnEffectGoesToFreeSlotsAndAPluginOnAPairToItsFirstTrack) {
+  AudioProject& p = LiveAudioProject();
+  for (int t : {1, 2, 3}) {
+    p.CreateATrack(t);
+    p.SetATrackSelected(t, true);
+  }
+  p.SetATrackLinked(2, true);  // 1 and 2 a stereo pair
+  effect.effect.EffectType = EFX_PLUGIN;
+  effect.slot = 0;
+  Ok();
+  m->AssignEffect();
+  TEffectSlot s;
+  for (int t : {1, 2, 3}) {
+    p.GetATrackEffect(t, 0, s);
+    EXPECT_EQ(s.EffectType, t == 2 ? EFX_NONE : EFX_PLUGIN) << t;
+  }
+
+  // Track 3's slots from 3 on full; overwrite off, assign to empty on: unchanged.
+  TEffectSlot full;
+  full.EffectType = 7;
+  for (int slot = 3; slot < 5; ++slot) p.SetATrackEffect(3, slot, full);
+  for (int t = 0; t < 256; ++t) p.SetATrackSelected(t, t == 3);
+  effect.effect.EffectType = 9;
+  effect.slot = 3;
+  effect.assignToEmpty = true;
+  Ok();
+  m->AssignEffect();
+  for (int slot = 3; slot < 5; ++slot) {
+    p.GetATrackEffect(3, slot, s);
+    EXPECT_EQ(s.EffectType, 7);
+  }
+  // From slot 1 it finds slot 1 empty; overwrite puts it on the chosen slot.
+  effect.slot = 1;
+  Ok();
+  m->AssignEffect();
+  p.GetATrackEffect(3, 1, s);
+  EXPECT_EQ(s.EffectType, 9);
+  effect.overwrite = true;
+  effect.slot = 4;
+  Ok();
+  m->AssignEffect();
+  p.GetATrackEffect(3, 4, s);
+  EXPECT_EQ(s.EffectType, 9);
+  // Nothing chosen: nothing.
+  effect.effect.EffectType = -2;
+  effect.slot = 3;
+  Ok();
+  m->AssignEffect();
+  p.GetATrackEffect(3, 3, s);
+  EXPECT_EQ(s.EffectType, 7);
+}
+
+}  // namespace
+}  // namespace tw
