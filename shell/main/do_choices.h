@@ -31,13 +31,6 @@ class InsertSetupChoice {
   virtual InsertSetupOptions& SetupOptions() = 0;
 };
 
-// WindowKind::DeviceChangeDialog: the output port for the selected tracks.
-class DeviceChangeChoice {
- public:
-  virtual ~DeviceChangeChoice() = default;
-  virtual int SelectedPort() const = 0;
-};
-
 // WindowKind::AssignEffectDialog: one effect for the selected audio tracks.
 struct AssignEffectOptions {
   // EffectType -2: nothing chosen.
@@ -50,6 +43,17 @@ class AssignEffectChoice {
  public:
   virtual ~AssignEffectChoice() = default;
   virtual AssignEffectOptions& EffectOptions() = 0;
+};
+
+// WindowKind::AudioRecordDialog: OK of the recording dialog.
+class AudioRecordChoice {
+ public:
+  virtual ~AudioRecordChoice() = default;
+  // The dialog's OK action run without showing it (the setting QuickARec);
+  // false when it refused.
+  virtual bool AcceptWithoutShowing() = 0;
+  // Its offline-mix box.
+  virtual bool OfflineMix() const = 0;
 };
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "audio/audio_project.h"
+#include "core/edit/recorder.h"
 #include "core/files/instrument_definitions.h"
 #include "core/playback/transport.h"
 #include "core/ports/midi_ports.h"
@@ -20,6 +21,7 @@
 #include "core/song/undo.h"
 #include "shell/main/do_choices.h"
 #include "shell/main/main_window.h"
+#include "shell/pickers/device_change_dialog.h"
 
 namespace tw {
 
@@ -54,20 +56,55 @@ std::vector<int> SelectedMidiTracks(const Song& song) {
 }  // namespace
 
 void TMain::WireDo() {
+  MD_Quantize->OnClick = [this](vcl::TObject*) { EditTargetDialog(WindowKind::QuantizeDialog); };
+  MD_NoteC->OnClick = [this](vcl::TObject*) { EditTargetDialog(WindowKind::NoteChangeDialog); };
+  MD_CreateC->OnClick = [this](vcl::TObject*) { CreateControlData(); };
+  MS_Quantize->OnClick = [this](vcl::TObject*) {
+    WindowRequest request;
+    request.owner = this;
+    request.target = -1;
+    Windows().ShowModal(WindowKind::QuantizeDialog, request);
+  };
+  MV_Special->OnClick = [this](vcl::TObject*) {
+    WindowRequest request;
+    request.owner = this;
+    Windows().ShowModal(WindowKind::SpecialEventsDialog, request);
+  };
   MD_DevChang->OnClick = [this](vcl::TObject*) { ChangeDevice(); };
   MD_InsIniA->OnClick = [this](vcl::TObject*) { InsertSetupEvents(); };
   MD_TNChange->OnClick = [this](vcl::TObject*) { RenameTracksAfterInstruments(); };
   MD_AssignEFX->OnClick = [this](vcl::TObject*) { AssignEffect(); };
 }
 
-void TMain::ChangeDevice() {
+void TMain::EditTargetDialog(WindowKind kind) {
+  Ti_CheckTimer(Ti_Check);
+  const int target = LiveSong().GetEditTarget();
+  if (target > etMidiEvents || !LiveSong().HasSelection(target)) return;
   WindowRequest request;
   request.owner = this;
-  int port = -1;
-  const vcl::TModalResult r = Windows().ShowModal(WindowKind::DeviceChangeDialog, request, [&port](vcl::TForm& f) {
-    if (const auto* c = dynamic_cast<const DeviceChangeChoice*>(&f)) port = c->SelectedPort();
-  });
-  if (r != vcl::mrOk || port < 0) return;
+  request.target = target;
+  Windows().ShowModal(kind, request);
+}
+
+void TMain::CreateControlData() {
+  Ti_CheckTimer(Ti_Check);
+  if (!MD_CreateC->Enabled()) return;
+  const int track = LiveSequencer().recorder.GetCurrentTrack();
+  WindowRequest request;
+  request.owner = this;
+  request.track = track;
+  request.slot = std::max(0, LiveSong().GetTrackChannel(track));
+  request.position = LiveSong().GetSongPosition();
+  Windows().ShowModal(WindowKind::CreateControlDialog, request);
+}
+
+void TMain::ChangeDevice() {
+  auto* dialog = vcl::CreateForm<TFo_DevChang>(this);
+  dialog->ShowModal();
+  const bool ok = !dialog->Canceled;
+  const int port = dialog->SelectedPort;
+  dialog->Free();
+  if (!ok) return;
   Song& song = LiveSong();
   SaveUndo(song, 6);
   for (int t : SelectedMidiTracks(song)) song.SetTrackPort(t, port);

@@ -21,6 +21,7 @@
 #include "core/texts/ui_text.h"
 #include "core/texts/wait_message.h"
 #include "platform/os/program_folder.h"
+#include "shell/main/do_choices.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 
@@ -78,6 +79,7 @@ void TMain::WireTransport() {
   MD_Rec->OnClick = Bu_Rec->OnClick = [this](vcl::TObject* s) { Bu_RecClick(s); };
   Bu_SetRec->OnClick = [this](vcl::TObject* s) { Bu_SetRecClick(s); };
   MS_SetMRec->OnClick = [this](vcl::TObject* s) { MS_SetMRecClick(s); };
+  MS_SetARec->OnClick = [this](vcl::TObject* s) { MS_SetARecClick(s); };
 
   Sc_Shattle->OnChange = [this](vcl::TObject* s) { Sc_ShattleChange(s); };
   Sc_Shattle->OnScroll = [this](vcl::TObject* s, vcl::TScrollCode code, int& pos) { Sc_ShattleScroll(s, code, pos); };
@@ -413,9 +415,35 @@ void TMain::Bu_ARecClick(vcl::TObject* /*Sender*/) {
     if (!vcl::SelectDirectory("", "", folder) || folder.empty()) return;
     project_.SetAudioFolder(folder);
   }
-  // The recording dialog TFo_ARec (mode 0, or its OK run at once with
-  // QuickARec) decides between a recording and the offline mix-down; it
-  // comes with the audio editors, and without it nothing starts.
+  // The recording dialog in mode 0, or its OK run at once with QuickARec.
+  bool ok = false;
+  bool offline = false;
+  WindowRequest request;
+  request.owner = this;
+  request.page = 0;
+  if (AppSetting->GetQuickARec()) {
+    vcl::TForm* dialog = Windows().Open(WindowKind::AudioRecordDialog, request);
+    if (auto* choice = dynamic_cast<AudioRecordChoice*>(dialog)) {
+      ok = choice->AcceptWithoutShowing();
+      offline = choice->OfflineMix();
+    }
+    if (dialog != nullptr) dialog->Free();
+  } else {
+    ok = Windows().ShowModal(WindowKind::AudioRecordDialog, request, [&offline](vcl::TForm& f) {
+           if (const auto* choice = dynamic_cast<const AudioRecordChoice*>(&f)) offline = choice->OfflineMix();
+         }) == vcl::mrOk;
+  }
+  if (!ok) return;
+  if (offline) {
+    OfflineMixdown();
+    return;
+  }
+  if (project_.GetPlayMode() == 0) {
+    project_.SetPlayMode(1);
+    Bu_PlayMode->SetTag(1);
+    RefreshPlayModeCaption();
+  }
+  engine_.StartAudioRecording();
 }
 
 void TMain::OfflineMixdown() {
@@ -438,8 +466,15 @@ void TMain::Bu_SetRecClick(vcl::TObject* Sender) {
   if (Sg().GetEditTarget() < 10) {
     MS_SetMRecClick(Sender);
   } else {
-    // The audio recording settings come with the recording dialog.
+    MS_SetARecClick(Sender);
   }
+}
+
+void TMain::MS_SetARecClick(vcl::TObject* /*Sender*/) {
+  WindowRequest request;
+  request.owner = this;
+  request.page = 1;
+  Windows().ShowModal(WindowKind::AudioRecordDialog, request);
 }
 
 void TMain::MS_SetMRecClick(vcl::TObject* /*Sender*/) {

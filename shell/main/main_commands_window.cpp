@@ -23,6 +23,7 @@
 #include "core/texts/ui_text.h"
 #include "platform/os/open_document.h"
 #include "platform/os/program_folder.h"
+#include "shell/dialogs/info_dialogs.h"
 #include "shell/main/main_menus.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
@@ -160,6 +161,9 @@ void TMain::WireWindow() {
       ShowMainMessage(GetUIText(0x40000F06), GetUIText(0x40000F07), vcl::MB_OK | vcl::MB_ICONINFORMATION);
     }
   };
+
+  MH_About->OnClick = [this](vcl::TObject*) { ShowAboutBox(this); };
+  MH_SysInfo->OnClick = [this](vcl::TObject*) { ShowDeviceInformation(this); };
 
   Bu_Store->OnClick = [this](vcl::TObject*) { StorePreset(); };
   Bu_Delete->OnClick = [this](vcl::TObject*) { DeletePreset(); };

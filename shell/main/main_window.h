@@ -267,6 +267,7 @@ class TMain : public vcl::TForm {
   void OfflineMixdown();
   void Bu_SetRecClick(vcl::TObject* Sender);
   void MS_SetMRecClick(vcl::TObject* Sender);
+  void MS_SetARecClick(vcl::TObject* Sender);
   void La_TempoClick(vcl::TObject* Sender);
   void La_MeterTClick(vcl::TObject* Sender);
   void La_MeterBClick(vcl::TObject* Sender);
@@ -312,6 +313,9 @@ class TMain : public vcl::TForm {
   void ShowHelpContents();
 
   // ---- Do commands (main_commands_do.cpp)
+  // Quantize and event change on the edit target, when it has a selection.
+  void EditTargetDialog(WindowKind kind);
+  void CreateControlData();
   void ChangeDevice();
   void InsertSetupEvents();
   void RenameTracksAfterInstruments();

@@ -37,7 +37,7 @@ bool WindowRegistry::IsEffectEditor(WindowKind kind) {
 }
 
 bool WindowRegistry::IsModalDialog(WindowKind kind) {
-  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::AssignEffectDialog;
+  return kind >= WindowKind::SettingsDialog && kind <= WindowKind::AudioRecordDialog;
 }
 
 bool WindowRegistry::IsSingle(WindowKind kind) {

@@ -63,10 +63,20 @@ enum class WindowKind {
   OnlineLibrary,
   // The Do menu's dialogs (shell/main/do_choices.h says what their forms answer).
   InsertSetupDialog,
-  DeviceChangeDialog,
   AssignEffectDialog,
+  // Dialogs of the editors that do their work themselves: quantize and event
+  // change on WindowRequest::target (-1 for quantize: the input quantize),
+  // controller data on the track, channel (slot) and position given, the
+  // special events.
+  QuantizeDialog,
+  NoteChangeDialog,
+  CreateControlDialog,
+  SpecialEventsDialog,
+  // The audio recording dialog: page 0 before a recording, 1 its settings;
+  // its form is an AudioRecordChoice.
+  AudioRecordDialog,
 };
-constexpr int kWindowKindCount = static_cast<int>(WindowKind::AssignEffectDialog) + 1;
+constexpr int kWindowKindCount = static_cast<int>(WindowKind::AudioRecordDialog) + 1;
 
 // What a window is opened for.
 struct WindowRequest {
@@ -74,6 +84,8 @@ struct WindowRequest {
   int track = -1;                    // editors: their track; effect editors: the track or bus
   int slot = -1;                     // effect editors: the slot
   int page = 0;                      // the settings dialog: 0 operation, 1 MIDI recording, 2 instrument map
+  int target = -1;                   // the Do dialogs: the edit target
+  int position = 0;                  // the controller dialog: the tick to start at
 };
 
 // Makes (and shows, for a modeless window) one window; nullptr when it could not.

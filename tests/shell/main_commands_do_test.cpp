@@ -15,6 +15,7 @@
 #include "core/song/undo.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/do_choices.h"
+#include "shell/pickers/device_change_dialog.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -53,12 +54,6 @@ class EffectDialog : public vcl::TForm, public AssignEffectChoice {
   AssignEffectOptions options_;
 };
 
-class PortDialog : public vcl::TForm, public DeviceChangeChoice {
- public:
-  using vcl::TForm::TForm;
-  int SelectedPort() const override { return 5; }
-};
-
 struct Ev {
   int track, tick;
   uint32_t message;
@@ -79,8 +74,6 @@ class MainDo : public ::testing::Test {
     h->windows.Register(WindowKind::AssignEffectDialog, [this](const WindowRequest& r) -> vcl::TForm* {
       return new EffectDialog(r.owner, effect);
     });
-    h->windows.Register(WindowKind::DeviceChangeDialog,
-                        [](const WindowRequest& r) -> vcl::TForm* { return new PortDialog(r.owner); });
   }
   void TearDown() override { h.reset(); }
   static void Ok() {
@@ -158,7 +151,11 @@ TEST_F(MainDo, TheDeviceChangeMovesEverySelectedTrack) {
   Song& song = LiveSong();
   for (int t : {3, 4, 5}) song.CreateTrack(t);
   for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t == 3 || t == 5);
-  Ok();
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = static_cast<TFo_DevChang*>(f);
+    vcl::testkit::ChooseComboItem(d->Co_Dev, 5);
+    vcl::testkit::Click(d->Bu_OK);
+  });
   m->ChangeDevice();
   EXPECT_EQ(song.GetTrackPort(3), 5);
   EXPECT_NE(song.GetTrackPort(4), 5);
@@ -220,6 +217,28 @@ TEST_F(MainDo, AnEffectGoesToFreeSlotsAndAPluginOnAPairToItsFirstTrack) {
   m->AssignEffect();
   p.GetATrackEffect(3, 3, s);
   EXPECT_EQ(s.EffectType, 7);
+}
+
+TEST_F(MainDo, QuantizeAndEventChangeOpenOnTheEditTargetOnlyWithASelection) {
+  std::vector<int> targets;
+  for (WindowKind kind : {WindowKind::QuantizeDialog, WindowKind::NoteChangeDialog}) {
+    h->windows.Register(kind, [&targets](const WindowRequest& r) -> vcl::TForm* {
+      targets.push_back(r.target);
+      return new vcl::TForm(r.owner);
+    });
+  }
+  Song& song = LiveSong();
+  song.CreateTrack(3);
+  for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, false);
+  song.SetMidiEditTarget(0);
+  m->EditTargetDialog(WindowKind::QuantizeDialog);
+  EXPECT_TRUE(targets.empty()) << "no selected track";
+  song.SelectTrack(3, true);
+  vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrOk); });
+  m->EditTargetDialog(WindowKind::NoteChangeDialog);
+  vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrOk); });
+  m->MS_Quantize->Click();
+  EXPECT_EQ(targets, (std::vector<int>{0, -1}));
 }
 
 }  // namespace

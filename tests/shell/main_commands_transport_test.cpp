@@ -18,6 +18,8 @@
 #include "core/settings/app_setting.h"
 #include "core/song/song_model.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "shell/dialogs/range_dialog.h"
+#include "shell/main/do_choices.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -339,6 +341,106 @@ TEST_F(MainTransport, AMixdownWithNothingToRenderLeavesTheCheckTimerRunning) {
   m->Ti_Check->SetEnabled(true);
   m->OfflineMixdown();
   EXPECT_TRUE(m->Ti_Check->Enabled());
+}
+
+TEST_F(MainTransport, TheRangeDialogSetsLocatorsAndMarkersAndLocates) {
+  Meter(4, 4);
+  // Checked "Set Pos.": the dialog sets the locator, the box unchecks.
+  Tp().SetLocator(2, 0);
+  m->Ch_SetPosition->SetChecked(true);
+  m->Ch_SetPositionClick(m->Ch_SetPosition);
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = static_cast<TFo_Sel*>(f);
+    vcl::testkit::RunUntil([d] { return d->Active(); }, 2000);
+    d->MBT[0][0].edit->SetText("5");
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  vcl::testkit::Click(m->LocatorButtons[2]);
+  EXPECT_EQ(Tp().GetLocator(2), LiveSong().MBTToTick(5, 1, 0));
+  EXPECT_FALSE(m->Ch_SetPosition->Checked());
+  EXPECT_EQ(m->LocatorButtons[2]->Caption(), "3");
+
+  // The offset button stores the marker and switches it on; a cancelled
+  // dialog changes nothing.
+  Tp().SetOffsetIndex(-1);
+  m->Ch_Offset->SetChecked(false);
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = static_cast<TFo_Sel*>(f);
+    vcl::testkit::RunUntil([d] { return d->Active(); }, 2000);
+    d->SetModalResult(vcl::mrCancel);
+  });
+  m->Bu_MarkerClick(m->Bu_Offset);
+  EXPECT_EQ(Tp().GetOffsetIndex(), -1);
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = static_cast<TFo_Sel*>(f);
+    vcl::testkit::RunUntil([d] { return d->Active(); }, 2000);
+    d->MBT[0][0].edit->SetText("3");
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  m->Bu_MarkerClick(m->Bu_Offset);
+  EXPECT_EQ(Tp().GetLocator(kOffsetLocator), 2 * 3840);
+  EXPECT_TRUE(m->Ch_Offset->Checked());
+  EXPECT_EQ(Tp().GetOffsetIndex(), kOffsetLocator);
+  Tp().SetOffsetIndex(-1);
+
+  // F10 locates to a typed position.
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = static_cast<TFo_Sel*>(f);
+    vcl::testkit::RunUntil([d] { return d->Active(); }, 2000);
+    d->MBT[0][0].edit->SetText("7");
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  m->MD_Locate->Click();
+  EXPECT_EQ(Pos(), 6 * 3840);
+}
+
+// The recording dialog's stand-in: OK with or without the offline box.
+class RecordDialog : public vcl::TForm, public AudioRecordChoice {
+ public:
+  RecordDialog(vcl::TComponent* owner, bool offline, int& accepted)
+      : vcl::TForm(owner), offline_(offline), accepted_(accepted) {}
+  bool AcceptWithoutShowing() override {
+    ++accepted_;
+    return true;
+  }
+  bool OfflineMix() const override { return offline_; }
+
+ private:
+  bool offline_;
+  int& accepted_;
+};
+
+TEST_F(MainTransport, AudioRecordAsksForAFolderThenRunsTheDialogsChoice) {
+  int accepted = 0;
+  int made = 0;
+  h->windows.Register(WindowKind::AudioRecordDialog, [&](const WindowRequest& r) -> vcl::TForm* {
+    ++made;
+    return new RecordDialog(r.owner, true, accepted);
+  });
+  AudioProject& project = LiveAudioProject();
+  project.SetAudioFolder("");
+  // No folder chosen: no dialog.
+  vcl::testkit::AnswerNextSelectDirectory("");
+  m->Bu_ARecClick(m->Bu_Rec);
+  EXPECT_EQ(made, 0);
+  // A folder, QuickARec: the dialog's OK without showing it; the offline box
+  // runs the mix-down (nothing to render here), the check timer runs again.
+  vcl::testkit::AnswerNextSelectDirectory(home.File(""));
+  AppSetting->SetQuickARec(true);
+  LiveAudioEngine().SetAudioPunchOutPos(0);
+  m->Ti_Check->SetEnabled(true);
+  m->Bu_ARecClick(m->Bu_Rec);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_FALSE(project.GetAudioFolder().empty());
+  EXPECT_TRUE(m->Ti_Check->Enabled());
+  // Shown and cancelled: nothing.
+  AppSetting->SetQuickARec(false);
+  vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrCancel); });
+  m->Bu_ARecClick(m->Bu_Rec);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(LiveAudioEngine().GetARecState(), 0);
 }
 
 }  // namespace
