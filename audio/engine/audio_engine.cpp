@@ -126,6 +126,11 @@ void AudioEngine::FreeEngineBuffers(bool nothingInFlight) {
 
 // ---------------------------------------------------------------- open
 
+void AudioEngine::SetUseAsio(bool on) {
+  useAsio_.store(on);
+  if (!e_.EngineOpen()) e_.UseAsio.store(on);
+}
+
 void AudioEngine::APlayInitialize() {
   if (e_.PlayModeValue.load() <= 0) return;
   // 1. A running engine or recorder closes first.
@@ -141,6 +146,7 @@ void AudioEngine::APlayInitialize() {
     }
   }
   if (e_.EngineOpen()) return;
+  e_.UseAsio.store(useAsio_.load());
 
   const bool offline = e_.OfflineMix.load() != 0;
   const bool asio = e_.UseAsio.load() && !offline;
@@ -453,8 +459,10 @@ void AudioEngine::APlayDestroy() {
   playRef_.store(nullptr);
   idleRef_.store(nullptr);
   FreeEngineBuffers(!inFlight);
-  // 6. Closed; instances nobody refers to any more are unloaded.
+  // 6. Closed; instances nobody refers to any more are unloaded. A driver
+  // chosen while it was open is the one in effect from now.
   e_.AEngineState.store(kEngineClosed);
+  e_.UseAsio.store(useAsio_.load());
   e_.ARecState.store(0);
   trackActive_.fill(false);
   busActive_.fill(false);

@@ -247,8 +247,11 @@ class AudioEngine : public SequencerEngine {
   bool GetAudioFlowing() const { return flowing_.load(); }
 
   // ---- settings (user-interface thread)
-  void SetUseAsio(bool on) { e_.UseAsio.store(on); }
-  bool GetUseAsio() const { return e_.UseAsio.load(); }
+  // The driver choice: ASIO or the wave devices. An open engine keeps the
+  // one it opened on (its passes and its close follow it) until it closes;
+  // the choice reads back at once.
+  void SetUseAsio(bool on);
+  bool GetUseAsio() const { return useAsio_.load(); }
   void SetAsioDriver(std::string name) { asioDriver_ = std::move(name); }
   const std::string& GetAsioDriver() const { return asioDriver_; }
   void SetPlayBufSize(int samples) { settings_.PlayBufSize.store(samples); }
@@ -374,6 +377,7 @@ class AudioEngine : public SequencerEngine {
   EngineShared& e_;
   EngineSettings settings_;
   std::string asioDriver_;
+  std::atomic<bool> useAsio_{false};  // the choice; e_.UseAsio the one in effect
   WaveFormat recordFormat_;
   LevelMeters meters_;
   TAutoList autos_;

@@ -121,6 +121,28 @@ TEST_F(EngineLifecycle, ADeviceOpenElsewhereLeavesItsSlotClosedAndDoesNotStallTh
   EXPECT_EQ(waveOutClose(mine), WAVE_NOERROR);
 }
 
+// The driver chosen while the engine is open (a settings dialog's OK) waits
+// for the close: the open engine mixes into and closes the wave devices it
+// opened on, and the next open is on the driver.
+TEST_F(EngineLifecycle, ADriverChosenWhileOpenTakesEffectWhenTheEngineCloses) {
+  engine.APlayInitialize();
+  ASSERT_TRUE(engine.WaveOutSlot(0).Open);
+  engine.SetUseAsio(true);
+  EXPECT_TRUE(engine.GetUseAsio()) << "the choice reads back at once";
+  EXPECT_FALSE(shared.UseAsio.load());
+  Pump(200);
+  const int64_t before = engine.PassesMixed();
+  engine.ServiceAudioMix();
+  EXPECT_GT(engine.PassesMixed(), before) << "the passes still go to the wave device";
+  engine.APlayDestroy();
+  EXPECT_TRUE(shared.UseAsio.load());
+  WaveOutHandle* mine = nullptr;
+  EXPECT_EQ(waveOutOpen(&mine, 0, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR) << "closed by the engine";
+  EXPECT_EQ(waveOutClose(mine), WAVE_NOERROR);
+  engine.SetUseAsio(false);
+  EXPECT_FALSE(shared.UseAsio.load()) << "a closed engine takes the choice at once";
+}
+
 TEST_F(EngineLifecycle, OfflineTheRingIsThreeBuffersOf8192FramesAndNoDeviceOpens) {
   OpenOffline();
   EXPECT_EQ(shared.EngineBufSamples.load(), 16384);
