@@ -151,21 +151,24 @@ TEST_F(AsioDialogTest, AChannelFeedsOneEngineChannelAndTheDefaultPairShowsInItsL
   EXPECT_EQ(world_.MainKey("DefaultARDevice"), "2");
 }
 
-TEST_F(AsioDialogTest, ADamagedMapFileShowsNoAssign) {
+TEST_F(AsioDialogTest, ADamagedMapFileShowsNoAssignAndTheControlPanelClosesTheDialog) {
   ASSERT_TRUE(test::WriteFile(AsioMapFileName(driver()),
                               "[InAssign]\r\n0=abc\r\n1=-7\r\n2=1\r\n[OutAssign]\r\n0=64\r\n1=3\r\n"));
   engine().SetAsioDriver(driver());
   LoadAsioAssignments();
   engine().APlayInitialize();
-  world_.Run<TFo_ASIO>(WindowKind::AsioDialog, [&](TFo_ASIO& d) {
+  const vcl::TModalResult result = world_.Run<TFo_ASIO>(WindowKind::AsioDialog, [&](TFo_ASIO& d) {
     EXPECT_EQ(d.SG_In->Cells(TFo_ASIO::kColChannel, 1), "No Assign");
     EXPECT_EQ(d.SG_In->Cells(TFo_ASIO::kColChannel, 2), "No Assign");
     EXPECT_EQ(d.SG_In->Cells(TFo_ASIO::kColChannel, 3), LiveAsioHost().ASIOInputName(1));
     EXPECT_EQ(d.SG_In->Cells(TFo_ASIO::kColChannel, 4), LiveAsioHost().ASIOInputName(3));
     EXPECT_EQ(d.SG_Out->Cells(TFo_ASIO::kColChannel, 1), "No Assign");
     EXPECT_EQ(d.SG_Out->Cells(TFo_ASIO::kColChannel, 2), LiveAsioHost().ASIOOutputName(3));
-    vcl::testkit::PressKey(d.Co_Driver, vcl::VK_ESCAPE);
+    ChooseChannel(d.SG_In, d.PP_In, 0, 2);
+    Click(d.Bu_ControlPanel);
   });
+  EXPECT_EQ(result, vcl::mrCancel);
+  EXPECT_EQ(LiveAsioHost().GetAsioInAssign(0), -1) << "nothing applied";
 }
 
 TEST(AsioAssignments, NoDriverClearsTheMapAndADriversMapGoesToItsOwnFile) {
