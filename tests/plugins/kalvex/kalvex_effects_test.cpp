@@ -206,6 +206,30 @@ TEST_F(KalvexDelayEffects, QuadRunsTheRearPairAsTheLcrDelaysPairTwo) {
   }
 }
 
+// A record whose type the table does not hold as a system effect (a code
+// no effect has, a negative one, the plug-in type) replaces a running delay
+// with no effect: the impulse comes out dry and alone.
+TEST_F(KalvexDelayEffects, ATypeOutsideTheSystemEffectsPlaysDry) {
+  Block(Silence());
+  LayerEffectStage& stage = synth.Engine().Effects();
+  for (int32_t code : {0x7FFF1234, -5, static_cast<int32_t>(0x80000000)}) {
+    SCOPED_TRACE(code);
+    Write(0, 0x1800, {10, 0, 100, 50, 100});
+    ASSERT_TRUE(PumpUntil([&] { return Near(Block(Impulses(2, 2048))[0][480], 0.5f); }));
+    Write(0, code, {10, 0, 100, 50, 100});
+    ASSERT_TRUE(PumpUntil([&] {
+      Block(Silence());
+      return stage.SetupPending(0).load() == 0 && stage.RunningForTest(0) != nullptr;
+    }));
+    EXPECT_EQ(stage.RunningForTest(0)->Pair(0), nullptr);
+    const Channels out = Block(Impulses(2, 2048));
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(Heard(out[static_cast<size_t>(c)]), (std::vector<size_t>{0})) << c;
+      EXPECT_EQ(out[static_cast<size_t>(c)][0], 1.0f) << c;
+    }
+  }
+}
+
 // Every system type of the menu, with its defaults, through the built-in
 // table: the stage asks the slot engine for a state exactly where the table
 // has the type, and the output stays finite.
