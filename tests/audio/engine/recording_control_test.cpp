@@ -62,6 +62,10 @@ TEST_F(RecordingControl, ABusRecordedAfterACountInBecomesAnEntryAndARegionFromIt
   EXPECT_TRUE(TakeExists(0));
   RunFor(6000);
   EXPECT_GT(song.GetSongPosition(), 7680 + 1920);
+  // The armed track's meter shows what it takes; the next reading starts
+  // from there.
+  EXPECT_FLOAT_EQ(engine.GetAudioLevel(10), 0.25f);
+  EXPECT_FLOAT_EQ(engine.GetAudioPeakHold(10), 0.25f);
   sequencer.transport.SetPlaying(false);
 
   ASSERT_EQ(project.GetAudioEntryCount(), 1);
