@@ -186,10 +186,11 @@ TEST(KalvexVoices, Cases) {
 }
 
 // Every output of a Mix Mode gets the layer when the pan envelopes feed them
-// all: the host channels that get it are the first min(outputs, channels).
+// all: the host channels that get it are the first min(outputs, channels);
+// channels past the eighth get nothing.
 TEST(KalvexMixMode, OutputsByModeAndChannels) {
   for (int32_t mode = 0; mode < kMixModes; ++mode) {
-    for (int channels : {2, 6, 8}) {
+    for (int channels : {2, 6, 8, 10}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(channels) + " channels");
       KalvexRig r;
       TPanParams& pan = r.Patch.Layers[0].Pan;
