@@ -45,6 +45,15 @@ class AssignEffectChoice {
   virtual AssignEffectOptions& EffectOptions() = 0;
 };
 
+// The audio-track window (WindowKind::AudioTracks): room for new tracks.
+class AudioTrackSlots {
+ public:
+  virtual ~AudioTrackSlots() = default;
+  // Creates count tracks in the first run of that many free slots and
+  // answers the first; -1 when there is no such run.
+  virtual int CreateTrackInFreeSlots(int count) = 0;
+};
+
 // WindowKind::AudioRecordDialog: OK of the recording dialog.
 class AudioRecordChoice {
  public:

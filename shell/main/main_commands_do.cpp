@@ -32,6 +32,8 @@ constexpr int kTrackNameKind = 3;
 constexpr int kInstrumentNameKind = 4;
 constexpr int kSlotInsertCount = 5;
 constexpr int32_t kNothingChosen = -2;
+// The pan byte of a track's MIDI-mixer scene cell.
+constexpr int kMixerPanOffset = 16;
 
 uint32_t Channel(int status, int channel, int d1 = 0, int d2 = 0) {
   return static_cast<uint32_t>((status | channel) | d1 << 8 | d2 << 16);
@@ -74,6 +76,7 @@ void TMain::WireDo() {
   MD_InsIniA->OnClick = [this](vcl::TObject*) { InsertSetupEvents(); };
   MD_TNChange->OnClick = [this](vcl::TObject*) { RenameTracksAfterInstruments(); };
   MD_AssignEFX->OnClick = [this](vcl::TObject*) { AssignEffect(); };
+  MD_MakeATrackForMIDI->OnClick = [this](vcl::TObject*) { MakeAudioTracksForMidi(); };
 }
 
 void TMain::EditTargetDialog(WindowKind kind) {
@@ -181,6 +184,33 @@ void TMain::RenameTracksAfterInstruments() {
         // Every match renames; the last one stays.
         if (PatchKeyMatches(patch->Key, key)) song.SetTrackName(t, patch->Name);
       }
+    }
+  }
+}
+
+void TMain::MakeAudioTracksForMidi() {
+  auto* slots = dynamic_cast<AudioTrackSlots*>(OpenWindow(WindowKind::AudioTracks));
+  vcl::Application->ProcessMessages();
+  if (slots == nullptr) return;
+  Song& song = LiveSong();
+  for (int t : SelectedMidiTracks(song)) {
+    const int port = song.GetTrackPort(t);
+    if (port < 0 || port >= MidiPortCount()) continue;
+    const int index = port * 16 + song.GetTrackChannelOrZero(t);
+    const int input = AppSetting->GetMtaInput(index);
+    const int mode = AppSetting->GetMtaMode(index);
+    if (mode < 0) continue;
+    const int count = mode + 1;
+    const int first = slots->CreateTrackInFreeSlots(count);
+    if (first < 0) continue;
+    for (int k = 0; k < count; ++k) {
+      const int a = first + k;
+      if (count == 1) {
+        const int pan = GetTrackSceneByte(song, t, kMixerPanOffset);
+        if (pan >= 0 && pan < 128) project_.SetATrackPan(a, (pan - 64) * 4, 0);
+      }
+      project_.SetATrackName(a, song.GetTrackName(t));
+      project_.SetATrackInput(a, input + k);
     }
   }
 }

@@ -320,6 +320,7 @@ class TMain : public vcl::TForm {
   void InsertSetupEvents();
   void RenameTracksAfterInstruments();
   void AssignEffect();
+  void MakeAudioTracksForMidi();
 
   // How long Stop with StopMode keeps locating back to where play began
   // while the transport refuses (ms).

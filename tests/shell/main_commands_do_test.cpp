@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "audio/audio_project.h"
 #include "audio/engine/live_engine.h"
 #include "core/ports/midi_scenes.h"
+#include "core/settings/app_status.h"
+#include "platform/os/program_folder.h"
 #include "core/settings/app_setting.h"
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
@@ -239,6 +242,88 @@ TEST_F(MainDo, QuantizeAndEventChangeOpenOnTheEditTargetOnlyWithASelection) {
   vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrOk); });
   m->MS_Quantize->Click();
   EXPECT_EQ(targets, (std::vector<int>{0, -1}));
+}
+
+TEST_F(MainDo, RenamingAfterTheInstrumentKeepsTheLastMatch) {
+  // A definition "GM" (every port and channel's default) with two banks.
+  const std::string folder = ProgramFolder() + "imd/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(test::WriteFile(folder + "gm.imd",
+                              "[IMD]\r\nName=Test\r\n0=Bank A\r\n1=Bank B\r\n\r\n"
+                              "[Bank A]\r\nName=A\r\n0=N,-,-,5,First Five\r\n1=N,-,-,6,Six\r\n\r\n"
+                              "[Bank B]\r\nName=B\r\n0=N,0,0,5,Second Five\r\n"));
+  ASSERT_GT(AppStatus->FindDefinitions(*IniFile), 0);
+  AppStatus->LoadUsedDefinitions();
+  Song& song = LiveSong();
+  struct Case {
+    int track, program;
+    const char* name;
+  };
+  const Case cases[] = {{3, 5, "Second Five"}, {4, 6, "Six"}, {5, 9, "Kept"}};
+  for (const Case& c : cases) {
+    song.CreateTrack(c.track);
+    song.SetTrackPort(c.track, 0);
+    song.SetTrackChannel(c.track, c.track);
+    song.SetTrackName(c.track, "Kept");
+    SetTrackSceneByte(song, c.track, kSceneBankMsb, 0);
+    SetTrackSceneByte(song, c.track, kSceneBankLsb, 0);
+    SetTrackSceneByte(song, c.track, kSceneProgram, static_cast<uint8_t>(c.program));
+  }
+  for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t >= 3 && t <= 5);
+  m->RenameTracksAfterInstruments();
+  for (const Case& c : cases) EXPECT_EQ(song.GetTrackName(c.track), c.name) << c.track;
+}
+
+// The audio-track window's stand-in: new tracks in the real project.
+class TrackWindow : public vcl::TForm, public AudioTrackSlots {
+ public:
+  using vcl::TForm::TForm;
+  int CreateTrackInFreeSlots(int count) override {
+    AudioProject& p = LiveAudioProject();
+    for (int first = 0; first + count <= 256; ++first) {
+      bool free = true;
+      for (int k = 0; k < count; ++k) free = free && !p.ATrackExists(first + k);
+      if (!free) continue;
+      for (int k = 0; k < count; ++k) p.CreateATrack(first + k);
+      return first;
+    }
+    return -1;
+  }
+};
+
+TEST_F(MainDo, AudioTracksForMidiInstrumentsTakeNameInputAndPan) {
+  h->windows.Register(WindowKind::AudioTracks, [](const WindowRequest& r) -> vcl::TForm* {
+    auto* f = new TrackWindow(r.owner);
+    f->SetTag(255);
+    return f;
+  });
+  if (vcl::TForm* f = h->windows.Find(WindowKind::AudioTracks)) f->Free();
+  AudioProject& p = LiveAudioProject();
+  p.CreateATrack(0);
+  Song& song = LiveSong();
+  for (int t : {3, 4, 5}) {
+    song.CreateTrack(t);
+    song.SetTrackPort(t, 0);
+    song.SetTrackChannel(t, t);
+  }
+  song.SetTrackName(3, "Bass");
+  song.SetTrackName(4, "Pad");
+  AppSetting->SetMtaMode(3, 0);  // mono from input 4
+  AppSetting->SetMtaInput(3, 4);
+  AppSetting->SetMtaMode(4, 1);  // stereo from inputs 6 and 7
+  AppSetting->SetMtaInput(4, 6);
+  AppSetting->SetMtaMode(5, -1);  // none
+  SetTrackSceneByte(song, 3, 16, 96);
+  for (int t = 0; t < kTrackSlots; ++t) song.SelectTrack(t, t >= 3 && t <= 5);
+  m->MakeAudioTracksForMidi();
+  EXPECT_EQ(p.GetATrackName(1), "Bass");
+  EXPECT_EQ(p.GetATrackInput(1), 4);
+  EXPECT_EQ(p.GetATrackPan(1), 128);
+  EXPECT_EQ(p.GetATrackName(2), "Pad");
+  EXPECT_EQ(p.GetATrackName(3), "Pad");
+  EXPECT_EQ(p.GetATrackInput(2), 6);
+  EXPECT_EQ(p.GetATrackInput(3), 7);
+  EXPECT_FALSE(p.ATrackExists(4)) << "a mode below 0 makes none";
 }
 
 }  // namespace
