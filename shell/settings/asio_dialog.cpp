@@ -126,6 +126,9 @@ void TFo_ASIO::FormShow(vcl::TObject* /*Sender*/) {
 
 void TFo_ASIO::TakeDriverChannels() {
   const AsioHost& host = LiveAsioHost();
+  // Without a driver there are no channels, whatever names the host kept of
+  // a driver it ran before.
+  const bool driver = Co_Driver->ItemIndex() >= 0;
   PP_Out->Items()->Clear();
   PP_In->Items()->Clear();
   for (vcl::TPopupMenu* menu : {PP_Out, PP_In}) {
@@ -138,7 +141,9 @@ void TFo_ASIO::TakeDriverChannels() {
     };
     menu->Items()->Add(vcl::NewItem(this, kNoAssign, vcl::scNone, false, true, click, -1));
     for (int i = 0; i < kChannels; ++i) {
-      const std::string name = menu == PP_Out ? host.ASIOOutputName(i) : host.ASIOInputName(i);
+      const std::string name = !driver          ? std::string()
+                               : menu == PP_Out ? host.ASIOOutputName(i)
+                                                : host.ASIOInputName(i);
       (menu == PP_Out ? outNames_ : inNames_)[static_cast<size_t>(i)] = name;
       if (!name.empty()) menu->Items()->Add(vcl::NewItem(this, name, vcl::scNone, false, true, click, i));
     }

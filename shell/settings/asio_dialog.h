@@ -61,7 +61,8 @@ class TFo_ASIO : public vcl::TForm {
 
  private:
   // The channel menus and the working assignments from the host's names
-  // and map (an assignment to a channel without a name is none).
+  // and map (an assignment to a channel without a name is none); no
+  // channels while no driver is chosen.
   void TakeDriverChannels();
   void RedrawGrids();
   // A grid's click: column 1 opens the menu at the cell, column 2 makes
