@@ -8,7 +8,6 @@
 #include "core/ports/midi_scenes.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
-#include "platform/os/large_blocks.h"
 
 namespace tw {
 
@@ -261,11 +260,7 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
 
   TEventList& list = live.Events;
   list.clear();
-  if (list.capacity() < size_t(eventCount)) {
-    TEventList().swap(list);
-    list.reserve(size_t(eventCount));
-    AdviseLargePages(list.data(), list.capacity() * sizeof(EventPack));
-  }
+  list.reserve(size_t(eventCount));
   for (int32_t i = 0; i < eventCount; ++i) {
     EventPack e;
     r.I16(e.Track);

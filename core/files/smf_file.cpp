@@ -17,7 +17,6 @@
 #include "core/song/song_model.h"
 #include "core/song/song_owner.h"
 #include "core/song/sysex_chain.h"
-#include "platform/os/large_blocks.h"
 
 namespace tw {
 
@@ -46,7 +45,6 @@ class EventBlock {
     if (grown == nullptr) throw std::bad_alloc();
     data_ = static_cast<EventPack*>(grown);
     capacity_ = n;
-    AdviseLargePages(data_ + size_, (capacity_ - size_) * sizeof(EventPack));
   }
   void Resize(size_t n) {
     Reserve(n);
@@ -317,10 +315,7 @@ class SmfBytes {
   [[gnu::noinline]] void Grow(size_t k) {
     constexpr size_t kStep = 64 * 1024;
     const size_t want = n_ + k + kStep;
-    if (want > out_.capacity()) {
-      out_.reserve(std::max(want, out_.capacity() * 2));
-      AdviseLargePages(out_.data() + out_.size(), out_.capacity() - out_.size());
-    }
+    if (want > out_.capacity()) out_.reserve(std::max(want, out_.capacity() * 2));
     out_.resize(want);
   }
 
@@ -1099,15 +1094,6 @@ class SmfItemList {
 
 // ================================================================ building
 
-// Makes room for n events in a list, asking for large pages for the room
-// that is new (the lists of a large file are written once, front to back).
-void ReserveLarge(TEventList& list, size_t n) {
-  if (n <= list.capacity()) return;
-  list.reserve(n);
-  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(EventPack));
-}
-
-
 // The tick of every event counted by digit as the events come, for the sort.
 class TickDigits {
  public:
@@ -1162,13 +1148,11 @@ TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDig
   TEventList sorted, middle;
   std::vector<EventPack*> targets;
   if (moving.size() == 1) {
-    ReserveLarge(sorted, count);
     sorted.resize(count);
     targets = {sorted.data()};
   } else {
     block.Resize(count);
     if (moving.size() == 3) {
-      ReserveLarge(middle, count);
       middle.resize(count);
       targets = {middle.data(), block.data()};
     } else {
@@ -1183,7 +1167,6 @@ TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDig
     }
   }
   if (moving.size() > 1) {
-    ReserveLarge(reuse, count);
     reuse.resize(count);
     targets.push_back(reuse.data());
   }
@@ -1284,7 +1267,7 @@ class SmfSongBuilder {
   // are not copied; their untouched parts cost nothing.
   void Begin(int format, size_t fileBytes) {
     format_ = format;
-    ReserveLarge(others_, fileBytes / 2 + 1);
+    others_.reserve(fileBytes / 2 + 1);
     notes_.Reserve(fileBytes / 3 + 1);
   }
 
@@ -1657,11 +1640,7 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
 
   // A file takes about six bytes a song event (a note is two file events);
   // room for eight, grown as needed (room not written costs nothing).
-  const size_t expected = w.Size() + 1024 + starts.back() * 8 + static_cast<size_t>(next) * 16;
-  if (w.Data().capacity() < expected) {
-    w.Data().reserve(expected);
-    AdviseLargePages(w.Data().data() + w.Size(), w.Data().capacity() - w.Size());
-  }
+  w.Data().reserve(w.Size() + 1024 + starts.back() * 8 + static_cast<size_t>(next) * 16);
   w.Bytes("MThd", 4);
   PutBE(w, 6, 4);
   PutBE(w, static_cast<uint32_t>(format), 2);

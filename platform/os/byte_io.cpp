@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os/large_blocks.h"
-
 namespace tw {
 
 static_assert(std::endian::native == std::endian::little,
@@ -121,7 +119,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
                 std::to_string(maxBytes) + ")");
   }
   out.reserve(static_cast<size_t>(st.st_size));
-  AdviseLargePages(out.data(), out.capacity());
   uint8_t buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
