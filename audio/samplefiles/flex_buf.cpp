@@ -1,6 +1,7 @@
 #include "audio/samplefiles/flex_buf.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>  // the byte shuffle, in bodies compiled for SSSE3 and chosen at run time
 #endif
 
 // The sample loops below are written so that the compiler vectorises them:
@@ -371,10 +373,138 @@ inline uint64_t Load64(const uint8_t* p) {
 inline void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+#if defined(__SSE2__)
+// 24-bit stereo eight frames (48 bytes) at a time by byte shuffles, where the
+// processor has them (SSSE3; the build itself assumes only SSE2). A mask
+// takes, for one 16-byte vector written, the bytes that one 16-byte vector
+// read holds (0x80: none); the masks are made from the layout at compile time.
+
+// Byte j of a channel's 24 bytes is byte 6 (j / 3) + j % 3 of the frames,
+// plus 3 for the right channel.
+constexpr int LeftByteOfFrames(int j) { return 6 * (j / 3) + j % 3; }
+constexpr int RightByteOfFrames(int j) { return LeftByteOfFrames(j) + 3; }
+// Byte p of the frames is left byte 3 (p / 6) + p % 6 (bytes 0..23 here) or
+// right byte 3 (p / 6) + p % 6 - 3 (bytes 32..55 here: the second pair of
+// vectors read).
+constexpr int ChannelByteOfFrame(int p) {
+  return p % 6 < 3 ? 3 * (p / 6) + p % 6 : 32 + 3 * (p / 6) + p % 6 - 3;
+}
+
+using ShuffleMask = std::array<uint8_t, 16>;
+
+template <int (*Map)(int)>
+constexpr ShuffleMask MaskOf(int written, int read) {
+  ShuffleMask m{};
+  for (int i = 0; i < 16; ++i) {
+    const int from = Map(16 * written + i);
+    m[static_cast<size_t>(i)] = from >= 16 * read && from < 16 * read + 16 ? static_cast<uint8_t>(from - 16 * read) : 0x80;
+  }
+  return m;
+}
+
+struct alignas(16) Shuffle24x2 {
+  // [written][read]
+  ShuffleMask left[2][3], right[2][3], frames[3][4];
+};
+
+constexpr Shuffle24x2 MakeShuffle24x2() {
+  Shuffle24x2 m{};
+  for (int w = 0; w < 2; ++w) {
+    for (int r = 0; r < 3; ++r) {
+      m.left[w][r] = MaskOf<LeftByteOfFrames>(w, r);
+      m.right[w][r] = MaskOf<RightByteOfFrames>(w, r);
+    }
+  }
+  for (int w = 0; w < 3; ++w) {
+    for (int r = 0; r < 4; ++r) m.frames[w][r] = MaskOf<ChannelByteOfFrame>(w, r);
+  }
+  return m;
+}
+
+alignas(16) constexpr Shuffle24x2 kShuffle24x2 = MakeShuffle24x2();
+
+const bool kHasByteShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+
+[[gnu::target("ssse3")]] inline __m128i Mask(const ShuffleMask& m) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(m.data()));
+}
+
+// The frames done (a multiple of eight).
+[[gnu::target("ssse3")]] int32_t Deinterleave24x2Shuffled(const uint8_t* s, uint8_t* l, uint8_t* r, int32_t frames) {
+  const Shuffle24x2& m = kShuffle24x2;
+  // (The masks not loaded take nothing: left 0 from read 2, left 1 from read
+  // 0, right 1 from reads 0 and 1.)
+  const __m128i l00 = Mask(m.left[0][0]), l01 = Mask(m.left[0][1]), l11 = Mask(m.left[1][1]),
+                l12 = Mask(m.left[1][2]);
+  const __m128i r00 = Mask(m.right[0][0]), r01 = Mask(m.right[0][1]), r02 = Mask(m.right[0][2]),
+                r12 = Mask(m.right[1][2]);
+  int32_t f = 0;
+  for (; f + 8 <= frames; f += 8, s += 48, l += 24, r += 24) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_shuffle_epi8(a, l00), _mm_shuffle_epi8(b, l01)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(l + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(b, l11), _mm_shuffle_epi8(c, l12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r),
+                     _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, r00), _mm_shuffle_epi8(b, r01)),
+                                  _mm_shuffle_epi8(c, r02)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r + 16), _mm_shuffle_epi8(c, r12));
+  }
+  return f;
+}
+
+// The frames done (a multiple of eight).
+[[gnu::target("ssse3")]] int32_t Interleave24x2Shuffled(const uint8_t* l, const uint8_t* r, uint8_t* d, int32_t frames) {
+  const Shuffle24x2& m = kShuffle24x2;
+  // Reads: 0 left bytes 0..15, 1 left 16..23, 2 right 0..15, 3 right 16..23.
+  // (Written vector 0 takes nothing from reads 1 and 3, 1 nothing from 3,
+  // 2 nothing from 0.)
+  const __m128i f00 = Mask(m.frames[0][0]), f02 = Mask(m.frames[0][2]);
+  const __m128i f10 = Mask(m.frames[1][0]), f11 = Mask(m.frames[1][1]), f12 = Mask(m.frames[1][2]);
+  const __m128i f21 = Mask(m.frames[2][1]), f22 = Mask(m.frames[2][2]), f23 = Mask(m.frames[2][3]);
+  int32_t f = 0;
+  for (; f + 8 <= frames; f += 8, l += 24, r += 24, d += 48) {
+    const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i l1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 16));
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(l0, f00), _mm_shuffle_epi8(r0, f02)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
+                     _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(l0, f10), _mm_shuffle_epi8(l1, f11)),
+                                  _mm_shuffle_epi8(r0, f12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                     _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(l1, f21), _mm_shuffle_epi8(r0, f22)),
+                                  _mm_shuffle_epi8(r1, f23)));
+  }
+  return f;
+}
+
+// The masks left out above take nothing.
+constexpr bool TakesNothing(const ShuffleMask& m) {
+  for (uint8_t b : m) {
+    if (b != 0x80) return false;
+  }
+  return true;
+}
+static_assert(TakesNothing(kShuffle24x2.left[0][2]) && TakesNothing(kShuffle24x2.left[1][0]) &&
+              TakesNothing(kShuffle24x2.right[1][0]) && TakesNothing(kShuffle24x2.right[1][1]));
+static_assert(TakesNothing(kShuffle24x2.frames[0][1]) && TakesNothing(kShuffle24x2.frames[0][3]) &&
+              TakesNothing(kShuffle24x2.frames[1][3]) && TakesNothing(kShuffle24x2.frames[2][0]));
+#endif
+
 void Deinterleave24x2(const uint8_t* s, uint8_t* const* ch, int32_t frames, int32_t at) {
   uint8_t* l = ch[0] + static_cast<size_t>(at) * 3;
   uint8_t* r = ch[1] + static_cast<size_t>(at) * 3;
   int32_t f = 0;
+#if defined(__SSE2__)
+  if (kHasByteShuffle) {
+    f = Deinterleave24x2Shuffled(s, l, r, frames);
+    s += static_cast<size_t>(f) * 6;
+    l += static_cast<size_t>(f) * 3;
+    r += static_cast<size_t>(f) * 3;
+  }
+#endif
   for (; f + 4 <= frames; f += 4, s += 24, l += 12, r += 12) {
     // Bytes 0..23 of four frames: L0 R0 L1 R1 L2 R2 L3 R3, three bytes each.
     const uint64_t a = Load64(s), b = Load64(s + 8), c = Load64(s + 16);
@@ -397,6 +527,14 @@ void Interleave24x2(const uint8_t* const* ch, int32_t at, uint8_t* d, int32_t fr
   const uint8_t* l = ch[0] + static_cast<size_t>(at) * 3;
   const uint8_t* r = ch[1] + static_cast<size_t>(at) * 3;
   int32_t f = 0;
+#if defined(__SSE2__)
+  if (kHasByteShuffle) {
+    f = Interleave24x2Shuffled(l, r, d, frames);
+    d += static_cast<size_t>(f) * 6;
+    l += static_cast<size_t>(f) * 3;
+    r += static_cast<size_t>(f) * 3;
+  }
+#endif
   for (; f + 4 <= frames; f += 4, d += 24, l += 12, r += 12) {
     uint32_t tail;
     std::memcpy(&tail, l + 8, 4);

@@ -351,7 +351,8 @@ TEST(SampleBlocks, DeinterleaveSamplesEqualsConvertingEachSample) {
   for (int32_t from : kSampleFormats) {
     for (int32_t to : kSampleFormats) {
       for (int32_t channels : {1, 2, 3, 6, 8, 16}) {
-        for (int32_t frames : {0, 1, 3, 4, 5, 9, 37}) {
+        // (Rows of eight frames and their ends for the shuffled 24-bit stereo.)
+        for (int32_t frames : {0, 1, 3, 4, 5, 8, 9, 16, 17, 23, 37}) {
           SCOPED_TRACE(testing::Message() << from << " to " << to << ", " << channels << " channels, " << frames
                                           << " frames");
           const int32_t at = 3;
