@@ -173,7 +173,7 @@ bool MidiClock::MidiClockTick() {
   if (plan.shuttle < 0 && plan.speed < 0) p_.output.Sounding().SetNextNoteOffTick(-1);
   if (!plan.advances) return true;
 
-  FollowDrift(total, plan.divisor);
+  FollowDrift(plan.ms, plan.divisor);
   bool stop = MoveCursor(plan);
   Transport& tr = p_.transport;
   if (tr.GetCountInTicks() > 0) {
@@ -228,13 +228,26 @@ MidiClock::StepPlan MidiClock::PlanStep(int64_t now, int total) const {
   const int position = song.GetSongPosition();
   const bool shuttleRuns = shuttle != 0 && !(shuttle > 0 && position >= song.GetSongEnd()) &&
                            !(shuttle < 0 && position <= 0);
-  const bool started = now >= e.AStartTimeMs.load() && !e.AStartPending.load();
+  const double start = e.AStartTimeMs.load();
+  const bool started = now >= start && !e.AStartPending.load();
   plan.advances = (plan.playing && started) || shuttleRuns;
+
+  // A step that reaches the MIDI start time moves the cursor by its
+  // milliseconds from there on only, as far as the same milliseconds one by
+  // one would have: those before it are held back as every earlier step's
+  // are. (A clock thread kept from running across a start, or across the
+  // pause of a drop-out, would otherwise put the MIDI ahead of the audio by
+  // as long as it was kept.)
+  plan.ms = total;
+  if (plan.playing && started && !shuttleRuns) {
+    const int64_t fromStart = now - static_cast<int64_t>(std::ceil(start)) + 1;
+    plan.ms = static_cast<int>(std::clamp<int64_t>(fromStart, 1, total));
+  }
 
   // Where the cursor goes, at the tempo and speed.
   plan.divisor = kPositionDivisor;
   if (e.SyncMode.load() == 2) plan.divisor += e.SyncCorrect.load();
-  plan.fraction = int64_t{song.PositionFraction()} + int64_t{total} * song.GetTempo() * 10 * plan.speed;
+  plan.fraction = int64_t{song.PositionFraction()} + int64_t{plan.ms} * song.GetTempo() * 10 * plan.speed;
   plan.delta = plan.fraction / plan.divisor;
   plan.old = position;
   plan.newPos = SaturateToInt32(plan.old + plan.delta);

@@ -92,6 +92,7 @@ class MidiClock {
     bool countingIn = false;
     bool playing = false;
     bool advances = false;     // the cursor moves (playing and started, or a shuttle)
+    int ms = 0;                // of the step's that move it
     int64_t divisor = 0;       // of the position fraction
     int64_t fraction = 0;      // the position fraction after the step
     int64_t delta = 0;         // ticks

@@ -122,6 +122,23 @@ TEST_F(TransportTest, TheClockHoldsWhileTheEngineStarts) {
   EXPECT_EQ(song.GetSongPosition(), 1) << "the milliseconds held back are not played";
 }
 
+// A clock thread kept from running while the engine starts (a loaded
+// machine) comes back with one long step that reaches past the MIDI start
+// time: only its milliseconds from the start on move the cursor, as far as
+// the same milliseconds one by one would have, so the MIDI does not run
+// ahead of the audio by the time the thread was kept.
+TEST_F(TransportTest, AStepAcrossTheMidiStartTimeAdvancesOnlyFromIt) {
+  player.transport.SetPlaying(true);
+  engine.AStartPending.store(false);
+  engine.AStartTimeMs.store(static_cast<double>(clock.Now()) + 4.5);  // buffer times are fractions of a ms
+  Run(1, 30);
+  // Steps of 1 ms would have held back the 4 before the start and played the
+  // 26 from it on (1.92 ticks each).
+  EXPECT_EQ(song.GetSongPosition(), 49);
+  Run(1);
+  EXPECT_EQ(song.GetSongPosition(), 51) << "the steps after it are whole";
+}
+
 TEST_F(TransportTest, ClockCorrectionFollowsTheWaveOutput) {
   engine.AEngineState.store(kEngineRunning);
   engine.AClockMsRunning.store(true);
