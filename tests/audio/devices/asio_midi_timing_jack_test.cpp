@@ -94,6 +94,12 @@ TEST(AsioMidiTimingJack, TheMidiTracksNoteOnsArriveWithinThreePeriodsAfterTheSyn
   ASSERT_TRUE(capture.Connect("tonwerk-asio:out_1", capture.InPort(0)));
   const uint64_t cycles = capture.Cycles();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
+  // Not started: its steps run in the test client's cycles, the first one
+  // from the timer's time 0. On a loaded machine that first step may come
+  // only after the engine has mixed its first buffer and set the MIDI start
+  // time; the clock then moves by the step's milliseconds from that time on
+  // only, as it does when the program's clock thread is kept from running
+  // across a start.
   timer = std::make_unique<TTimerThread>(w.sequencer);
   // The server keeps its own pace (the file service, a thread sleeping 1 ms
   // between rounds as in the program, keeps up with it), waiting each cycle
