@@ -90,6 +90,8 @@ enum : uint32_t {
   kAsioNameKey = 1u << 11,
   kDefaultScrollKey = 1u << 12,
   kPanels = 1u << 13,
+  kNewsHostKey = 1u << 14,
+  kLibraryHostKey = 1u << 15,
 };
 
 using V = SettingsValues;
@@ -301,6 +303,8 @@ const Row kKeys[] = {
     BoolKey("LoadSuccessful", TW_FIELD(LoadSuccessful), false, kStartGuardKey),
     TextKey("Path", TW_FIELD(Path), PathDefault, kPathKey),
     IntKey("InfoSize", TW_FIELD(InfoSize), 0, kInfoSizeKey),
+    TextKey("NewsHost", TW_FIELD(NewsHost), NoText, kNewsHostKey),
+    TextKey("LibraryHost", TW_FIELD(LibraryHost), NoText, kLibraryHostKey),
     BoolKey("FFRewPlay", TW_FIELD(FFRewPlay), false, 0),
     BoolKey("UsePunchOut", TW_FIELD(UsePunchOut), true, 0),
     BoolKey("PlayAtRec", TW_FIELD(PlayAtRec), true, 0),
@@ -714,6 +718,24 @@ void WriteInfoSize(TIniFileB& ini, int32_t size) {
   SettingsValues v;
   v.InfoSize = size;
   WriteGroup(ini, kInfoSizeKey, v);
+}
+
+int32_t ReadInfoSize(const TIniFileB& ini) {
+  SettingsValues v;
+  ReadGroup(ini, kInfoSizeKey, v);
+  return v.InfoSize;
+}
+
+std::string ReadNewsHost(const TIniFileB& ini) {
+  SettingsValues v;
+  ReadGroup(ini, kNewsHostKey, v);
+  return v.NewsHost;
+}
+
+std::string ReadLibraryHost(const TIniFileB& ini) {
+  SettingsValues v;
+  ReadGroup(ini, kLibraryHostKey, v);
+  return v.LibraryHost;
 }
 
 const char* WindowKeyName(WindowKey key) { return kWindowKeys[static_cast<int>(key)]; }

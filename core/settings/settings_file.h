@@ -152,6 +152,10 @@ struct SettingsValues {
   std::array<std::string, kRecentCount> History, HistoryF;
   std::string Path;
   int32_t InfoSize{};
+  // The web servers of the news page and of the online program library: a
+  // host, with ":" and a port when it is not 80. Empty (the default): no
+  // request is made.
+  std::string NewsHost, LibraryHost;
 
   // Other sections.
   bool Logging = false;  // "Global"
@@ -238,6 +242,11 @@ void WriteRecCountOff(TIniFileB& ini, int32_t bars);
 void WriteCloseSettings(TIniFileB& ini, const SettingsValues& v);
 void WritePath(TIniFileB& ini, const std::string& path);
 void WriteInfoSize(TIniFileB& ini, int32_t size);
+// Single keys read when they are needed: InfoSize (the size of the news page
+// last shown), NewsHost and LibraryHost.
+int32_t ReadInfoSize(const TIniFileB& ini);
+std::string ReadNewsHost(const TIniFileB& ini);
+std::string ReadLibraryHost(const TIniFileB& ini);
 
 // Keys that one window keeps for itself, read when it opens (with the
 // control's current state as default) and written when it closes.

@@ -11,6 +11,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/grids.h"
+#include "platform/vcl/htmlview.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vcl_types.h"

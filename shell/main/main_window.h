@@ -367,8 +367,8 @@ class TMain : public vcl::TForm {
   // track property window
   virtual void ShowTrackProperty();
   virtual void CloseTrackProperty();
-  // news page
-  virtual void CheckNews() {}
+  // news page (shell/net/news_page.cpp)
+  virtual void CheckNews();
   // device dialogs and the ASIO channel map
   virtual void ShowMidiDeviceDialog() {}
   virtual void ShowAudioDeviceDialog() {}

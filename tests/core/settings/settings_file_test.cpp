@@ -313,6 +313,25 @@ TEST_F(SettingsFile, StartGuardAndVersion) {
   EXPECT_TRUE(ReadSettings(ini).LoadSuccessful);
 }
 
+// The servers of the news page and of the library are settings of their own,
+// empty unless the file names them; InfoSize is written and read alone.
+TEST_F(SettingsFile, ServerHostsAndNewsPageSize) {
+  EXPECT_EQ(ReadNewsHost(ini), "");
+  EXPECT_EQ(ReadLibraryHost(ini), "");
+  EXPECT_EQ(ReadSettings(ini).NewsHost, "");
+  EXPECT_EQ(ReadInfoSize(ini), 0);
+  Put("[Tonwerk]\nNewsHost=news.example.org\nLibraryHost=127.0.0.1:8080\nInfoSize=17\n");
+  EXPECT_EQ(ReadNewsHost(ini), "news.example.org");
+  EXPECT_EQ(ReadLibraryHost(ini), "127.0.0.1:8080");
+  const SettingsValues v = ReadSettings(ini);
+  EXPECT_EQ(v.NewsHost, "news.example.org");
+  EXPECT_EQ(v.LibraryHost, "127.0.0.1:8080");
+  EXPECT_EQ(ReadInfoSize(ini), 17);
+  WriteInfoSize(ini, 4096);
+  EXPECT_EQ(ReadInfoSize(ini), 4096);
+  EXPECT_EQ(ReadNewsHost(ini), "news.example.org") << "writing the size leaves the hosts";
+}
+
 TEST_F(SettingsFile, RecentListsOfAnOlderRelease) {
   Put("[Tonwerk]\nHistory0=/a/0.twf\nHistory4=/f4\nHistory5=/f5\nHistory6=/f6\nHistory7=/f7\n"
       "History8=/a/8.twf\n");
