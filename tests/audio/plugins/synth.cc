@@ -1,8 +1,13 @@
 // A soft synth: every held note sounds a sine of its pitch (A4 = 440 Hz) with
 // an amplitude of velocity / 127 / 4, added into every channel. Note-on with
-// velocity 0 or note-off ends the note at once.
+// velocity 0 or note-off ends the note at once. Its program is a state block
+// of any size, kept as given (SetData) and answered in two steps (GetData
+// asked without a block gives the size, given a block fills it).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "tests/audio/plugins/test_plugin.h"
 
@@ -14,16 +19,27 @@ struct Voice {
   double amplitude = 0;
 };
 Voice gVoices[128];
+std::vector<uint8_t> gProgram;
 
 }  // namespace
 
 TW_TEST_PLUGIN_WINDOW_ENTRIES()
 TW_TEST_PLUGIN_CAPTION_ENTRIES("Synth")
 
-TW_PLUGIN_EXPORT void TW_STDCALL SetData(void*, int32_t) {}
+TW_PLUGIN_EXPORT void TW_STDCALL SetData(void* block, int32_t size) {
+  if (size < 0 || (block == nullptr && size != 0)) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(block);
+  gProgram.assign(bytes, bytes + size);
+}
 TW_PLUGIN_EXPORT void TW_STDCALL GetData(void** block, int32_t* size) {
-  *block = nullptr;
-  *size = 0;
+  if (*block == nullptr || *size == 0) {
+    *block = nullptr;
+    *size = static_cast<int32_t>(gProgram.size());
+    return;
+  }
+  const int32_t n = std::min(*size, static_cast<int32_t>(gProgram.size()));
+  std::memcpy(*block, gProgram.data(), static_cast<size_t>(n));
+  *size = n;
 }
 TW_PLUGIN_EXPORT const char* TW_STDCALL GetPlugName() { return "TstSynth|Test Synth"; }
 TW_PLUGIN_EXPORT int32_t TW_STDCALL GetIsSSynth() { return 2; }
