@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "audio/audio_project.h"
+#include "audio/engine/live_engine.h"
 #include "audio/plugin_host.h"
 #include "core/settings/settings_file.h"
 #include "core/texts/wait_message.h"
@@ -15,6 +16,7 @@
 #include "platform/os/safe_file.h"
 #include "platform/rt/busy_gate.h"
 #include "shell/main/ui_captions.h"
+#include "shell/main/window_registry.h"
 #include "shell/settings/dialog_kit.h"
 
 namespace tw {
@@ -385,6 +387,15 @@ void TFo_ULib::Bu_LDeleteClick(vcl::TObject* /*Sender*/) {
   std::error_code ec;
   fs::remove(BankPath + localFiles_[static_cast<size_t>(i)], ec);
   RefreshLocal();
+}
+
+void RegisterOnlineLibrary(WindowRegistry& windows) {
+  windows.Register(WindowKind::OnlineLibrary, [](const WindowRequest& r) -> vcl::TForm* {
+    if (IniFile == nullptr) return nullptr;
+    auto* lib = new TFo_ULib(r.owner != nullptr ? r.owner : vcl::Application, LiveAudioProject(), *IniFile);
+    lib->SetSlot(r.track, r.slot);
+    return lib;
+  });
 }
 
 }  // namespace tw

@@ -27,6 +27,7 @@
 namespace tw {
 
 class AudioProject;
+class WindowRegistry;
 
 // The program file a remote program is fetched into, in the program folder.
 inline constexpr char kLibraryScratchFile[] = "lib.prg";
@@ -114,5 +115,10 @@ class TFo_ULib : public vcl::TForm {
   std::vector<RemoteProgram> shown_;
   std::vector<std::string> localFiles_;
 };
+
+// Registers the window's factory: made on the program's audio project and
+// settings file for the request's track (or bus strip) and slot, shown
+// modally by its caller.
+void RegisterOnlineLibrary(WindowRegistry& windows);
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "shell/dialogs/common_windows.h"
 #include "shell/main/program_entry.h"
 #include "shell/main/window_registry.h"
+#include "shell/net/online_library.h"
 #include "shell/program_shell.h"
 #include "shell/settings/settings_dialogs.h"
 #include "shell/start_up.h"
@@ -21,6 +22,7 @@ namespace {
 void RegisterWindows(tw::WindowRegistry& windows) {
   tw::RegisterCommonWindows(windows);
   tw::RegisterSettingsDialogs(windows);
+  tw::RegisterOnlineLibrary(windows);
 }
 
 }  // namespace
