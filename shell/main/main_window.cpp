@@ -82,6 +82,7 @@ TMain::TMain(vcl::TComponent* owner, MainContext context)
   BuildControlBar();
   BuildStatusAndTimers();
   WireCommands();
+  ConnectLiveHandlers();
 
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };

@@ -26,6 +26,7 @@
 #include "core/settings/settings_file.h"
 #include "platform/vcl/vcl.h"
 #include "shell/main/edit_commands.h"
+#include "shell/main/main_live_state.h"
 #include "shell/main/window_registry.h"
 
 namespace tw {
@@ -326,22 +327,66 @@ class TMain : public vcl::TForm {
   // while the transport refuses (ms).
   static constexpr int kReturnOnStopBoundMs = 5000;
 
+  // ---- live state (shell/main/main_live_*.cpp)
+  // Recent lists: a file just opened or saved goes to the front of the
+  // files, its folder to the front of the folders; RefreshRO shows them.
+  void UpdateRO(const std::string& path);
+  void RefreshRO();
+  // Keeps the control bar docked at the top or the bottom, or inside the
+  // client area.
+  void CheckControlPos();
+  // The View menu: each inverts its panel and lays the bars out again.
+  void ViewPanelClick(vcl::TObject* Sender);
+  void MV_LevelClick(vcl::TObject* Sender);
+  // Silences every output (Bu_AllNoteOff, MH_AllNoteOff).
+  void MH_AllNoteOffClick(vcl::TObject* Sender);
+  // The per-tick displays of the control bar and the level meter (now: ms).
+  void UpdateNoteCountPanel(int64_t now);
+  void UpdateSpectrumPanel(int64_t now);
+  void UpdateSignalPanel(int64_t now);
+  void UpdateLoadPanel(int64_t now);
+  void UpdateLevelMeter(int64_t now);
+  void BuildLevelMeterImages();
+  void PB_LevelMouseDown(int X, int Y);
+  // The meter's columns for the levels and peak holds given (linear, one
+  // per column), the clip lamps' timers counted down to now.
+  void ShowMeterLevels(const std::array<float, kMeterColumnsMax>& levels,
+                       const std::array<float, kMeterColumnsMax>& peaks, int64_t now);
+  // Paint handlers of the panels' paint boxes (each bar of the load panel).
+  void PB_SpectrumPaint();
+  void PB_SigPaint();
+  void PB_BarPaint(vcl::TPaintBox* bar);
+  void PB_LevelPaint();
+  // What the check timer last showed, the panels' and the meter's state, and
+  // the writer that counts what the timer changed.
+  CheckCaches Checks;
+  PanelState Panels;
+  LevelMeterState LevelMeter;
+  LiveWriter Live;
+  // Kept by the windows that own them: the XY mixers and the sound-card
+  // mixer are open (the Window menu's check marks), the wave editor is the
+  // active window (the timer then leaves the overview files alone).
+  bool XYMixerMIDIOpen = false;
+  bool XYMixerAudioOpen = false;
+  bool SCMixOpen = false;
+  bool WaveEditActive = false;
+
  protected:
   // ---- what the window's other areas fill (nothing here)
   // control bar, panels and level meter
-  virtual void ClearLevelMeterState() {}
-  virtual void LayoutToolBar() {}
-  virtual void LayoutControlBar() {}
-  virtual void UpdateStatusBarCheck() {}
-  virtual void ClearLevelMeterArrays() {}
-  virtual void ResetPanelCaches() {}
-  virtual void FormResize() {}
-  virtual void RebuildLevelMeter() {}
+  virtual void ClearLevelMeterState();
+  virtual void LayoutToolBar();
+  virtual void LayoutControlBar();
+  virtual void UpdateStatusBarCheck();
+  virtual void ClearLevelMeterArrays();
+  virtual void ResetPanelCaches();
+  virtual void FormResize();
+  virtual void RebuildLevelMeter();
   // check timer and status displays
-  virtual void ResetCheckCaches() {}
-  virtual void Ti_CheckTimer(vcl::TObject* /*Sender*/) {}
+  virtual void ResetCheckCaches();
+  virtual void Ti_CheckTimer(vcl::TObject* Sender);
   // messages: MIDI input (963)
-  virtual void MidiInMessage(vcl::TMessage& /*Msg*/) {}
+  virtual void MidiInMessage(vcl::TMessage& Msg);
   // window commands, menus and hints
   virtual void LocalizeMenus();
   virtual void CloseChildWindows();
@@ -349,7 +394,7 @@ class TMain : public vcl::TForm {
   virtual void TWXActivate(vcl::TObject* Sender);
   virtual void TWXDeactivate(vcl::TObject* Sender);
   // recent files and folders
-  virtual void LoadRecentLists() {}
+  virtual void LoadRecentLists();
   virtual void RecentFileClick(vcl::TObject* Sender);
   virtual void RecentFolderClick(vcl::TObject* Sender);
   // file commands: true to go on closing; true when opened
@@ -406,6 +451,16 @@ class TMain : public vcl::TForm {
   // The range dialog for one position in the mode given (100..102 in
   // measures, 200..203 in time), starting at tick; true with tick set on OK.
   bool AskPosition(int mode, int32_t& tick);
+
+  // The View items, the paint boxes and the meter's mouse (main_live_panels.cpp).
+  void ConnectLiveHandlers();
+  // The check timer's Edit menu: captions for a target, enabling, Undo and
+  // Redo, the wave editor's items mirrored (main_live_check.cpp).
+  void CaptionEditMenu(int target);
+  void EnableEditMenu(int target);
+  void UpdateUndoItems(int target);
+  void MirrorWaveEditor();
+  int EntrySelectionCount() const;
   // An item of a recent list (hidden until the list fills it).
   vcl::TMenuItem* RecentItem(vcl::TMenuItem* menu, int index, void (TMain::*click)(vcl::TObject*));
   // The settings start-up hands on, in three groups: the devices (before the

@@ -16,6 +16,7 @@
 #include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/edit_commands.h"
+#include "shell/main/main_live_state.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -24,14 +25,16 @@ namespace {
 
 using test::MainHarness;
 
-// A window that takes Edit commands and writes them down.
-class CommandWindow : public vcl::TForm, public EditCommandWindow {
+// A window that takes Edit commands and writes them down; as the entry
+// window it has one entry selected.
+class CommandWindow : public vcl::TForm, public EditCommandWindow, public EntrySelection {
  public:
   CommandWindow(vcl::TComponent* owner, std::vector<std::string>& log, std::string name)
       : vcl::TForm(owner), log_(log), name_(std::move(name)) {}
   void RunEditCommand(EditCommand command, int target) override {
     log_.push_back(name_ + " " + std::to_string(static_cast<int>(command)) + "@" + std::to_string(target));
   }
+  int SelectedCount() const override { return name_ == "entries" ? 1 : 0; }
 
  private:
   std::vector<std::string>& log_;
@@ -130,10 +133,13 @@ TEST_F(MainEdit, TheMidiTargetsRunTheCoresOperations) {
 TEST_F(MainEdit, ADisabledItemDoesNothingEvenByItsKey) {
   Fill();
   LiveSong().SetMidiEditTarget(etMidiTracks);
-  m->ME_Del->SetEnabled(false);
+  // The check timer that the command runs first enables Delete from the
+  // selection flag of the target.
+  LiveSong().SetMidiEditFlag(MidiEditFlag::Selection, etMidiTracks, false);
   m->RunEditCommand(EditCommand::Delete);
+  EXPECT_FALSE(m->ME_Del->Enabled());
   EXPECT_TRUE(LiveSong().TrackExists(3));
-  m->ME_Del->SetEnabled(true);
+  LiveSong().SetMidiEditFlag(MidiEditFlag::Selection, etMidiTracks, true);
   m->RunEditCommand(EditCommand::Delete);
   EXPECT_FALSE(LiveSong().TrackExists(3));
 }
@@ -219,6 +225,12 @@ TEST_F(MainEdit, TheWaveEditorTakesItsOwnCommandsAndRedoIsAnAudioRedo) {
   wedit->SetFormStyle(vcl::fsMDIChild);
   wedit->SetName("Fo_WEdit");
   wedit->SetCaption(GetUIText(0x40350F14) + "take.wav");
+  // The editor's own Edit items, which the main menu mirrors: all enabled.
+  for (const char* item : {"ME_Undo", "ME_Redo", "ME_Cut", "ME_Copy", "ME_Paste", "ME_Del", "ME_Merge", "ME_Insert",
+                           "Me_TimeDel", "Me_TimeIns", "ME_SelAll", "ME_ClearSel", "ME_SelCha", "ME_SelFil"}) {
+    auto* mine = new vcl::TMenuItem(wedit);
+    mine->SetName(item);
+  }
   wedit->DoCreate();
   vcl::testkit::ProcessEvents();
   ASSERT_EQ(m->ActiveMDIChild(), wedit);

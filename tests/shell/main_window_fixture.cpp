@@ -75,6 +75,7 @@ void RecordingSeqEngine::FreeSoundCardMixers() {
 void RecordingMain::ResetPanelCaches() {
   trace_.Add(ServiceThread1() != nullptr && ServiceThread2() != nullptr ? "ResetPanelCaches (threads running)"
                                                                         : "ResetPanelCaches");
+  TMain::ResetPanelCaches();
 }
 
 bool RecordingMain::OpenByPath(const std::string& path, bool askSave) {

@@ -92,16 +92,48 @@ class RecordingMain : public TMain {
   bool CallOpenByPath(const std::string& path, bool askSave) { return OpenByPath(path, askSave); }
   bool CallAskSaveIfModified() { return AskSaveIfModified(); }
   void CallLocalizeMenus() { LocalizeMenus(); }
+  // The live areas as the window's own events run them.
+  void Tick() { Ti_CheckTimer(Ti_Check); }
+  void MidiIn(vcl::WPARAM wParam, vcl::LPARAM lParam) {
+    vcl::TMessage m;
+    m.Msg = kMsgMidiIn;
+    m.WParam = wParam;
+    m.LParam = lParam;
+    MidiInMessage(m);
+  }
+  void Resize() { FormResize(); }
+  void RebuildMeter() { RebuildLevelMeter(); }
 
  protected:
-  void ClearLevelMeterState() override { trace_.Add("ClearLevelMeterState"); }
-  void LayoutToolBar() override { trace_.Add("LayoutToolBar"); }
-  void LayoutControlBar() override { trace_.Add("LayoutControlBar"); }
-  void UpdateStatusBarCheck() override { trace_.Add("UpdateStatusBarCheck"); }
-  void ClearLevelMeterArrays() override { trace_.Add("ClearLevelMeterArrays"); }
+  void ClearLevelMeterState() override {
+    trace_.Add("ClearLevelMeterState");
+    TMain::ClearLevelMeterState();
+  }
+  void LayoutToolBar() override {
+    trace_.Add("LayoutToolBar");
+    TMain::LayoutToolBar();
+  }
+  void LayoutControlBar() override {
+    trace_.Add("LayoutControlBar");
+    TMain::LayoutControlBar();
+  }
+  void UpdateStatusBarCheck() override {
+    trace_.Add("UpdateStatusBarCheck");
+    TMain::UpdateStatusBarCheck();
+  }
+  void ClearLevelMeterArrays() override {
+    trace_.Add("ClearLevelMeterArrays");
+    TMain::ClearLevelMeterArrays();
+  }
   void ResetPanelCaches() override;
-  void RebuildLevelMeter() override { trace_.Add("RebuildLevelMeter"); }
-  void ResetCheckCaches() override { trace_.Add("ResetCheckCaches"); }
+  void RebuildLevelMeter() override {
+    trace_.Add("RebuildLevelMeter");
+    TMain::RebuildLevelMeter();
+  }
+  void ResetCheckCaches() override {
+    trace_.Add("ResetCheckCaches");
+    TMain::ResetCheckCaches();
+  }
   void LocalizeMenus() override {
     if (realCommands) return TMain::LocalizeMenus();
     trace_.Add("LocalizeMenus");
@@ -111,7 +143,10 @@ class RecordingMain : public TMain {
     trace_.Add("CloseChildWindows");
   }
   void InstallHintHandler() override { trace_.Add("InstallHintHandler"); }
-  void LoadRecentLists() override { trace_.Add("LoadRecentLists"); }
+  void LoadRecentLists() override {
+    trace_.Add("LoadRecentLists");
+    TMain::LoadRecentLists();
+  }
   bool AskSaveIfModified() override {
     if (realCommands) return TMain::AskSaveIfModified();
     trace_.Add("AskSaveIfModified");

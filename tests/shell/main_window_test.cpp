@@ -141,7 +141,13 @@ TEST_F(MainWindow, TheLogHoldsTheMilestonesOnlyWhileLoggingIsOn) {
       h.Finish();
     }
     ASSERT_TRUE(fs::exists(folder.File("log.txt")));
-    EXPECT_EQ(test::ReadFile(folder.File("log.txt")), c.log);
+    // The check timer logs each tick between the milestones, as often as it
+    // ran meanwhile; the milestones keep their order.
+    std::string log = test::ReadFile(folder.File("log.txt"));
+    for (const std::string tick : {"CheckTimer\r\n", "CheckTimer(ret)\r\n"}) {
+      for (size_t at = log.find(tick); at != std::string::npos; at = log.find(tick)) log.erase(at, tick.size());
+    }
+    EXPECT_EQ(log, c.log);
   }
 }
 
