@@ -4,8 +4,9 @@
 // send to a bus with a plug-in in its slot, a muted and a soloed track, the
 // meters of an output and the spectrum watched) rendered offline pass after
 // pass on a thread of its own, whose allocations the counting allocator
-// counts. The read-ahead of the takes runs outside the count, as the file
-// service runs it on another thread.
+// counts; then the same played live on the virtual device, the mix service
+// counted. The read-ahead of the takes and the device's pump run outside the
+// count, as the file service and the device run them on other threads.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ TEST_F(EnginePassAllocation, OfflinePassesAllocateNothing) {
   mix.join();
   EXPECT_EQ(made, std::vector<uint64_t>(20, 0));
   EXPECT_GE(sounding, 15);
+  EXPECT_GT(engine.Plugins().Calls(), 40);
+}
+
+TEST_F(EnginePassAllocation, LiveMixServicesOnTheVirtualDeviceAllocateNothing) {
+  Build();
+  engine.SetPlayBufSize(4096);  // 1024 frames: the spectrum posts too
+  engine.APlayInitialize();
+  sequencer.transport.SetPlaying(true);
+  std::vector<uint64_t> made;
+  bool heard = false;
+  std::thread mix([&] {
+    for (int round = 0; round < 60; ++round) {
+      clock.Advance(50);
+      PumpVirtualWaveDevices();
+      engine.ServiceAudioFiles();
+      const uint64_t at = ThreadAllocations();
+      engine.ServiceAudioMix();
+      made.push_back(ThreadAllocations() - at);
+      heard = heard || engine.TrackHasSignal(0);
+    }
+  });
+  mix.join();
+  sequencer.transport.SetPlaying(false);
+  EXPECT_EQ(made, std::vector<uint64_t>(60, 0));
+  EXPECT_TRUE(heard);
   EXPECT_GT(engine.Plugins().Calls(), 40);
 }
 
