@@ -87,8 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Read(r, content)) return 0;
   CheckContent(content);
 
+  // A file without sound-card mixes leaves the live mixer's values as they
+  // are, and the next save writes them: so does the first write here.
+  tw::KwfSource source = content.Source();
+  if (source.liveMix == nullptr) source.liveMix = &TheWorld().mixers.Current();
   tw::ByteWriter first;
-  tw::WriteKwf(first, content.Source());
+  tw::WriteKwf(first, source);
   const auto againLease = gAgain.Make();
   tw::ByteReader r2(first.Data());
   if (!Read(r2, *againLease) || !r2.AtEnd()) std::abort();
