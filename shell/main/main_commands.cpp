@@ -2,6 +2,7 @@
 
 #include "core/song/song_model.h"
 #include "shell/dialogs/range_dialog.h"
+#include "shell/chain/play_list_commands.h"
 #include "shell/main/main_window.h"
 
 namespace tw {
@@ -12,6 +13,7 @@ void TMain::WireCommands() {
   WireFile();
   WireWindow();
   WireDo();
+  WirePlayListCommands(*this);
 }
 
 bool TMain::AskPosition(int mode, int32_t& tick) {

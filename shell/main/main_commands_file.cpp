@@ -23,6 +23,7 @@
 #include "platform/os/program_folder.h"
 #include "platform/os/safe_file.h"
 #include "shell/common/interface_helpers.h"
+#include "shell/chain/play_list_commands.h"
 #include "shell/main/main_window.h"
 #include "shell/main/smf_write_choice.h"
 
@@ -149,14 +150,8 @@ bool TMain::OpenByPath(const std::string& path, bool askSave) {
   CloseChildWindows();
   const std::string upper = Upper(path);
   if (upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "PLF") == 0) {
-    if (askSave && AppStatus->PlayListModified) {
-      const int answer = ShowMainMessage(GetUIText(0x40000F11), GetUIText(0x40000F13),
-                                         vcl::MB_YESNOCANCEL | vcl::MB_ICONQUESTION);
-      if (answer == vcl::IDCANCEL) return false;
-    }
-    // The chain player loads its play lists itself; it comes with its own
-    // window.
-    OpenWindow(WindowKind::ChainPlayer);
+    // A play list goes to the chain player.
+    OpenPlayListFile(*this, path, askSave);
     return false;
   }
   if (askSave && !AskSaveIfModified()) return false;

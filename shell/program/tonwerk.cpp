@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/chain/chain_player.h"
 #include "shell/dialogs/common_windows.h"
 #include "shell/main/program_entry.h"
 #include "shell/main/window_registry.h"
@@ -23,6 +24,7 @@ void RegisterWindows(tw::WindowRegistry& windows) {
   tw::RegisterCommonWindows(windows);
   tw::RegisterSettingsDialogs(windows);
   tw::RegisterOnlineLibrary(windows);
+  tw::RegisterChainPlayer(windows);
 }
 
 }  // namespace
