@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/playback/transport.h"
+#include "core/ports/midi_ports.h"
+#include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/settings/settings_file.h"
@@ -261,6 +264,31 @@ TEST_F(MainWindows, MenuCaptionsComeFromTheTextTableAndEmptyTextsKeepTheForms) {
   EXPECT_EQ(m->MF_NewTWF->Caption(), GetUIText(0x001).empty() ? "&New" : GetUIText(0x001));
   EXPECT_EQ(m->ME_Cut->Caption(), "Cu&t") << "the check timer captions the edit items";
   EXPECT_EQ(m->ME_Undo->Caption().find('*'), std::string::npos);
+}
+
+TEST_F(MainWindows, TheStatusBarShowsHintsAndDeactivationClosesThePortsWhenAsked) {
+  m->CallInstallHintHandler();
+  struct Case {
+    const char* hint;
+    std::string shown;
+  };
+  for (const Case& c : {Case{"$40000F22", GetUIText(0x40000F22)}, Case{"$zz", "レディ"}, Case{"plain", "plain"}}) {
+    vcl::Application->SetHint(c.hint);
+    EXPECT_EQ(m->Pa_Status->Panels(0)->Text(), c.shown) << c.hint;
+  }
+
+  ASSERT_TRUE(LiveMidiPorts().IsOpen());
+  AppSetting->SetCloseMIDIOnDeactivate(false);
+  m->CallActivate(false);
+  EXPECT_TRUE(LiveMidiPorts().IsOpen());
+  AppSetting->SetCloseMIDIOnDeactivate(true);
+  LiveSequencer().transport.SetPlaying(true);
+  m->CallActivate(false);
+  EXPECT_FALSE(LiveMidiPorts().IsOpen());
+  EXPECT_FALSE(LiveSequencer().transport.GetPlaying());
+  m->CallActivate(true);
+  EXPECT_TRUE(LiveMidiPorts().IsOpen());
+  AppSetting->SetCloseMIDIOnDeactivate(false);
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ class RecordingMain : public TMain {
   }
   void Resize() { FormResize(); }
   void RebuildMeter() { RebuildLevelMeter(); }
+  void CallInstallHintHandler() { InstallHintHandler(); }
+  void CallActivate(bool active) { active ? TWXActivate(this) : TWXDeactivate(this); }
 
  protected:
   void ClearLevelMeterState() override {
@@ -142,7 +144,10 @@ class RecordingMain : public TMain {
     if (realCommands) return TMain::CloseChildWindows();
     trace_.Add("CloseChildWindows");
   }
-  void InstallHintHandler() override { trace_.Add("InstallHintHandler"); }
+  void InstallHintHandler() override {
+    if (realCommands) return TMain::InstallHintHandler();
+    trace_.Add("InstallHintHandler");
+  }
   void LoadRecentLists() override {
     trace_.Add("LoadRecentLists");
     TMain::LoadRecentLists();
