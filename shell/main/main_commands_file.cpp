@@ -94,21 +94,7 @@ class BusyFile {
   BusyFile& operator=(const BusyFile&) = delete;
 };
 
-void MoveToFront(std::array<std::string, 10>& list, const std::string& entry) {
-  auto it = std::find(list.begin(), list.end(), entry);
-  if (it == list.end()) it = list.end() - 1;
-  std::rotate(list.begin(), it, it + 1);
-  list.front() = entry;
-}
-
 }  // namespace
-
-void TMain::AddRecent(const std::string& path) {
-  if (path.empty()) return;
-  MoveToFront(RecentFiles, path);
-  const std::string folder = FolderOf(path);
-  if (!folder.empty()) MoveToFront(RecentFolders, folder);
-}
 
 void TMain::WireFile() {
   MF_NewTWF->OnClick = Bu_New->OnClick = [this](vcl::TObject*) { NewSong(); };
@@ -161,7 +147,7 @@ bool TMain::OpenByPath(const std::string& path, bool askSave) {
     ok = OpenSongFile(path);
     if (ok && AppSetting->AutoBackup && !IsBackupName(path)) WriteBackup(path);
   }
-  if (!IsBackupName(path)) AddRecent(path);
+  if (!IsBackupName(path)) UpdateRO(path);
   if (LiveSong().GetEventCount() > 0) OpenWindow(WindowKind::TrackSheet);
   if (project_.GetAudioEventCount() > 0) OpenWindow(WindowKind::AudioTracks);
   return ok;
@@ -248,7 +234,7 @@ bool TMain::SaveTwfAs(const std::string& path) {
     ok = SaveTwf(path);
   }
   if (!ok) ShowMainMessage(GetUIText(0x7F000027), GetUIText(0x40000F22), vcl::MB_OK | vcl::MB_ICONERROR);
-  AddRecent(path);
+  UpdateRO(path);
   SetLastPath(path);
   return ok;
 }
@@ -306,7 +292,7 @@ bool TMain::ExportSmfToPath(const std::string& path) {
     ok = SaveMidiSong(path, format + divisor * 100 + 1);
   }
   if (!ok) ShowMainMessage(GetUIText(0x7F000027), GetUIText(0x40000F22), vcl::MB_OK | vcl::MB_ICONERROR);
-  AddRecent(path);
+  UpdateRO(path);
   SetLastPath(path);
   return ok;
 }
@@ -327,7 +313,7 @@ void TMain::OpenMidiData() {
   CloseWaitMessage();
   if (ok) {
     SetLastPath(file);
-    AddRecent(file);
+    UpdateRO(file);
     OpenWindow(WindowKind::TrackSheet);
   } else {
     ShowFileLoadError();

@@ -415,6 +415,7 @@ void TMain::FormDestroy(vcl::TObject* /*Sender*/) {
   if (context_.shell != nullptr) context_.shell->SetMainWindow(nullptr);
   vcl::Application->OnActivate = nullptr;
   vcl::Application->OnDeactivate = nullptr;
+  vcl::Application->OnHint = nullptr;
   LoadSuccessful();
 
   effectEditors_.reset();

@@ -440,9 +440,6 @@ class TMain : public vcl::TForm {
   // The client height less the visible tool, control and status bars.
   int UsableClientHeight() const;
   void FillPresetList();
-  // A file opened or saved: to the front of the recent files, its folder to
-  // the front of the recent folders.
-  void AddRecent(const std::string& path);
   // The command to the open window of a kind that takes Edit commands; false
   // when the window is not open or takes none.
   bool PassEditCommand(WindowKind kind, bool open, EditCommand command, int target);
