@@ -94,6 +94,9 @@ void TMain::PB_LevelPaint() {
                "M" + std::to_string(LevelMeter.MeterMasters[k] + 1));
   }
   c->Brush()->SetStyle(vcl::bsSolid);
+  // A repaint shows the levels as they stand, not an empty meter until the
+  // next tick.
+  DrawMeterColumns();
 }
 
 void TMain::UpdateLevelMeter(int64_t now) {
@@ -119,6 +122,20 @@ void TMain::ShowMeterLevels(const std::array<float, kMeterColumnsMax>& levels,
   for (int32_t& timer : m.ClipTimer) {
     if (timer > 0) timer = static_cast<int32_t>(std::max<int64_t>(0, timer - elapsed));
   }
+  for (int k = 0; k < m.MeterColumns && k < kMeterColumnsMax; ++k) {
+    const size_t i = static_cast<size_t>(k);
+    m.ColumnLevel[i] = LevelMeterHeight(levels[i], m.MeterFloor, LevelResolution, m.ScaleHeight);
+    m.ColumnPeak[i] = LevelMeterHeight(peaks[i], m.MeterFloor, LevelResolution, m.ScaleHeight);
+    if (m.ColumnPeak[i] >= m.ScaleHeight) m.ClipTimer[i] = kClipHoldMs;
+  }
+  DrawMeterColumns();
+  m.LastMeterTime = now;
+}
+
+// The columns as the state holds them: the clip lamps, the bars and the peak
+// marks, copied from the lit and the unlit pictures.
+void TMain::DrawMeterColumns() {
+  const LevelMeterState& m = LevelMeter;
   vcl::TCanvas* c = PB_Level->Canvas();
   vcl::TCanvas* on = Im_LevelON->Picture()->Bitmap()->Canvas();
   vcl::TCanvas* off = Im_LevelOFF->Picture()->Bitmap()->Canvas();
@@ -126,9 +143,6 @@ void TMain::ShowMeterLevels(const std::array<float, kMeterColumnsMax>& levels,
   const int sh = m.ScaleHeight;
   for (int k = 0; k < m.MeterColumns && k < kMeterColumnsMax; ++k) {
     const size_t i = static_cast<size_t>(k);
-    m.ColumnLevel[i] = LevelMeterHeight(levels[i], m.MeterFloor, LevelResolution, sh);
-    m.ColumnPeak[i] = LevelMeterHeight(peaks[i], m.MeterFloor, LevelResolution, sh);
-    if (m.ColumnPeak[i] >= sh) m.ClipTimer[i] = kClipHoldMs;
     const int x = 12 * k;
     const vcl::TRect lamp = vcl::Rect(x + 20, top - 10, x + 30, top);
     c->CopyRect(lamp, m.ClipTimer[i] >= 1 ? on : off, lamp);
@@ -141,7 +155,6 @@ void TMain::ShowMeterLevels(const std::array<float, kMeterColumnsMax>& levels,
     const vcl::TRect peak = vcl::Rect(x + 23, peakTop, x + 29, std::min(peakTop + 3, top + sh));
     if (m.ColumnPeak[i] > 0) c->CopyRect(peak, on, peak);
   }
-  m.LastMeterTime = now;
 }
 
 void TMain::PB_LevelMouseDown(int X, int Y) {

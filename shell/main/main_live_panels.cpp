@@ -71,6 +71,11 @@ void DrawSignalPicture(vcl::TBitmap& b) {
 
 }  // namespace
 
+int BufferFillClass(int fill, int previous) {
+  if (fill < 0) return previous;
+  return fill < 10 ? 1 : fill < 50 ? 2 : 0;
+}
+
 // ---------------------------------------------------------------- handlers
 
 void TMain::ConnectLiveHandlers() {
@@ -229,8 +234,9 @@ void TMain::UpdateNoteCountPanel(int64_t now) {
     c->Brush()->SetColor(vcl::clBtnFace);
     c->FillRect(vcl::Rect(w - 1, 0, w, h));
     c->Pen()->SetColor(vcl::clBtnShadow);
+    // From below the bitmap up to and with row h - n: n pixels for n notes.
     c->MoveTo(w - 1, h);
-    c->LineTo(w - 1, h - n);
+    c->LineTo(w - 1, h - n - 1);
     drawn = true;
   }
   if (drawn) PB_NoteNum->Canvas()->Draw(0, 0, bmp);
@@ -340,7 +346,7 @@ void TMain::UpdateLoadPanel(int64_t now) {
   Panels.BarValue[1] = std::clamp(engine.GetFileLoad(), 0, 100);
   const int fill = engine.Takes().GetFileBufferFill();
   Panels.BarValue[2] = std::clamp(fill, 0, 100);
-  if (fill >= 0) Panels.BarClass[2] = fill < 10 ? 1 : fill < 50 ? 2 : 0;
+  Panels.BarClass[2] = BufferFillClass(fill, Panels.BarClass[2]);
   for (vcl::TPaintBox* bar : {PB_NSP, PB_FileBuf, PB_Buf}) PB_BarPaint(bar);
 }
 

@@ -127,6 +127,11 @@ bool PlaySoundFile(const std::string& path);
 // ignored (false).
 bool RunMediaCommand(const std::string& command);
 
+// The colour class of the read-ahead bar for a fill in percent: 1 (alarm)
+// below 10, 2 (warning) below 50, else 0; a closed engine (fill -1) keeps
+// the class it had.
+int BufferFillClass(int fill, int previous);
+
 // The height in pixels of a meter column for the linear level v: linear in
 // decibels over range dB, 0 at or below floor, at most scaleHeight.
 int LevelMeterHeight(float v, float floor, int range, int scaleHeight);

@@ -357,6 +357,7 @@ class TMain : public vcl::TForm {
   void PB_SigPaint();
   void PB_BarPaint(vcl::TPaintBox* bar);
   void PB_LevelPaint();
+  void DrawMeterColumns();
   // What the check timer last showed, the panels' and the meter's state, and
   // the writer that counts what the timer changed.
   CheckCaches Checks;
