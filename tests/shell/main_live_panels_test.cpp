@@ -106,6 +106,9 @@ TEST_F(MainLivePanels, TheMeterHidesWithoutAnActiveMasterOrRoom) {
 class MainLiveMeter : public MainLivePanels {
  protected:
   void Build(int range) {
+    // The levels come from the test: the window's own timer, which would
+    // show the engine's silence, stays off.
+    m->Ti_Check->SetEnabled(false);
     m->LevelResolution = range;
     m->PB_Level->SetAlign(vcl::alNone);
     m->PB_Level->SetBounds(0, 100, 44, 300);
@@ -212,6 +215,7 @@ TEST_F(MainLiveMeter, ClicksOnTheTopStripCycleTheRangeAndTheCornerHides) {
 // ---------------------------------------------------------------- load bars
 
 TEST_F(MainLivePanels, TheBufferBarTakesItsColoursFromTheFill) {
+  m->Ti_Check->SetEnabled(false);
   struct Case {
     int fill;
     int cls;
