@@ -51,7 +51,7 @@ void OpenPlayListCommand(TMain& main) {
   SetUpDialog(dialog);
   dialog.SetFileName("*.PLF");
   if (!dialog.Execute()) return;
-  player->OpenPL(dialog.FileName());
+  if (player->OpenPL(dialog.FileName())) main.UpdateRO(dialog.FileName());
 }
 
 void OpenPlayListFile(TMain& main, const std::string& path, bool askSave) {
@@ -66,7 +66,7 @@ void SavePlayListCommand(TMain& main) {
     return;
   }
   TFo_CPlay* player = OpenChainPlayer(main);
-  if (player != nullptr) player->OWSPL();
+  if (player != nullptr && player->OWSPL()) main.UpdateRO(ListName());
 }
 
 void SavePlayListAsCommand(TMain& main) {
@@ -77,7 +77,7 @@ void SavePlayListAsCommand(TMain& main) {
   const std::string name = ListName();
   dialog.SetFileName(name.empty() ? std::string("*.PLF") : std::filesystem::path(name).filename().string());
   if (!dialog.Execute()) return;
-  player->SavePL(dialog.FileName());
+  if (player->SavePL(dialog.FileName())) main.UpdateRO(dialog.FileName());
 }
 
 void WirePlayListCommands(TMain& main) {
