@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/devices/asio_engine_side.h"
 #include "audio/devices/asio_host.h"
@@ -207,7 +208,11 @@ TEST_F(AsioHostJack, TheEngineSideWritesAssignedOutputsAndFollowsThePosition) {
   EXPECT_EQ(side.InputName(3), "system:capture_1");
   ASSERT_TRUE(listener.Connect("tonwerk-asio:out_2", listener.InPort(0)));
   ASSERT_TRUE(listener.Connect("tonwerk-asio:out_1", listener.InPort(1)));
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return e.calls.load() >= 4; }));
+  // A connection counts from the server's next cycle on: the cycle under way
+  // when it was made may still run the listener with its input unconnected
+  // (silence), so the capture starts only after cycles that began since.
+  const uint64_t cycles = listener.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > cycles + 4; }));
   listener.StartCapture();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.CapturedFrames() >= 2048; }));
   const std::vector<float> assigned = listener.Captured(0);
@@ -275,7 +280,9 @@ TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {
   ASSERT_EQ(host.asioStart(server.Name(), &Engine::Switch, &engine), 1) << host.LastError();
   ASSERT_TRUE(listener.Connect("tonwerk-asio:out_64", listener.InPort(0)));
   ASSERT_TRUE(listener.Connect("tonwerk-asio:out_72", listener.InPort(1)));
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return engine.calls.load() >= 8; }));
+  // Captured only from cycles that began after the connections.
+  const uint64_t cycles = listener.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > cycles + 4; }));
   listener.StartCapture();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.CapturedFrames() >= 1024; }));
   host.asioStop();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/mm/rtaudio_wave.h"
@@ -123,7 +124,10 @@ TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
   const std::string ours = OurPort("^Tonwerk.*:outport 0$");
   ASSERT_FALSE(ours.empty());
   ASSERT_TRUE(listener.Connect(ours, listener.InPort(0)));
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > 4; }));
+  // A connection counts from the server's next cycle on: the buffers go out
+  // only after cycles that began since it was made.
+  const uint64_t connected = listener.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > connected + 4; }));
   listener.StartCapture();
   for (WaveHeader& hd : headers) {
     ASSERT_EQ(waveOutPrepareHeader(h, &hd), WAVE_NOERROR);
