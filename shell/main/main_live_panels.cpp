@@ -205,6 +205,10 @@ void TMain::ResetPanelCaches() {
   Panels.SpectrumStep = 0;
   Panels.SignalTime = timeGetTime();
   Panels.LoadSecond = -1;
+  // The first paint draws every lamp and bar, so that a lamp lit before the
+  // panel was ever painted is not taken as shown.
+  PB_SigPaint();
+  PB_SpectrumPaint();
 }
 
 // ---------------------------------------------------------------- note count

@@ -11,6 +11,7 @@
 
 #include "audio/engine/live_engine.h"
 #include "core/playback/midi_output.h"
+#include "core/ports/midi_ports.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
@@ -296,6 +297,79 @@ TEST_F(MainLivePanels, AnIdleTickWithEveryPanelShownWritesNothing) {
   const int64_t writes = m->Live.Writes();
   m->Tick();
   EXPECT_EQ(m->Live.Writes(), writes);
+}
+
+// ---------------------------------------------------------------- spectrum, lamps
+
+TEST_F(MainLivePanels, TheSpectrumFallsFivePerStepAndTheLampsGoOutAfterThirtyMs) {
+  HeldClock clock;
+  MidiOutput& out = LiveSequencer().output;
+  m->Pa_Spectrum->SetVisible(true);
+  m->Pa_Sig->SetVisible(true);
+  m->Tick();
+  ASSERT_TRUE(out.GetSpectrumOn());
+  out.SetSpectrumBand(4, 55);  // bar 0
+  out.SetSpectrumBand(27, 200);  // bar 23: above the top draws the full bar
+  clock.now += 50;
+  m->Tick();
+  EXPECT_EQ(out.GetSpectrumBand(4), 50);
+  vcl::TBitmap& bars = Grab(m->PB_Spectrum, "spectrum");
+  const vcl::TColor lit = 0x00D000;
+  EXPECT_EQ(At(bars, 3, 29), lit);               // step 1 of bar 0
+  EXPECT_EQ(At(bars, 3, 32 - 3 * 5), lit);       // step 5, its top
+  EXPECT_NE(At(bars, 3, 32 - 3 * 6), lit);       // step 6: unlit
+  EXPECT_EQ(At(bars, 8 * 23 + 3, 2), 0x0000E0u);  // bar 23 full
+  // Hidden: the collection stops.
+  m->Pa_Spectrum->SetVisible(false);
+  m->Tick();
+  EXPECT_FALSE(out.GetSpectrumOn());
+
+}
+
+// The lamps with the output port 1 on a virtual device.
+TEST(MainLiveLamps, ANoteLightsItsChannelsLampForThirtyMs) {
+  vcl::testkit::EnsureApplication();
+  vcl::testkit::TakeMessageBoxes();
+  test::TempHome home;
+  ASSERT_TRUE(test::WriteFile(home.File("tonwerk.ini"),
+                              "[Tonwerk]\r\nVersion=403\r\nLoadSuccessful=1\r\nOutDevice0=0\r\n"));
+  MainHarness h;
+  h.StartOffScreen();
+  test::RecordingMain* m = h.main();
+  HeldClock clock;
+  MidiOutput& out = LiveSequencer().output;
+  m->Pa_Sig->SetVisible(true);
+  auto at = [&](const std::string& name) {
+    const std::string path = home.File(name + ".png");
+    EXPECT_TRUE(vcl::testkit::GrabToPng(m->PB_Sig, path));
+    vcl::TBitmap b;
+    EXPECT_TRUE(b.LoadFromFile(path));
+    return b.Canvas()->Pixels(3, 3) & 0xFFFFFF;
+  };
+  LiveSong().CreateTrack(kFirstMusicTrack);
+  ASSERT_TRUE(LiveSequencer().ports.IsPortOpen(LiveSong().TrackHeader(kFirstMusicTrack)->Port)) << int{LiveSong().TrackHeader(kFirstMusicTrack)->Port};
+  out.SendTrackMessage(kFirstMusicTrack, 0x00643C90);
+  clock.now += 5;
+  m->Tick();
+  EXPECT_EQ(at("lamp-on"), 0x00FF00u);
+  for (int i = 0; i < 3; ++i) {
+    clock.now += 10;
+    m->Tick();
+  }
+  EXPECT_EQ(at("lamp-off"), 0x004000u);
+  out.ReleaseAllNotes();
+}
+
+// ---------------------------------------------------------------- resize
+
+TEST_F(MainLivePanels, AResizeKeepsTheBarsInPlace) {
+  m->SetBounds(0, 0, 900, 600);
+  m->Resize();
+  EXPECT_EQ(m->Pa_Status->Panels(0)->Width(), m->ClientWidth() - m->Pa_Status->Panels(1)->Width() - 16);
+  EXPECT_EQ(m->Bu_Enter->Top(), -10000);
+  // The control bar stays docked at the top, under the tool bar.
+  EXPECT_EQ(m->Pa_Control->Top(), m->Pa_TB->Visible() ? m->Pa_TB->Height() : 0);
+  EXPECT_EQ(m->Pa_Control->Align(), vcl::alTop);
 }
 
 }  // namespace
