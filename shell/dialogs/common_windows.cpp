@@ -1,6 +1,7 @@
 #include "shell/dialogs/common_windows.h"
 
 #include "shell/dialogs/project_dialog.h"
+#include "shell/dialogs/smf_write_dialog.h"
 #include "shell/dialogs/song_dialog.h"
 #include "shell/keyboard/soft_keyboard.h"
 #include "shell/main/window_registry.h"
@@ -23,6 +24,7 @@ void RegisterCommonWindows(WindowRegistry& windows) {
     keys->Show();
     return keys;
   });
+  RegisterSmfWriteDialog(windows);
 }
 
 }  // namespace tw

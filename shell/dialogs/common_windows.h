@@ -1,7 +1,7 @@
 #pragma once
 // The shell's common windows that the main window opens through the window
 // registry: the song and project dialogs (made at start-up and kept) and the
-// on-screen keyboard.
+// on-screen keyboard, and the SMF export's options (made for each export).
 
 namespace tw {
 

@@ -16,6 +16,7 @@
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "shell/dialogs/smf_write_dialog.h"
 #include "shell/main/smf_write_choice.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
@@ -143,6 +144,52 @@ TEST_F(MainFile, SavingAMidSongGoesThroughTheOptionsAndAnOutsideReaderReadsIt) {
   vcl::testkit::WhenModal([](vcl::TForm* f) { f->SetModalResult(vcl::mrCancel); });
   EXPECT_FALSE(m->SaveSong());
   EXPECT_EQ(optionsShown, 2);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(MainFile, ExportThroughTheRealOptionsDialogWritesTheChosenFormatAndResolution) {
+  RegisterSmfWriteDialog(h->windows);
+  AddNotes();
+  const struct {
+    bool format0;
+    int rez;
+    const char* expected;
+  } cases[] = {{true, 7, "0 96 4\n"}, {false, 10, "1 48 4\n"}, {false, 0, "1 960 4\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string path = home.File("export.mid");
+    fs::remove(path);
+    vcl::testkit::AnswerNextFileDialog({path});
+    vcl::testkit::WhenModal([&c](vcl::TForm* f) {
+      auto* d = dynamic_cast<TFo_SMFWrite*>(f);
+      ASSERT_NE(d, nullptr);
+      vcl::testkit::Click(c.format0 ? d->Ra_Format0 : d->Ra_Format1);
+      d->Ra_Rez->SetItemIndex(c.rez);
+      vcl::testkit::Click(d->Bu_OK);
+    });
+    m->ExportSmf();
+    ASSERT_TRUE(fs::exists(path));
+    const std::string command = "/usr/bin/python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
+                                "print(f.type, f.ticks_per_beat, sum(1 for t in f.tracks for x in t "
+                                "if x.type=='note_on' and x.velocity>0))\" '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128] = {};
+    const bool read = fgets(line, sizeof line, pipe) != nullptr;
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line), c.expected);
+  }
+
+  // Cancelled in the dialog: no file.
+  const std::string path = home.File("cancelled.mid");
+  vcl::testkit::AnswerNextFileDialog({path});
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_SMFWrite*>(f);
+    ASSERT_NE(d, nullptr);
+    vcl::testkit::Click(d->Bu_Cancel);
+  });
+  m->ExportSmf();
   EXPECT_FALSE(fs::exists(path));
 }
 
