@@ -21,6 +21,7 @@
 #include "core/texts/ui_text.h"
 #include "core/texts/wait_message.h"
 #include "platform/os/program_folder.h"
+#include "shell/dialogs/show_info_dialog.h"
 #include "shell/main/do_choices.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
@@ -553,8 +554,8 @@ void TMain::Bu_EnterClick(vcl::TObject* /*Sender*/) {
 
 void TMain::Co_PlayXChange(vcl::TObject* /*Sender*/) {
   Tp().SetTempoScale(Co_PlayX->ItemIndex());
-  // The one-time notice that audio ignores the speed comes with the
-  // notice window of the MIDI editors.
+  // Audio keeps its speed: said once, until the user no longer wants it.
+  if (project_.GetPlayMode() != 0) ShowInfoOnce(GetUIText(0x40000F05), "PlayX");
 }
 
 void TMain::Bu_PlayModeClick(vcl::TObject* /*Sender*/) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
@@ -16,9 +18,11 @@
 #include "core/playback/transport.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
+#include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/dialogs/range_dialog.h"
+#include "shell/dialogs/show_info_dialog.h"
 #include "shell/main/do_choices.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
@@ -341,6 +345,46 @@ TEST_F(MainTransport, AMixdownWithNothingToRenderLeavesTheCheckTimerRunning) {
   m->Ti_Check->SetEnabled(true);
   m->OfflineMixdown();
   EXPECT_TRUE(m->Ti_Check->Enabled());
+}
+
+TEST_F(MainTransport, ASpeedChosenWhileAudioPlaysTooSaysOnceThatAudioKeepsItsSpeed) {
+  std::vector<std::string> shown;
+  // Chooses a speed with an answer ready for a box; a plain form shown after
+  // it takes the answer when no box came.
+  const auto choose = [this, &shown](int speed, bool again) {
+    vcl::testkit::WhenModal([&shown, again](vcl::TForm* f) {
+      auto* box = dynamic_cast<TFo_ShowInfo*>(f);
+      if (box == nullptr) {
+        f->SetModalResult(vcl::mrCancel);
+        return;
+      }
+      shown.push_back(box->Me_Info->Text());
+      if (!again) vcl::testkit::Click(box->Ch_Show);
+      vcl::testkit::Click(box->Bu_OK);
+    });
+    const size_t before = shown.size();
+    vcl::testkit::ChooseComboItem(m->Co_PlayX, speed);
+    EXPECT_EQ(Tp().GetTempoScale(), speed);
+    if (shown.size() == before) {
+      auto* plain = vcl::CreateForm<vcl::TForm>(vcl::Application);
+      plain->ShowModal();
+      plain->Free();
+    }
+  };
+  const std::string notice = "再生対象がMIDI+Audio、Audioの場合再生速度を変更することはできません。";
+  // MIDI only: no notice.
+  choose(2, true);
+  EXPECT_TRUE(shown.empty());
+  LiveAudioProject().SetPlayMode(1);
+  choose(3, true);
+  EXPECT_EQ(shown, std::vector<std::string>{notice});
+  // Unticked: never again, and the settings file keeps it.
+  choose(1, false);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(TIniFileB(SettingsFileName()).ReadBool("ShowInfo", "PlayX", true));
+  LiveAudioProject().SetPlayMode(2);
+  choose(0, true);
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(MainTransport, TheRangeDialogSetsLocatorsAndMarkersAndLocates) {
