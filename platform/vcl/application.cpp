@@ -444,6 +444,11 @@ bool EnvironmentSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+QWidget* DialogParent() {
+  QWidget* w = QApplication::activeWindow();
+  return w && w->isVisible() ? w : nullptr;
+}
+
 void EnsureQtApplication() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   if (!EnvironmentSet("QT_QPA_PLATFORM")) {
@@ -869,7 +874,7 @@ std::string TApplication::ExeName() const {
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
   detail::EnsureQtApplication();
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(detail::DialogParent());
   box.setWindowTitle(detail::ToQ(caption));
   box.setText(detail::ToQ(text));
   switch (flags & 0xF0) {

@@ -1,6 +1,5 @@
 // Common dialogs over Qt's dialogs; the test kit can answer them instead.
 
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 
@@ -117,7 +116,7 @@ bool TOpenDialog::Run(bool save) {
     chosen = answer.files;
     chosenFilter = answer.filterIndex;
   } else {
-    QFileDialog dlg(QApplication::activeWindow(), ToQ(title_), ToQ(initialDir_));
+    QFileDialog dlg(detail::DialogParent(), ToQ(title_), ToQ(initialDir_));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile
@@ -173,7 +172,7 @@ bool TColorDialog::Execute() {
     color_ = answer;
     return true;
   }
-  const QColor c = QColorDialog::getColor(detail::ToQColor(color_), QApplication::activeWindow());
+  const QColor c = QColorDialog::getColor(detail::ToQColor(color_), detail::DialogParent());
   if (!c.isValid()) return false;
   color_ = detail::FromQColor(c);
   return true;
@@ -184,7 +183,7 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
   std::string folder;
   if (!detail::TakeDirectoryAnswer(folder)) {
     const QString start = ToQ(directory.empty() ? root : directory);
-    folder = FromQ(QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(caption), start,
+    folder = FromQ(QFileDialog::getExistingDirectory(detail::DialogParent(), ToQ(caption), start,
                                                      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
   }
   if (folder.empty()) return false;

@@ -128,7 +128,9 @@ class NotePalette : public ::testing::Test {
     owner->OnKeyUp = [this](vcl::TObject*, vcl::WORD& k, vcl::TShiftState) { keys.push_back("up " + Name(k)); };
     owner->Show();
   }
-  void TearDown() override { owner->Free(); }
+  void TearDown() override {
+    if (owner) owner->Free();
+  }
   static std::string Name(vcl::WORD k) { return k == vcl::VK_DECIMAL ? "." : std::string(1, static_cast<char>(k)); }
   TFo_Onpu* Open(int current) {
     auto* p = vcl::CreateForm<TFo_Onpu>(owner);
@@ -214,6 +216,23 @@ TEST_F(NotePalette, MovingToAnotherCellRepaintsTheOldCellPlainAndFramesTheNew) {
   EXPECT_EQ(at(17 * 4, 21 + 5), face) << "the old frame is gone";
   EXPECT_EQ(at(17 * 4 + 8, 21), face);
   p->Close();
+}
+
+TEST_F(NotePalette, AMessageBoxAfterThePaletteWentWithItsOwnerRuns) {
+  // Shown and gone again before the loop ran: the palette may still be the
+  // active window.
+  auto* p = vcl::CreateForm<TFo_Onpu>(owner);
+  p->Popup(owner->Handle(), vcl::Point(40, 50), 14, "");
+  p->Close();
+  owner->Free();  // takes the palette along; their windows are deleted later
+  owner = nullptr;
+  tk::ProcessEvents();  // the window system's news of them
+  tk::TakeMessageBoxes();
+  // The box runs its own loop, which deletes those windows: it must not be
+  // one of their children.
+  tk::AnswerNextMessageBox(vcl::IDNO);
+  EXPECT_EQ(vcl::Application->MessageBox("after the palette", "", vcl::MB_YESNO), vcl::IDNO);
+  EXPECT_EQ(tk::TakeMessageBoxes().size(), 1u);
 }
 
 TEST_F(NotePalette, TheGlyphsAreBlackOnATransparentBackground) {

@@ -23,6 +23,11 @@ namespace tw::vcl::detail {
 // Creates the Qt application on first use (offscreen when no display is set)
 // with the layer's style, palette and message queue.
 void EnsureQtApplication();
+// The window a message box or standard dialog opens over: the active window
+// while it is shown, else none. A form that is closed and on its way out
+// (hidden, its widget deleted later) may still be the active window; a dialog
+// parented to it would be deleted with it while it runs.
+QWidget* DialogParent();
 QString ToQ(const std::string& s);
 std::string FromQ(const QString& s);
 QColor ToQColor(TColor c);
