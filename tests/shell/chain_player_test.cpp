@@ -6,17 +6,27 @@
 #include "shell/chain/chain_player.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/fader_groups.h"
 #include "core/ports/midi_scenes.h"
 #include "core/settings/app_status.h"
+#include "platform/mm/virtual_wave.h"
+#include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/chain/play_list.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -293,6 +303,147 @@ TEST_F(ChainPlayer, StoppingTheTransportStopsTheChain) {
   player->CheckTimer(nullptr);
   EXPECT_TRUE(player->Bu_Edit->Enabled());
   EXPECT_TRUE(player->Bu_Play->Enabled());
+}
+
+// Chain recording: a MIDI-only song played through the first virtual input,
+// which captures a 1 kHz tone on the program's time, onto the armed pair.
+class ChainRecording : public ChainPlayer {
+ protected:
+  void SetUp() override {
+    ChainPlayer::SetUp();
+    shared.ASampleRate.store(48000);
+    engine.SetPlayBufSize(4096);
+    VirtualWaveInSource tone;
+    tone.kind = VirtualWaveSource::kTone;
+    tone.frequency = 1000;
+    tone.amplitude = 0.5;
+    SetVirtualWaveInSource(0, tone);
+    project.SetWaveInSlot(0, 0);
+    // A take file of the folder from before: the chain leaves it alone.
+    std::string old = {'\x80', '\xBB', 0, 0, 0, 0, 0, 0};
+    old += std::string(2 * 4800, '\x11');
+    ASSERT_TRUE(test::WriteFile(home.File("OLD.WAF"), old));
+  }
+  void TearDown() override {
+    SetVirtualWaveInSource(0, {});
+    ChainPlayer::TearDown();
+  }
+  // Presses Play with Rec down on a list of one song of `beats` beats, and
+  // runs the program every millisecond (the devices, the MIDI clock, the
+  // engine's services and hand-off) up to the song's end.
+  void RecordSong(int beats) {
+    Songs({beats});
+    player->Bu_Rec->SetDown(true);
+    player->Bu_Play->SetDown(true);
+    player->Bu_PlayClick(nullptr);
+    ASSERT_TRUE(player->ChainRecording());
+    sequencer.clock.SetClockStep(1);
+    for (int t = 0; t < 60000 && sequencer.transport.GetPlaying() && song.GetSongPosition() < song.GetSongEnd();
+         ++t) {
+      clock.Advance(1);
+      PumpVirtualWaveDevices();
+      sequencer.clock.MidiClockTick();
+      engine.ServiceAudioFiles();
+      engine.ServiceAudioMix();
+      engine.RunUiRequests();
+    }
+  }
+  // The take files in the song's folder.
+  std::vector<std::string> TakeFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.Path())) {
+      if (e.path().extension() == ".WAF") names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> EntryNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < project.GetAudioEntryCount(); ++i) names.emplace_back(project.GetAudioEntry(i).FileName.View());
+    return names;
+  }
+};
+
+TEST_F(ChainRecording, TheTwoTakesBecomeOneStereoWaveBesideTheSongAndAreDeleted) {
+  Open();
+  RecordSong(4);  // 2 s
+  EXPECT_EQ(TakeFiles().size(), 3u) << "the pair is being recorded";
+  player->CheckTimer(nullptr);
+  EXPECT_FALSE(player->Bu_Play->Down()) << "the end of the list";
+  EXPECT_TRUE(player->Bu_Rec->Enabled());
+  EXPECT_TRUE(EntryNames().empty()) << "the added takes go";
+  EXPECT_EQ(TakeFiles(), std::vector<std::string>{"OLD.WAF"}) << "with their files, and only theirs";
+
+  const std::string wav = home.File("s0.wav");
+  SF_INFO info{};
+  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.samplerate, project.GetSampleRate());
+  std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+  EXPECT_EQ(sf_readf_float(f, frames.data(), info.frames), info.frames);
+  sf_close(f);
+  // The song from its start to its end (a whole bar at least: 4 s at 120
+  // beats a minute), less the ring's latency; not the count-in.
+  const double seconds = song.GetSongEnd() / 1920.0;
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_NEAR(static_cast<double>(info.frames), seconds * info.samplerate, 3 * 2048);
+  ASSERT_GT(info.frames, info.samplerate);
+  for (int c = 0; c < 2; ++c) {
+    // The tone on both channels: its level, and 1000 rising zero crossings a
+    // second.
+    float peak = 0;
+    int rising = 0;
+    for (sf_count_t i = 1; i < info.frames; ++i) {
+      const float a = frames[static_cast<size_t>(i - 1) * 2 + c];
+      const float b = frames[static_cast<size_t>(i) * 2 + c];
+      peak = std::max(peak, std::fabs(b));
+      if (a < 0 && b >= 0) ++rising;
+    }
+    EXPECT_NEAR(peak, 0.5f, 0.01f) << "channel " << c;
+    EXPECT_NEAR(rising, 1000.0 * static_cast<double>(info.frames) / info.samplerate, 3) << "channel " << c;
+  }
+}
+
+TEST_F(ChainRecording, AFailedExportKeepsTheTakes) {
+  // A fault of the save (error 0: none), or a file-size limit (0: none)
+  // that stops the WAV short as a full disk would, for root too.
+  struct Case {
+    const char* name;
+    SafeFileStep step;
+    int error;
+    size_t sizeLimit;
+  };
+  const Case cases[] = {
+      {"read-only", SafeFileStep::kCreate, EROFS, 0},
+      {"full", SafeFileStep::kWrite, 0, 64 * 1024},
+      {"not renamed", SafeFileStep::kRename, EACCES, 0},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->ListBox->Items()->Clear();
+    player->PlayIndex = 0;
+    const size_t takesBefore = TakeFiles().size();
+    RecordSong(2);
+    {
+      SafeFileFault fault(c.step, c.error);
+      std::optional<test::FileSizeLimit> limit;
+      if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+      player->CheckTimer(nullptr);
+    }
+    EXPECT_FALSE(player->Bu_Play->Down());
+    EXPECT_TRUE(player->Bu_Rec->Enabled());
+    EXPECT_FALSE(fs::exists(home.File("s0.wav")));
+    const std::vector<std::string> kept = EntryNames();
+    EXPECT_EQ(kept.size(), 2u) << "the pair's entries stay";
+    for (const std::string& take : kept) EXPECT_TRUE(fs::exists(home.File(take))) << take;
+    EXPECT_EQ(TakeFiles().size(), takesBefore + 2);
+    for (const auto& e : fs::directory_iterator(home.Path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext == ".WAF" || ext == ".mid" || ext == ".txt" || ext == ".WVD") << e.path() << " left behind";
+    }
+  }
 }
 
 }  // namespace
