@@ -363,8 +363,11 @@ void TFo_ULib::LB_LProgClick(vcl::TObject* /*Sender*/) {
   const int i = LB_LProg->ItemIndex();
   if (i < 0 || i >= static_cast<int>(localFiles_.size()) || Plug.Loaded != 1) return;
   std::vector<uint8_t> block;
-  if (!ReadWholeFile(BankPath + localFiles_[static_cast<size_t>(i)], block)) return;
-  GiveState(block.data(), block.size());
+  // A program the synth does not get (unreadable, or a block refused) is
+  // said so, as a remote one is.
+  if (!ReadWholeFile(BankPath + localFiles_[static_cast<size_t>(i)], block) || !GiveState(block.data(), block.size())) {
+    ShowFailed();
+  }
 }
 
 void TFo_ULib::LB_LProgDblClick(vcl::TObject* Sender) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "audio/plugin_host.h"
 #include "core/settings/settings_file.h"
 #include "platform/net/http_client.h"
+#include "platform/os/program_folder.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/net/library_protocol.h"
 #include "tests/support/build_paths.h"
@@ -312,6 +314,70 @@ TEST_F(OnlineLibrary, PreviewAndDownloadTakeWhatFollowsTheHead) {
   w.Bu_DownloadClick(nullptr);
   EXPECT_EQ(Items(w.LB_LProg), std::vector<std::string>{"Deep, dark"}) << "512 bytes hold no program";
   EXPECT_EQ(test::ReadFile(Bank() + "Deep, dark.prg"), "the program");
+  EXPECT_FALSE(fs::exists(home.File("lib.prg")));
+}
+
+// The slot holds the VST host (the test synth stands in for it in the program
+// folder): a program whose 260-byte head names the hosted library by a path
+// reaches neither the host nor the bank.
+TEST_F(OnlineLibrary, AVstHostBlockNamingAPathIsRefusedOnEveryWayIn) {
+  host.UnloadPlugin(synth, true);
+  ASSERT_NO_THROW(fs::copy_file(test::TestPluginDir() + "Synth.tfx", ProgramFolder() + kVstHostFileName));
+  ASSERT_TRUE(host.LoadPlugin(synth, "/opt/vst/Room.so", true));
+  ASSERT_EQ(synth.IsVST, 1);
+  TEffectSlot slot;
+  project.GetATrackEffect(0, 0, slot);
+  slot.Plug = synth;
+  project.SetATrackEffect(0, 0, slot);
+  auto block = [](const std::string& name) {
+    std::string b(260, '\0');
+    b[0] = 1;
+    b.replace(4, name.size(), name);
+    return b + "state";
+  };
+  const std::string bank = home.File("pluglib/Plexhost/user/");
+  const struct {
+    const char* name;
+    std::string block;
+    bool refused;
+  } cases[] = {{"Room", block("Room"), false}, {"Slash", block("/tmp/evil"), true}, {"Back", block("..\\evil"), true}};
+  std::string list;
+  for (const auto& c : cases) {
+    list += std::string("Bass,ann,") + c.name + "\r\n";
+    server.Reply(std::string("/netlib/Plexhost/") + c.name + ".prg", HttpReply::Ok(Bytes(512, 3) + c.block));
+  }
+  server.Reply("/netlib/Plexhost.list", HttpReply::Ok(list));
+  TFo_ULib& w = Open();
+  ASSERT_EQ(w.LibName, "Plexhost");
+  ASSERT_EQ(Items(w.LB_Prog).size(), 3u);
+
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    // Preview.
+    SetState("before");
+    const std::vector<std::string> remote = Items(w.LB_Prog);  // in name order
+    const auto it = std::find(remote.begin(), remote.end(), cases[i].name);
+    ASSERT_NE(it, remote.end());
+    SelectOnly(w.LB_Prog, static_cast<int>(it - remote.begin()));
+    w.LBProgClick(nullptr);
+    EXPECT_EQ(State(), cases[i].refused ? "before" : cases[i].block);
+    EXPECT_EQ(Boxes(), cases[i].refused ? std::vector<std::string>{"Failed."} : std::vector<std::string>{});
+    // Download.
+    w.Bu_DownloadClick(nullptr);
+    EXPECT_EQ(fs::exists(bank + cases[i].name + ".prg"), !cases[i].refused);
+    EXPECT_EQ(Boxes(), cases[i].refused ? std::vector<std::string>{"Failed."} : std::vector<std::string>{});
+    // A local program file of the same block.
+    ASSERT_TRUE(test::WriteFile(bank + "Local.prg", cases[i].block));
+    w.RefreshLocal();
+    const std::vector<std::string> local = Items(w.LB_LProg);
+    const auto at = std::find(local.begin(), local.end(), std::string("Local"));
+    ASSERT_NE(at, local.end());
+    SetState("before");
+    w.LB_LProg->SetItemIndex(static_cast<int>(at - local.begin()));
+    w.LB_LProgClick(nullptr);
+    EXPECT_EQ(State(), cases[i].refused ? "before" : cases[i].block);
+    EXPECT_EQ(Boxes(), cases[i].refused ? std::vector<std::string>{"Failed."} : std::vector<std::string>{});
+  }
   EXPECT_FALSE(fs::exists(home.File("lib.prg")));
 }
 
