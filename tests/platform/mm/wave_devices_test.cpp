@@ -12,6 +12,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/mm/mm_time.h"
@@ -203,6 +204,68 @@ TEST_F(WaveDevices, ResetHandsEveryQueuedBufferBack) {
   EXPECT_EQ(waveOutReset(h), WAVE_NOERROR);
   EXPECT_EQ(log.done.load(), 3);
   EXPECT_EQ(waveOutQueued(h), 0);
+  EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
+}
+
+// A close that the program's writing thread races: once the close has
+// succeeded the device holds none of the program's headers, so the program
+// may free them; a write that lost the race is refused, not left queued on
+// the closed device for its next opener to hand back.
+TEST_F(WaveDevices, ASuccessfulCloseLeavesNoHeaderWithTheDeviceWhileAnotherThreadWrites) {
+  WaveOutHandle* const device = [] {
+    WaveOutHandle* h = nullptr;
+    EXPECT_EQ(waveOutOpen(&h, 1, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR);
+    EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
+    return h;
+  }();
+  ASSERT_NE(device, nullptr);
+  Buffers b(8, 48 * 4);
+  for (WaveHeader& hd : b.headers) hd.flags.store(WHDR_PREPARED);
+  // Each round the writer sweeps over the headers a few times (a header
+  // handed back is written again), while the test resets and closes.
+  std::atomic<bool> quit{false};
+  std::atomic<int> round{0};
+  std::atomic<int> swept{0};
+  std::thread writer([&] {
+    int seen = 0;
+    while (!quit.load()) {
+      const int r = round.load();
+      if (r == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (int sweep = 0; sweep < 4; ++sweep)
+        for (WaveHeader& hd : b.headers) waveOutWrite(device, &hd);
+      seen = r;
+      swept.store(r);
+    }
+  });
+  int leftBehind = 0;
+  for (int r = 1; r <= 3000 && leftBehind == 0; ++r) {
+    WaveOutHandle* h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, 1, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR);
+    ASSERT_EQ(h, device);
+    round.store(r);
+    int result = WAVERR_STILLPLAYING;
+    while (result == WAVERR_STILLPLAYING) {
+      waveOutReset(h);
+      result = waveOutClose(h);
+    }
+    ASSERT_EQ(result, WAVE_NOERROR);
+    while (swept.load() != r) std::this_thread::yield();
+    for (WaveHeader& hd : b.headers) leftBehind += (hd.flags.load() & WHDR_INQUEUE) ? 1 : 0;
+    EXPECT_EQ(waveOutQueued(h), 0) << "round " << r;
+    for (WaveHeader& hd : b.headers) hd.flags.fetch_and(~WHDR_INQUEUE);
+  }
+  quit.store(true);
+  writer.join();
+  EXPECT_EQ(leftBehind, 0) << "headers still queued on a closed device";
+  // Nothing the closed device kept comes back to its next opener.
+  WaveLog log;
+  WaveOutHandle* h = nullptr;
+  ASSERT_EQ(waveOutOpen(&h, 1, MakeWaveFormat(48000, 16), OutProc, reinterpret_cast<uintptr_t>(&log)), WAVE_NOERROR);
+  At(gWaveNow.load() + 1000);
+  EXPECT_EQ(log.done.load(), 0);
   EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
 }
 
