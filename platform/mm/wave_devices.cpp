@@ -113,6 +113,11 @@ int UnprepareHeaderOf(Handle* handle, WaveHeader* header) {
 }
 
 // Marks a header queued before the device sees it; false when it cannot go.
+// The header is counted first and the device's open state read after it; a
+// close marks the handle closed first and reads the count after it (both in
+// one total order). So either the close sees the header counted and refuses,
+// or the write sees the handle closed and takes its count back: a write that
+// races a close is never left with a device that has been closed.
 template <class Handle>
 int QueueHeader(Handle* handle, WaveHeader* header) {
   if (handle == nullptr || !handle->open.load()) return WAVE_INVALHANDLE;
@@ -120,8 +125,12 @@ int QueueHeader(Handle* handle, WaveHeader* header) {
   const uint32_t f = header->flags.load();
   if (!(f & WHDR_PREPARED)) return WAVERR_UNPREPARED;
   if (f & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  header->flags.store((f & ~WHDR_DONE) | WHDR_INQUEUE);
   handle->queued.fetch_add(1);
+  if (!handle->open.load()) {
+    handle->queued.fetch_sub(1);
+    return WAVE_INVALHANDLE;
+  }
+  header->flags.store((f & ~WHDR_DONE) | WHDR_INQUEUE);
   return WAVE_NOERROR;
 }
 
@@ -141,7 +150,6 @@ int OpenWaveDevice(Handle* h, Handle** handle, const WaveFormat& format, decltyp
     if (h->open.load()) return WAVE_ALLOCATED;
     h->proc.store(proc);
     h->instance.store(instance);
-    h->queued.store(0);
     const int r = h->impl->Open(format, done, h);
     if (r != WAVE_NOERROR) {
       h->proc.store(nullptr);
@@ -155,6 +163,8 @@ int OpenWaveDevice(Handle* h, Handle** handle, const WaveFormat& format, decltyp
 }
 
 // Closes a device that holds no header; the close message reaches the callback.
+// The handle is marked closed before the count is read (QueueHeader): a
+// header still held, or one a racing write has just counted, keeps it open.
 template <class Handle>
 int CloseWaveDevice(Handle* handle, uint32_t closeMessage) {
   if (handle == nullptr) return WAVE_INVALHANDLE;
@@ -162,10 +172,12 @@ int CloseWaveDevice(Handle* handle, uint32_t closeMessage) {
   uintptr_t instance = 0;
   {
     std::lock_guard lock(handle->mutex);
-    if (!handle->open.load()) return WAVE_INVALHANDLE;
-    if (handle->queued.load() > 0) return WAVERR_STILLPLAYING;
+    if (!handle->open.exchange(false)) return WAVE_INVALHANDLE;
+    if (handle->queued.load() > 0) {
+      handle->open.store(true);
+      return WAVERR_STILLPLAYING;
+    }
     handle->impl->Close();
-    handle->open.store(false);
     proc = handle->proc.exchange(nullptr);
     instance = handle->instance.load();
   }
