@@ -9,10 +9,14 @@
 
 namespace tw::test {
 
-// The short messages virtual output index received since the last call.
+// The short messages virtual output index received since the last call,
+// without active sensing: the MIDI clock sends it on a clock-out port every
+// 250 ms whatever the test does, so on a slow run it can fall between any two
+// messages the test expects.
 inline std::vector<uint32_t> TakeShortMessages(int index) {
   std::vector<uint32_t> out;
   for (const RecordedMidi& m : TakeVirtualMidiOut(index)) {
+    if (m.bytes.size() == 1 && m.bytes[0] == 0xFE) continue;
     uint32_t v = 0;
     for (size_t i = 0; i < m.bytes.size() && i < 3; ++i) v |= static_cast<uint32_t>(m.bytes[i]) << (8 * i);
     out.push_back(v);
