@@ -17,20 +17,15 @@
 #include "platform/mm/mm_time.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_live_state.h"
+#include "tests/shell/held_clock.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
 namespace {
 
+using test::HeldClock;
 using test::MainHarness;
-
-// The time timeGetTime reads while a test holds it.
-struct HeldClock {
-  HeldClock() { SetTimeSource([](void* c) { return static_cast<HeldClock*>(c)->now; }, this); }
-  ~HeldClock() { SetTimeSource(nullptr, nullptr); }
-  int64_t now = 1000000;
-};
 
 class MainLivePanels : public ::testing::Test {
  protected:

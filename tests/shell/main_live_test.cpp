@@ -14,8 +14,8 @@
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
-#include "platform/mm/mm_time.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "tests/shell/held_clock.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -36,6 +36,9 @@ class MainLive : public ::testing::Test {
   }
   void TearDown() override { LiveSong().SetEditTarget(0); }
 
+  // The program's time stands from before the sequencer's threads start: a
+  // playing transport stays where the test put it.
+  test::HeldClock clock;
   test::TempHome home;
   MainHarness h;
   test::RecordingMain* m = nullptr;
@@ -215,12 +218,10 @@ TEST_F(MainLiveCheck, PrintLastOffHidesTheRunningTickWhilePlaying) {
   transport.Locate(song.MBTToTick(2, 1, 123) , false);
   transport.SetPlaying(true);
   ASSERT_TRUE(transport.GetPlaying());
-  SleepMs(30);
   m->Tick();
   EXPECT_EQ(m->La_Tick->Caption(), "000");
   EXPECT_EQ(m->La_Clo->Caption(), "00");
   transport.SetPlaying(false);
-  SleepMs(30);
   transport.Locate(song.MBTToTick(2, 1, 123), false);
   m->Tick();
   EXPECT_EQ(m->La_Tick->Caption(), "123");
@@ -291,7 +292,8 @@ TEST_F(MainLiveCheck, TheMetronomeLampFades) {
   m->Tick();
   EXPECT_EQ(m->Sh_Metronome->Brush()->Style(), vcl::bsClear);  // standing
   // Not started by the tick: the lamp reads the song time of a playing
-  // transport, so the test moves the time itself.
+  // transport. The program's time stands, so the song stays where the test
+  // locates it and each colour is exact.
   const vcl::TColor panel = vcl::ColorToRGB(m->Pa_Ctrl->Color());
   struct Case {
     int beat;
@@ -318,14 +320,16 @@ TEST_F(MainLiveCheck, TheMetronomeLampFades) {
     transport.Locate(song.TimeToTick(static_cast<double>(start + c.after)), false);
     transport.SetPlaying(true);
     ASSERT_TRUE(transport.GetPlaying());
+    ASSERT_EQ(song.GetSongTime(), start + c.after);
     m->Tick();
+    EXPECT_EQ(song.GetSongTime(), start + c.after);
     if (!c.visible) {
       EXPECT_EQ(m->Sh_Metronome->Brush()->Style(), vcl::bsClear);
       continue;
     }
     ASSERT_EQ(m->Sh_Metronome->Brush()->Style(), vcl::bsSolid);
     const vcl::TColor got = m->Sh_Metronome->Brush()->Color();
-    for (int s = 0; s < 24; s += 8) EXPECT_NEAR(static_cast<int>(got >> s & 0xFF), static_cast<int>(c.color >> s & 0xFF), 24);
+    EXPECT_EQ(got, c.color);
   }
   transport.SetPlaying(false);
   m->Tick();
