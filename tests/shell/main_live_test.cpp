@@ -8,6 +8,7 @@
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
+#include "core/playback/midi_clock.h"
 #include "core/playback/transport.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
@@ -289,6 +290,18 @@ TEST_F(MainLiveCheck, TheWaveEditorsItemsAreMirrored) {
 TEST_F(MainLiveCheck, TheMetronomeLampFades) {
   Song& song = LiveSong();
   Transport& transport = LiveSequencer().transport;
+  // The periodic MIDI timer steps a playing song by its period on the real
+  // clock, whatever the program's time says: it is held off while the test
+  // locates and reads the song, and started again at the end.
+  MidiClock& clock = LiveSequencer().clock;
+  struct TimerHeld {
+    MidiClock& clock;
+    bool running = clock.IsTimerRunning();
+    explicit TimerHeld(MidiClock& c) : clock(c) { clock.StopMidiClock(); }
+    ~TimerHeld() {
+      if (running) clock.StartMidiClock(1);
+    }
+  } held{clock};
   m->Tick();
   EXPECT_EQ(m->Sh_Metronome->Brush()->Style(), vcl::bsClear);  // standing
   // Not started by the tick: the lamp reads the song time of a playing
