@@ -157,7 +157,17 @@ function(tw_test_suite folder)
   tw_test_code_options(${target})
   set(env "QT_QPA_PLATFORM=offscreen")
   if(NOT TW_SANITIZE STREQUAL "thread")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    # The suites that start a JACK server take turns through ctest's resource
+    # lock: one server runs on the machine at a time, and a test that waited
+    # for its turn inside its own process would spend its time-out waiting.
+    set(jack_suites AsioAssignments AsioDialogTest AsioHostJack AsioHostStuck AsioHostWide AsioMidiTimingJack
+        AsioPlaybackJack AudioDeviceThreads MidiJack QuorvaneBridge QuorvaneBridgeWide RtAudioPlaybackJack
+        RtAudioWaveJack RtMidiJack WaveDeviceNames)
+    list(TRANSFORM jack_suites APPEND ".*")
+    list(JOIN jack_suites ":" jack_filter)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${jack_filter}"
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 RESOURCE_LOCK jack_server)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${jack_filter}"
       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
   endif()
   if(ARG_TSAN)
