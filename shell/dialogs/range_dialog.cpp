@@ -44,17 +44,17 @@ TFo_Sel::TFo_Sel(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(
   Gr_MBT = new vcl::TGroupBox(this);
   Gr_HMS = new vcl::TGroupBox(this);
 
-  auto makeField = [this](vcl::TGroupBox* group, const FieldSpec& spec, int x, bool time) {
+  auto makeField = [this](vcl::TGroupBox* group, const FieldSpec& shape, int x, bool time) {
     Field f;
     f.edit = new vcl::TEdit(this);
     f.edit->SetParent(group);
-    f.edit->SetBounds(x, kFieldTop, spec.width, 21);
-    f.edit->SetMaxLength(spec.chars);
+    f.edit->SetBounds(x, kFieldTop, shape.width, 21);
+    f.edit->SetMaxLength(shape.chars);
     f.updown = new vcl::TUpDown(this);
     f.updown->SetParent(group);
     f.updown->SetWidth(kUpDownWidth);
-    f.updown->SetMin(spec.min);
-    f.updown->SetMax(spec.max);
+    f.updown->SetMin(shape.min);
+    f.updown->SetMax(shape.max);
     f.updown->SetAssociate(f.edit);
     // Entering a field chooses its units.
     f.edit->OnEnter = [this, time](vcl::TObject*) { (time ? Ra_HMS : Ra_MBT)->SetChecked(true); };
