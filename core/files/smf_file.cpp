@@ -1469,6 +1469,9 @@ void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
     if (entry < 0) e.Track = -1;  // the bank is full: the event is left out (by InsertEvents)
   }
 
+  // The file's events come in unselected: only the song's own need clearing,
+  // before the list grows.
+  song.ClearEventSelection();
   bool mapsBuilt = false;
   const int conductorEvents = live.TrackHeaders[kTempoTrack].EventCount + live.TrackHeaders[kMeterTrack].EventCount;
   if (song.InsertEvents(std::move(sorted_), false) > 0) {
@@ -1502,7 +1505,6 @@ void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
     song.ApplyMeterEvent(kNewSongMeter);
   }
   song.CountSoloAndSelected();
-  song.ClearEventSelection();
 }
 
 }  // namespace

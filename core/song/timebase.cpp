@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/playback/engine_state.h"
 #include "core/song/song_model.h"
@@ -223,7 +224,13 @@ void Song::BuildConductorMaps() {
   EditGuard guard(SequencerBusy);
   meterMap_.Clear();
   tempoMap_.Clear();
-  const TEventList& list = SongEvents();
+  // The maps depend on the tempo and meter events alone (the measures run on
+  // from one meter change to the next whatever lies between): one pass picks
+  // them out, in song order, and the walks below go over those few.
+  std::vector<EventPack> list;
+  for (const EventPack& e : SongEvents()) {
+    if (e.Message == kTempoMessage || e.Message == kMeterMessage) [[unlikely]] list.push_back(e);
+  }
   const size_t n = list.size();
 
   // Meter changes count only at a measure start: walk the events and the
