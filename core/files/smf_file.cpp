@@ -1094,93 +1094,64 @@ class SmfItemList {
 
 // ================================================================ building
 
-// The tick of every event counted by digit as the events come, for the sort.
-class TickDigits {
- public:
-  static constexpr int kBits = 12;
-  static constexpr int kDigits = 3;  // ticks stay below 2^31
-  static constexpr uint32_t kMask = (1u << kBits) - 1;
-  using Table = std::array<uint32_t, (1u << kBits) + 1>;
-
-  TickDigits() : start_(kDigits) {
-    for (Table& t : start_) t.fill(0);
-  }
-  // by: 1 for an event that comes, -1 for one that is left out after all.
-  void Count(int32_t tick, int by = 1) {
-    const uint32_t t = static_cast<uint32_t>(tick);
-    const uint32_t step = static_cast<uint32_t>(by);  // modulo 2^32
-    start_[0][(t & kMask) + 1] += step;
-    start_[1][(t >> kBits & kMask) + 1] += step;
-    start_[2][(t >> 2 * kBits) + 1] += step;
-    total_ += step;
-  }
-  uint32_t Total() const { return total_; }
-  // The first position of each digit value, per digit.
-  std::vector<Table>& Starts() {
-    for (Table& t : start_) {
-      for (size_t d = 1; d < t.size(); ++d) t[d] += t[d - 1];
-    }
-    return start_;
-  }
-
- private:
-  std::vector<Table> start_;
-  uint32_t total_ = 0;
-};
-
-// Sorts the events of runs (each in tick order) by tick, keeping the order
+// Merges runs (each in tick order) into one list by tick, keeping the order
 // of the runs, and within a run its order, among events of one tick; events
-// of track -1 are left out (the digits counted all others). A radix sort on
-// the ticks, twelve bits a pass, skipping the passes that would move nothing.
-// `reuse` may hold one of the runs: the first pass has read them all before
-// the list is written, and it becomes the sorted list when it can.
-TEventList SortRuns(const std::vector<std::span<const EventPack>>& runs, TickDigits& digits, TEventList& reuse) {
-  const uint32_t count = digits.Total();
-  std::vector<TickDigits::Table>& start = digits.Starts();
-  std::vector<int> moving = {0};
-  for (int digit = 1; digit < TickDigits::kDigits; ++digit) {
-    // One value of this digit for all: nothing moves.
-    const auto all = std::find(start[digit].begin(), start[digit].end(), count);
-    if (all != start[digit].begin() && *(all - 1) != 0) moving.push_back(digit);
+// of track -1 are left out (`count`: how many others, for the room). A
+// tournament of losers over the runs' first events, each keyed by tick and
+// run: every event out costs one climb from its run's leaf to the root, a
+// match a level, and the events are read and written once, in order. `seen`
+// is called with each event of the list as it is placed, and its position.
+template <class Seen>
+TEventList MergeRuns(std::span<const std::span<const EventPack>> runs, size_t count, Seen&& seen) {
+  TEventList out;
+  out.reserve(count);  // written once, as the events are placed (not cleared first)
+  size_t leaves = 1;
+  while (leaves < runs.size()) leaves *= 2;
+  constexpr uint64_t kDone = UINT64_MAX;
+  std::vector<const EventPack*> at(leaves, nullptr), end(leaves, nullptr);
+  std::vector<uint64_t> key(leaves, kDone);
+  auto keyOf = [&](size_t r) {
+    return at[r] == end[r] ? kDone : static_cast<uint64_t>(static_cast<uint32_t>(at[r]->Tick)) << 32 | r;
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    at[r] = runs[r].data();
+    end[r] = runs[r].data() + runs[r].size();
+    key[r] = keyOf(r);
   }
-  // The pass before the last writes a block of its own (not cleared first).
-  EventBlock block;
-  TEventList sorted, middle;
-  std::vector<EventPack*> targets;
-  if (moving.size() == 1) {
-    sorted.resize(count);
-    targets = {sorted.data()};
-  } else {
-    block.Resize(count);
-    if (moving.size() == 3) {
-      middle.resize(count);
-      targets = {middle.data(), block.data()};
-    } else {
-      targets = {block.data()};
+  // loser[n] for the inner nodes 1 .. leaves - 1 (node n's children are 2n
+  // and 2n + 1; leaf r is node leaves + r): the run that lost the match there.
+  std::vector<uint32_t> loser(leaves, 0), winner(2 * leaves, 0);
+  for (size_t r = 0; r < leaves; ++r) winner[leaves + r] = static_cast<uint32_t>(r);
+  for (size_t n = leaves; n-- > 1;) {
+    const uint32_t a = winner[2 * n], b = winner[2 * n + 1];
+    const bool aWins = key[a] < key[b] || (key[a] == key[b] && a < b);
+    winner[n] = aWins ? a : b;
+    loser[n] = aWins ? b : a;
+  }
+  uint32_t w = winner[1];
+  uint64_t kw = key[w];
+  while (kw != kDone) {
+    const EventPack& e = *at[w]++;
+    if (e.Track >= 0) [[likely]] {
+      seen(e, out.size());
+      out.push_back(e);
+    }
+    // Each run is read in order, but too many runs at once for the
+    // processor to see them all coming.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at[w]) + 16 * sizeof(EventPack)));
+    kw = keyOf(w);
+    key[w] = kw;
+    for (size_t n = (leaves + w) >> 1; n >= 1; n >>= 1) {
+      // Without branches: which run wins a match is not foreseeable.
+      const uint32_t l = loser[n];
+      const uint64_t kl = key[l];
+      const uint32_t lWins = 0u - static_cast<uint32_t>(kl < kw);
+      loser[n] = (w & lWins) | (l & ~lWins);
+      w ^= (w ^ l) & lWins;
+      kw = kl < kw ? kl : kw;
     }
   }
-  EventPack* to = targets[0];
-  TickDigits::Table& first = start[0];
-  for (const std::span<const EventPack> run : runs) {
-    for (const EventPack& e : run) {
-      if (e.Track >= 0) to[first[static_cast<uint32_t>(e.Tick) & TickDigits::kMask]++] = e;
-    }
-  }
-  if (moving.size() > 1) {
-    reuse.resize(count);
-    targets.push_back(reuse.data());
-  }
-  for (size_t pass = 1; pass < moving.size(); ++pass) {
-    const EventPack* from = targets[pass - 1];
-    to = targets[pass];
-    TickDigits::Table& at = start[moving[pass]];
-    const int shift = moving[pass] * TickDigits::kBits;
-    for (uint32_t i = 0; i < count; ++i) {
-      const EventPack& e = from[i];
-      to[at[static_cast<uint32_t>(e.Tick) >> shift & TickDigits::kMask]++] = e;
-    }
-  }
-  return moving.size() == 1 ? std::move(sorted) : std::move(reuse);
+  return out;
 }
 
 // The MIDI recorder's held-note slots as a file read uses them: a note-on
@@ -1257,7 +1228,7 @@ class HeldNoteTable {
 // other event of the chunk (they entered after the tick was read) and among
 // themselves in the order they ended. Everything else, notes of length 0
 // included, enters the other run as it comes, which is the list's order.
-// The runs of all chunks are sorted together once.
+// The runs of all chunks, each in tick order, are merged once.
 class SmfSongBuilder {
  public:
   explicit SmfSongBuilder(const SmfPlacement& at) : at_(at) { channelOf_.fill(-1); }
@@ -1267,7 +1238,7 @@ class SmfSongBuilder {
   // are not copied; their untouched parts cost nothing.
   void Begin(int format, size_t fileBytes) {
     format_ = format;
-    others_.reserve(fileBytes / 2 + 1);
+    others_.Reserve(fileBytes / 2 + 1);
     notes_.Reserve(fileBytes / 3 + 1);
   }
 
@@ -1291,7 +1262,7 @@ class SmfSongBuilder {
       note.Message = (note.Message & 0xFFFFFFu) | velocity << 24;
       if (note.Tick == tick) {
         // Length 0: it enters among the other events of its tick.
-        others_.push_back(note);
+        others_.Push(note);
         note.Track = -1;  // left out of the song (counted once, in its place here)
         return;
       }
@@ -1302,7 +1273,7 @@ class SmfSongBuilder {
       if (slot < 0) return;
       held_.Hold(slot, HeldNoteTable::KeyOf(msg), static_cast<uint32_t>(notes_.size()));
       notes_.Push({tick, 0, 0, msg, track, 0});
-      digits_.Count(tick);
+      ++count_;
     } else {
       Other({tick, 0, 0, msg, track, 0});
     }
@@ -1356,8 +1327,8 @@ class SmfSongBuilder {
   };
 
   [[gnu::always_inline]] void Other(const EventPack& e) {
-    others_.push_back(e);
-    digits_.Count(e.Tick);
+    others_.Push(e);
+    ++count_;
   }
 
   void EndChunk(int32_t tick) {
@@ -1387,9 +1358,9 @@ class SmfSongBuilder {
   SmfPlacement at_;
   int format_ = 0;
   HeldNoteTable held_;
-  TEventList others_;  // every chunk's other run, chunk after chunk
+  EventBlock others_;  // every chunk's other run, chunk after chunk
   EventBlock notes_;   // every chunk's run of notes, chunk after chunk
-  TickDigits digits_;  // of every event in others_ and notes_ but those left out
+  size_t count_ = 0;   // of the events in others_ and notes_ but those left out
   std::vector<std::pair<size_t, size_t>> runEnds_;  // per chunk, where its two runs end
   uint32_t ended_ = 0;
   std::vector<BankEvent> bank_;
@@ -1408,16 +1379,12 @@ void SmfSongBuilder::Finish() {
     other = otherEnd;
     note = noteEnd;
   }
-  sorted_ = SortRuns(runs, digits_, others_);
-  TEventList().swap(others_);
+  // Where the bank's events go (their gate holds their place in bank_).
+  sorted_ = MergeRuns(runs, count_, [this](const EventPack& e, size_t i) {
+    if (e.Message == kSysExMessage) [[unlikely]] bank_[static_cast<size_t>(e.Gate)].at = i;
+  });
+  others_.Free();
   notes_.Free();
-  // Where the bank's events went (their gate holds their place in bank_).
-  size_t found = 0;
-  for (size_t i = 0; i < sorted_.size() && found < bank_.size(); ++i) {
-    if (sorted_[i].Message != kSysExMessage) continue;
-    bank_[static_cast<size_t>(sorted_[i].Gate)].at = i;
-    ++found;
-  }
 }
 
 void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
