@@ -17,6 +17,7 @@
 #include "core/song/song_model.h"
 #include "core/song/song_owner.h"
 #include "core/song/sysex_chain.h"
+#include "platform/os/page_prefault.h"
 
 namespace tw {
 
@@ -45,19 +46,21 @@ class EventBlock {
     if (grown == nullptr) throw std::bad_alloc();
     data_ = static_cast<EventPack*>(grown);
     capacity_ = n;
+    mapped_ = size_;
   }
   void Resize(size_t n) {
     Reserve(n);
     size_ = n;
+    mapped_ = std::max(mapped_, n);
   }
   void Push(const EventPack& e) {
-    if (size_ == capacity_) [[unlikely]] Reserve(capacity_ * 2 + 16);
+    if (size_ == mapped_) [[unlikely]] MapAhead();
     data_[size_++] = e;
   }
   void Free() {
     std::free(data_);
     data_ = nullptr;
-    size_ = capacity_ = 0;
+    size_ = capacity_ = mapped_ = 0;
   }
   EventPack& operator[](size_t i) { return data_[i]; }
   EventPack* data() { return data_; }
@@ -65,9 +68,21 @@ class EventBlock {
   bool empty() const { return size_ == 0; }
 
  private:
+  // Pushes fill the block a step at a time, each step's pages mapped in one
+  // call (a large block's pages would otherwise fault in one by one); a full
+  // block grows.
+  [[gnu::noinline]] void MapAhead() {
+    constexpr size_t kStep = 256 * 1024 / sizeof(EventPack);
+    if (mapped_ == capacity_) Reserve(capacity_ * 2 + 16);
+    const size_t to = std::min(capacity_, mapped_ + kStep);
+    PrefaultForWrite(data_ + mapped_, (to - mapped_) * sizeof(EventPack));
+    mapped_ = to;
+  }
+
   EventPack* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t mapped_ = 0;  // pushes up to here need no growth (their pages are mapped in)
 };
 
 
@@ -1105,6 +1120,7 @@ template <class Seen>
 TEventList MergeRuns(std::span<const std::span<const EventPack>> runs, size_t count, Seen&& seen) {
   TEventList out;
   out.reserve(count);  // written once, as the events are placed (not cleared first)
+  PrefaultForWrite(out.data(), count * sizeof(EventPack));
   size_t leaves = 1;
   while (leaves < runs.size()) leaves *= 2;
   constexpr uint64_t kDone = UINT64_MAX;
