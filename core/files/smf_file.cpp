@@ -1121,21 +1121,28 @@ TEventList MergeRuns(std::span<const std::span<const EventPack>> runs, size_t co
   TEventList out;
   out.reserve(count);  // written once, as the events are placed (not cleared first)
   PrefaultForWrite(out.data(), count * sizeof(EventPack));
-  size_t leaves = 1;
-  while (leaves < runs.size()) leaves *= 2;
   constexpr uint64_t kDone = UINT64_MAX;
-  std::vector<const EventPack*> at(leaves, nullptr), end(leaves, nullptr);
-  std::vector<uint64_t> key(leaves, kDone);
+  // The runs that hold events, in order; one empty leaf when none does.
+  std::vector<const EventPack*> at, end;
+  for (const std::span<const EventPack> run : runs) {
+    if (run.empty()) continue;
+    at.push_back(run.data());
+    end.push_back(run.data() + run.size());
+  }
+  if (at.empty()) {
+    at.push_back(nullptr);
+    end.push_back(nullptr);
+  }
+  const size_t leaves = at.size();
   auto keyOf = [&](size_t r) {
     return at[r] == end[r] ? kDone : static_cast<uint64_t>(static_cast<uint32_t>(at[r]->Tick)) << 32 | r;
   };
-  for (size_t r = 0; r < runs.size(); ++r) {
-    at[r] = runs[r].data();
-    end[r] = runs[r].data() + runs[r].size();
-    key[r] = keyOf(r);
-  }
-  // loser[n] for the inner nodes 1 .. leaves - 1 (node n's children are 2n
-  // and 2n + 1; leaf r is node leaves + r): the run that lost the match there.
+  std::vector<uint64_t> key(leaves);
+  for (size_t r = 0; r < leaves; ++r) key[r] = keyOf(r);
+  // The tree's nodes: 1 .. leaves - 1 inside (node n's children are 2n and
+  // 2n + 1), leaves .. 2 leaves - 1 the runs' leaves (run r at leaves + r),
+  // so that with any number of runs most climbs are floor(log2(runs)) long.
+  // loser[n]: the run that lost the match at inner node n.
   std::vector<uint32_t> loser(leaves, 0), winner(2 * leaves, 0);
   for (size_t r = 0; r < leaves; ++r) winner[leaves + r] = static_cast<uint32_t>(r);
   for (size_t n = leaves; n-- > 1;) {
