@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -965,9 +966,14 @@ class SmfParser {
     for (;;) {
       int32_t delta = 0;
       if (!VarLen(p, end, delta)) return BrokenChunk();
-      if (delta != 0) {
-        fileTime += delta;
-        tick_ = base_ + (multiplier_ != 0 ? fileTime * multiplier_ : fileTime * kTicksPerQuarter / division_);
+      // Whether time moves on, and whether an event repeats the status
+      // before it, is not foreseeable in most files: the common case takes
+      // no branch on either.
+      fileTime += delta;
+      if (multiplier_ != 0) [[likely]] {
+        tick_ = base_ + fileTime * multiplier_;
+      } else if (delta != 0) {
+        tick_ = base_ + fileTime * kTicksPerQuarter / division_;
       }
       if (tick_ > kMaxImportTick) {
         error = "event time out of range";
@@ -975,25 +981,18 @@ class SmfParser {
       }
       if (p == end) return BrokenChunk();
       const uint8_t b = *p++;
-      int status = b;
-      uint8_t data1 = 0;
-      bool haveData1 = false;
-      if (b < 0x80) {
-        if (running == 0) continue;  // a data byte before any status byte
-        status = running;
-        data1 = b;
-        haveData1 = true;
-      } else if (b < 0xF0) {
-        running = b;
-      }
+      const bool repeated = b < 0x80;  // running status: b is the first data byte
+      if (repeated & (running == 0)) [[unlikely]] continue;  // a data byte before any status byte
+      const int status = repeated ? running : b;
+      running = b - 0x80u < 0x70u ? b : running;
       if (status != 0xF7) CloseSysEx();
 
       if (status < 0xF0) {
         const int kind = status & 0xF0;
-        if (!haveData1) {
-          if (p == end) return BrokenChunk();
-          data1 = *p++;
-        }
+        if (p == end && !repeated) return BrokenChunk();
+        const uint8_t next = p != end ? *p : 0;
+        const uint8_t data1 = repeated ? b : next;
+        p += !repeated;
         uint32_t msg = static_cast<uint32_t>(status) | uint32_t{data1} << 8;
         if (kind != 0xC0 && kind != 0xD0) {
           if (p == end) return BrokenChunk();
@@ -1111,71 +1110,88 @@ class SmfItemList {
 
 // Merges runs (each in tick order) into one list by tick, keeping the order
 // of the runs, and within a run its order, among events of one tick; events
-// of track -1 are left out (`count`: how many others, for the room). A
-// tournament of losers over the runs' first events, each keyed by tick and
-// run: every event out costs one climb from its run's leaf to the root, a
-// match a level, and the events are read and written once, in order. `seen`
-// is called with each event of the list as it is placed, and its position.
-template <class Seen>
-TEventList MergeRuns(std::span<const std::span<const EventPack>> runs, size_t count, Seen&& seen) {
-  TEventList out;
-  out.reserve(count);  // written once, as the events are placed (not cleared first)
-  PrefaultForWrite(out.data(), count * sizeof(EventPack));
-  constexpr uint64_t kDone = UINT64_MAX;
-  // The runs that hold events, in order; one empty leaf when none does.
-  std::vector<const EventPack*> at, end;
-  for (const std::span<const EventPack> run : runs) {
-    if (run.empty()) continue;
-    at.push_back(run.data());
-    end.push_back(run.data() + run.size());
-  }
-  if (at.empty()) {
-    at.push_back(nullptr);
-    end.push_back(nullptr);
-  }
-  const size_t leaves = at.size();
-  auto keyOf = [&](size_t r) {
-    return at[r] == end[r] ? kDone : static_cast<uint64_t>(static_cast<uint32_t>(at[r]->Tick)) << 32 | r;
-  };
-  std::vector<uint64_t> key(leaves);
-  for (size_t r = 0; r < leaves; ++r) key[r] = keyOf(r);
-  // The tree's nodes: 1 .. leaves - 1 inside (node n's children are 2n and
-  // 2n + 1), leaves .. 2 leaves - 1 the runs' leaves (run r at leaves + r),
-  // so that with any number of runs most climbs are floor(log2(runs)) long.
-  // loser[n]: the run that lost the match at inner node n.
-  std::vector<uint32_t> loser(leaves, 0), winner(2 * leaves, 0);
-  for (size_t r = 0; r < leaves; ++r) winner[leaves + r] = static_cast<uint32_t>(r);
-  for (size_t n = leaves; n-- > 1;) {
-    const uint32_t a = winner[2 * n], b = winner[2 * n + 1];
-    const bool aWins = key[a] < key[b] || (key[a] == key[b] && a < b);
-    winner[n] = aWins ? a : b;
-    loser[n] = aWins ? b : a;
-  }
-  uint32_t w = winner[1];
-  uint64_t kw = key[w];
-  while (kw != kDone) {
-    const EventPack& e = *at[w]++;
-    if (e.Track >= 0) [[likely]] {
-      seen(e, out.size());
-      out.push_back(e);
+// of track -1 are left out. A tournament of losers over the runs' first
+// events, each keyed by tick and run: every event out costs one climb from
+// its run's leaf to the root, a match a level, and the events are read and
+// written once, in order. Everything it needs is taken when it is set up, so
+// that the merge itself cannot fail.
+class RunMerger {
+ public:
+  // count: how many events the list holds at most.
+  RunMerger(std::span<const std::span<const EventPack>> runs, size_t count) {
+    out_.reserve(count);  // written once, as the events are placed (not cleared first)
+    PrefaultForWrite(out_.data(), count * sizeof(EventPack));
+    // The runs that hold events, in order; one empty leaf when none does.
+    for (const std::span<const EventPack> run : runs) {
+      if (run.empty()) continue;
+      at_.push_back(run.data());
+      end_.push_back(run.data() + run.size());
     }
-    // Each run is read in order, but too many runs at once for the
-    // processor to see them all coming.
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at[w]) + 16 * sizeof(EventPack)));
-    kw = keyOf(w);
-    key[w] = kw;
-    for (size_t n = (leaves + w) >> 1; n >= 1; n >>= 1) {
-      // Without branches: which run wins a match is not foreseeable.
-      const uint32_t l = loser[n];
-      const uint64_t kl = key[l];
-      const uint32_t lWins = 0u - static_cast<uint32_t>(kl < kw);
-      loser[n] = (w & lWins) | (l & ~lWins);
-      w ^= (w ^ l) & lWins;
-      kw = kl < kw ? kl : kw;
+    if (at_.empty()) {
+      at_.push_back(nullptr);
+      end_.push_back(nullptr);
     }
+    leaves_ = at_.size();
+    key_.resize(leaves_);
+    for (size_t r = 0; r < leaves_; ++r) key_[r] = KeyOf(r);
+    // The tree's nodes: 1 .. leaves - 1 inside (node n's children are 2n and
+    // 2n + 1), leaves .. 2 leaves - 1 the runs' leaves (run r at leaves + r),
+    // so that with any number of runs most climbs are floor(log2(runs)) long.
+    // loser_[n]: the run that lost the match at inner node n.
+    loser_.assign(leaves_, 0);
+    std::vector<uint32_t> winner(2 * leaves_, 0);
+    for (size_t r = 0; r < leaves_; ++r) winner[leaves_ + r] = static_cast<uint32_t>(r);
+    for (size_t n = leaves_; n-- > 1;) {
+      const uint32_t a = winner[2 * n], b = winner[2 * n + 1];
+      const bool aWins = key_[a] < key_[b] || (key_[a] == key_[b] && a < b);
+      winner[n] = aWins ? a : b;
+      loser_[n] = aWins ? b : a;
+    }
+    first_ = winner[1];
   }
-  return out;
-}
+
+  // The merged list. `take` is called with each event in turn (but those of
+  // track -1) and the list, and appends the event, as it is or changed, or
+  // leaves it out (without growing the list beyond count).
+  template <class Take>
+  TEventList Run(Take&& take) {
+    uint32_t w = first_;
+    uint64_t kw = key_[w];
+    while (kw != kDone) {
+      const EventPack& e = *at_[w]++;
+      if (e.Track >= 0) [[likely]] take(e, out_);
+      // Each run is read in order, but too many runs at once for the
+      // processor to see them all coming.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at_[w]) + 16 * sizeof(EventPack)));
+      kw = KeyOf(w);
+      key_[w] = kw;
+      for (size_t n = (leaves_ + w) >> 1; n >= 1; n >>= 1) {
+        // Without branches: which run wins a match is not foreseeable.
+        const uint32_t l = loser_[n];
+        const uint64_t kl = key_[l];
+        const uint32_t lWins = 0u - static_cast<uint32_t>(kl < kw);
+        loser_[n] = (w & lWins) | (l & ~lWins);
+        w ^= (w ^ l) & lWins;
+        kw = kl < kw ? kl : kw;
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  static constexpr uint64_t kDone = UINT64_MAX;
+
+  uint64_t KeyOf(size_t r) const {
+    return at_[r] == end_[r] ? kDone : static_cast<uint64_t>(static_cast<uint32_t>(at_[r]->Tick)) << 32 | r;
+  }
+
+  TEventList out_;
+  std::vector<const EventPack*> at_, end_;
+  std::vector<uint64_t> key_;
+  std::vector<uint32_t> loser_;
+  size_t leaves_ = 0;
+  uint32_t first_ = 0;
+};
 
 // The MIDI recorder's held-note slots as a file read uses them: a note-on
 // takes the lowest free of the 256 slots (none free: it is dropped), and a
@@ -1312,7 +1328,7 @@ class SmfSongBuilder {
         // The bank entry is known only when the song takes the file; till
         // then the gate holds the event's place in bank_.
         Other({item.tick, static_cast<int32_t>(bank_.size()), 0, kSysExMessage, item.target, 0});
-        bank_.push_back({item.kind == SmfItemKind::Text, item.type, item.target, std::string(bytes), 0});
+        bank_.push_back({item.kind == SmfItemKind::Text, item.type, item.target, std::string(bytes), -1});
         break;
       case SmfItemKind::Tempo:
         Other({item.tick, static_cast<int32_t>(item.value), 0, kTempoMessage, kTempoTrack, 0});
@@ -1333,8 +1349,9 @@ class SmfSongBuilder {
     }
   }
 
-  // After the last chunk: puts the events in the order the song takes them
-  // (the song is not touched yet).
+  // After the last chunk: sets up the merge that puts the events in the
+  // order the song takes them, with all the memory it needs (the song is not
+  // touched yet).
   void Finish();
   // Puts everything into the song: tracks, bank entries, names and ports
   // first (in file order), then every event with one insert.
@@ -1346,7 +1363,7 @@ class SmfSongBuilder {
     uint8_t type;
     int16_t target;
     std::string bytes;
-    size_t at;  // its event in sorted_
+    int entry;  // in the song's bank, -1 when it is full
   };
 
   [[gnu::always_inline]] void Other(const EventPack& e) {
@@ -1390,7 +1407,7 @@ class SmfSongBuilder {
   std::vector<int16_t> chunkTracks_;
   std::array<int8_t, kTrackSlots> channelOf_;
   int64_t endTick_ = -1;
-  TEventList sorted_;
+  std::optional<RunMerger> merger_;  // set up by Finish, run by Apply
 };
 
 void SmfSongBuilder::Finish() {
@@ -1402,12 +1419,7 @@ void SmfSongBuilder::Finish() {
     other = otherEnd;
     note = noteEnd;
   }
-  // Where the bank's events go (their gate holds their place in bank_).
-  sorted_ = MergeRuns(runs, count_, [this](const EventPack& e, size_t i) {
-    if (e.Message == kSysExMessage) [[unlikely]] bank_[static_cast<size_t>(e.Gate)].at = i;
-  });
-  others_.Free();
-  notes_.Free();
+  merger_.emplace(runs, count_);
 }
 
 void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
@@ -1434,8 +1446,8 @@ void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
   // Entries are taken from the lowest free one up and none is freed here, so
   // none is free from nextFreeEntry on once the bank is full.
   int nextFreeEntry = 0;
-  for (const BankEvent& b : bank_) {
-    int entry = -1;
+  for (BankEvent& b : bank_) {
+    int& entry = b.entry;
     while (nextFreeEntry < kSysExEntries && song.IsSysExEntryUsed(nextFreeEntry)) ++nextFreeEntry;
     if (nextFreeEntry < kSysExEntries && !b.text) {
       entry = StoreSysExChain(song, kSysExDataKind, "", b.bytes);
@@ -1454,17 +1466,27 @@ void SmfSongBuilder::Apply(Song& song, const SmfReadOptions& options) {
         }
       }
     }
-    EventPack& e = sorted_[b.at];
-    e.Gate = e.Gate2 = entry;
-    if (entry < 0) e.Track = -1;  // the bank is full: the event is left out (by InsertEvents)
   }
+  // The events in order, with their bank entries; where the bank is full,
+  // the event is left out.
+  TEventList sorted = merger_->Run([this](const EventPack& e, TEventList& list) {
+    if (e.Message == kSysExMessage) [[unlikely]] {
+      const int entry = bank_[static_cast<size_t>(e.Gate)].entry;
+      if (entry >= 0) list.push_back({e.Tick, entry, entry, e.Message, e.Track, e.Selected});
+      return;
+    }
+    list.push_back(e);
+  });
+  merger_.reset();
+  others_.Free();
+  notes_.Free();
 
   // The file's events come in unselected: only the song's own need clearing,
   // before the list grows.
   song.ClearEventSelection();
   bool mapsBuilt = false;
   const int conductorEvents = live.TrackHeaders[kTempoTrack].EventCount + live.TrackHeaders[kMeterTrack].EventCount;
-  if (song.InsertEvents(std::move(sorted_), false) > 0) {
+  if (song.InsertEvents(std::move(sorted), false) > 0) {
     song.Owner().ResyncCursors(song);
     song.PublishTrackChanges();
     // New tempo or meter events: this builds the conductor maps.

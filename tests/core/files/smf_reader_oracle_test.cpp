@@ -77,6 +77,7 @@ struct FileShape {
   int openAtEnd = 3;       // notes of each chunk left without a note-off
   int longSysExEvery = 0;  // every n-th event a SysEx in several packets (0: none)
   int texts = 2;           // text events per chunk
+  int quietEvery = 0;      // of every n chunks, the second holds no events, the third texts alone (0: none)
 };
 
 // What a made file holds, so that a test can show it covers its case.
@@ -150,8 +151,11 @@ class SeededFile {
       meta(0, 0x58, std::string("\x03\x02\x18\x08", 4));
       meta(0, 0x59, std::string("\xFE\x01", 2));
     }
-    for (int t = 0; t < shape_.texts; ++t) meta(0, static_cast<uint8_t>(1 + Below(7)), "text " + std::to_string(t));
-    for (int n = 0; n < shape_.eventsPerChunk; ++n) {
+    const int quiet = shape_.quietEvery > 0 ? index % shape_.quietEvery : 0;
+    const int texts = quiet == 1 ? 0 : shape_.texts;
+    const int events = quiet == 1 || quiet == 2 ? 0 : shape_.eventsPerChunk;
+    for (int t = 0; t < texts; ++t) meta(0, static_cast<uint8_t>(1 + Below(7)), "text " + std::to_string(t));
+    for (int n = 0; n < events; ++n) {
       const uint32_t r = Below(10);
       time += r < 3 ? 0 : (r < 9 ? Below(30) : Below(2000));
       // Note-offs due up to now, in a shuffled order among those of one time.
@@ -308,6 +312,21 @@ TEST(SmfReaderOracle, SysExContinuedInLaterPacketsAndAFullBank) {
   shape.texts = 300;  // the bank fills up: the later entries are left out
   shape.chunks = 5;
   ExpectSameForSeeds(shape, "full bank", 2);
+}
+
+// Chunks without events and chunks without notes among the others, in
+// numbers on both sides of powers of two, and a file without a note.
+TEST(SmfReaderOracle, QuietChunksAmongTheOthers) {
+  for (const int chunks : {2, 3, 5, 8, 9, 17}) {
+    FileShape shape;
+    shape.chunks = chunks;
+    shape.eventsPerChunk = 200;
+    shape.quietEvery = 3;
+    ExpectSameForSeeds(shape, std::to_string(chunks) + " chunks, some quiet", 2);
+  }
+  FileShape noNotes;
+  noNotes.eventsPerChunk = 0;
+  ExpectSameForSeeds(noNotes, "no notes", 2);
 }
 
 TEST(SmfReaderOracle, ManyChunksAndDivisions) {
