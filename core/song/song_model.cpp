@@ -475,6 +475,9 @@ int Song::InsertEvents(TEventList&& events, bool beforeEqual) {
   int32_t lastTick = 0;
   EventPack* const b = batch.data();
   for (size_t i = 0; i < batch.size(); ++i) {
+    // A large batch (a file read) is read ahead of the processor's own
+    // fetching, which leaves this pass waiting on memory.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(b + i) + 1024));
     EventPack e = b[i];
     if (!ValidTrack(e.Track)) continue;
     bool changed = kept != i;
