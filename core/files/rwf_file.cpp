@@ -261,15 +261,19 @@ bool ReadRwf(ByteReader& r, Song& song, SongFileTransport& transport, TDVDGroup&
   TEventList& list = live.Events;
   list.clear();
   list.reserve(size_t(eventCount));
+  // The records were counted into the file above: decoded from the block in
+  // place, field by field, without a bounds check per field.
+  const std::span<const uint8_t> records = r.View(size_t(eventCount) * kEventRecordBytes);
+  if (!r.Ok()) return Fail(error, "file ends in the events");
   for (int32_t i = 0; i < eventCount; ++i) {
+    const uint8_t* p = records.data() + size_t(i) * kEventRecordBytes;
     EventPack e;
-    r.I16(e.Track);
-    r.I32(e.Tick);
-    r.I32(e.Gate);
-    r.I32(e.Gate2);
-    r.U32(e.Message);
-    r.U8(e.Selected);
-    if (!r.Ok()) return Fail(error, "file ends in the events");
+    std::memcpy(&e.Track, p, 2);
+    std::memcpy(&e.Tick, p + 2, 4);
+    std::memcpy(&e.Gate, p + 6, 4);
+    std::memcpy(&e.Gate2, p + 10, 4);
+    std::memcpy(&e.Message, p + 14, 4);
+    e.Selected = p[18];
     // (The text of a refusal is made only when there is one.)
     auto refuse = [&](const std::string& why) { return Fail(error, "event " + std::to_string(i) + ": " + why); };
     if (e.Track < 0 || e.Track >= kTrackSlots || !live.TrackUsed[e.Track]) {

@@ -47,6 +47,12 @@ class ByteReader {
   bool Bytes(void* dst, size_t n);
   bool Bytes(std::vector<uint8_t>& dst, size_t n);
   bool Skip(size_t n);
+  // The next n bytes in place (the reader moves past them), for a block of
+  // records decoded in one loop; a short read gives an empty view.
+  std::span<const uint8_t> View(size_t n) {
+    const uint8_t* at = data_ + pos_;
+    return Skip(n) ? std::span<const uint8_t>(at, n) : std::span<const uint8_t>();
+  }
   // Moves to an absolute position; a position past the end fails.
   bool Seek(size_t pos);
   // A short string stored at its full declared size: one length byte, then
