@@ -280,6 +280,7 @@ class DueQueue {
 // The working memory of the writer, kept from chunk to chunk.
 struct SmfWriteScratch {
   std::vector<PlannedNote> plan;  // by position in the chunk
+  std::vector<uint32_t> notes;    // positions of the chunk's note-ons
   std::vector<int> nearest = std::vector<int>(kPairKeys, -1);
   std::vector<int> later = std::vector<int>(kPairKeys, -1);
   // The held slots of each key, lowest first: the first, and for each slot
@@ -309,18 +310,19 @@ class SmfBytes {
     std::memcpy(out_.data() + n_, p, k);
     n_ += k;
   }
-  // As WriteVarLen (at most four bytes).
+  // As WriteVarLen (at most four bytes), without a branch on the length:
+  // the four bytes of the longest form are stored at once (Room has kept
+  // space for them) and the write moves past those of the value's length.
   void VarLen(int64_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    if (value < 0x80) {
-      U8(static_cast<uint8_t>(v & 0x7F));
-      return;
-    }
-    const int bytes = value < 0x4000 ? 2 : (value < 0x200000 ? 3 : 4);
-    for (int i = bytes - 1; i >= 0; --i) {
-      const uint8_t b = static_cast<uint8_t>((v >> (7 * i)) & 0x7F);
-      U8(i > 0 ? (b | 0x80) : b);
-    }
+    const int bytes = 1 + (value >= 0x80) + (value >= 0x4000) + (value >= 0x200000);
+    // The longest form, its first byte highest, moved up to the first byte
+    // of this length, then stored first byte first.
+    const uint32_t longest = ((v >> 21 & 0x7F) | 0x80) << 24 | ((v >> 14 & 0x7F) | 0x80) << 16 |
+                             ((v >> 7 & 0x7F) | 0x80) << 8 | (v & 0x7F);
+    const uint32_t stored = __builtin_bswap32(longest << (8 * (4 - bytes)));
+    std::memcpy(out_.data() + n_, &stored, 4);
+    n_ += static_cast<size_t>(bytes);
   }
   size_t Size() const { return n_; }
 
@@ -396,27 +398,37 @@ class ChunkWriter {
   void Plan() {
     std::vector<PlannedNote>& plan = s_.plan;
     if (plan.size() < events_.size()) plan.resize(events_.size());  // only note-ons' entries are used
+    // The positions of the note-ons, gathered without a branch per event.
+    std::vector<uint32_t>& notes = s_.notes;
+    if (notes.size() < events_.size()) notes.resize(events_.size());
+    size_t count = 0;
+    for (size_t i = 0; i < events_.size(); ++i) {
+      notes[count] = static_cast<uint32_t>(i);
+      count += IsNoteOnMessage(events_[i].Message);
+    }
     // Per key, going backwards: the note met last (the first of its time) and
     // the first note of the key at a later time than that one.
     std::fill(s_.nearest.begin(), s_.nearest.end(), -1);
     std::fill(s_.later.begin(), s_.later.end(), -1);
-    for (size_t i = events_.size(); i-- > 0;) {
+    for (size_t j = count; j-- > 0;) {
+      const size_t i = notes[j];
       const EventPack& e = events_[i];
-      if (!IsNoteOnMessage(e.Message)) continue;
       PlannedNote& n = plan[i];
       n = PlannedNote{};
       n.t = static_cast<uint32_t>(divisor_(e.Tick));
       n.off = static_cast<uint32_t>(divisor_(std::max(0, e.Gate))) + n.t;
-      if (n.off == n.t) n.off = n.t + 1;  // never shorter than one file unit
+      n.off += n.off == n.t;  // never shorter than one file unit
       n.key = static_cast<int16_t>((e.Message & 0x0F) | NoteOf(e.Track, e.Message) << 4);
       int& nearest = s_.nearest[n.key];
       int& later = s_.later[n.key];
-      if (nearest >= 0 && plan[nearest].t > n.t) later = nearest;
+      // (Selects rather than branches: on irregular notes they go either way.)
+      const bool moved = nearest >= 0 && plan[static_cast<size_t>(std::max(nearest, 0))].t > n.t;
+      later = moved ? nearest : later;
       nearest = static_cast<int>(i);
-      if (later >= 0 && plan[later].t < n.off) {
-        n.want = plan[later].off > n.off ? -1 : plan[later].off < n.off ? 1 : 0;
-        n.nextT = plan[later].t;
-      }
+      const PlannedNote& next = plan[static_cast<size_t>(std::max(later, 0))];
+      const bool inside = later >= 0 && next.t < n.off;
+      n.want = static_cast<int8_t>(inside ? (next.off < n.off) - (next.off > n.off) : 0);  // -1: it ends later
+      n.nextT = inside ? next.t : 0;
     }
   }
 
