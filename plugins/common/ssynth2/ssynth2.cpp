@@ -11,6 +11,8 @@ namespace {
 // Pieces of an oscillator's ProcessAdd.
 constexpr int32_t kUnitPiece = 1024;
 
+}  // namespace
+
 uint32_t SaturatedRound(double x) {
   const int64_t r = RoundToInt64(x);
   if (r <= 0) return 0;
@@ -18,7 +20,18 @@ uint32_t SaturatedRound(double x) {
   return static_cast<uint32_t>(r);
 }
 
-}  // namespace
+void GlidePitchWord(float note, float glideTime, float rate, int32_t& pitch, int32_t& glideLeft, int32_t& glideStep) {
+  const int32_t target = PitchWord(note);
+  const int64_t samples = RoundToInt64(static_cast<double>(glideTime * glideTime * rate));
+  if (samples > 0 && pitch > 0) {
+    glideLeft = static_cast<int32_t>(std::min<int64_t>(samples, std::numeric_limits<int32_t>::max()));
+    glideStep = static_cast<int32_t>((static_cast<int64_t>(target) - pitch) / glideLeft);
+  } else {
+    glideLeft = 0;
+    glideStep = 0;
+    pitch = target;
+  }
+}
 
 // ---- TSynth2Osc, TSynth2AM ----------------------------------------------------
 
@@ -51,18 +64,7 @@ void Synth2OscBase::Create(TOscWave* wave, float rate, const TPitchTable* pitchT
   PitchEnv.Create(pitchEnv);
 }
 
-void Synth2OscBase::SetNote(float note) {
-  const int32_t target = PitchWord(note);
-  const int64_t samples = RoundToInt64(static_cast<double>(GlideTime * GlideTime * Rate));
-  if (samples > 0 && Pitch > 0) {
-    GlideLeft = static_cast<int32_t>(std::min<int64_t>(samples, std::numeric_limits<int32_t>::max()));
-    GlideStep = static_cast<int32_t>((static_cast<int64_t>(target) - Pitch) / GlideLeft);
-  } else {
-    GlideLeft = 0;
-    GlideStep = 0;
-    Pitch = target;
-  }
-}
+void Synth2OscBase::SetNote(float note) { GlidePitchWord(note, GlideTime, Rate, Pitch, GlideLeft, GlideStep); }
 
 void Synth2OscBase::SetLfoDepth(float d) {
   LfoDepth = SaturatedRound(static_cast<double>(d) * d * 16777216.0);

@@ -28,6 +28,14 @@ struct UnitScratch {
   int32_t Capacity = 0;
 };
 
+// x rounded and held to 0 .. 2^32 - 1 (depths in pitch-word units).
+uint32_t SaturatedRound(double x);
+
+// The pitch word's move to a note: a glide of Round(glideTime^2 * rate)
+// samples from the current pitch, or a jump when that is 0 or the pitch is
+// still 0 (a unit's first note).
+void GlidePitchWord(float note, float glideTime, float rate, int32_t& pitch, int32_t& glideLeft, int32_t& glideStep);
+
 // The wavetable oscillator and, with the same fields, the amplitude
 // modulator. The oscillator writes its wave over the buffer; the modulator
 // multiplies the buffer by its wave.
