@@ -11,7 +11,7 @@
 
 #include "plugins/common/layersynth/string_model.h"
 
-namespace tw {
+namespace tw::string_voice_test {
 namespace {
 
 constexpr float kRate = 48000;
@@ -409,4 +409,4 @@ TEST(StringOsc, EdgeCases) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::string_voice_test
