@@ -9,19 +9,8 @@ namespace tw::layer {
 namespace {
 
 LayerBlockView KalvexBlock(TLayerSynthPatch& p) {
-  LayerBlockView b;
-  b.On = &p.On;
-  b.MasterLevel = &p.MasterLevel;
+  LayerBlockView b = BlockViewOf(p);
   b.Poly = &p.Poly;
-  b.PBRange = &p.PBRange;
-  b.MasterTune = &p.MasterTune;
-  b.Effects[0] = &p.Effect1;
-  b.Effects[1] = &p.Effect2;
-  b.MixMode = &p.MixMode;
-  for (int l = 0; l < kLayers; ++l) {
-    b.Filters[l] = &p.Layers[l].Filter;
-    b.Pans[l] = &p.Layers[l].Pan;
-  }
   return b;
 }
 

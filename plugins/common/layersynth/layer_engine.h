@@ -65,6 +65,25 @@ struct LayerBlockView {
   TPanParams* Pans[kLayers] = {};
 };
 
+// The view of a block laid out as the layered synths' blocks are; without a
+// Poly byte (the synth sets it when its block has one).
+template <class TBlock>
+LayerBlockView BlockViewOf(TBlock& p) {
+  LayerBlockView b;
+  b.On = &p.On;
+  b.MasterLevel = &p.MasterLevel;
+  b.PBRange = &p.PBRange;
+  b.MasterTune = &p.MasterTune;
+  b.Effects[0] = &p.Effect1;
+  b.Effects[1] = &p.Effect2;
+  b.MixMode = &p.MixMode;
+  for (int l = 0; l < kLayers; ++l) {
+    b.Filters[l] = &p.Layers[l].Filter;
+    b.Pans[l] = &p.Layers[l].Pan;
+  }
+  return b;
+}
+
 class LayerEngine {
  public:
   explicit LayerEngine(const LayerBlockView& block);

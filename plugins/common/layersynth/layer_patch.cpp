@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/os/byte_io.h"
+#include "plugins/common/layersynth/block_image.h"
 #include "plugins/common/synthground/relaxed.h"
 
 namespace tw::layer {
@@ -12,38 +13,10 @@ namespace {
 
 // The parameter bytes of the four layers, in block order.
 uint8_t* LayerBytes(TLayerSynthPatch& p) { return reinterpret_cast<uint8_t*>(p.Layers); }
-const uint8_t* LayerBytes(const TLayerSynthPatch& p) { return reinterpret_cast<const uint8_t*>(p.Layers); }
 constexpr size_t kLayerBytes = sizeof(TSynthLayerParams) * kLayers;
 
 uint8_t* MasterBytes(TLayerSynthPatch& p) { return &p.MasterLevel; }
 constexpr int kMasterBytes = 4;
-
-void ReadRecord(ByteReader& r, EffectRecord& e) {
-  r.U8(e.On);
-  r.Bytes(e.Pad, sizeof e.Pad);
-  r.I32(e.EffectType);
-  for (int32_t& v : e.P) r.I32(v);
-  r.Bytes(e.Tail, sizeof e.Tail);
-}
-
-void WriteRecord(ByteWriter& w, const EffectRecord& e) {
-  w.U8(LoadRelaxed(e.On));
-  for (const uint8_t& b : e.Pad) w.U8(LoadRelaxed(b));
-  w.I32(LoadRelaxed(e.EffectType));
-  for (const int32_t& v : e.P) w.I32(LoadRelaxed(v));
-  for (const uint8_t& b : e.Tail) w.U8(LoadRelaxed(b));
-}
-
-void SetEnvelope(TEnvParams& e, EnvForm form) {
-  const TEnvParams d = DefaultEnvelope(form);
-  const uint8_t* from = reinterpret_cast<const uint8_t*>(&d);
-  uint8_t* to = reinterpret_cast<uint8_t*>(&e);
-  for (size_t i = 0; i < sizeof d; ++i) StoreRelaxed(to[i], from[i]);
-}
-
-void SetLfo(TLfoParams& l) {
-  for (uint8_t* b : {&l.Wave, &l.Phase, &l.Depth1, &l.Depth2, &l.Pitch}) StoreRelaxed(*b, uint8_t{0});
-}
 
 void SetOsc(TOscParams& o, uint8_t on) {
   StoreRelaxed(o.On, on);
@@ -61,9 +34,61 @@ void SetOsc(TOscParams& o, uint8_t on) {
 
 }  // namespace
 
-TEnvParams DefaultEnvelope(EnvForm form) {
+void ReadEffectRecord(ByteReader& r, EffectRecord& e) {
+  r.U8(e.On);
+  r.Bytes(e.Pad, sizeof e.Pad);
+  r.I32(e.EffectType);
+  for (int32_t& v : e.P) r.I32(v);
+  r.Bytes(e.Tail, sizeof e.Tail);
+}
+
+void WriteEffectRecord(ByteWriter& w, const EffectRecord& e) {
+  w.U8(LoadRelaxed(e.On));
+  for (const uint8_t& b : e.Pad) w.U8(LoadRelaxed(b));
+  w.I32(LoadRelaxed(e.EffectType));
+  for (const int32_t& v : e.P) w.I32(LoadRelaxed(v));
+  for (const uint8_t& b : e.Tail) w.U8(LoadRelaxed(b));
+}
+
+void SetEnvelope(TEnvParams& e, EnvForm form, uint8_t attack) {
+  const TEnvParams d = DefaultEnvelope(form, attack);
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(&d);
+  uint8_t* to = reinterpret_cast<uint8_t*>(&e);
+  for (size_t i = 0; i < sizeof d; ++i) StoreRelaxed(to[i], from[i]);
+}
+
+void SetLfo(TLfoParams& l) {
+  for (uint8_t* b : {&l.Wave, &l.Phase, &l.Depth1, &l.Depth2, &l.Pitch}) StoreRelaxed(*b, uint8_t{0});
+}
+
+void SetDefaultFilter(TFilterParams& f, uint8_t attack) {
+  StoreRelaxed(f.On, uint8_t{0});
+  StoreRelaxed(f.Cutoff, uint8_t{128});
+  StoreRelaxed(f.Reso, uint8_t{0});
+  SetEnvelope(f.CutoffADSR, EnvForm::Bipolar, attack);
+  SetLfo(f.CutoffLFO);
+  SetEnvelope(f.ResoADSR, EnvForm::Bipolar, attack);
+  SetLfo(f.ResoLFO);
+}
+
+void SetDefaultPan(TPanParams& pan) {
+  SetEnvelope(pan.LR, EnvForm::LR);
+  SetLfo(pan.LRLfo);
+  SetEnvelope(pan.FR, EnvForm::FR);
+  SetLfo(pan.FRLfo);
+  SetEnvelope(pan.C, EnvForm::Zero);
+  SetEnvelope(pan.SC, EnvForm::Zero);
+  SetEnvelope(pan.SW, EnvForm::Zero);
+}
+
+void SetNoEffect(EffectRecord& e) {
+  StoreRelaxed(e.On, uint8_t{0});
+  StoreRelaxed(e.EffectType, int32_t{-1});
+}
+
+TEnvParams DefaultEnvelope(EnvForm form, uint8_t levelAttack) {
   TEnvParams e;
-  uint8_t level = 64, last = 64, attack = 24;
+  uint8_t level = 64, last = 64, attack = levelAttack;
   switch (form) {
     case EnvForm::Bipolar: break;
     case EnvForm::Level: last = 0; break;
@@ -81,35 +106,10 @@ TEnvParams DefaultEnvelope(EnvForm form) {
 }
 
 bool ReadLayerPatch(const void* data, size_t size, TLayerSynthPatch& out) {
-  if (data == nullptr || size != static_cast<size_t>(kLayerPatchSize)) return false;
-  ByteReader r(data, size);
-  TLayerSynthPatch p;
-  r.U8(p.On);
-  r.Bytes(p.Reserved, sizeof p.Reserved);
-  r.Bytes(LayerBytes(p), kLayerBytes);
-  r.Bytes(MasterBytes(p), kMasterBytes);
-  ReadRecord(r, p.Effect1);
-  ReadRecord(r, p.Effect2);
-  r.I32(p.MixMode);
-  if (!r.Ok()) return false;
-  out = p;
-  return true;
+  return ReadBlockImage(data, size, out);
 }
 
-void WriteLayerPatch(const TLayerSynthPatch& patch, uint8_t out[kLayerPatchSize]) {
-  ByteWriter w;
-  w.U8(LoadRelaxed(patch.On));
-  for (const uint8_t& b : patch.Reserved) w.U8(LoadRelaxed(b));
-  const uint8_t* layers = LayerBytes(patch);
-  for (size_t i = 0; i < kLayerBytes; ++i) w.U8(LoadRelaxed(layers[i]));
-  for (const uint8_t* b : {&patch.MasterLevel, &patch.Poly, &patch.PBRange, &patch.MasterTune}) {
-    w.U8(LoadRelaxed(*b));
-  }
-  WriteRecord(w, patch.Effect1);
-  WriteRecord(w, patch.Effect2);
-  w.I32(LoadRelaxed(patch.MixMode));
-  std::memcpy(out, w.Data().data(), std::min(w.Size(), static_cast<size_t>(kLayerPatchSize)));
-}
+void WriteLayerPatch(const TLayerSynthPatch& patch, uint8_t out[kLayerPatchSize]) { WriteBlockImage(patch, out); }
 
 void CheckLayerPatch(TLayerSynthPatch& patch) {
   uint8_t* layers = LayerBytes(patch);
@@ -135,31 +135,15 @@ void WriteDefaultLayerPatch(TLayerSynthPatch& p) {
     StoreRelaxed(fm.Detune, uint8_t{0});
     StoreRelaxed(fm.Phase, uint8_t{0});
     SetEnvelope(fm.LevelADSR, EnvForm::Level);
-    TFilterParams& f = layer.Filter;
-    StoreRelaxed(f.On, uint8_t{0});
-    StoreRelaxed(f.Cutoff, uint8_t{128});
-    StoreRelaxed(f.Reso, uint8_t{0});
-    SetEnvelope(f.CutoffADSR, EnvForm::Bipolar);
-    SetLfo(f.CutoffLFO);
-    SetEnvelope(f.ResoADSR, EnvForm::Bipolar);
-    SetLfo(f.ResoLFO);
-    TPanParams& pan = layer.Pan;
-    SetEnvelope(pan.LR, EnvForm::LR);
-    SetLfo(pan.LRLfo);
-    SetEnvelope(pan.FR, EnvForm::FR);
-    SetLfo(pan.FRLfo);
-    SetEnvelope(pan.C, EnvForm::Zero);
-    SetEnvelope(pan.SC, EnvForm::Zero);
-    SetEnvelope(pan.SW, EnvForm::Zero);
+    SetDefaultFilter(layer.Filter, kKalvexAttack);
+    SetDefaultPan(layer.Pan);
   }
   StoreRelaxed(p.MasterLevel, uint8_t{64});
   StoreRelaxed(p.Poly, uint8_t{128});
   StoreRelaxed(p.PBRange, uint8_t{21});
   StoreRelaxed(p.MasterTune, uint8_t{64});
-  for (EffectRecord* e : {&p.Effect1, &p.Effect2}) {
-    StoreRelaxed(e->On, uint8_t{0});
-    StoreRelaxed(e->EffectType, int32_t{-1});
-  }
+  SetNoEffect(p.Effect1);
+  SetNoEffect(p.Effect2);
   StoreRelaxed(p.MixMode, int32_t{1});
 }
 

@@ -14,6 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tw {
+class ByteReader;
+class ByteWriter;
+}  // namespace tw
+
 namespace tw::layer {
 
 constexpr int kLayers = 4;
@@ -125,8 +130,24 @@ void CheckLayerPatch(TLayerSynthPatch& patch);
 // records are switched off with no type; their parameters and tails stay.
 void WriteDefaultLayerPatch(TLayerSynthPatch& patch);
 
-// The envelope forms of the defaults.
+// The envelope forms of the defaults. The bipolar and level forms start
+// with an attack byte T1 of kKalvexAttack in Kalvex's block.
 enum class EnvForm { Bipolar, Level, LR, FR, Zero };
-TEnvParams DefaultEnvelope(EnvForm form);
+constexpr uint8_t kKalvexAttack = 24;
+TEnvParams DefaultEnvelope(EnvForm form, uint8_t attack = kKalvexAttack);
+
+// The pieces of the layered synths' blocks that Kalvex's and Dorine's share.
+// The records field by field:
+void ReadEffectRecord(ByteReader& r, EffectRecord& e);
+void WriteEffectRecord(ByteWriter& w, const EffectRecord& e);
+// Defaults written with relaxed stores into a live block:
+void SetEnvelope(TEnvParams& e, EnvForm form, uint8_t attack = kKalvexAttack);
+void SetLfo(TLfoParams& l);  // all 0
+// Off, cutoff 128, resonance 0, both envelopes bipolar, both LFOs 0.
+void SetDefaultFilter(TFilterParams& f, uint8_t attack);
+// Left-right centred, front, no centre, side centre or subwoofer amounts.
+void SetDefaultPan(TPanParams& pan);
+// Off with no type; the parameters and the tail stay.
+void SetNoEffect(EffectRecord& e);
 
 }  // namespace tw::layer

@@ -1,5 +1,5 @@
 #pragma once
-// Kalvex's module run in-process with its window (hidden), on a fresh program
+// A layered synth's module (Kalvex's, Dorine's) run in-process with its window (hidden), on a fresh program
 // folder and registry: the program files, the Library's flag, and the effect
 // stage, into which the tests put effects of their own while the system-
 // effect engine is not linked.
@@ -22,14 +22,16 @@
 namespace tw::layer::test {
 
 inline constexpr plug::TPlugDescription kKalvex = plug::LibraryDescription("Kalvex");
+inline constexpr plug::TPlugDescription kDorine = plug::LibraryDescription("Dorine");
 
-class KalvexModuleTest : public ::testing::Test {
+template <class TEngine, const plug::TPlugDescription& kDescription>
+class LayerModuleTest : public ::testing::Test {
  protected:
-  KalvexModuleTest() {
+  LayerModuleTest() {
     vcl::testkit::EnsureApplication();
     synth.StartUp(nullptr, nullptr);
   }
-  ~KalvexModuleTest() override { synth.EntryDestroy(); }
+  ~LayerModuleTest() override { synth.EntryDestroy(); }
 
   // One PostWave of frames into channels that hold in (the host's signal).
   Channels Block(Channels in, int32_t rate = 48000) {
@@ -58,11 +60,13 @@ class KalvexModuleTest : public ::testing::Test {
     }
     return false;
   }
-  TLayerSynthPatch& Live() { return synth.State; }
+  typename TEngine::BlockType& Live() { return synth.State; }
 
   tw::test::TempHome home;
   tw::test::TempConfig config{home};
-  LayerModule<KalvexEngine> synth{kKalvex};
+  LayerModule<TEngine> synth{kDescription};
 };
+
+using KalvexModuleTest = LayerModuleTest<KalvexEngine, kKalvex>;
 
 }  // namespace tw::layer::test

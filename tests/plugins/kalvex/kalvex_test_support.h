@@ -1,6 +1,6 @@
 #pragma once
-// What the Kalvex tests share: a channel message made of its bytes, the
-// engine on a block of its own (one thread, no library around it), and
+// What the Kalvex and Dorine tests share: a channel message made of its bytes,
+// the engine on a block of its own (one thread, no library around it), and
 // measures of rendered channels.
 
 #include <cmath>
@@ -16,12 +16,14 @@ inline uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status |
 
 using Channels = std::vector<std::vector<float>>;
 
-// Kalvex's engine with the default block at a rate, on this thread.
-struct KalvexRig {
-  TLayerSynthPatch Patch{};
-  KalvexEngine Engine{Patch, 64};
+// A layered synth's engine (Kalvex's or Dorine's) with the default block at a
+// rate, on this thread.
+template <class TEngine>
+struct LayerRig {
+  typename TEngine::BlockType Patch{};
+  TEngine Engine{Patch, 64};
 
-  explicit KalvexRig(int32_t rate = 48000) {
+  explicit LayerRig(int32_t rate = 48000) {
     Engine.InitDefaults();
     Engine.Recalculate(rate, Side::User);
   }
@@ -39,6 +41,8 @@ struct KalvexRig {
     return out;
   }
 };
+
+using KalvexRig = LayerRig<KalvexEngine>;
 
 using tw::test::Frequency;
 using tw::test::Peak;
