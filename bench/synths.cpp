@@ -6,7 +6,10 @@
 // Kalvex's goals: 64 voices of the default patch at most 5 %, 16 voices of a
 // heavy patch (four layers, every unit and LFO, 6.1 panning with envelopes)
 // at most 30 %, a recalculation that changes no wave (a controller, a drag)
-// at most 20 µs with those 16 voices sounding.
+// at most 20 µs with those 16 voices sounding. Dorine, the string-model
+// synth on the same engine, is measured beside it: 64 voices of its default
+// patch, and 16 voices of a heavy patch (four layers, every loss stage, pitch
+// envelope and LFO, the filter with its LFOs, 6.1 panning with envelopes).
 //
 // The drag step of the synth window: a value changed and the recalculation
 // run with 16 Pelmor voices sounding, which holds the audio side off (a
@@ -30,6 +33,7 @@
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/analogsynth/library/analog_editor.h"
 #include "plugins/common/analogsynth/library/analog_module.h"
+#include "plugins/common/layersynth/dorine_engine.h"
 #include "plugins/common/layersynth/kalvex_engine.h"
 #include "plugins/common/layersynth/library/layer_module.h"
 #include "plugins/common/synthground/relaxed.h"
@@ -245,6 +249,24 @@ BENCHMARK(BM_PelmorDragStepWindow)->Unit(benchmark::kMicrosecond);
 
 // ---- Kalvex ----------------------------------------------------------------------
 
+// The filter of a heavy layer with both LFOs, and its pan with every
+// envelope moving and both LFOs running.
+void HeavyFilterAndPan(layer::TFilterParams& f, layer::TPanParams& pan) {
+  f.On = 128;
+  f.Cutoff = 90;
+  f.Reso = 60;
+  f.CutoffLFO = {0, 0, 30, 64, 100};
+  f.ResoLFO = {51, 10, 30, 64, 70};
+  for (layer::TEnvParams* e : {&pan.LR, &pan.FR, &pan.C, &pan.SC, &pan.SW}) {
+    e->L[0] = 20;
+    e->L[1] = 100;
+    e->L[2] = 60;
+    e->L[3] = 30;
+  }
+  pan.LRLfo = {0, 0, 64, 0, 100};
+  pan.FRLfo = {26, 64, 64, 0, 80};
+}
+
 // Kalvex's heavy patch: every layer on with both oscillators hard-synced, the
 // AM and FM units, pitch envelopes and LFOs, the filter with both LFOs, and
 // in 6.1 every pan envelope moving and both pan LFOs running.
@@ -262,47 +284,33 @@ layer::TLayerSynthPatch HeavyKalvexPatch(const layer::TLayerSynthPatch& base) {
     }
     L.FM.On = 128;
     L.FM.Detune = 60;
-    L.Filter.On = 128;
-    L.Filter.Cutoff = 90;
-    L.Filter.Reso = 60;
-    L.Filter.CutoffLFO = {0, 0, 30, 64, 100};
-    L.Filter.ResoLFO = {51, 10, 30, 64, 70};
-    for (layer::TEnvParams* e : {&L.Pan.LR, &L.Pan.FR, &L.Pan.C, &L.Pan.SC, &L.Pan.SW}) {
-      e->L[0] = 20;
-      e->L[1] = 100;
-      e->L[2] = 60;
-      e->L[3] = 30;
-    }
-    L.Pan.LRLfo = {0, 0, 64, 0, 100};
-    L.Pan.FRLfo = {26, 64, 64, 0, 80};
+    HeavyFilterAndPan(L.Filter, L.Pan);
   }
   p.MixMode = 5;
   return p;
 }
 
-void SetKalvexPatch(TSynthHarness& h, const layer::TLayerSynthPatch& p) {
-  uint8_t bytes[layer::kLayerPatchSize];
-  layer::WriteLayerPatch(p, bytes);
-  h.Rec().SetData(bytes, layer::kLayerPatchSize);
-}
-
-layer::TLayerSynthPatch KalvexPatchOf(TSynthHarness& h) {
+// Sixteen voices of a layered synth's heavy patch (made from its block by
+// heavy), held, past their attacks.
+template <class TEngine, class THeavy>
+bool StartHeavy(benchmark::State& state, TSynthHarness& h, THeavy heavy) {
+  if (!Start(state, h)) return false;
   void* live = nullptr;
   int32_t size = 0;
   h.Rec().GetData(&live, &size);
-  layer::TLayerSynthPatch p{};
-  layer::ReadLayerPatch(live, static_cast<size_t>(size), p);
-  return p;
-}
-
-// Sixteen voices of the heavy patch, held, past their attacks.
-bool StartHeavyKalvex(benchmark::State& state, TSynthHarness& h) {
-  if (!Start(state, h)) return false;
-  SetKalvexPatch(h, HeavyKalvexPatch(KalvexPatchOf(h)));
+  typename TEngine::BlockType p{};
+  TEngine::ReadBlock(live, static_cast<size_t>(size), p);
+  uint8_t bytes[TEngine::kBlockSize];
+  TEngine::WriteBlock(heavy(p), bytes);
+  h.Rec().SetData(bytes, TEngine::kBlockSize);
   h.Render(kBlock, 7);  // the block given ends the voices at the next call
   for (uint32_t k = 0; k < 16; ++k) Send(h, 0x90, 48 + k, 100);
   h.Render(16 * kBlock, 7);
   return true;
+}
+
+bool StartHeavyKalvex(benchmark::State& state, TSynthHarness& h) {
+  return StartHeavy<layer::KalvexEngine>(state, h, HeavyKalvexPatch);
 }
 
 void BM_Kalvex64DefaultVoices(benchmark::State& state) {
@@ -359,6 +367,49 @@ void BM_KalvexDragRecalculation(benchmark::State& state) {
   vcl::Application->ProcessMessages();
 }
 BENCHMARK(BM_KalvexDragRecalculation)->Unit(benchmark::kMicrosecond);
+
+// ---- Dorine ----------------------------------------------------------------------
+
+// Dorine's heavy patch: every layer on with every loss stage, the pitch
+// envelope and LFO, the filter with both LFOs, and in 6.1 every pan envelope
+// moving and both pan LFOs running.
+layer::TStringSynthPatch HeavyDorinePatch(const layer::TStringSynthPatch& base) {
+  layer::TStringSynthPatch p = base;
+  for (int l = 0; l < layer::kLayers; ++l) {
+    layer::TStringLayerParams& L = p.Layers[l];
+    L.On = 128;
+    L.Hit = l % 2 == 0 ? 128 : 0;
+    L.Attack0Gain = 100;
+    L.ReleaseMuteThreshold = 64;
+    L.ReleaseMuteDistance = 40;
+    L.LinearDecayGain = 20;
+    L.DecayMuteThreshold = 30;
+    L.DecayMuteDistance = 20;
+    L.AverageGain = 30;
+    L.Transpose = static_cast<uint8_t>(40 + 16 * l);
+    L.PitchADSR.L[0] = 90;
+    L.PitchLFO = {77, 32, 10, 64, 90};
+    HeavyFilterAndPan(L.Filter, L.Pan);
+  }
+  p.MixMode = 5;
+  return p;
+}
+
+void BM_Dorine64DefaultVoices(benchmark::State& state) {
+  TSynthHarness h("Dorine");
+  if (!Start(state, h)) return;
+  for (uint32_t k = 0; k < 64; ++k) Send(h, 0x90, 30 + k, 100);
+  h.Render(16 * kBlock);
+  RenderBlocks(state, h);
+}
+BENCHMARK(BM_Dorine64DefaultVoices)->Unit(benchmark::kMicrosecond);
+
+void BM_Dorine16HeavyVoices(benchmark::State& state) {
+  TSynthHarness h("Dorine");
+  if (!StartHeavy<layer::DorineEngine>(state, h, HeavyDorinePatch)) return;
+  RenderBlocks(state, h, 7);
+}
+BENCHMARK(BM_Dorine16HeavyVoices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw
