@@ -21,10 +21,10 @@ namespace tw {
 
 namespace {
 
-// Calls open() again every 1 ms while it answers WAVERR_STILLPLAYING, at most
-// 5000 ms, then leaves text in the status ring; its last answer.
+// Calls call() again every 1 ms while it answers WAVERR_STILLPLAYING, at most
+// boundMs, then leaves text in the status ring; its last answer.
 template <class Call>
-int RetryWhileStillPlaying(Call call, std::string_view text) {
+int RetryWhileStillPlaying(Call call, std::string_view text, int boundMs = kWaitBoundMs) {
   int r = call();
   if (r != WAVERR_STILLPLAYING) return r;
   BoundedWait(
@@ -32,7 +32,7 @@ int RetryWhileStillPlaying(Call call, std::string_view text) {
         r = call();
         return r != WAVERR_STILLPLAYING;
       },
-      text);
+      text, boundMs);
   return r;
 }
 
@@ -108,8 +108,10 @@ void AudioEngine::AllocateMixBuffers(int frames, int channels, int ringCount) {
   buf_.SpectrumSum.reset(new float[f]());
 }
 
-void AudioEngine::FreeEngineBuffers(bool nothingInFlight) {
-  if (!nothingInFlight) return;  // a pass still runs on them: they stay until the next open
+void AudioEngine::FreeEngineBuffers(bool nothingHoldsThem) {
+  // A pass still runs on them, or a device still holds their headers: they
+  // stay until the next open.
+  if (!nothingHoldsThem) return;
   buf_ = MixBuffers{};
   for (WaveOutSlotRec& s : waveOut_) {
     s.Headers.reset();
@@ -415,6 +417,13 @@ void AudioEngine::APlayDestroy() {
     inFlight = inFlight || g->PassesInFlight() > 0;
   }
   const bool offline = e_.OfflineMix.load() != 0;
+  // A device that still answers "still playing" when the wait gives up may
+  // hand its headers back later: their buffers stay until the next open, as
+  // for a pass in flight.
+  bool deviceHolds = false;
+  auto retry = [&](auto call, std::string_view text) {
+    if (RetryWhileStillPlaying(call, text, e_.WaitBoundMs.load()) == WAVERR_STILLPLAYING) deviceHolds = true;
+  };
   // 2. The driver.
   if (e_.UseAsio.load() && !offline) {
     Asio().Stop();
@@ -425,12 +434,12 @@ void AudioEngine::APlayDestroy() {
     for (WaveInSlotRec& s : waveIn_) {
       if (!s.Open) continue;
       if (s.Handle) {
-        RetryWhileStillPlaying([&] { return waveInStop(s.Handle); }, "Timeout at APlayDestroy() WaveInStop");
-        RetryWhileStillPlaying([&] { return waveInReset(s.Handle); }, "Timeout at APlayDestroy() WaveInReset");
+        retry([&] { return waveInStop(s.Handle); }, "Timeout at APlayDestroy() WaveInStop");
+        retry([&] { return waveInReset(s.Handle); }, "Timeout at APlayDestroy() WaveInReset");
         for (int i = 0; i < e_.EngineBufCount.load(); ++i)
-          RetryWhileStillPlaying([&] { return waveInUnprepareHeader(s.Handle, &s.Headers[static_cast<size_t>(i)]); },
-                                 "Timeout at APlayDestroy() UnPrepareHeader");
-        RetryWhileStillPlaying([&] { return waveInClose(s.Handle); }, "Timeout at APlayDestroy() WaveInClose");
+          retry([&] { return waveInUnprepareHeader(s.Handle, &s.Headers[static_cast<size_t>(i)]); },
+                "Timeout at APlayDestroy() UnPrepareHeader");
+        retry([&] { return waveInClose(s.Handle); }, "Timeout at APlayDestroy() WaveInClose");
       }
       s.Open = false;
       s.Handle = nullptr;
@@ -449,16 +458,16 @@ void AudioEngine::APlayDestroy() {
     if (s.Open && s.Handle && !e_.UseAsio.load() && !offline) {
       waveOutReset(s.Handle);
       for (int i = 0; i < e_.EngineBufCount.load(); ++i)
-        RetryWhileStillPlaying([&] { return waveOutUnprepareHeader(s.Handle, &s.Headers[static_cast<size_t>(i)]); },
-                               "Timeout at APlayDestroy() WavOutUnPrepareHeader");
-      RetryWhileStillPlaying([&] { return waveOutClose(s.Handle); }, "Timeout at APlayDestroy() WaveOutClose");
+        retry([&] { return waveOutUnprepareHeader(s.Handle, &s.Headers[static_cast<size_t>(i)]); },
+              "Timeout at APlayDestroy() WavOutUnPrepareHeader");
+      retry([&] { return waveOutClose(s.Handle); }, "Timeout at APlayDestroy() WaveOutClose");
     }
     s.Open = false;
     s.Handle = nullptr;
   }
   playRef_.store(nullptr);
   idleRef_.store(nullptr);
-  FreeEngineBuffers(!inFlight);
+  FreeEngineBuffers(!inFlight && !deviceHolds);
   // 6. Closed; instances nobody refers to any more are unloaded. A driver
   // chosen while it was open is the one in effect from now.
   e_.AEngineState.store(kEngineClosed);

@@ -350,7 +350,7 @@ class AudioEngine : public SequencerEngine {
  private:
   friend class MixPassRunner;
 
-  void FreeEngineBuffers(bool nothingInFlight);
+  void FreeEngineBuffers(bool nothingHoldsThem);
   void AllocateMixBuffers(int frames, int channels, int ringCount);
   void OpenWaveSlots(bool offline, bool live);
   void CloseWaveSlots();

@@ -266,6 +266,7 @@ class VirtualWaveOut final : public WaveOutDevice {
 
   void Reset() override {
     std::lock_guard lock(mutex_);
+    if (holdOnReset_.load()) return;  // they come back as played
     while (const HeaderQueue::Entry* e = queue_.Front()) {
       WaveHeader* h = e->header;
       queue_.Pop();
@@ -326,6 +327,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   }
   int64_t FramesPlayed() const { return framesDone_.load(); }
   int64_t BuffersPlayed() const { return buffersDone_.load(); }
+  void SetHoldOnReset(bool on) { holdOnReset_.store(on); }
 
  private:
   const int index_;
@@ -342,6 +344,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   std::atomic<int64_t> framesDone_{0};
   std::atomic<int64_t> buffersDone_{0};
   std::atomic<double> rate_{44100};  // for Position, which reads it from any thread
+  std::atomic<bool> holdOnReset_{false};
   std::string capturePath_;
   WavCaptureFile capture_;
 };
@@ -560,6 +563,10 @@ int64_t VirtualWaveOutFramesPlayed(int index) {
 int64_t VirtualWaveOutBuffersPlayed(int index) {
   VirtualWaveOut* d = VirtualOut(index);
   return d ? d->BuffersPlayed() : 0;
+}
+
+void SetVirtualWaveOutHoldOnReset(int index, bool on) {
+  if (VirtualWaveOut* d = VirtualOut(index)) d->SetHoldOnReset(on);
 }
 
 void SetVirtualWaveInSource(int index, const VirtualWaveInSource& source) {

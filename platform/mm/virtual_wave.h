@@ -43,6 +43,10 @@ void SetVirtualWaveOutCapture(int index, const std::string& path);
 // Frames and buffers played since output index last opened.
 int64_t VirtualWaveOutFramesPlayed(int index);
 int64_t VirtualWaveOutBuffersPlayed(int index);
+// On: a reset of output index hands nothing back; what it holds stays queued
+// and comes back as it is played, as from a driver that returns its buffers
+// late. Takes effect at once, until turned off.
+void SetVirtualWaveOutHoldOnReset(int index, bool on);
 
 // ---- inputs
 enum class VirtualWaveSource { kSilence, kTone, kFile };

@@ -209,5 +209,34 @@ TEST_F(EngineLifecycle, AClosePastAPassInFlightKeepsItsBuffersUntilTheNextOpen) 
   EXPECT_FALSE(engine.WaveOutSlot(0).HasRing) << "freed once no pass runs";
 }
 
+// A device that still holds headers when the close gives up on it hands them
+// back later, into the buffers they point at: those stay until the next open,
+// which frees them and makes them anew.
+TEST_F(EngineLifecycle, AClosePastADeviceStillHoldingBuffersKeepsThemUntilTheNextOpen) {
+  shared.WaitBoundMs.store(20);
+  engine.APlayInitialize();
+  ASSERT_TRUE(engine.WaveOutSlot(0).HasRing);
+  WaveOutHandle* device = engine.WaveOutSlot(0).Handle;
+  ASSERT_EQ(waveOutQueued(device), 4);
+  SetVirtualWaveOutHoldOnReset(0, true);
+  ClearStatusMessages();
+  engine.APlayDestroy();
+  SetVirtualWaveOutHoldOnReset(0, false);
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+  EXPECT_EQ(LastStatusMessage(), "Timeout at APlayDestroy() WaveOutClose");
+  EXPECT_TRUE(engine.WaveOutSlot(0).HasRing) << "kept for the device";
+  EXPECT_NE(engine.OutputRingBuffer(0, 0), nullptr);
+  EXPECT_FALSE(engine.WaveOutSlot(0).Open);
+  EXPECT_EQ(waveOutQueued(device), 4);
+  Pump(1000);  // the device plays them out and hands them back
+  EXPECT_EQ(waveOutQueued(device), 0);
+  EXPECT_EQ(waveOutClose(device), WAVE_NOERROR);
+  engine.APlayInitialize();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_TRUE(engine.WaveOutSlot(0).Open);
+  engine.APlayDestroy();
+  EXPECT_FALSE(engine.WaveOutSlot(0).HasRing) << "a close the device lets go of frees them";
+}
+
 }  // namespace
 }  // namespace tw::test
