@@ -60,6 +60,18 @@ int32_t EntryLength(const TAudioEntry& e, int32_t rate) {
   return ClampTime(std::llround(static_cast<double>(samples) * 10000.0 / rate));
 }
 
+// An edit of the live layer as one undo step: playback suspended around it,
+// the undo state saved before it and its changes published after it.
+template <class Edit>
+void UndoStep(AudioProject& p, int32_t code, Edit edit) {
+  p.AudioEngine().SuspendPlaying(true);
+  p.SaveAudioUndo(code);
+  edit();
+  p.PublishATrackChanges();
+  p.PublishAudioEventChanges();
+  p.AudioEngine().ResumePlaying();
+}
+
 }  // namespace
 
 AudioRegions::AudioRegions(AudioProject& project) : p_(project) {}
@@ -408,12 +420,7 @@ void AudioRegions::DeleteAudioRange() {
   int32_t s, e;
   p_.GetAudioSelection(s, e);
   if (e <= s) return;
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(kAUndoDeleteRange);
-  DeleteAudioRangeNoRefresh();
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+  UndoStep(p_, kAUndoDeleteRange, [this] { DeleteAudioRangeNoRefresh(); });
 }
 
 void AudioRegions::CutAudioRangeNoRefresh() {
@@ -425,12 +432,7 @@ void AudioRegions::CutAudioRange() {
   int32_t s, e;
   p_.GetAudioSelection(s, e);
   if (e <= s) return;
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(kAUndoCutRange);
-  CutAudioRangeNoRefresh();
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+  UndoStep(p_, kAUndoCutRange, [this] { CutAudioRangeNoRefresh(); });
 }
 
 // A paste makes a MIDI-only play mode play audio too. The mode is switched
@@ -449,12 +451,7 @@ void AudioRegions::PasteAudioRangeNoRefresh() {
 void AudioRegions::PasteAudioRange() {
   if (!ClipHoldsRange()) return;
   PlayAudioToo();
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(kAUndoPasteRange);
-  PasteAudioRangeNoRefresh();
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+  UndoStep(p_, kAUndoPasteRange, [this] { PasteAudioRangeNoRefresh(); });
 }
 
 void AudioRegions::ShiftAudioTime(int kind) {
@@ -464,35 +461,31 @@ void AudioRegions::ShiftAudioTime(int kind) {
   p_.GetAudioSelection(s, e);
   if (kind != kShiftInsertPaste && e <= s) return;
   PlayAudioToo();
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(kAUndoInsertPaste + kind);
+  UndoStep(p_, kAUndoInsertPaste + kind, [&] {
+    // The clipboard steps aside for a temporary one.
+    const ClipState saved = SaveClip();
+    std::unique_ptr<AudioLayer> aside = std::move(p_.layers_[kClipboardLayer]);
+    p_.layers_[kClipboardLayer] = std::make_unique<AudioLayer>();
+    clipTracks_ = 0;
 
-  // The clipboard steps aside for a temporary one.
-  const ClipState saved = SaveClip();
-  std::unique_ptr<AudioLayer> aside = std::move(p_.layers_[kClipboardLayer]);
-  p_.layers_[kClipboardLayer] = std::make_unique<AudioLayer>();
-  clipTracks_ = 0;
+    // The tail goes back to its own tracks, moved.
+    const int32_t from = kind == kShiftDeleteTime ? e : s;
+    CopyRange(from, kEndOfTime);
+    DeleteRange(from, kEndOfTime);
+    const int64_t to = kind == kShiftInsertPaste ? int64_t{s} + (saved.end - saved.start)
+                       : kind == kShiftInsertTime ? int64_t{e}
+                                                  : int64_t{s};
+    PasteRange(ClampTime(to), true);
 
-  // The tail goes back to its own tracks, moved.
-  const int32_t from = kind == kShiftDeleteTime ? e : s;
-  CopyRange(from, kEndOfTime);
-  DeleteRange(from, kEndOfTime);
-  const int64_t to = kind == kShiftInsertPaste ? int64_t{s} + (saved.end - saved.start)
-                     : kind == kShiftInsertTime ? int64_t{e}
-                                                : int64_t{s};
-  PasteRange(ClampTime(to), true);
+    p_.FreeAudioLayer(kClipboardLayer);
+    p_.layers_[kClipboardLayer] = std::move(aside);
+    RestoreClip(saved);
+    if (kind == kShiftInsertPaste) PasteRange(s, false);
+    SortAudioEvents(kLiveLayer);
 
-  p_.FreeAudioLayer(kClipboardLayer);
-  p_.layers_[kClipboardLayer] = std::move(aside);
-  RestoreClip(saved);
-  if (kind == kShiftInsertPaste) PasteRange(s, false);
-  SortAudioEvents(kLiveLayer);
-
-  p_.SetAudioSelection(s, e);
-  RestoreClip(saved);
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+    p_.SetAudioSelection(s, e);
+    RestoreClip(saved);
+  });
 }
 
 // ------------------------------------------------------------ whole tracks
@@ -528,33 +521,30 @@ void AudioRegions::DeleteTracks(int32_t code) {
     if (live.Used(t)) sel.set(static_cast<size_t>(t));
   }
   if (sel.none()) return;
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(code);
-  {
-    AudioEventsHold hold(p_.Engine(), "Timeout at DeleteAudioTracks()");
-    p_.LockSequencer(true);
-    ScopeExit unlock{[this] { p_.LockSequencer(false); }};
-    auto all = live.Events.Release();
-    std::vector<std::unique_ptr<TAEvent>> kept;
-    kept.reserve(all.size());
-    for (auto& ev : all) {
-      if (!IsValidTrack(ev->Track) || !sel.test(static_cast<size_t>(ev->Track))) kept.push_back(std::move(ev));
+  UndoStep(p_, code, [&] {
+    {
+      AudioEventsHold hold(p_.Engine(), "Timeout at DeleteAudioTracks()");
+      p_.LockSequencer(true);
+      ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+      auto all = live.Events.Release();
+      std::vector<std::unique_ptr<TAEvent>> kept;
+      kept.reserve(all.size());
+      for (auto& ev : all) {
+        if (!IsValidTrack(ev->Track) || !sel.test(static_cast<size_t>(ev->Track))) kept.push_back(std::move(ev));
+      }
+      live.Events.Adopt(std::move(kept));
+      for (int t = 0; t < kAudioTrackCount; ++t) {
+        if (!sel.test(static_cast<size_t>(t))) continue;
+        live.Tracks[static_cast<size_t>(t)].reset();
+        if (p_.EngineLayerIndex() == kLiveLayer) p_.mix_->PublishTrack(t, nullptr);
+        p_.MarkATrackChanged(t);
+        p_.MarkATrackEventsChanged(t);
+      }
     }
-    live.Events.Adopt(std::move(kept));
-    for (int t = 0; t < kAudioTrackCount; ++t) {
-      if (!sel.test(static_cast<size_t>(t))) continue;
-      live.Tracks[static_cast<size_t>(t)].reset();
-      if (p_.EngineLayerIndex() == kLiveLayer) p_.mix_->PublishTrack(t, nullptr);
-      p_.MarkATrackChanged(t);
-      p_.MarkATrackEventsChanged(t);
-    }
-  }
-  p_.RecountSolo();
-  p_.RecountArmed();
-  SortAudioEvents(kLiveLayer);
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+    p_.RecountSolo();
+    p_.RecountArmed();
+    SortAudioEvents(kLiveLayer);
+  });
 }
 
 void AudioRegions::DeleteAudioTracks() { DeleteTracks(kAUndoDeleteTracks); }
@@ -569,70 +559,67 @@ void AudioRegions::PasteAudioTracks() {
   AudioLayer& live = p_.Live();
   AudioLayer& clip = p_.Layer(kClipboardLayer);
   PlayAudioToo();
-  p_.AudioEngine().SuspendPlaying(true);
-  p_.SaveAudioUndo(kAUndoPasteTracks);
-  std::vector<int> clipTracks;
-  for (int t = 0; t < kAudioTrackCount; ++t) {
-    if (clip.Used(t)) clipTracks.push_back(t);
-  }
-  const std::vector<int> dests = SelectedTracks();
-  const size_t n = std::min(clipTracks.size(), dests.size());
-  std::array<int, kAudioTrackCount> destOf;
-  destOf.fill(-1);
-  for (size_t i = 0; i < n; ++i) {
-    const int c = clipTracks[i], d = dests[i];
-    destOf[static_cast<size_t>(c)] = d;
-    if (!live.Used(d)) {
-      CreateTrackFromClip(d, c);
-    } else if (clipKind_ == kAudioClipTracks) {
-      // The clipboard's record takes the place of the track's own; its
-      // plug-in slots get instances of their own.
-      TATrackData& rec = *live.Track(d);
-      const int32_t count = rec.EventCount;
-      rec = *clip.Track(c);
-      rec.EventCount = count;
-      LoadPastedPlugins(d);
-      if (p_.EngineLayerIndex() == kLiveLayer) p_.mix_->PublishTrack(d, &rec);
-      p_.MarkATrackChanged(d);
+  UndoStep(p_, kAUndoPasteTracks, [&] {
+    std::vector<int> clipTracks;
+    for (int t = 0; t < kAudioTrackCount; ++t) {
+      if (clip.Used(t)) clipTracks.push_back(t);
     }
-  }
-  p_.RecountSolo();
-  p_.RecountArmed();
-  {
-    AudioEventsHold hold(p_.Engine(), "Timeout at PasteAudioTracks()");
-    p_.LockSequencer(true);
-    ScopeExit unlock{[this] { p_.LockSequencer(false); }};
-    TrackSet sel;
-    for (int t : dests) sel.set(static_cast<size_t>(t));
-    auto all = live.Events.Release();
-    std::vector<std::unique_ptr<TAEvent>> kept;
-    kept.reserve(all.size() + static_cast<size_t>(clip.Events.Count()));
-    for (auto& ev : all) {
-      if (IsValidTrack(ev->Track) && sel.test(static_cast<size_t>(ev->Track))) {
-        if (TATrackData* rec = live.Track(ev->Track)) --rec->EventCount;
-        continue;
+    const std::vector<int> dests = SelectedTracks();
+    const size_t n = std::min(clipTracks.size(), dests.size());
+    std::array<int, kAudioTrackCount> destOf;
+    destOf.fill(-1);
+    for (size_t i = 0; i < n; ++i) {
+      const int c = clipTracks[i], d = dests[i];
+      destOf[static_cast<size_t>(c)] = d;
+      if (!live.Used(d)) {
+        CreateTrackFromClip(d, c);
+      } else if (clipKind_ == kAudioClipTracks) {
+        // The clipboard's record takes the place of the track's own; its
+        // plug-in slots get instances of their own.
+        TATrackData& rec = *live.Track(d);
+        const int32_t count = rec.EventCount;
+        rec = *clip.Track(c);
+        rec.EventCount = count;
+        LoadPastedPlugins(d);
+        if (p_.EngineLayerIndex() == kLiveLayer) p_.mix_->PublishTrack(d, &rec);
+        p_.MarkATrackChanged(d);
       }
-      kept.push_back(std::move(ev));
     }
-    for (int i = 0; i < clip.Events.Count(); ++i) {
-      const TAEvent& ev = *clip.Events.GetItem(i);
-      if (!IsValidTrack(ev.Track) || destOf[static_cast<size_t>(ev.Track)] < 0) continue;
-      auto copy = std::make_unique<TAEvent>(ev);
-      copy->Track = static_cast<int16_t>(destOf[static_cast<size_t>(ev.Track)]);
-      copy->Selected = 1;
-      ++live.Track(copy->Track)->EventCount;
-      kept.push_back(std::move(copy));
+    p_.RecountSolo();
+    p_.RecountArmed();
+    {
+      AudioEventsHold hold(p_.Engine(), "Timeout at PasteAudioTracks()");
+      p_.LockSequencer(true);
+      ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+      TrackSet sel;
+      for (int t : dests) sel.set(static_cast<size_t>(t));
+      auto all = live.Events.Release();
+      std::vector<std::unique_ptr<TAEvent>> kept;
+      kept.reserve(all.size() + static_cast<size_t>(clip.Events.Count()));
+      for (auto& ev : all) {
+        if (IsValidTrack(ev->Track) && sel.test(static_cast<size_t>(ev->Track))) {
+          if (TATrackData* rec = live.Track(ev->Track)) --rec->EventCount;
+          continue;
+        }
+        kept.push_back(std::move(ev));
+      }
+      for (int i = 0; i < clip.Events.Count(); ++i) {
+        const TAEvent& ev = *clip.Events.GetItem(i);
+        if (!IsValidTrack(ev.Track) || destOf[static_cast<size_t>(ev.Track)] < 0) continue;
+        auto copy = std::make_unique<TAEvent>(ev);
+        copy->Track = static_cast<int16_t>(destOf[static_cast<size_t>(ev.Track)]);
+        copy->Selected = 1;
+        ++live.Track(copy->Track)->EventCount;
+        kept.push_back(std::move(copy));
+      }
+      live.Events.Adopt(std::move(kept));
+      for (int t : dests) {
+        p_.MarkATrackChanged(t);
+        p_.MarkATrackEventsChanged(t);
+      }
     }
-    live.Events.Adopt(std::move(kept));
-    for (int t : dests) {
-      p_.MarkATrackChanged(t);
-      p_.MarkATrackEventsChanged(t);
-    }
-  }
-  SortAudioEvents(kLiveLayer);
-  p_.PublishATrackChanges();
-  p_.PublishAudioEventChanges();
-  p_.AudioEngine().ResumePlaying();
+    SortAudioEvents(kLiveLayer);
+  });
 }
 
 void AudioRegions::CreateTrackFromClip(int t, int c) {
