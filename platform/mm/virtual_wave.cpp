@@ -232,15 +232,16 @@ void DeviceOpened() {
 
 void DeviceClosed() { Pump().open.fetch_sub(1); }
 
-// ---------------------------------------------------------------- output
+// ---------------------------------------------------------------- either direction
 
-class VirtualWaveOut final : public WaveOutDevice {
- public:
-  explicit VirtualWaveOut(int index) : index_(index) {}
-
-  std::string Name() const override { return "Virtual Wave Out " + std::to_string(index_ + 1); }
-
-  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+// What a virtual device of either direction keeps while open, and its open,
+// close and hand-back of every queued header, all under its lock.
+class VirtualWaveDevice {
+ protected:
+  // Opens for the format; begin() sets what the direction starts a new open
+  // with. WAVE_NOERROR, WAVERR_BADFORMAT or WAVE_ALLOCATED.
+  template <class Begin>
+  int OpenWith(const WaveFormat& format, WaveDoneProc done, void* context, Begin begin) {
     if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
     {
       std::lock_guard lock(mutex_);
@@ -249,15 +250,60 @@ class VirtualWaveOut final : public WaveOutDevice {
       rate_.store(static_cast<double>(format.samplesPerSec));
       done_ = done;
       context_ = context;
+      begin();
+      open_ = true;
+    }
+    DeviceOpened();
+    return WAVE_NOERROR;
+  }
+  // Closes an open device; end() lets go of what the direction holds.
+  template <class End>
+  void CloseWith(End end) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return;
+      open_ = false;
+      end();
+    }
+    DeviceClosed();
+  }
+  // Hands every queued header back, in order, each first through each();
+  // the caller holds the lock.
+  template <class Each>
+  void HandBackQueued(Each each) {
+    while (const HeaderQueue::Entry* e = queue_.Front()) {
+      WaveHeader* h = e->header;
+      queue_.Pop();
+      each(h);
+      done_(context_, h);
+    }
+  }
+
+  std::mutex mutex_;  // the pump against open, reset and close
+  bool open_ = false;
+  WaveFormat format_;
+  WaveDoneProc done_ = nullptr;
+  void* context_ = nullptr;
+  HeaderQueue queue_;
+  std::atomic<double> rate_{44100};  // for Position, which reads it from any thread
+};
+
+// ---------------------------------------------------------------- output
+
+class VirtualWaveOut final : public WaveOutDevice, private VirtualWaveDevice {
+ public:
+  explicit VirtualWaveOut(int index) : index_(index) {}
+
+  std::string Name() const override { return "Virtual Wave Out " + std::to_string(index_ + 1); }
+
+  int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    return OpenWith(format, done, context, [&] {
       prevEndMs_ = -1e300;
       headStarted_.store(false);
       framesDone_.store(0);
       buffersDone_.store(0);
       if (!capturePath_.empty()) capture_.Open(capturePath_, format);
-      open_ = true;
-    }
-    DeviceOpened();
-    return WAVE_NOERROR;
+    });
   }
 
   int Write(WaveHeader* header) override {
@@ -267,11 +313,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   void Reset() override {
     std::lock_guard lock(mutex_);
     if (holdOnReset_.load()) return;  // they come back as played
-    while (const HeaderQueue::Entry* e = queue_.Front()) {
-      WaveHeader* h = e->header;
-      queue_.Pop();
-      done_(context_, h);
-    }
+    HandBackQueued([](WaveHeader*) {});
     headStarted_.store(false);
     prevEndMs_ = NowMs();
   }
@@ -287,13 +329,7 @@ class VirtualWaveOut final : public WaveOutDevice {
   }
 
   void Close() override {
-    {
-      std::lock_guard lock(mutex_);
-      if (!open_) return;
-      open_ = false;
-      capture_.Close();
-    }
-    DeviceClosed();
+    CloseWith([&] { capture_.Close(); });
   }
 
   // The pump: hands back every buffer whose frames have been played by now.
@@ -331,19 +367,12 @@ class VirtualWaveOut final : public WaveOutDevice {
 
  private:
   const int index_;
-  std::mutex mutex_;  // the pump against open, reset and close
-  bool open_ = false;
-  WaveFormat format_;
-  WaveDoneProc done_ = nullptr;
-  void* context_ = nullptr;
-  HeaderQueue queue_;
   double prevEndMs_ = -1e300;
   std::atomic<bool> headStarted_{false};
   std::atomic<double> headStartMs_{0};
   std::atomic<int64_t> headFrames_{0};
   std::atomic<int64_t> framesDone_{0};
   std::atomic<int64_t> buffersDone_{0};
-  std::atomic<double> rate_{44100};  // for Position, which reads it from any thread
   std::atomic<bool> holdOnReset_{false};
   std::string capturePath_;
   WavCaptureFile capture_;
@@ -351,28 +380,18 @@ class VirtualWaveOut final : public WaveOutDevice {
 
 // ---------------------------------------------------------------- input
 
-class VirtualWaveIn final : public WaveInDevice {
+class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
  public:
   explicit VirtualWaveIn(int index) : index_(index) {}
 
   std::string Name() const override { return "Virtual Wave In " + std::to_string(index_ + 1); }
 
   int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
-    if (!IsPlayableWaveFormat(format)) return WAVERR_BADFORMAT;
-    {
-      std::lock_guard lock(mutex_);
-      if (open_) return WAVE_ALLOCATED;
-      format_ = format;
-      rate_.store(static_cast<double>(format.samplesPerSec));
-      done_ = done;
-      context_ = context;
+    return OpenWith(format, done, context, [&] {
       started_.store(false);
       nextFrame_.store(0);
       file_ = source_.kind == VirtualWaveSource::kFile ? ReadWavFrames(source_.path) : WavFrames{};
-      open_ = true;
-    }
-    DeviceOpened();
-    return WAVE_NOERROR;
+    });
   }
 
   int AddBuffer(WaveHeader* header) override { return queue_.Push(header, NowMs()) ? WAVE_NOERROR : WAVE_ERROR; }
@@ -392,12 +411,7 @@ class VirtualWaveIn final : public WaveInDevice {
   void Reset() override {
     std::lock_guard lock(mutex_);
     started_.store(false);
-    while (const HeaderQueue::Entry* e = queue_.Front()) {
-      WaveHeader* h = e->header;
-      queue_.Pop();
-      h->bytesRecorded.store(0);
-      done_(context_, h);
-    }
+    HandBackQueued([](WaveHeader* h) { h->bytesRecorded.store(0); });
   }
 
   bool Position(int64_t& frames) override {
@@ -406,14 +420,10 @@ class VirtualWaveIn final : public WaveInDevice {
   }
 
   void Close() override {
-    {
-      std::lock_guard lock(mutex_);
-      if (!open_) return;
-      open_ = false;
+    CloseWith([&] {
       started_.store(false);
       file_ = WavFrames{};
-    }
-    DeviceClosed();
+    });
   }
 
   void PumpAt(double nowMs) {
@@ -473,16 +483,9 @@ class VirtualWaveIn final : public WaveInDevice {
   }
 
   const int index_;
-  std::mutex mutex_;
-  bool open_ = false;
-  WaveFormat format_;
-  WaveDoneProc done_ = nullptr;
-  void* context_ = nullptr;
-  HeaderQueue queue_;
   std::atomic<bool> started_{false};
   std::atomic<double> startMs_{0};
   std::atomic<int64_t> nextFrame_{0};
-  std::atomic<double> rate_{44100};
   VirtualWaveInSource source_;
   WavFrames file_;
 };
