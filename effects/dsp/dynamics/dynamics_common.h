@@ -70,6 +70,40 @@ inline float FollowGain(float g, bool over, float attack, float release) {
   return over ? std::max(g - attack, 0.0f) : std::min(g + release, 1.0f);
 }
 
+// A gain that follows the level by steps (the gate, the limiter). Its
+// cells: 0 the threshold, 1 the attack step, 2 the release step, 8 the gain,
+// which starts at start.
+template <class State>
+void FollowerCells(const EffectSetting& p, State& s, int32_t rate, float start) {
+  s.SetCoefF(0, DbGain(p.Params[0]));
+  s.SetCoefF(1, AttackStep(p.Params[1], rate));
+  s.SetCoefF(2, ReleaseStep(p.Params[2], rate));
+  s.SetCoefF(8, start);
+}
+
+// A block through a follower's gain (cell 8, kept between blocks): step
+// gives the gain after a sample from the gain before it, and that gain
+// scales the sample; for a pair, one gain scales both.
+template <class Step>
+void FollowBlock(float* x, int32_t n, TIEState& s, Step step) {
+  float g = s.CoefF(8);
+  for (int32_t i = 0; i < n; ++i) {
+    g = step(x[i], g);
+    x[i] *= g;
+  }
+  s.SetCoefF(8, g);
+}
+template <class Step>
+void FollowBlock(float* a, float* b, int32_t n, TSEState& s, Step step) {
+  float g = s.CoefF(8);
+  for (int32_t i = 0; i < n; ++i) {
+    g = step(a[i], b[i], g);
+    a[i] *= g;
+    b[i] *= g;
+  }
+  s.SetCoefF(8, g);
+}
+
 // The stereo link: the two gains pulled together by the link l (0: apart,
 // 1: both at their mean). d, their pull, is kept in a cell. Worked in
 // doubles, so that a full link leaves the two gains equal.

@@ -47,18 +47,12 @@ void DynAmpProcessSE(float* a, float* b, int32_t n, TSEState& s) {
 
 // ------------------------------------------------------------------ Gate
 
-template <class State>
-void DynGateSetup(const EffectSetting& p, State& s, int32_t rate) {
-  s.SetCoefF(0, DbGain(p.Params[0]));
-  s.SetCoefF(1, AttackStep(p.Params[1], rate));
-  s.SetCoefF(2, ReleaseStep(p.Params[2], rate));
-  s.SetCoefF(8, 0.0f);
-}
+// Closed at first.
 void DynGateSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx) {
-  DynGateSetup(p, s, cx.SampleRate);
+  FollowerCells(p, s, cx.SampleRate, 0.0f);
 }
 void DynGateSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
-  DynGateSetup(p, s, cx.SampleRate);
+  FollowerCells(p, s, cx.SampleRate, 0.0f);
 }
 
 // The gate opens by the attack step while the level lies above the threshold
@@ -69,22 +63,13 @@ inline float DynGateStep(float g, bool open, float attack, float release) {
 
 void DynGateProcessIE(float* x, int32_t n, TIEState& s) {
   const float t = s.CoefF(0), attack = s.CoefF(1), release = s.CoefF(2);
-  float g = s.CoefF(8);
-  for (int32_t i = 0; i < n; ++i) {
-    g = DynGateStep(g, std::fabs(x[i]) > t, attack, release);
-    x[i] *= g;
-  }
-  s.SetCoefF(8, g);
+  FollowBlock(x, n, s, [=](float v, float g) { return DynGateStep(g, std::fabs(v) > t, attack, release); });
 }
 void DynGateProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   const float t = s.CoefF(0), attack = s.CoefF(1), release = s.CoefF(2);
-  float g = s.CoefF(8);
-  for (int32_t i = 0; i < n; ++i) {
-    g = DynGateStep(g, std::fabs(a[i]) > t || std::fabs(b[i]) > t, attack, release);
-    a[i] *= g;
-    b[i] *= g;
-  }
-  s.SetCoefF(8, g);
+  FollowBlock(a, b, n, s, [=](float va, float vb, float g) {
+    return DynGateStep(g, std::fabs(va) > t || std::fabs(vb) > t, attack, release);
+  });
 }
 
 // ---------------------------------------------------- the gain computers

@@ -38,21 +38,15 @@ constexpr int64_t kDynMaxRing = int64_t{1} << 24;
 
 // ------------------------------------------------------------- Limiter
 
-template <class State>
-void DynLimiterCells(const EffectSetting& p, State& s, int32_t rate) {
-  s.SetCoefF(0, DbGain(p.Params[0]));
-  s.SetCoefF(1, AttackStep(p.Params[1], rate));
-  s.SetCoefF(2, ReleaseStep(p.Params[2], rate));
-  s.SetCoefF(8, 1.0f);
-}
+// At unity gain at first.
 void DynLimiterSetupIE(const EffectSetting& p, TIEState& s, const EffectContext& cx) {
-  DynLimiterCells(p, s, cx.SampleRate);
+  FollowerCells(p, s, cx.SampleRate, 1.0f);
 }
 void DynLimiterSetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
-  DynLimiterCells(p, s, cx.SampleRate);
+  FollowerCells(p, s, cx.SampleRate, 1.0f);
 }
 void DynLimiterSetupLR(const EffectSetting& p, TSEState& s, int32_t, const EffectContext& cx) {
-  DynLimiterCells(p, s, cx.SampleRate);
+  FollowerCells(p, s, cx.SampleRate, 1.0f);
   s.SetCoefF(9, 1.0f);
   s.SetCoefF(10, static_cast<float>(p.Params[3] / 100.0));
   s.SetCoefF(11, 0.0f);
@@ -68,22 +62,11 @@ struct DynLimit {
 
 void DynLimiterProcessIE(float* x, int32_t n, TIEState& s) {
   const DynLimit k(s);
-  float g = s.CoefF(8);
-  for (int32_t i = 0; i < n; ++i) {
-    g = k.Gain(std::fabs(x[i]), g);
-    x[i] *= g;
-  }
-  s.SetCoefF(8, g);
+  FollowBlock(x, n, s, [&k](float v, float g) { return k.Gain(std::fabs(v), g); });
 }
 void DynLimiterProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   const DynLimit k(s);
-  float g = s.CoefF(8);
-  for (int32_t i = 0; i < n; ++i) {
-    g = k.Gain(LinkedInput(a[i], b[i]), g);
-    a[i] *= g;
-    b[i] *= g;
-  }
-  s.SetCoefF(8, g);
+  FollowBlock(a, b, n, s, [&k](float va, float vb, float g) { return k.Gain(LinkedInput(va, vb), g); });
 }
 void DynLimiterProcessLR(float* a, float* b, int32_t n, TSEState& s) {
   const DynLimit k(s);
