@@ -11,6 +11,7 @@
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
 #include "core/settings/app_status.h"
+#include "core/texts/ui_text.h"
 #include "shell/common/interface_helpers.h"
 #include "shell/chain/play_list.h"
 #include "shell/main/ui_captions.h"
@@ -36,6 +37,8 @@ constexpr int32_t kHintRandom = 0x400E0805;
 constexpr int32_t kHintIntro = 0x400E0806;
 constexpr int32_t kHintEdit = 0x400E0807;
 constexpr int32_t kAskSaveList = 0x40000F11;
+constexpr int32_t kSaveFailedText = 0x7F000027;  // the save failed
+constexpr int32_t kSaveCaption = 0x40000F22;
 
 constexpr char kAskSaveListText[] = "プレイリストは変更されています。保存しますか？";
 constexpr char kCloseListCaption[] = "終了";
@@ -422,7 +425,12 @@ void TFo_CPlay::WriteChainRecording() {
   const std::string folder = audio.GetAudioFolder();
   const std::vector<std::string> sources = {folder + takes[0], folder + takes[1]};
   const std::string wav = fs::path(recordingSong_).replace_extension(".wav").string();
-  if (ExportWaveFiles(audio, wav, sources, -1, 0, 2) != -1) return;  // the takes stay
+  if (ExportWaveFiles(audio, wav, sources, -1, 0, 2) != -1) {
+    // The takes stay, so nothing is lost; the user is told the WAV is not there.
+    project_.engine.Seq().Shell().ShowMessage(wav + "\n" + GetUIText(kSaveFailedText), GetUIText(kSaveCaption),
+                                              vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   for (const std::string& take : takes) {
     for (int i = audio.GetAudioEntryCount() - 1; i >= 0; --i) {
       if (audio.GetAudioEntry(i).FileName.View() == take) audio.DeleteAudioEntry(i, true);

@@ -21,6 +21,7 @@
 #include "audio/fader_groups.h"
 #include "core/ports/midi_scenes.h"
 #include "core/settings/app_status.h"
+#include "core/texts/ui_text.h"
 #include "platform/mm/virtual_wave.h"
 #include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
@@ -364,11 +365,25 @@ class ChainRecording : public ChainPlayer {
   }
 };
 
+// The shell's message boxes, as caption and text.
+class MessageShell : public SequencerShell {
+ public:
+  int ShowMessage(const std::string& text, const std::string& caption, int) override {
+    shown.push_back(caption + "|" + text);
+    return 1;
+  }
+  std::vector<std::string> shown;
+};
+
 TEST_F(ChainRecording, TheTwoTakesBecomeOneStereoWaveBesideTheSongAndAreDeleted) {
+  MessageShell messages;
+  sequencer.SetServices({.engine = &engine, .shell = &messages});
   Open();
   RecordSong(4);  // 2 s
   EXPECT_EQ(TakeFiles().size(), 3u) << "the pair is being recorded";
   player->CheckTimer(nullptr);
+  EXPECT_TRUE(messages.shown.empty());
+  sequencer.SetServices({.engine = &engine});
   EXPECT_FALSE(player->Bu_Play->Down()) << "the end of the list";
   EXPECT_TRUE(player->Bu_Rec->Enabled());
   EXPECT_TRUE(EntryNames().empty()) << "the added takes go";
@@ -405,7 +420,9 @@ TEST_F(ChainRecording, TheTwoTakesBecomeOneStereoWaveBesideTheSongAndAreDeleted)
   }
 }
 
-TEST_F(ChainRecording, AFailedExportKeepsTheTakes) {
+TEST_F(ChainRecording, AFailedExportKeepsTheTakesAndSaysSo) {
+  MessageShell messages;
+  sequencer.SetServices({.engine = &engine, .shell = &messages});
   // A fault of the save (error 0: none), or a file-size limit (0: none)
   // that stops the WAV short as a full disk would, for root too.
   struct Case {
@@ -435,6 +452,9 @@ TEST_F(ChainRecording, AFailedExportKeepsTheTakes) {
     EXPECT_FALSE(player->Bu_Play->Down());
     EXPECT_TRUE(player->Bu_Rec->Enabled());
     EXPECT_FALSE(fs::exists(home.File("s0.wav")));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{GetUIText(0x40000F22) + "|" + home.File("s0.wav") + "\n" +
+                                                        GetUIText(0x7F000027)});
+    messages.shown.clear();
     const std::vector<std::string> kept = EntryNames();
     EXPECT_EQ(kept.size(), 2u) << "the pair's entries stay";
     for (const std::string& take : kept) EXPECT_TRUE(fs::exists(home.File(take))) << take;
@@ -444,6 +464,7 @@ TEST_F(ChainRecording, AFailedExportKeepsTheTakes) {
       EXPECT_TRUE(ext == ".WAF" || ext == ".mid" || ext == ".txt" || ext == ".WVD") << e.path() << " left behind";
     }
   }
+  sequencer.SetServices({.engine = &engine});
 }
 
 }  // namespace
