@@ -64,8 +64,6 @@ std::string LongName(const std::string& name) {
 
 TPixel Swapped(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
-void ToggleBit(int32_t& bits, int bit) { bits ^= 1 << bit; }
-
 }  // namespace
 
 TFo_Property::TFo_Property(vcl::TComponent* owner, Sequencer* seq, AudioProject* project, MidiPorts* ports)

@@ -63,7 +63,9 @@ TEST(TrackPropertyThreads, DraggingTheChannelWhileTheClockPlaysKeepsTheSongWhole
     const int channel = song.GetTrackChannel(3);
     for (int i = 0; i < song.GetEventCount(); ++i) {
       const EventPack* e = song.GetEvent(i);
-      if (e->Track == 3) ASSERT_EQ(static_cast<int>(e->Message & 0x0F), channel) << "step " << step;
+      if (e->Track == 3) {
+        ASSERT_EQ(static_cast<int>(e->Message & 0x0F), channel) << "step " << step;
+      }
     }
     vcl::testkit::RunUntil([] { return false; }, 2);
   }
