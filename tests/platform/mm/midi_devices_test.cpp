@@ -252,6 +252,9 @@ bool Eventually(F done) {
 }
 
 TEST(MmTimeThreads, PeriodicTimerRunsUntilKilled) {
+  // The counts start from nothing in every run of the test (--gtest_repeat).
+  gTicks.store(0);
+  gSelfTicks.store(0);
   EXPECT_EQ(timeSetEvent(1, nullptr, nullptr), 0u);
   const uint32_t id = timeSetEvent(0, &CountTick, nullptr);  // held to the minimum period
   ASSERT_NE(id, 0u);
