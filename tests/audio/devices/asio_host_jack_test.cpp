@@ -14,6 +14,7 @@
 #include "audio/devices/asio_host.h"
 #include "platform/os/dynlib.h"
 #include "platform/rt/status_messages.h"
+#include "tests/audio/devices/bridge_end.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
@@ -58,7 +59,7 @@ struct Engine {
 class AsioHostJack : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server->Running()) << server->Error(); }
-  void TearDown() override { host.asioStop(); }
+  void TearDown() override { test::LetTheBridgeEnd(host); }
 
   bool Start() { return host.asioStart(server->Name(), &Engine::Switch, &engine) == 1; }
   bool CallsReach(int64_t n) {
@@ -273,8 +274,8 @@ TEST(AsioHostStuck, AStopThatTimesOutLeavesTheThreadAndRefusesAnotherStart) {
 TEST(AsioHostWide, ADriverOf72OutputsIsHandledOn64AndTheRestIsSilent) {
   JackServer server(JackServerPorts{2, 72});
   ASSERT_TRUE(server.Running()) << server.Error();
+  Engine engine;  // outlives the host, whose driver calls it until stopped
   AsioHost host;
-  Engine engine;
   JackAudioClient listener("twlisten", 2, 0, 1024);
   ASSERT_TRUE(listener.Activate());
   ASSERT_EQ(host.asioStart(server.Name(), &Engine::Switch, &engine), 1) << host.LastError();

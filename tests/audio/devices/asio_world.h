@@ -12,6 +12,7 @@
 
 #include "audio/devices/asio_engine_side.h"
 #include "audio/devices/asio_host.h"
+#include "tests/audio/devices/bridge_end.h"
 #include "tests/audio/engine/engine_fixture.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
@@ -64,6 +65,7 @@ struct AsioWorld : EngineWorld {
     engine.SetAsio(nullptr);
     stop.store(true);
     files.join();
+    LetTheBridgeEnd(host);
   }
   // Opens the engine for the driver's period: the first open is for 1024
   // frames until the engine has seen the driver's; then the user-interface

@@ -15,6 +15,7 @@
 #include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/wave_devices.h"
 #include "tests/audio/devices/asio_world.h"
+#include "tests/audio/devices/bridge_end.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
 
@@ -73,6 +74,7 @@ TEST(AudioDeviceThreads, TheBridgeOpensAndClosesFiftyTimesWithItsPositionReadBes
   }
   done.store(true);
   reader.join();
+  test::LetTheBridgeEnd(host);
   EXPECT_EQ(started, kCycles) << host.LastError();
   EXPECT_GT(reads.load(), 0);
 }
