@@ -177,6 +177,7 @@ class DueQueue {
     if (off - base_ >= kRing) {
       later_.push_back(static_cast<uint64_t>(off) << 31 | position);
       std::push_heap(later_.begin(), later_.end(), std::greater<>());
+      laterFirst_ = static_cast<int64_t>(later_.front() >> 31);
       return;
     }
     if (next_.size() <= position) next_.resize(position + 1024, -1);
@@ -187,20 +188,24 @@ class DueQueue {
     summary_ |= uint64_t{1} << (b / 64);
   }
 
-  // Appends the notes due up to t, the earliest first (those of one time in
-  // no particular order), and forgets them; time has come to t.
-  void PopUpTo(int64_t t, std::vector<size_t>& out) {
-    while (count_ > 0 && first_ <= t) {
+  // Appends the notes due up to t, the earliest first, and forgets them;
+  // time has come to t. Those of one time are put in order by
+  // order(begin, end) when there are more than one.
+  template <class Order>
+  void PopUpTo(int64_t t, std::vector<size_t>& out, Order order) {
+    while ((count_ > 0) & (first_ <= t)) {
       const int64_t off = first_;
       Advance(off);
       const size_t b = static_cast<size_t>(off & (kRing - 1));
+      const size_t from = out.size();
       for (int32_t p = head_[b]; p >= 0; p = next_[static_cast<size_t>(p)]) {
         out.push_back(static_cast<size_t>(p));
         --count_;
       }
+      if (out.size() - from > 1) order(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
       head_[b] = -1;
       filled_[b / 64] &= ~(uint64_t{1} << (b % 64));
-      if (filled_[b / 64] == 0) summary_ &= ~(uint64_t{1} << (b / 64));
+      summary_ &= ~(uint64_t{filled_[b / 64] == 0} << (b / 64));
       first_ = Earliest();
     }
     Reach(t);
@@ -216,6 +221,7 @@ class DueQueue {
     std::fill(filled_.begin(), filled_.end(), 0);
     summary_ = 0;
     later_.clear();
+    laterFirst_ = INT64_MAX;
     base_ = 0;
     count_ = 0;
     first_ = INT64_MAX;
@@ -252,16 +258,18 @@ class DueQueue {
 
   // Moves the ring's start to time `to` (nothing waits before it) and takes
   // in the later notes that now fall inside the ring.
+  // (Later notes all lie a ring's length or more past the start, so only a
+  // moved start can take one in; the start is moved without a branch.)
   [[gnu::always_inline]] void Advance(int64_t to) {
-    if (to <= base_) return;
-    base_ = to;
-    if (!later_.empty() && static_cast<int64_t>(later_.front() >> 31) - base_ < kRing) TakeInLater();
+    base_ = std::max(base_, to);
+    if (laterFirst_ - base_ < kRing) [[unlikely]] TakeInLater();
   }
   [[gnu::noinline]] void TakeInLater() {
     while (!later_.empty() && static_cast<int64_t>(later_.front() >> 31) - base_ < kRing) {
       const uint64_t k = later_.front();
       std::pop_heap(later_.begin(), later_.end(), std::greater<>());
       later_.pop_back();
+      laterFirst_ = later_.empty() ? INT64_MAX : static_cast<int64_t>(later_.front() >> 31);
       --count_;
       Push(static_cast<int64_t>(k >> 31), static_cast<size_t>(k & 0x7FFFFFFF));
     }
@@ -271,6 +279,7 @@ class DueQueue {
   std::vector<uint64_t> filled_;
   std::vector<int32_t> next_;
   std::vector<uint64_t> later_;  // heap of off << 31 | position
+  int64_t laterFirst_ = INT64_MAX;  // the earliest off time of later_ (INT64_MAX: none)
   uint64_t summary_ = 0;         // a bit per word of filled_ that is not 0
   int64_t base_ = 0;
   size_t count_ = 0;
@@ -422,13 +431,13 @@ class ChunkWriter {
       int& nearest = s_.nearest[n.key];
       int& later = s_.later[n.key];
       // (Selects rather than branches: on irregular notes they go either way.)
-      const bool moved = nearest >= 0 && plan[static_cast<size_t>(std::max(nearest, 0))].t > n.t;
+      const bool moved = (nearest >= 0) & (plan[static_cast<size_t>(std::max(nearest, 0))].t > n.t);
       later = moved ? nearest : later;
       nearest = static_cast<int>(i);
       const PlannedNote& next = plan[static_cast<size_t>(std::max(later, 0))];
-      const bool inside = later >= 0 && next.t < n.off;
-      n.want = static_cast<int8_t>(inside ? (next.off < n.off) - (next.off > n.off) : 0);  // -1: it ends later
-      n.nextT = inside ? next.t : 0;
+      const bool inside = (later >= 0) & (next.t < n.off);
+      n.want = static_cast<int8_t>(((next.off < n.off) - (next.off > n.off)) * inside);  // -1: it ends later
+      n.nextT = next.t & (0u - static_cast<uint32_t>(inside));
     }
   }
 
@@ -436,7 +445,14 @@ class ChunkWriter {
   size_t RunEnd(size_t i) const {
     const std::vector<PlannedNote>& plan = s_.plan;
     size_t end = i + 1;
-    while (end < events_.size() && IsNoteOnMessage(events_[end].Message) && plan[end].t == plan[i].t) ++end;
+    // (One branch for both tests, as one word that is 0 for a note-on of the
+    // time: a run rarely goes on, while whether the next event is a note-on
+    // goes either way. A plan entry of another event is read but counts for
+    // nothing.)
+    while (end < events_.size() &&
+           (((events_[end].Message & 0xF0) ^ 0x90) | (plan[end].t ^ plan[i].t)) == 0) {
+      ++end;
+    }
     return end;
   }
 
@@ -451,9 +467,11 @@ class ChunkWriter {
   // The lowest free slots: count of them, ascending.
   void LowestFreeSlots(size_t count, std::vector<int32_t>& out) const {
     out.clear();
-    for (int32_t s = 0; out.size() < count; ++s) {
-      const size_t w = static_cast<size_t>(s) / 64;
-      if (w >= s_.usedSlots.size() || !(s_.usedSlots[w] >> (s % 64) & 1)) out.push_back(s);
+    for (size_t w = 0; out.size() < count; ++w) {
+      uint64_t free = w < s_.usedSlots.size() ? ~s_.usedSlots[w] : ~uint64_t{0};
+      for (; free != 0 && out.size() < count; free &= free - 1) {
+        out.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(free)));
+      }
     }
   }
   void UseSlot(int32_t slot, size_t position) {
@@ -481,7 +499,10 @@ class ChunkWriter {
     heldWishes_ += n.want != 0;
     // Into its key's list, in slot order.
     int32_t* link = &s_.firstOfKey[static_cast<size_t>(n.key)];
-    while (*link >= 0 && *link < slot) link = &s_.nextOfKey[static_cast<size_t>(*link)];
+    // (-1, the end, compares above every slot unsigned: one test a step.)
+    while (static_cast<uint32_t>(*link) < static_cast<uint32_t>(slot)) {
+      link = &s_.nextOfKey[static_cast<size_t>(*link)];
+    }
     s_.nextOfKey[static_cast<size_t>(slot)] = *link;
     *link = slot;
     s_.due.Push(n.off, position);
@@ -524,18 +545,9 @@ class ChunkWriter {
   // the order of their slots.
   void PopDue(int64_t t, std::vector<size_t>& out) {
     out.clear();
-    s_.due.PopUpTo(t, out);
-    // Ascending off already; within one off time, by slot.
-    for (size_t i = 0; i < out.size();) {
-      size_t j = i + 1;
-      const int64_t off = s_.plan[out[i]].off;
-      while (j < out.size() && s_.plan[out[j]].off == off) ++j;
-      if (j - i > 1) {
-        std::sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j),
-                  [this](size_t a, size_t b) { return s_.plan[a].slot < s_.plan[b].slot; });
-      }
-      i = j;
-    }
+    s_.due.PopUpTo(t, out, [this](auto begin, auto end) {
+      std::sort(begin, end, [this](size_t a, size_t b) { return s_.plan[a].slot < s_.plan[b].slot; });
+    });
   }
 
   void FlushDue(int64_t t) {
@@ -679,17 +691,22 @@ class ChunkWriter {
     bool matters = false;
     for (size_t p = i; p < end && !matters; ++p) {
       const PlannedNote& n = s_.plan[p];
-      matters = n.want != 0 || s_.firstOfKey[static_cast<size_t>(n.key)] >= 0;
+      matters = (n.want != 0) | (s_.firstOfKey[static_cast<size_t>(n.key)] >= 0);
       for (size_t q = i; q < p && !matters; ++q) matters = s_.plan[q].key == n.key;
     }
-    if (end - i > kMaxOrderedRun || (!matters && heldWishes_ == 0)) {
+    if ((end - i > kMaxOrderedRun) | (!matters & (heldWishes_ == 0))) {
       FlushDue(t);
       for (size_t p = i; p < end; ++p) Take(p);
       return;
     }
     FlushDue(t - 1);
-    PopDue(t, dueNow_);
-    if (dueNow_.empty() && (!matters || end - i == 1)) {
+    if (t < s_.due.First()) {  // (most often nothing is due at a note-on's time)
+      dueNow_.clear();
+      s_.due.Reach(t);
+    } else {
+      PopDue(t, dueNow_);
+    }
+    if (dueNow_.empty() & (!matters | (end - i == 1))) {
       for (size_t p = i; p < end; ++p) Take(p);
       return;
     }

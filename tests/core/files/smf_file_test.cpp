@@ -197,6 +197,22 @@ TEST_F(SmfTest, DueNoteOffsComeBeforeTheEventAndInEntryOrder) {
                                    0x10, 0x00, 0x80, 0x3E, 0x20, 0x00, 0xB0, 0x07, 0x7F}));
 }
 
+// Delta-times of every length come out as WriteVarLen writes them (the
+// chunk writer stores them its own way).
+TEST_F(SmfTest, DeltaTimesOfEveryLength) {
+  const int64_t deltas[] = {0, 1, 127, 128, 0x3FFF, 0x4000, 0x1FFFFF, 0x200000, 0xFFFFFF};
+  Bytes want;
+  int64_t tick = 0;
+  for (size_t i = 0; i < std::size(deltas); ++i) {
+    tick += deltas[i];
+    song.InsertEvent(3, static_cast<int>(tick), 0, 0, 0x0007B0u | static_cast<uint32_t>(i) << 16, 0, false);
+    ByteWriter w;
+    WriteVarLen(w, deltas[i]);
+    want += Bytes(w.Data().begin(), w.Data().end()) + H({0xB0, 0x07, static_cast<int>(i)});
+  }
+  EXPECT_EQ(ChunkBody(Write(song, 102), 3).substr(0, want.size()), want);
+}
+
 // Note-ons and note-offs of a written chunk (our writer uses no running
 // status), with the off time of each note.
 struct WrittenNotes {
