@@ -286,18 +286,27 @@ inline float DynEnterRing(float* ring, int32_t index, float x, float sum) {
   return sum;
 }
 
-void DynClampProcessIE(float* x, int32_t n, TIEState& s) {
-  const DynClamp k(s);
+// A block through a ring of window samples and the running sum of their
+// levels (cells 8 and 14 keep the sum and the index between blocks): each
+// sample enters the ring, and out(ring, index, sum) gives what leaves.
+template <class Out>
+void DynRingBlock(float* x, int32_t n, TIEState& s, int32_t window, Out out) {
   float* ring = static_cast<float*>(s.Buffer);
   float sum = s.CoefF(8);
   int32_t index = s.CoefI(14);
   for (int32_t i = 0; i < n; ++i) {
     sum = DynEnterRing(ring, index, x[i], sum);
-    x[i] = ring[k.Delayed(index)] * k.Gain(sum);
-    index = DynNextIndex(index, k.window);
+    x[i] = out(ring, index, sum);
+    index = DynNextIndex(index, window);
   }
   s.SetCoefF(8, sum);
   s.SetCoefI(14, index);
+}
+
+void DynClampProcessIE(float* x, int32_t n, TIEState& s) {
+  const DynClamp k(s);
+  DynRingBlock(x, n, s, k.window,
+               [&k](const float* ring, int32_t index, float sum) { return ring[k.Delayed(index)] * k.Gain(sum); });
 }
 void DynClampProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   const DynClamp k(s);
@@ -442,16 +451,8 @@ struct DynRunning {
 
 void DynRunningProcessIE(float* x, int32_t n, TIEState& s) {
   const DynRunning k(s);
-  float* ring = static_cast<float*>(s.Buffer);
-  float sum = s.CoefF(8);
-  int32_t index = s.CoefI(14);
-  for (int32_t i = 0; i < n; ++i) {
-    sum = DynEnterRing(ring, index, x[i], sum);
-    x[i] = k.Out(ring, index, sum);
-    index = DynNextIndex(index, k.window);
-  }
-  s.SetCoefF(8, sum);
-  s.SetCoefI(14, index);
+  DynRingBlock(x, n, s, k.window,
+               [&k](const float* ring, int32_t index, float sum) { return k.Out(ring, index, sum); });
 }
 void DynRunningProcessSE(float* a, float* b, int32_t n, TSEState& s) {
   const DynRunning k(s);
