@@ -11,7 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <tmmintrin.h>  // the byte shuffle, in bodies compiled for SSSE3 and chosen at run time
+#include <immintrin.h>  // byte shuffles and AVX2, in bodies compiled for them and chosen at run time
 #endif
 
 // The sample loops below are written so that the compiler vectorises them:
@@ -319,9 +319,85 @@ void InterleaveRows(const uint8_t* const* ch, int32_t channels, int32_t at, uint
 // frames (24 bytes) at a time in 64-bit words; 24-bit samples decoded to
 // float from a 32-bit load.
 
+#if defined(__SSE2__)
+// Where the processor has AVX2 (chosen at start-up; the build assumes only
+// SSE2), rows of eight 32-bit channels go eight frames at a time: each of the
+// four vectors read holds four samples of row i in its low half and of row
+// i + 4 in its high half, so that four transposes of 4 x 4 within the halves
+// (two unpacks, then one shuffle and two blends for each pair) leave each
+// vector one whole column. Moving the rows in through the loads and blends
+// keeps the shuffle unit, the bottleneck, at twelve operations for 64 samples.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// Four vectors of 4 x 4 pairs (low and high halves apart) transposed in place.
+[[gnu::target("avx2")]] inline void Transpose4x4Halves(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
+  const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
+  const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
+  const __m256 v0 = _mm256_shuffle_ps(t0, t2, 0x4E), v1 = _mm256_shuffle_ps(t1, t3, 0x4E);
+  a0 = _mm256_blend_ps(t0, v0, 0xCC);
+  a1 = _mm256_blend_ps(t2, v0, 0x33);
+  a2 = _mm256_blend_ps(t1, v1, 0xCC);
+  a3 = _mm256_blend_ps(t3, v1, 0x33);
+}
+
+[[gnu::target("avx2")]] inline __m256 LoadHalves(const float* low, const float* high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+// The frames done (a multiple of eight).
+[[gnu::target("avx2")]] int32_t Deinterleave32x8Avx2(const uint8_t* s, uint8_t* const* ch, int32_t frames,
+                                                     int32_t at) {
+  float* d[8];
+  for (int c = 0; c < 8; ++c) d[c] = reinterpret_cast<float*>(ch[c]) + at;
+  const float* p = reinterpret_cast<const float*>(s);
+  int32_t f = 0;
+  for (; f + 8 <= frames; f += 8, p += 64) {
+    for (int half = 0; half < 2; ++half) {
+      // Frames f .. f+3 in the low halves, f+4 .. f+7 in the high ones;
+      // channels 4 half .. 4 half + 3.
+      const float* q = p + half * 4;
+      __m256 a0 = LoadHalves(q, q + 32), a1 = LoadHalves(q + 8, q + 40);
+      __m256 a2 = LoadHalves(q + 16, q + 48), a3 = LoadHalves(q + 24, q + 56);
+      Transpose4x4Halves(a0, a1, a2, a3);
+      _mm256_storeu_ps(d[half * 4 + 0] + f, a0);
+      _mm256_storeu_ps(d[half * 4 + 1] + f, a1);
+      _mm256_storeu_ps(d[half * 4 + 2] + f, a2);
+      _mm256_storeu_ps(d[half * 4 + 3] + f, a3);
+    }
+  }
+  return f;
+}
+
+// The frames done (a multiple of eight).
+[[gnu::target("avx2")]] int32_t Interleave32x8Avx2(const uint8_t* const* ch, int32_t at, uint8_t* d,
+                                                   int32_t frames) {
+  const float* s[8];
+  for (int c = 0; c < 8; ++c) s[c] = reinterpret_cast<const float*>(ch[c]) + at;
+  float* q = reinterpret_cast<float*>(d);
+  int32_t f = 0;
+  for (; f + 8 <= frames; f += 8, q += 64) {
+    for (int half = 0; half < 2; ++half) {
+      // Frames f + 4 half .. +3 of channels 0..3 in the low halves, 4..7 in
+      // the high ones: transposed, each vector is one whole frame.
+      const int32_t g = f + half * 4;
+      __m256 a0 = LoadHalves(s[0] + g, s[4] + g), a1 = LoadHalves(s[1] + g, s[5] + g);
+      __m256 a2 = LoadHalves(s[2] + g, s[6] + g), a3 = LoadHalves(s[3] + g, s[7] + g);
+      Transpose4x4Halves(a0, a1, a2, a3);
+      float* o = q + half * 32;
+      _mm256_storeu_ps(o, a0);
+      _mm256_storeu_ps(o + 8, a1);
+      _mm256_storeu_ps(o + 16, a2);
+      _mm256_storeu_ps(o + 24, a3);
+    }
+  }
+  return f;
+}
+#endif
+
 void Deinterleave32x8(const uint8_t* s, uint8_t* const* ch, int32_t frames, int32_t at) {
   int32_t f = 0;
 #if defined(__SSE2__)
+  if (kHasAvx2) f = Deinterleave32x8Avx2(s, ch, frames, at);
   for (; f + 4 <= frames; f += 4) {
     const float* p = reinterpret_cast<const float*>(s) + static_cast<size_t>(f) * 8;
     for (int half = 0; half < 2; ++half) {
@@ -345,6 +421,7 @@ void Deinterleave32x8(const uint8_t* s, uint8_t* const* ch, int32_t frames, int3
 void Interleave32x8(const uint8_t* const* ch, int32_t at, uint8_t* d, int32_t frames) {
   int32_t f = 0;
 #if defined(__SSE2__)
+  if (kHasAvx2) f = Interleave32x8Avx2(ch, at, d, frames);
   for (; f + 4 <= frames; f += 4) {
     float* q = reinterpret_cast<float*>(d) + static_cast<size_t>(f) * 8;
     for (int half = 0; half < 2; ++half) {

@@ -53,7 +53,9 @@ bool TFlexFileBuf::Open(int side, const std::vector<std::string>& names, int32_t
     return true;
   }
   // The one block every read and write of an interleaved file goes through.
-  if (scratch_.size() < kScratchBytes) scratch_.resize(kScratchBytes);
+  const size_t transfer = static_cast<size_t>(kTransferFrames) * static_cast<size_t>(s.channels) *
+                          static_cast<size_t>(FormatBytes(s.format));
+  if (const size_t want = std::max(kScratchBytes, transfer); scratch_.size() < want) scratch_.resize(want);
   s.open = true;
   s.position = 0;
   return false;

@@ -351,8 +351,9 @@ TEST(SampleBlocks, DeinterleaveSamplesEqualsConvertingEachSample) {
   for (int32_t from : kSampleFormats) {
     for (int32_t to : kSampleFormats) {
       for (int32_t channels : {1, 2, 3, 6, 8, 16}) {
-        // (Rows of eight frames and their ends for the shuffled 24-bit stereo.)
-        for (int32_t frames : {0, 1, 3, 4, 5, 8, 9, 16, 17, 23, 37}) {
+        // (Rows of four, eight and sixteen frames, each body's end and the
+        // ones after it: the wider bodies hand their ends to the narrower.)
+        for (int32_t frames : {0, 1, 3, 4, 5, 8, 9, 12, 15, 16, 17, 23, 28, 31, 32, 37, 44, 47, 61}) {
           SCOPED_TRACE(testing::Message() << from << " to " << to << ", " << channels << " channels, " << frames
                                           << " frames");
           const int32_t at = 3;
