@@ -1,9 +1,13 @@
 // Noramb's module in-process without a window: the routines the window
-// calls to load WAV files into the table and to free every sample, and the
-// state block they leave.
+// calls to load WAV files into the table and to free every sample, the
+// state block they leave, and blocks replaced while the audio side plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/common/sampleplayer/sampler_module.h"
@@ -86,6 +90,51 @@ TEST_F(SamplerModule, FreeSamplesRestoresEveryDefault) {
   EXPECT_EQ(m.Player().VoiceCount(), 0);
   EXPECT_EQ(Block(), SavedBlock(TSamplePlayerState()));
   for (float v : Play(60, 64)) ASSERT_EQ(v, 0.0f);
+}
+
+// The user-interface side replaces the block, samples and all, and frees
+// every sample while the audio side plays notes on it: the audio side never
+// reads a sample that is being freed, every block read back is the one set.
+TEST(NorambThreads, BlocksChangeWhileTheAudioSidePlays) {
+  Headless m;
+  m.StartUp(nullptr, nullptr);
+  TSamplePlayerState two, one;
+  two.Samples[0] = MakeSample(Sine(3000, 1, 40, 20000), 16, 1, 44100);
+  two.Samples[1] = MakeSample(Sine(2000, 2, 30, 4000000), 24, 2, 48000);
+  for (int k = 0; k < kKeys; ++k) two.Keys[static_cast<size_t>(k)].Wave = k % 2;
+  one.Samples[0] = MakeSample(Sine(5000, 1, 70, 100), 8, 1, 22050);
+  const std::vector<std::vector<uint8_t>> blocks = {SavedBlock(two), SavedBlock(one), SavedBlock(TSamplePlayerState())};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    std::vector<float> l(128), r(128);
+    float* ch[2] = {l.data(), r.data()};
+    for (uint32_t i = 0; !stop.load(); ++i) {
+      const uint32_t key = 40 + i % 40;
+      m.EntryPostMIDIMessage(0x90u | key << 8 | 100u << 16);
+      m.EntryPostWave(ch, 44100, 1 + static_cast<int32_t>(i % 2), 128);
+      m.EntryPostMIDIMessage(0x80u | (key - 3) << 8);
+      for (float v : l) finite = finite && std::isfinite(v);
+      std::fill(l.begin(), l.end(), 0.0f);
+      std::fill(r.begin(), r.end(), 0.0f);
+    }
+  });
+  for (int i = 0; i < 150; ++i) {
+    const std::vector<uint8_t>& b = blocks[static_cast<size_t>(i % 3)];
+    m.EntrySetData(const_cast<uint8_t*>(b.data()), static_cast<int32_t>(b.size()));
+    void* block = nullptr;
+    int32_t size = 0;
+    m.EntryGetData(&block, &size);
+    std::vector<uint8_t> back(static_cast<size_t>(size));
+    block = back.data();
+    m.EntryGetData(&block, &size);
+    EXPECT_EQ(back, b) << i;
+    if (i % 10 == 9) m.FreeSamples();
+  }
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(finite.load());
+  m.EntryDestroy();
 }
 
 }  // namespace
