@@ -60,6 +60,36 @@ int32_t EntryLength(const TAudioEntry& e, int32_t rate) {
   return ClampTime(std::llround(static_cast<double>(samples) * 10000.0 / rate));
 }
 
+// The records of the tracks in use among tracks go to the clipboard layer,
+// switched off and without events; the set of them, their count added to
+// count.
+TrackSet CopyTrackRecords(AudioLayer& live, AudioLayer& clip, const std::vector<int>& tracks, int& count) {
+  TrackSet sel;
+  for (int t : tracks) {
+    if (!live.Used(t)) continue;
+    sel.set(static_cast<size_t>(t));
+    auto rec = std::make_unique<TATrackData>(*live.Track(t));
+    rec->Flags &= static_cast<uint8_t>(~ATF_ENABLED);
+    rec->EventCount = 0;
+    clip.Tracks[static_cast<size_t>(t)] = std::move(rec);
+    ++count;
+  }
+  return sel;
+}
+
+// An event into the clipboard layer, counted on its track there.
+void AddToClip(AudioLayer& clip, const TAEvent& ev) {
+  clip.Events.Insert(ev);
+  ++clip.Track(ev.Track)->EventCount;
+}
+
+// The audio selection spans some time.
+bool RangeSelected(const AudioProject& p) {
+  int32_t s, e;
+  p.GetAudioSelection(s, e);
+  return e > s;
+}
+
 // An edit of the live layer as one undo step: playback suspended around it,
 // the undo state saved before it and its changes published after it.
 template <class Edit>
@@ -218,20 +248,8 @@ void AudioRegions::CopyRange(int32_t s, int32_t e) {
   EmptyClipboard();
   AudioLayer& live = p_.Live();
   AudioLayer& clip = p_.Layer(kClipboardLayer);
-  TrackSet sel;
-  for (int t : SelectedTracks()) {
-    if (!live.Used(t)) continue;
-    sel.set(static_cast<size_t>(t));
-    auto rec = std::make_unique<TATrackData>(*live.Track(t));
-    rec->Flags &= static_cast<uint8_t>(~ATF_ENABLED);
-    rec->EventCount = 0;
-    clip.Tracks[static_cast<size_t>(t)] = std::move(rec);
-    ++clipTracks_;
-  }
-  auto add = [&clip](const TAEvent& ev) {
-    clip.Events.Insert(ev);
-    ++clip.Track(ev.Track)->EventCount;
-  };
+  const TrackSet sel = CopyTrackRecords(live, clip, SelectedTracks(), clipTracks_);
+  auto add = [&clip](const TAEvent& ev) { AddToClip(clip, ev); };
 
   // The region sounding at s: the last region-lane event at or before s,
   // unless it starts at s or is a stop marker.
@@ -417,9 +435,7 @@ void AudioRegions::DeleteAudioRangeNoRefresh() {
 }
 
 void AudioRegions::DeleteAudioRange() {
-  int32_t s, e;
-  p_.GetAudioSelection(s, e);
-  if (e <= s) return;
+  if (!RangeSelected(p_)) return;
   UndoStep(p_, kAUndoDeleteRange, [this] { DeleteAudioRangeNoRefresh(); });
 }
 
@@ -429,9 +445,7 @@ void AudioRegions::CutAudioRangeNoRefresh() {
 }
 
 void AudioRegions::CutAudioRange() {
-  int32_t s, e;
-  p_.GetAudioSelection(s, e);
-  if (e <= s) return;
+  if (!RangeSelected(p_)) return;
   UndoStep(p_, kAUndoCutRange, [this] { CutAudioRangeNoRefresh(); });
 }
 
@@ -494,21 +508,11 @@ void AudioRegions::CopyAudioTracks() {
   EmptyClipboard();
   AudioLayer& live = p_.Live();
   AudioLayer& clip = p_.Layer(kClipboardLayer);
-  TrackSet sel;
-  for (int t : SelectedTracks()) {
-    if (!live.Used(t)) continue;
-    sel.set(static_cast<size_t>(t));
-    auto rec = std::make_unique<TATrackData>(*live.Track(t));
-    rec->Flags &= static_cast<uint8_t>(~ATF_ENABLED);
-    rec->EventCount = 0;
-    clip.Tracks[static_cast<size_t>(t)] = std::move(rec);
-    ++clipTracks_;
-  }
+  const TrackSet sel = CopyTrackRecords(live, clip, SelectedTracks(), clipTracks_);
   for (int i = 0; i < live.Events.Count(); ++i) {
     const TAEvent& ev = *live.Events.GetItem(i);
     if (!IsValidTrack(ev.Track) || !sel.test(static_cast<size_t>(ev.Track))) continue;
-    clip.Events.Insert(ev);
-    ++clip.Track(ev.Track)->EventCount;
+    AddToClip(clip, ev);
   }
   clipKind_ = kAudioClipTracks;
   SetFlagsAfterTrackCopy();
