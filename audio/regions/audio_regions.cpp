@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,6 @@ namespace {
 
 // The end of song time: a range that runs "to the end" ends here.
 constexpr int32_t kEndOfTime = kNoNextStart;
-
-template <class F>
-struct ScopeExit {
-  F f;
-  ~ScopeExit() { f(); }
-};
-template <class F>
-ScopeExit(F) -> ScopeExit<F>;
 
 int32_t ClampTime(int64_t t) {
   return static_cast<int32_t>(std::clamp<int64_t>(t, 0, std::numeric_limits<int32_t>::max()));
@@ -106,6 +99,20 @@ void UndoStep(AudioProject& p, int32_t code, Edit edit) {
 
 AudioRegions::AudioRegions(AudioProject& project) : p_(project) {}
 
+class AudioRegions::EventsEdit {
+ public:
+  EventsEdit(AudioProject& p, std::string_view timeoutText) : p_(p), hold_(p.Engine(), timeoutText) {
+    p_.LockSequencer(true);
+  }
+  ~EventsEdit() { p_.LockSequencer(false); }
+  EventsEdit(const EventsEdit&) = delete;
+  EventsEdit& operator=(const EventsEdit&) = delete;
+
+ private:
+  AudioProject& p_;
+  AudioEventsHold hold_;
+};
+
 bool AudioRegions::ClipHoldsRange() const { return clipKind_ == kAudioClipRange && clipTracks_ > 0; }
 
 std::vector<int> AudioRegions::SelectedTracks() const {
@@ -160,9 +167,7 @@ void AudioRegions::ClearAudioEventSelection() {
 void AudioRegions::PruneAudioEvents() {
   AudioLayer& live = p_.Live();
   {
-    AudioEventsHold hold(p_.Engine(), "Timeout at PruneAudioEvents()");
-    p_.LockSequencer(true);
-    ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+    EventsEdit held(p_, "Timeout at PruneAudioEvents()");
     auto all = live.Events.Release();
     // Walking backwards, the next region-lane event of each track is known.
     std::array<const TAEvent*, kAudioTrackCount> next{};
@@ -315,9 +320,7 @@ void AudioRegions::DeleteRange(int32_t s, int32_t e) {
     sel.set(static_cast<size_t>(t));
     p_.PlaceAudioRegion(t, s, 0, kStopMarker, e - s);
   }
-  AudioEventsHold hold(p_.Engine(), "Timeout at DeleteAudioRange()");
-  p_.LockSequencer(true);
-  ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+  EventsEdit held(p_, "Timeout at DeleteAudioRange()");
   auto all = live.Events.Release();
   std::vector<std::unique_ptr<TAEvent>> kept;
   kept.reserve(all.size());
@@ -363,9 +366,7 @@ void AudioRegions::PasteRange(int32_t p, bool ownTracks) {
   }
 
   {
-    AudioEventsHold hold(p_.Engine(), "Timeout at PasteAudioRange()");
-    p_.LockSequencer(true);
-    ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+    EventsEdit held(p_, "Timeout at PasteAudioRange()");
     std::vector<TAEvent> pasted;
     for (int i = 0; i < clip.Events.Count(); ++i) {
       const TAEvent& ev = *clip.Events.GetItem(i);
@@ -527,9 +528,7 @@ void AudioRegions::DeleteTracks(int32_t code) {
   if (sel.none()) return;
   UndoStep(p_, code, [&] {
     {
-      AudioEventsHold hold(p_.Engine(), "Timeout at DeleteAudioTracks()");
-      p_.LockSequencer(true);
-      ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+      EventsEdit held(p_, "Timeout at DeleteAudioTracks()");
       auto all = live.Events.Release();
       std::vector<std::unique_ptr<TAEvent>> kept;
       kept.reserve(all.size());
@@ -592,9 +591,7 @@ void AudioRegions::PasteAudioTracks() {
     p_.RecountSolo();
     p_.RecountArmed();
     {
-      AudioEventsHold hold(p_.Engine(), "Timeout at PasteAudioTracks()");
-      p_.LockSequencer(true);
-      ScopeExit unlock{[this] { p_.LockSequencer(false); }};
+      EventsEdit held(p_, "Timeout at PasteAudioTracks()");
       TrackSet sel;
       for (int t : dests) sel.set(static_cast<size_t>(t));
       auto all = live.Events.Release();

@@ -141,6 +141,8 @@ class AudioRegions {
   void LoadPastedPlugins(int t);
   ClipState SaveClip() const;
   void RestoreClip(const ClipState& s);
+  // While it lives, no pass reads the audio events and the sequencer is locked.
+  class EventsEdit;
 
   AudioProject& p_;
   int clipKind_ = kAudioClipTracks;
