@@ -1,8 +1,5 @@
 // Plexhost running a VST on the host's audio blocks.
 
-#include <fpu_control.h>
-#include <xmmintrin.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -140,29 +137,9 @@ TEST_F(PlexhostAudio, OffOrAnEmptyBlockLeavesTheAudioAlone) {
   EXPECT_TRUE(Calls("FakeEffect").empty());
 }
 
-// The floating-point state of the calling thread, put back when it ends.
-class SavedFloatState {
- public:
-  SavedFloatState() : csr_(_mm_getcsr()) { _FPU_GETCW(word_); }
-  ~SavedFloatState() {
-    _FPU_SETCW(word_);
-    _mm_setcsr(csr_);
-  }
-  // Unmasks division by zero (x87 and SSE) and asks for 53-bit precision.
-  static void Unsettle() {
-    fpu_control_t word = 0x027B;
-    _FPU_SETCW(word);
-    _mm_setcsr(_mm_getcsr() & ~0x0200u);
-  }
-
- private:
-  fpu_control_t word_ = 0;
-  unsigned csr_;
-};
-
 TEST_F(PlexhostAudio, EveryExceptionIsMaskedAtAttachAndInEveryBlock) {
-  SavedFloatState saved;
-  SavedFloatState::Unsettle();
+  test::SavedFloatState saved;
+  test::SavedFloatState::Unsettle();
   TPlexhost host;
   EXPECT_EQ(CurrentX87ControlWord() & ~0x40, 0x133F);  // bit 6 is reserved and reads as 1
   EXPECT_EQ(CurrentMxcsr() & kMxcsrExceptionMasks, kMxcsrExceptionMasks);
@@ -170,7 +147,7 @@ TEST_F(PlexhostAudio, EveryExceptionIsMaskedAtAttachAndInEveryBlock) {
   LoadByBlock(host, "FakeEffect");
   ForgetCalls();
   Block block(2, 256);
-  SavedFloatState::Unsettle();
+  test::SavedFloatState::Unsettle();
   host.PostWave(block.Channels(), 44100, 2, 256);
   EXPECT_EQ(Calls("FakeEffect"), Strings{ProcessLine("processReplacing", 256, 44100, 256)})
       << "the VST runs with the control word 0x133F";

@@ -3,7 +3,9 @@
 // TW_FAKE_VST_DIR): a fresh program folder, the calls the fakes logged, state
 // blocks and audio blocks.
 
+#include <fpu_control.h>
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +46,29 @@ struct RecordingWindow : TPlexhostWindow {
   int captions = 0, programLists = 0, messageRuns = 0, releases = 0;
 };
 
+// The floating-point state of the calling thread, put back when it ends.
+class SavedFloatState {
+ public:
+  SavedFloatState() : csr_(_mm_getcsr()) { _FPU_GETCW(word_); }
+  ~SavedFloatState() {
+    _FPU_SETCW(word_);
+    _mm_setcsr(csr_);
+  }
+  // Unmasks division by zero (x87 and SSE) and asks for 53-bit precision.
+  static void Unsettle() {
+    fpu_control_t word = 0x027B;
+    _FPU_SETCW(word);
+    _mm_setcsr(_mm_getcsr() & ~0x0200u);
+  }
+
+ private:
+  fpu_control_t word_ = 0;
+  unsigned csr_;
+};
+
+// Real plug-in libraries may change the loading thread's floating-point state
+// (some are linked to flush denormals to zero when they load); each test puts
+// it back, so the tests that run after it in the same process start alike.
 class PlexhostFixture : public ::testing::Test {
  protected:
   void SetUp() override { setenv("TW_TEST_PLUGIN_LOG", home.File("calls.txt").c_str(), 1); }
@@ -93,6 +118,7 @@ class PlexhostFixture : public ::testing::Test {
   // The calls logged from here on only.
   void ForgetCalls() const { WriteFile(home.File("calls.txt"), ""); }
 
+  SavedFloatState floatState;
   TempHome home;
 };
 
