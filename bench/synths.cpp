@@ -10,6 +10,9 @@
 // synth on the same engine, is measured beside it: 64 voices of its default
 // patch, and 16 voices of a heavy patch (four layers, every loss stage, pitch
 // envelope and LFO, the filter with its LFOs, 6.1 panning with envelopes).
+// Noramb, the sample player: 64 voices of a 16-bit stereo sample, at its
+// root key (whole frames, steady level) and spread over other pitches with a
+// decay (interpolated, the gain stepped every sample).
 //
 // The drag step of the synth window: a value changed and the recalculation
 // run with 16 Pelmor voices sounding, which holds the audio side off (a
@@ -22,6 +25,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,7 @@
 #include "plugins/common/layersynth/dorine_engine.h"
 #include "plugins/common/layersynth/kalvex_engine.h"
 #include "plugins/common/layersynth/library/layer_module.h"
+#include "plugins/common/sampleplayer/sample_player.h"
 #include "plugins/common/synthground/relaxed.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
 
@@ -410,6 +415,33 @@ void BM_Dorine16HeavyVoices(benchmark::State& state) {
   RenderBlocks(state, h, 7);
 }
 BENCHMARK(BM_Dorine16HeavyVoices)->Unit(benchmark::kMicrosecond);
+
+// Noramb with a 16-bit stereo sample of ten seconds on every key, 64 voices:
+// at the root key (pitched 0) or two each on the 32 keys below it with a
+// decay (pitched 1); 1800 blocks, so that every voice still sounds at the end.
+void BM_Noramb64Voices(benchmark::State& state) {
+  TSynthHarness h("Noramb");
+  if (!Start(state, h)) return;
+  const bool pitched = state.range(0) != 0;
+  sampler::TSamplePlayerState s;
+  auto sample = std::make_unique<sampler::TSampleData>();
+  sample->Frames = 10 * kRate;
+  sample->Bits = 16;
+  sample->Channels = 2;
+  sample->Rate = kRate;
+  sample->RootKey = 60;
+  sample->Data.resize(static_cast<size_t>(sample->PcmBytes()));
+  for (size_t i = 0; i < sample->Data.size(); ++i) sample->Data[i] = static_cast<uint8_t>(i * 37 >> 3);
+  s.Samples[0] = std::move(sample);
+  for (sampler::TKeyParams& k : s.Keys) k.Decay = pitched ? 0.9f : 1.0f;
+  std::vector<uint8_t> block(static_cast<size_t>(s.StateSize()));
+  s.SaveState(block.data());
+  h.Rec().SetData(block.data(), static_cast<int32_t>(block.size()));
+  for (uint32_t k = 0; k < 64; ++k) Send(h, 0x90, pitched ? 28 + k / 2 : 60, 100);
+  RenderBlocks(state, h);
+  if (h.Render(kBlock)[0][kBlock - 1] == 0.0f) state.SkipWithError("the voices ended before the last block");
+}
+BENCHMARK(BM_Noramb64Voices)->Arg(0)->Arg(1)->Iterations(1800)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tw
