@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -292,6 +293,72 @@ TEST_F(SmfTest, NoNoteIsLostHoweverManySound) {
   EXPECT_EQ(n.ons, 300);
   ASSERT_EQ(n.offs, 300);
   for (int i = 0; i < 300; ++i) EXPECT_EQ(n.offTimes[i], i + 5000) << i;
+}
+
+// Notes whose note-offs pile up, outlast the writer's near-time window, take
+// no time, outnumber the reader's slots or strike a key again while it
+// sounds, alone and in runs of note-ons of one time: every note-on and
+// note-off is written, at its time, and the notes read back as the song holds
+// them, in both formats.
+TEST_F(SmfTest, NotesOfEveryShapeReadBackAsTheSongHoldsThem) {
+  using Notes3 = std::vector<std::array<int, 3>>;  // tick, key, gate
+  auto many = [](int count, auto note) {
+    Notes3 notes;
+    for (int i = 0; i < count; ++i) notes.push_back(note(i));
+    return notes;
+  };
+  // (Keys from 128 on stand for the key of their remainder on channel
+  // key / 128, so that more notes than there are keys can sound.)
+  // (The reader keeps as many notes sounding as it has slots, 256: the
+  // notes struck while all are taken are written but not read back.)
+  const struct {
+    const char* what;
+    Notes3 notes;
+    size_t readBack = SIZE_MAX;  // how many of the notes, the earliest first, read back
+  } rows[] = {
+      {"forty note-offs due at one tick, a note-on there too",
+       [&] {
+         Notes3 n = many(40, [](int i) { return std::array<int, 3>{i * 7, 20 + i, 5000 - i * 7}; });
+         n.push_back({5000, 25, 10});
+         return n;
+       }()},
+      {"notes longer than the near-time window, beside short ones",
+       {{0, 60, 4095}, {0, 61, 4096}, {1, 62, 4097}, {2, 63, 10000}, {3, 64, 70000}, {5, 65, 3},
+        {4096, 66, 1}, {4097, 67, 200000}, {9000, 60, 100}, {69000, 70, 5000}}},
+      {"zero-length notes", {{0, 60, 0}, {0, 61, 0}, {0, 62, 5}, {10, 60, 0}, {11, 60, 3}}},
+      {"more notes held than the reader has slots",
+       many(300, [](int i) { return std::array<int, 3>{i, i, 6000 + i}; }), 256},
+      {"a run of distinct keys: a key struck again inside one, a shorter note inside another",
+       {{0, 60, 300}, {0, 62, 300}, {0, 64, 300}, {0, 40, 1000}, {0, 50, 10}, {0, 51, 10}, {50, 62, 400}, {60, 64, 100}}},
+      {"a key struck again while it sounds, with note-offs due at the run's time",
+       {{0, 60, 100}, {0, 61, 100}, {0, 30, 100}, {100, 60, 50}, {100, 61, 20}, {100, 62, 5}, {120, 61, 30}}},
+  };
+  for (const auto& row : rows) {
+    for (int mode : {101, 102}) {
+      SCOPED_TRACE(testing::Message() << row.what << ", mode " << mode);
+      ResetSongToNew(song);
+      for (const auto& [tick, key, gate] : row.notes) {
+        song.InsertEvent(3, tick, gate, gate, 0x400090u | static_cast<uint32_t>(key % 128) << 8 | key / 128, 0,
+                         false);
+      }
+      const Bytes file = Write(song, mode);
+      const WrittenNotes written = CountNotes(ChunkBody(file, mode == 101 ? 0 : 3));
+      EXPECT_EQ(written.ons, static_cast<int>(row.notes.size()));
+      std::vector<int64_t> wantOffs;
+      for (const auto& [tick, key, gate] : row.notes) wantOffs.push_back(tick + std::max(gate, 1));
+      std::sort(wantOffs.begin(), wantOffs.end());
+      EXPECT_EQ(written.offTimes, wantOffs);
+      Song back;
+      ASSERT_TRUE(Load(back, file));
+      Notes3 got, want;
+      for (const Note& n : Notes(back)) got.push_back({n.tick, n.key, n.gate});
+      for (const auto& [tick, key, gate] : row.notes) want.push_back({tick, key % 128, std::max(gate, 1)});
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      want.resize(std::min(want.size(), row.readBack));
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 TEST_F(SmfTest, ConductorEventForms) {
