@@ -21,7 +21,7 @@ class AsioEngineSide final : public EngineAsio {
   // Starts the bridge; when the driver runs at another rate than rate and
   // can take rate, sets it and starts the bridge again.
   bool Start(const std::string& driver, int32_t rate, AsioSwitchProc bufferSwitch, void* context) override;
-  void Stop() override { host_.asioStop(); }
+  bool Stop() override { return host_.asioStop(); }
   std::string InputName(int channel) override;
   std::string OutputName(int channel) override;
   int InputChannelOf(int engineInput) override { return host_.GetAsioInAssign(engineInput); }

@@ -260,8 +260,8 @@ int AsioHost::asioStart(const std::string& driver, AsioEngineCallback callback, 
   return 0;
 }
 
-void AsioHost::asioStop() {
-  if (!thread_ || abandoned_.load()) return;
+bool AsioHost::asioStop() {
+  if (!thread_ || abandoned_.load()) return true;
   thread_->Terminate();
   AsioThread* t = thread_.get();
   if (!BoundedWait([t] { return t->finished_.load(); }, "Timeout at asioStop()", stopBoundMs_)) {
@@ -270,10 +270,11 @@ void AsioHost::asioStop() {
     abandoned_.store(true);
     gRunningThread.store(nullptr);
     abandonedThread_ = thread_.release();
-    return;
+    return false;
   }
   gRunningThread.store(nullptr);
   thread_.reset();
+  return true;
 }
 
 void AsioHost::asioSuspend() {

@@ -60,8 +60,9 @@ class AsioHost {
   // then "Timeout at asioStop()"). A thread that has not ended by then is
   // left running with its buffers and its library (freed only if it ends
   // before the host goes), the engine's callback no longer called; the
-  // bridge cannot be started again in this run.
-  void asioStop();
+  // bridge cannot be started again in this run. False when this call left
+  // the thread running so.
+  bool asioStop();
   // Asks the thread to end its buffer loop; the thread object stays, and
   // asioResume starts it again on the same driver.
   void asioSuspend();

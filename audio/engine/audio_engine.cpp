@@ -424,9 +424,10 @@ void AudioEngine::APlayDestroy() {
   auto retry = [&](auto call, std::string_view text) {
     if (RetryWhileStillPlaying(call, text, e_.WaitBoundMs.load()) == WAVERR_STILLPLAYING) deviceHolds = true;
   };
-  // 2. The driver.
+  // 2. The driver. A driver thread the stop gave up on may still be inside
+  // the buffer switch: what it uses stays, as for a pass in flight.
   if (e_.UseAsio.load() && !offline) {
-    Asio().Stop();
+    if (!Asio().Stop()) inFlight = true;
     asioGuard_.store(0x40000000);
   }
   // 3. The wave-in devices and the record slots.

@@ -37,8 +37,9 @@ class EngineAsio {
                      void* /*context*/) {
     return false;
   }
-  // The engine closes: stops the bridge.
-  virtual void Stop() {}
+  // The engine closes: stops the bridge. False when the stop gave up on the
+  // driver's thread, which may then still be inside the buffer switch.
+  virtual bool Stop() { return true; }
   // Names of the ASIO channels assigned to engine input or output channel;
   // "" when none.
   virtual std::string InputName(int /*channel*/) { return {}; }

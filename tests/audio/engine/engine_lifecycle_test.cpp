@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
+#include "audio/engine/engine_asio.h"
 #include "platform/rt/status_messages.h"
 #include "tests/audio/engine/engine_fixture.h"
 
@@ -236,6 +238,33 @@ TEST_F(EngineLifecycle, AClosePastADeviceStillHoldingBuffersKeepsThemUntilTheNex
   EXPECT_TRUE(engine.WaveOutSlot(0).Open);
   engine.APlayDestroy();
   EXPECT_FALSE(engine.WaveOutSlot(0).HasRing) << "a close the device lets go of frees them";
+}
+
+// A driver whose stop gives up on its thread (a server slow to let a client
+// go) may still be inside the buffer switch: the close keeps what a switch
+// uses until the next open; a driver that stops frees it at once.
+TEST_F(EngineLifecycle, AClosePastADriverThreadStillRunningKeepsItsBuffersUntilTheNextOpen) {
+  struct Driver : EngineAsio {
+    bool IsPairAssigned(int k) override { return k == 0; }
+    bool Start(const std::string&, int32_t, AsioSwitchProc, void*) override { return true; }
+    bool Stop() override { return stops; }
+    bool stops = false;
+  } driver;
+  engine.SetAsio(&driver);
+  engine.SetUseAsio(true);
+  for (const bool stops : {false, true}) {
+    SCOPED_TRACE(stops ? "the thread ends" : "the stop gives up");
+    driver.stops = stops;
+    engine.APlayInitialize();
+    ASSERT_EQ(shared.AEngineState.load(), kEngineOpen);
+    ASSERT_TRUE(engine.WaveOutSlot(0).HasRing);
+    engine.APlayDestroy();
+    EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+    EXPECT_EQ(engine.WaveOutSlot(0).HasRing, !stops);
+    EXPECT_EQ(engine.OutputRingBuffer(0, 0) != nullptr, !stops);
+  }
+  engine.SetUseAsio(false);
+  engine.SetAsio(nullptr);
 }
 
 }  // namespace
