@@ -162,7 +162,9 @@ TEST(RtAudioPlaybackJack, EveryBufferTheDeviceTookEqualsTheRender) {
   }
   EXPECT_GE(buffers, kSongFrames / kFrames - 1);
   EXPECT_LE(silent, stats.silentFrames) << "every silence inside the song was counted by the device";
-  if (stats.silentFrames == 0) EXPECT_EQ(silent, 0);
+  if (stats.silentFrames == 0) {
+    EXPECT_EQ(silent, 0);
+  }
   RecordProperty("SilentFramesInSong", static_cast<int>(silent));
   RecordProperty("SilentPeriodsCounted", static_cast<int>(stats.silentPeriods));
 }

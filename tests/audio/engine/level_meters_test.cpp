@@ -188,7 +188,9 @@ TEST(StereoFft, ACosineAtBandEightInTheFirstSignalShowsThereAlone) {
   fft.Transform(a, b, A, B);
   EXPECT_NEAR(std::abs(A[8]), 256.0, 1e-9);
   for (int k = 0; k < 256; ++k) {
-    if (k != 8) EXPECT_NEAR(std::abs(A[k]), 0.0, 1e-9) << k;
+    if (k != 8) {
+      EXPECT_NEAR(std::abs(A[k]), 0.0, 1e-9) << k;
+    }
     EXPECT_NEAR(std::abs(B[k]), 0.0, 1e-9) << k;
   }
 }

@@ -412,7 +412,9 @@ TEST(FlexBufBlocks, AreKeptWhileTheShapeStays) {
     EXPECT_FLOAT_EQ(b.FloatChannel(0)[99], static_cast<float>(0x404040 << 8) / 2147483648.0f);
     EXPECT_LT(b.FloatChannel(1)[0], 0.0f);
     for (uint8_t* p : {b.Channel(0), b.Channel(1)}) {
-      if (round >= 2) EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << "round " << round;
+      if (round >= 2) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << "round " << round;
+      }
       seen.push_back(p);
     }
     EXPECT_EQ(b.Channel(2), nullptr);
