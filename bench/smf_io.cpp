@@ -175,12 +175,16 @@ std::set<std::array<int, 3>> OverlappingNotes(const std::vector<std::array<int, 
 
 void WriteBench(benchmark::State& state, const Song& song, int64_t fileEvents) {
   size_t written = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const long before = bench::OwnPageFaults();
     ByteWriter w;
     if (!WriteSmf(w, song, 202, {})) state.SkipWithError("not written");
     written = w.Size();
     benchmark::DoNotOptimize(w.Data().data());
+    faults += bench::OwnPageFaults() - before;
   }
+  state.counters["faults_per_write"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
   state.counters["ns_per_song_event"] = benchmark::Counter(
       static_cast<double>(song.GetEventCount()), benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);

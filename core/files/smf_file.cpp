@@ -298,6 +298,7 @@ struct SmfWriteScratch {
   std::vector<int32_t> nextOfKey;
   std::vector<int32_t> noteIn;     // by slot: the note (position) it holds, -1 free
   std::vector<uint64_t> usedSlots;  // a bit per slot
+  std::vector<uint64_t> wishSlots;  // a bit per slot whose note has want != 0
   DueQueue due;
 };
 
@@ -478,6 +479,7 @@ class ChunkWriter {
     const size_t w = static_cast<size_t>(slot) / 64;
     if (w >= s_.usedSlots.size()) {
       s_.usedSlots.resize(w + 1, 0);
+      s_.wishSlots.resize(w + 1, 0);
       s_.noteIn.resize(s_.usedSlots.size() * 64, -1);
       s_.nextOfKey.resize(s_.usedSlots.size() * 64, -1);
     }
@@ -486,6 +488,7 @@ class ChunkWriter {
   }
   void FreeSlot(int32_t slot) {
     s_.usedSlots[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
+    s_.wishSlots[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
     s_.noteIn[static_cast<size_t>(slot)] = -1;
   }
 
@@ -497,6 +500,7 @@ class ChunkWriter {
     UseSlot(slot, position);
     n.slot = slot;
     heldWishes_ += n.want != 0;
+    s_.wishSlots[static_cast<size_t>(slot) / 64] |= uint64_t{n.want != 0} << (slot % 64);
     // Into its key's list, in slot order.
     int32_t* link = &s_.firstOfKey[static_cast<size_t>(n.key)];
     // (-1, the end, compares above every slot unsigned: one test a step.)
@@ -537,6 +541,9 @@ class ChunkWriter {
       const int32_t other = s_.noteIn[static_cast<size_t>(lowest)];
       s_.plan[static_cast<size_t>(other)].slot = n.slot;
       s_.noteIn[static_cast<size_t>(n.slot)] = other;
+      const uint64_t bit = uint64_t{1} << (n.slot % 64);
+      uint64_t& wishes = s_.wishSlots[static_cast<size_t>(n.slot) / 64];
+      wishes = (wishes & ~bit) | (s_.plan[static_cast<size_t>(other)].want != 0 ? bit : 0);
     }
     FreeSlot(lowest);
   }
@@ -660,12 +667,13 @@ class ChunkWriter {
     // A held note whose key strikes again while it sounds: a note struck
     // inside it needs a free slot below it, one that ends after it none.
     const int64_t now = s_.plan[placed.front().first].t;
-    for (size_t w = 0; w < s_.usedSlots.size(); ++w) {
-      for (uint64_t bits = s_.usedSlots[w]; bits != 0; bits &= bits - 1) {
+    // (Only the held notes with a wish: wishSlots holds their slots.)
+    for (size_t w = 0; w < s_.wishSlots.size(); ++w) {
+      for (uint64_t bits = s_.wishSlots[w]; bits != 0; bits &= bits - 1) {
         const int32_t slot = static_cast<int32_t>(w * 64 + std::countr_zero(bits));
         const size_t holder = static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)]);
         const PlannedNote& h = s_.plan[holder];
-        if (h.want == 0 || h.nextT <= now || h.off == now) continue;
+        if (h.nextT <= now || h.off == now) continue;
         int32_t freeBelow = slot - UsedBelow(slot);
         for (size_t d : dueNow) freeBelow += s_.plan[d].slot < slot;
         for (const auto& [position, at] : placed) freeBelow -= at < slot;
@@ -684,6 +692,54 @@ class ChunkWriter {
       n += std::popcount(s_.usedSlots[words] & ((uint64_t{1} << (slot % 64)) - 1));
     }
     return n;
+  }
+
+  // The order Try(none_, all_, none_, ...) picks for a run [i, end) of at
+  // most kMaxOrderedRun note-ons of distinct keys with no note-offs due at
+  // their time, found the cheaper way: with no two notes of a key placed
+  // together, a note's bounds are those of the held notes of its key alone
+  // and stay put while the run is placed, so they are found once per note
+  // (not once per note and slot) and no lists are built. Takes the notes in
+  // that order; false (nothing taken) when two notes of the run share a key.
+  bool TakeDistinctKeys(size_t i, size_t end) {
+    const size_t count = end - i;
+    std::array<int32_t, kMaxOrderedRun> above{}, below{};
+    for (size_t p = i; p < end; ++p) {
+      const PlannedNote& n = s_.plan[p];
+      for (size_t q = i; q < p; ++q) {
+        if (s_.plan[q].key == n.key) return false;
+      }
+      int32_t a = -1, b = INT32_MAX;
+      for (int32_t slot = s_.firstOfKey[static_cast<size_t>(n.key)]; slot >= 0;
+           slot = s_.nextOfKey[static_cast<size_t>(slot)]) {
+        const int64_t off = s_.plan[static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)])].off;
+        if (off < n.off) a = std::max(a, slot);
+        if (off > n.off) b = std::min(b, slot);
+      }
+      above[p - i] = a;
+      below[p - i] = b;
+    }
+    LowestFreeSlots(count, free_);
+    std::array<uint8_t, kMaxOrderedRun> order{};
+    uint64_t left = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    for (size_t k = 0; k < count; ++k) {
+      const int32_t slot = free_[k];
+      size_t best = count;
+      std::tuple<bool, int32_t, int8_t, size_t> bestRank{};
+      for (uint64_t bits = left; bits != 0; bits &= bits - 1) {
+        const size_t g = static_cast<size_t>(std::countr_zero(bits));
+        const std::tuple<bool, int32_t, int8_t, size_t> rank{!(above[g] < slot && slot < below[g]), below[g],
+                                                             s_.plan[i + g].want, i + g};
+        if (best == count || rank < bestRank) {
+          best = g;
+          bestRank = rank;
+        }
+      }
+      order[k] = static_cast<uint8_t>(best);
+      left &= ~(uint64_t{1} << best);
+    }
+    for (size_t k = 0; k < count; ++k) Take(i + order[k]);
+    return true;
   }
 
   void WriteRun(size_t i, size_t end) {
@@ -710,6 +766,7 @@ class ChunkWriter {
       for (size_t p = i; p < end; ++p) Take(p);
       return;
     }
+    if (dueNow_.empty() && TakeDistinctKeys(i, end)) return;
     all_.clear();
     wishHigh_.clear();
     rest_.clear();
