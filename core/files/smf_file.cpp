@@ -316,6 +316,12 @@ class SmfBytes {
     if (n_ + k > out_.size()) [[unlikely]] Grow(k);
   }
   void U8(uint8_t b) { out_.data()[n_++] = b; }
+  // The first `count` (at most four) bytes of `bytes`, the lowest first, in
+  // one store of four (Room has kept space for them).
+  void Put(uint32_t bytes, size_t count) {
+    std::memcpy(out_.data() + n_, &bytes, 4);
+    n_ += count;
+  }
   void Bytes(const void* p, size_t k) {
     std::memcpy(out_.data() + n_, p, k);
     n_ += k;
@@ -703,7 +709,7 @@ class ChunkWriter {
   // that order; false (nothing taken) when two notes of the run share a key.
   bool TakeDistinctKeys(size_t i, size_t end) {
     const size_t count = end - i;
-    std::array<int32_t, kMaxOrderedRun> above{}, below{};
+    std::array<int32_t, kMaxOrderedRun> above, below;  // (only the run's entries are used)
     for (size_t p = i; p < end; ++p) {
       const PlannedNote& n = s_.plan[p];
       for (size_t q = i; q < p; ++q) {
@@ -720,23 +726,26 @@ class ChunkWriter {
       below[p - i] = b;
     }
     LowestFreeSlots(count, free_);
-    std::array<uint8_t, kMaxOrderedRun> order{};
-    uint64_t left = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    // A note's rank for a slot as one number, ordered as PlaceGroup's rank
+    // (misfit, below, want, position): misfit above bit 40, below (0 ..
+    // INT32_MAX) from bit 8, want + 1 from bit 6, the place in the run below
+    // (the lowest is picked without a branch per note).
+    std::array<uint64_t, kMaxOrderedRun> fixed;
+    for (size_t g = 0; g < count; ++g) {
+      fixed[g] = static_cast<uint64_t>(below[g]) << 8 | static_cast<uint64_t>(s_.plan[i + g].want + 1) << 6 | g;
+    }
+    std::array<uint8_t, kMaxOrderedRun> order;
+    uint64_t left = (uint64_t{1} << count) - 1;  // count <= 32
     for (size_t k = 0; k < count; ++k) {
       const int32_t slot = free_[k];
-      size_t best = count;
-      std::tuple<bool, int32_t, int8_t, size_t> bestRank{};
+      uint64_t best = ~uint64_t{0};
       for (uint64_t bits = left; bits != 0; bits &= bits - 1) {
         const size_t g = static_cast<size_t>(std::countr_zero(bits));
-        const std::tuple<bool, int32_t, int8_t, size_t> rank{!(above[g] < slot && slot < below[g]), below[g],
-                                                             s_.plan[i + g].want, i + g};
-        if (best == count || rank < bestRank) {
-          best = g;
-          bestRank = rank;
-        }
+        const uint64_t misfit = !((above[g] < slot) & (slot < below[g]));
+        best = std::min(best, misfit << 40 | fixed[g]);
       }
-      order[k] = static_cast<uint8_t>(best);
-      left &= ~(uint64_t{1} << best);
+      order[k] = static_cast<uint8_t>(best & 63);
+      left &= ~(uint64_t{1} << (best & 63));
     }
     for (size_t k = 0; k < count; ++k) Take(i + order[k]);
     return true;
@@ -801,15 +810,12 @@ class ChunkWriter {
     const int status = static_cast<int>(msg & 0xFF);
     const int kind = status & 0xF0;
     out_.Room(8);
-    if (kind == 0xA0 || kind == 0xB0 || kind == 0xE0) {
+    if ((kind >= 0xA0) & (kind < 0xF0)) {
+      // A channel message: two data bytes, one for program change and
+      // channel pressure (chosen without a branch: irregular songs mix them).
+      const bool one = (kind == 0xC0) | (kind == 0xD0);
       Delta(t);
-      out_.U8(static_cast<uint8_t>(status));
-      out_.U8(Data7(msg >> 8));
-      out_.U8(Data7(msg >> 16));
-    } else if (kind == 0xC0 || kind == 0xD0) {
-      Delta(t);
-      out_.U8(static_cast<uint8_t>(status));
-      out_.U8(Data7(msg >> 8));
+      out_.Put(static_cast<uint32_t>(status) | (msg & (one ? 0x7F00u : 0x7F7F00u)), 3 - size_t{one});
     } else if (kind == 0xF0) {
       WriteSpecial(e, t);
     }
