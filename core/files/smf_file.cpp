@@ -157,15 +157,20 @@ struct PlannedNote {
 };
 
 // The notes waiting for their note-off, by off time: a ring of one bucket
-// per file unit for the next 4096 units (a bit per bucket tells which hold
-// notes), and a heap for later ones, which move into the ring as time gets
-// near them. A bucket is a list through next_ of the notes (positions) due
-// then.
+// per file unit for the near times (a bit per bucket tells which hold notes),
+// lists of the notes due in each of the next blocks of kBlock units after
+// those, and a heap for the notes later still. A block's notes move into the
+// ring as a whole once the ring reaches past its end, so that every note in
+// the ring is due before every note outside it, and a note due after the
+// ring takes no ordered insert (only one beyond all blocks enters the heap).
+// A bucket or block is a list through next_ of the notes (positions) due then.
 class DueQueue {
  public:
   static constexpr int64_t kRing = 4096;  // 64 words of 64 buckets
+  static constexpr int64_t kBlock = kRing / 2;
+  static constexpr int64_t kBlocks = 128;
 
-  DueQueue() : head_(kRing, -1), filled_(kRing / 64, 0) {}
+  DueQueue() : head_(kRing, -1), filled_(kRing / 64, 0), blockHead_(kBlocks, -1) {}
 
   // The earliest off time waiting (INT64_MAX when none).
   int64_t First() const { return first_; }
@@ -174,13 +179,11 @@ class DueQueue {
   void Push(int64_t off, size_t position) {
     ++count_;
     first_ = std::min(first_, off);
-    if (off - base_ >= kRing) {
-      later_.push_back(static_cast<uint64_t>(off) << 31 | position);
-      std::push_heap(later_.begin(), later_.end(), std::greater<>());
-      laterFirst_ = static_cast<int64_t>(later_.front() >> 31);
+    if (next_.size() <= position) next_.resize(position + 1024, -1);
+    if (off >= ringEnd_) [[unlikely]] {
+      PushLater(off, position);
       return;
     }
-    if (next_.size() <= position) next_.resize(position + 1024, -1);
     const size_t b = static_cast<size_t>(off & (kRing - 1));
     next_[position] = head_[b];
     head_[b] = static_cast<int32_t>(position);
@@ -219,9 +222,12 @@ class DueQueue {
   void Reset() {
     std::fill(head_.begin(), head_.end(), -1);
     std::fill(filled_.begin(), filled_.end(), 0);
+    std::fill(blockHead_.begin(), blockHead_.end(), -1);
     summary_ = 0;
     later_.clear();
-    laterFirst_ = INT64_MAX;
+    offOf_.clear();
+    inBlocks_ = 0;
+    ringEnd_ = kRing;
     base_ = 0;
     count_ = 0;
     first_ = INT64_MAX;
@@ -229,7 +235,7 @@ class DueQueue {
 
  private:
   // The earliest off time waiting, found in the ring (through the summary of
-  // its words) or else the heap.
+  // its words) or else among the later notes.
   int64_t Earliest() const {
     if (count_ == 0) return INT64_MAX;
     const size_t start = static_cast<size_t>(base_ & (kRing - 1));
@@ -251,36 +257,87 @@ class DueQueue {
       bits = filled_[word];
       if (word == startWord) bits &= (uint64_t{1} << (start % 64)) - 1;
     }
-    if (bits == 0) return static_cast<int64_t>(later_.front() >> 31);
+    if (bits == 0) return EarliestLater();
     const size_t b = word * 64 + static_cast<size_t>(std::countr_zero(bits));
     return base_ + static_cast<int64_t>((b - start) & (kRing - 1));
   }
 
-  // Moves the ring's start to time `to` (nothing waits before it) and takes
-  // in the later notes that now fall inside the ring.
-  // (Later notes all lie a ring's length or more past the start, so only a
-  // moved start can take one in; the start is moved without a branch.)
+  // The earliest off time outside the ring: in the first block that holds
+  // notes, or the heap's first.
+  [[gnu::noinline]] int64_t EarliestLater() const {
+    int64_t earliest = later_.empty() ? INT64_MAX : static_cast<int64_t>(later_.front() >> 31);
+    if (inBlocks_ == 0) return earliest;
+    for (int64_t block = ringEnd_ / kBlock;; ++block) {
+      int32_t p = blockHead_[static_cast<size_t>(block & (kBlocks - 1))];
+      if (p < 0) continue;
+      for (; p >= 0; p = next_[static_cast<size_t>(p)]) earliest = std::min(earliest, offOf_[static_cast<size_t>(p)]);
+      return earliest;
+    }
+  }
+
+  // A note due at or after the ring's end: into its block's list, or the
+  // heap when it lies beyond the blocks.
+  [[gnu::noinline]] void PushLater(int64_t off, size_t position) {
+    if (off / kBlock - ringEnd_ / kBlock >= kBlocks) {
+      later_.push_back(static_cast<uint64_t>(off) << 31 | position);
+      std::push_heap(later_.begin(), later_.end(), std::greater<>());
+      return;
+    }
+    if (offOf_.size() <= position) offOf_.resize(next_.size(), 0);
+    offOf_[position] = off;
+    const size_t block = static_cast<size_t>((off / kBlock) & (kBlocks - 1));
+    next_[position] = blockHead_[block];
+    blockHead_[block] = static_cast<int32_t>(position);
+    ++inBlocks_;
+  }
+
+  // Moves the ring's start to time `to` (nothing waits before it) and, when
+  // the ring then reaches past the end of the next block, takes that block's
+  // notes (and the heap's notes due before the ring's new end) into it.
   [[gnu::always_inline]] void Advance(int64_t to) {
     base_ = std::max(base_, to);
-    if (laterFirst_ - base_ < kRing) [[unlikely]] TakeInLater();
+    if (base_ + kRing - kBlock >= ringEnd_) [[unlikely]] TakeIn();
   }
-  [[gnu::noinline]] void TakeInLater() {
-    while (!later_.empty() && static_cast<int64_t>(later_.front() >> 31) - base_ < kRing) {
-      const uint64_t k = later_.front();
-      std::pop_heap(later_.begin(), later_.end(), std::greater<>());
-      later_.pop_back();
-      laterFirst_ = later_.empty() ? INT64_MAX : static_cast<int64_t>(later_.front() >> 31);
-      --count_;
-      Push(static_cast<int64_t>(k >> 31), static_cast<size_t>(k & 0x7FFFFFFF));
+  [[gnu::noinline]] void TakeIn() {
+    while (base_ + kRing - kBlock >= ringEnd_) {
+      if (inBlocks_ == 0) {
+        // No block holds notes: the ring's end moves at once as far as it may
+        // (the heap's notes stay beyond the blocks from there).
+        ringEnd_ = (base_ + kRing) / kBlock * kBlock;
+      } else {
+        const size_t block = static_cast<size_t>((ringEnd_ / kBlock) & (kBlocks - 1));
+        int32_t p = blockHead_[block];
+        blockHead_[block] = -1;
+        ringEnd_ += kBlock;
+        while (p >= 0) {
+          const int32_t after = next_[static_cast<size_t>(p)];
+          --inBlocks_;
+          --count_;
+          Push(offOf_[static_cast<size_t>(p)], static_cast<size_t>(p));
+          p = after;
+        }
+      }
+      // The heap's notes that now fall in the ring or its blocks.
+      while (!later_.empty() &&
+             static_cast<int64_t>(later_.front() >> 31) / kBlock - ringEnd_ / kBlock < kBlocks) {
+        const uint64_t k = later_.front();
+        std::pop_heap(later_.begin(), later_.end(), std::greater<>());
+        later_.pop_back();
+        --count_;
+        Push(static_cast<int64_t>(k >> 31), static_cast<size_t>(k & 0x7FFFFFFF));
+      }
     }
   }
 
   std::vector<int32_t> head_;
   std::vector<uint64_t> filled_;
   std::vector<int32_t> next_;
-  std::vector<uint64_t> later_;  // heap of off << 31 | position
-  int64_t laterFirst_ = INT64_MAX;  // the earliest off time of later_ (INT64_MAX: none)
-  uint64_t summary_ = 0;         // a bit per word of filled_ that is not 0
+  std::vector<int32_t> blockHead_;  // by block (off / kBlock) modulo kBlocks
+  std::vector<int64_t> offOf_;      // by position: the off time of a note in a block
+  std::vector<uint64_t> later_;     // heap of off << 31 | position
+  size_t inBlocks_ = 0;             // notes in the blocks' lists
+  int64_t ringEnd_ = kRing;         // every note in the ring is due before this, every other one at or after it
+  uint64_t summary_ = 0;            // a bit per word of filled_ that is not 0
   int64_t base_ = 0;
   size_t count_ = 0;
   int64_t first_ = INT64_MAX;
