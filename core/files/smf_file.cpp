@@ -152,7 +152,7 @@ struct PlannedNote {
   uint32_t off = 0;    // at most 2^32 - 2: tick and gate each below 2^31
   uint32_t nextT = 0;  // when the next note of its key strikes (with want != 0)
   int32_t slot = -1;
-  int16_t key = 0;
+  int16_t key = 0;  // the channel, and the key written above it (channel | key << 4)
   int8_t want = 0;
 };
 
@@ -462,10 +462,17 @@ class ChunkWriter {
     last_ = t;
   }
 
+  // The key written for a note (the plan keeps it, with the channel, as the
+  // note's key).
   int NoteOf(int track, uint32_t message) const {
     int key = (message >> 8) & 0x7F;
     if (applyTrack_) key = std::clamp(key + song_.GetTrackTranspose(track), 0, 127);
     return key;
+  }
+  // The velocity written for a note-on or note-off of the track.
+  uint8_t VelocityOf(int track, int velocity) const {
+    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(track), 1, 127);
+    return Data7(static_cast<uint32_t>(velocity));
   }
 
   void Plan() {
@@ -573,13 +580,11 @@ class ChunkWriter {
     s_.nextOfKey[static_cast<size_t>(slot)] = *link;
     *link = slot;
     s_.due.Push(n.off, position);
-    int velocity = (e.Message >> 16) & 0x7F;
-    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
     out_.Room(8);
     Delta(n.t);
     out_.U8(static_cast<uint8_t>(e.Message & 0xFF));
-    out_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
-    out_.U8(Data7(velocity));
+    out_.U8(static_cast<uint8_t>(n.key >> 4));
+    out_.U8(VelocityOf(e.Track, (e.Message >> 16) & 0x7F));
   }
 
   // Writes the note-off of the note at position, at its off time. The reader
@@ -589,13 +594,11 @@ class ChunkWriter {
   void End(size_t position) {
     const PlannedNote& n = s_.plan[position];
     const EventPack& e = events_[position];
-    int velocity = static_cast<int>(e.Message >> 24);
-    if (applyTrack_) velocity = std::clamp(velocity + song_.GetTrackVelocityOffset(e.Track), 1, 127);
     out_.Room(8);
     Delta(n.off);
     out_.U8(static_cast<uint8_t>(0x80 | (e.Message & 0x0F)));
-    out_.U8(static_cast<uint8_t>(NoteOf(e.Track, e.Message)));
-    out_.U8(Data7(velocity));
+    out_.U8(static_cast<uint8_t>(n.key >> 4));
+    out_.U8(VelocityOf(e.Track, static_cast<int>(e.Message >> 24)));
     heldWishes_ -= n.want != 0;
     int32_t& first = s_.firstOfKey[static_cast<size_t>(n.key)];
     const int32_t lowest = first;
