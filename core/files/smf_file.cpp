@@ -329,18 +329,21 @@ class DueQueue {
     }
   }
 
-  std::vector<int32_t> head_;
-  std::vector<uint64_t> filled_;
-  std::vector<int32_t> next_;
+  // The ring: bucket off % kRing holds the notes due at off, for off from
+  // base_ up to ringEnd_ (never more than kRing apart).
+  std::vector<int32_t> head_;       // by bucket: the first note (position) of its list, -1 none
+  std::vector<uint64_t> filled_;    // a bit per bucket whose list is not empty
+  uint64_t summary_ = 0;            // a bit per word of filled_ that is not 0
+  std::vector<int32_t> next_;       // by position: the next note of the same bucket's or block's list
+  // The blocks after the ring's end, and the heap beyond them.
   std::vector<int32_t> blockHead_;  // by block (off / kBlock) modulo kBlocks
   std::vector<int64_t> offOf_;      // by position: the off time of a note in a block
   std::vector<uint64_t> later_;     // heap of off << 31 | position
   size_t inBlocks_ = 0;             // notes in the blocks' lists
   int64_t ringEnd_ = kRing;         // every note in the ring is due before this, every other one at or after it
-  uint64_t summary_ = 0;            // a bit per word of filled_ that is not 0
-  int64_t base_ = 0;
-  size_t count_ = 0;
-  int64_t first_ = INT64_MAX;
+  int64_t base_ = 0;                // the time reached: nothing waits before it
+  size_t count_ = 0;                // notes waiting, wherever they wait
+  int64_t first_ = INT64_MAX;       // the earliest off time waiting
 };
 
 // The working memory of the writer, kept from chunk to chunk.
