@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,8 +62,12 @@ TEST(AudioDeviceThreads, TheBridgeOpensAndClosesFiftyTimesWithItsPositionReadBes
     }
   });
   int started = 0;
+  std::string failures;  // each start that failed, with the bridge's reason (the next start clears it)
   for (int cycle = 0; cycle < kCycles; ++cycle) {
-    if (!side.Start(server.Name(), 48000, &BusyEngine::Switch, &engine)) continue;
+    if (!side.Start(server.Name(), 48000, &BusyEngine::Switch, &engine)) {
+      failures += "cycle " + std::to_string(cycle) + ": " + host.LastError() + "\n";
+      continue;
+    }
     ++started;
     const int64_t target = engine.calls.load() + 3;
     EXPECT_TRUE(JackTestClient::WaitFor([&] { return engine.calls.load() >= target; }));
@@ -75,7 +80,7 @@ TEST(AudioDeviceThreads, TheBridgeOpensAndClosesFiftyTimesWithItsPositionReadBes
   done.store(true);
   reader.join();
   test::LetTheBridgeEnd(host);
-  EXPECT_EQ(started, kCycles) << host.LastError();
+  EXPECT_EQ(started, kCycles) << failures;
   EXPECT_GT(reads.load(), 0);
 }
 
