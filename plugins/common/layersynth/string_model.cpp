@@ -110,16 +110,6 @@ void TStringOsc::SetPickup(const Pattern& pattern, float gain) {
   PickupOn = g > 0;
 }
 
-void TStringOsc::SetNote(float note) { GlidePitchWord(note, GlideTime, Rate, Pitch, GlideLeft, GlideStep); }
-
-void TStringOsc::SetLfoDepth(float d) { LfoDepth = SaturatedRound(static_cast<double>(d) * d * 16777216.0); }
-
-void TStringOsc::SetLfoRate(float x) { LfoRate = LfoIncrement(x, InvRate); }
-
-void TStringOsc::SetPitchEnvDepth(float octaves) {
-  PitchEnvDepth = SaturatedRound(static_cast<double>(octaves) * 16777216.0);
-}
-
 void TStringOsc::Start() {
   LevelEnv.SetVelocity(LevelScale);
   PitchEnv.SetVelocity(static_cast<float>(PitchEnvDepth));
@@ -176,21 +166,12 @@ float TStringOsc::Step() {
 void TStringOsc::ProcessFrames(float* x, int32_t n) {
   if (PitchTable == nullptr || n <= 0) return;
   const TPitchTable& table = *PitchTable;
-  if (GlideLeft > 0 || LfoOn || PitchEnvOn) {
+  if (PitchMoves()) {
     while (n > 0) {
       int32_t c = LevelEnv.SamplesToChange(n);
       if (PitchEnvOn) c = std::min(c, PitchEnv.SamplesToChange(n));
       for (int32_t i = 0; i < c; ++i) {
-        if (GlideLeft > 0) {
-          Pitch += GlideStep;
-          --GlideLeft;
-        }
-        int64_t p = static_cast<int64_t>(Pitch) + RoundToInt32(PitchEnv.Next());
-        if (LfoOn) {
-          AdvanceLfo(Lfo, LfoRate);
-          p += RoundToInt32(LfoShape(Lfo, *Noise) * static_cast<float>(LfoDepth));
-        }
-        Increment = static_cast<float>(PitchToIncrement(table, static_cast<int32_t>(p))) * 0x1p-28f;
+        Increment = static_cast<float>(PitchToIncrement(table, NextPitchWord())) * 0x1p-28f;
         const float level = LevelEnv.Next();
         x[i] = level * Step();
       }

@@ -23,11 +23,12 @@
 
 #include "plugins/common/effectlib/effectlib.h"
 #include "plugins/common/ssynth2/adsr_man.h"
+#include "plugins/common/ssynth2/ssynth2.h"
 #include "plugins/common/ssynth2/ssynth2_tables.h"
 
 namespace tw {
 
-class TStringOsc final : public plug::TEffect {
+class TStringOsc final : public plug::TEffect, public TOscPitch {
  public:
   static constexpr int kCells = 16;
   static constexpr int kPatternBytes = 16;
@@ -54,14 +55,6 @@ class TStringOsc final : public plug::TEffect {
   // The pickup's weights; without a gain above 0 the unit is silent.
   void SetPickup(const Pattern& pattern, float gain);
 
-  // Portamento to a note (GlideTime^2 seconds; the first note never glides).
-  void SetNote(float note);
-  // d^2 octaves at full LFO swing.
-  void SetLfoDepth(float d);
-  // The LFO's rate setting 0..1 (0.01 Hz .. 100 Hz).
-  void SetLfoRate(float x);
-  void SetPitchEnvOn(bool on) { PitchEnvOn = on; }
-  void SetPitchEnvDepth(float octaves);
   // Gives the envelopes their scales and puts the read position at cell 0.
   void Start();
   // Only the amplitude envelope enters its release; the release mute acts
@@ -83,13 +76,9 @@ class TStringOsc final : public plug::TEffect {
   // for i = 0..6.
   static void PatternGains(const Pattern& pattern, float g1, float g2, float (&out)[kCells]);
 
-  float Rate = 0;
-  float InvRate = 0;
-  int32_t Pitch = 0;     // pitch word
   float Increment = 0;   // cells a sample
   float Velocity = 0;    // of the note-on, 0..1
   TADSRMan LevelEnv;
-  TADSRMan PitchEnv;
   float Cells[kCells] = {};
   float ReleaseMuteThreshold[kCells] = {};
   float LinearDecay[kCells] = {};
@@ -107,18 +96,6 @@ class TStringOsc final : public plug::TEffect {
   bool Released = false;
   float Position = 0;    // read position in cells, 0 <= Position < 16
   float LevelScale = 1;  // the level envelope's scale
-  const TPitchTable* PitchTable = nullptr;
-  float GlideTime = 0;
-  int32_t GlideLeft = 0;  // portamento samples to run
-  int32_t GlideStep = 0;  // pitch-word step a sample
-  uint32_t LfoDepth = 0;  // pitch-word units at full swing
-  float LfoRate = 0;      // cycles a sample
-  uint32_t PitchEnvDepth = 0;
-  bool PitchEnvOn = false;
-  TLfoPhase Lfo;
-  LfoShapeFunc LfoShape = LfoSine;
-  bool LfoOn = false;
-  TSynthNoise* Noise = nullptr;
 
  private:
   // One mute stage over the ring, relative to the read cell c0: only the

@@ -64,15 +64,15 @@ void Synth2OscBase::Create(TOscWave* wave, float rate, const TPitchTable* pitchT
   PitchEnv.Create(pitchEnv);
 }
 
-void Synth2OscBase::SetNote(float note) { GlidePitchWord(note, GlideTime, Rate, Pitch, GlideLeft, GlideStep); }
+void TOscPitch::SetNote(float note) { GlidePitchWord(note, GlideTime, Rate, Pitch, GlideLeft, GlideStep); }
 
-void Synth2OscBase::SetLfoDepth(float d) {
+void TOscPitch::SetLfoDepth(float d) {
   LfoDepth = SaturatedRound(static_cast<double>(d) * d * 16777216.0);
 }
 
-void Synth2OscBase::SetLfoRate(float x) { LfoRate = LfoIncrement(x, InvRate); }
+void TOscPitch::SetLfoRate(float x) { LfoRate = LfoIncrement(x, InvRate); }
 
-void Synth2OscBase::SetPitchEnvDepth(float octaves) {
+void TOscPitch::SetPitchEnvDepth(float octaves) {
   PitchEnvDepth = SaturatedRound(static_cast<double>(octaves) * 16777216.0);
 }
 
@@ -135,18 +135,9 @@ void Synth2OscBase::RenderAs(float* x, int32_t n, int32_t offset) {
     if (PitchEnvOn) c = std::min(c, PitchEnv.SamplesToChange(n));
     wave.SetPhase(Phase);
     float* out = x + pos;
-    if (GlideLeft > 0 || LfoOn || PitchEnvOn || SyncMode != 0) {
+    if (PitchMoves() || SyncMode != 0) {
       for (int32_t i = 0; i < c; ++i) {
-        if (GlideLeft > 0) {
-          Pitch += GlideStep;
-          --GlideLeft;
-        }
-        int64_t p = static_cast<int64_t>(Pitch) + RoundToInt32(PitchEnv.Next());
-        if (LfoOn) {
-          AdvanceLfo(Lfo, LfoRate);
-          p += RoundToInt32(LfoShape(Lfo, *Noise) * static_cast<float>(LfoDepth));
-        }
-        wave.SetIncrement(PitchToIncrement(*PitchTable, static_cast<int32_t>(p)));
+        wave.SetIncrement(PitchToIncrement(*PitchTable, NextPitchWord()));
         const int32_t k = pos + i;
         if (SyncMode == 2) {
           if (k < flagCount && masterFlags[offset + k] != 0) wave.ResetPhase();

@@ -36,15 +36,9 @@ uint32_t SaturatedRound(double x);
 // still 0 (a unit's first note).
 void GlidePitchWord(float note, float glideTime, float rate, int32_t& pitch, int32_t& glideLeft, int32_t& glideStep);
 
-// The wavetable oscillator and, with the same fields, the amplitude
-// modulator. The oscillator writes its wave over the buffer; the modulator
-// multiplies the buffer by its wave.
-class Synth2OscBase : public plug::TEffect {
- public:
-  // The unit for one note: every setting 0, the pitch LFO a sine starting at
-  // phase 0 from a random value, no sync.
-  void Create(TOscWave* wave, float rate, const TPitchTable* pitchTable,
-              const TADSRSettings& levelEnv, const TADSRSettings& pitchEnv, TSynthNoise* noise);
+// The pitch side of an oscillator: portamento, the pitch envelope and the
+// pitch LFO, which move its pitch word a sample at a time.
+struct TOscPitch {
   // Portamento to a note (GlideTime^2 seconds; a unit's first note never glides).
   void SetNote(float note);
   // d^2 octaves at full LFO swing.
@@ -53,6 +47,50 @@ class Synth2OscBase : public plug::TEffect {
   void SetLfoRate(float x);
   void SetPitchEnvOn(bool on) { PitchEnvOn = on; }
   void SetPitchEnvDepth(float octaves);
+  // Whether the pitch word moves within a block.
+  bool PitchMoves() const { return GlideLeft > 0 || LfoOn || PitchEnvOn; }
+  // One sample's pitch word: the glide moved on a step, the pitch envelope
+  // and the LFO added.
+  int32_t NextPitchWord() {
+    if (GlideLeft > 0) {
+      Pitch += GlideStep;
+      --GlideLeft;
+    }
+    int64_t p = static_cast<int64_t>(Pitch) + RoundToInt32(PitchEnv.Next());
+    if (LfoOn) {
+      AdvanceLfo(Lfo, LfoRate);
+      p += RoundToInt32(LfoShape(Lfo, *Noise) * static_cast<float>(LfoDepth));
+    }
+    return static_cast<int32_t>(p);
+  }
+
+  TADSRMan PitchEnv;
+  const TPitchTable* PitchTable = nullptr;
+  float Rate = 0;
+  float InvRate = 0;
+  int32_t Pitch = 0;        // pitch word
+  int32_t GlideLeft = 0;    // portamento samples to run
+  int32_t GlideStep = 0;    // pitch-word step a sample
+  uint32_t LfoDepth = 0;    // pitch-word units at full swing
+  float LfoRate = 0;        // cycles a sample
+  uint32_t PitchEnvDepth = 0;
+  bool PitchEnvOn = false;
+  float GlideTime = 0;
+  TLfoPhase Lfo;
+  LfoShapeFunc LfoShape = LfoSine;
+  bool LfoOn = false;
+  TSynthNoise* Noise = nullptr;
+};
+
+// The wavetable oscillator and, with the same fields, the amplitude
+// modulator. The oscillator writes its wave over the buffer; the modulator
+// multiplies the buffer by its wave.
+class Synth2OscBase : public plug::TEffect, public TOscPitch {
+ public:
+  // The unit for one note: every setting 0, the pitch LFO a sine starting at
+  // phase 0 from a random value, no sync.
+  void Create(TOscWave* wave, float rate, const TPitchTable* pitchTable,
+              const TADSRSettings& levelEnv, const TADSRSettings& pitchEnv, TSynthNoise* noise);
   // Scales the level envelope by Level and the pitch envelope by its depth.
   void ApplyLevels();
   void Release();
@@ -64,28 +102,12 @@ class Synth2OscBase : public plug::TEffect {
   void ProcessFrames(float* x, int32_t n) { Render(x, n, 0); }
 
   TADSRMan LevelEnv;
-  TADSRMan PitchEnv;
-  const TPitchTable* PitchTable = nullptr;
-  float Rate = 0;
-  float InvRate = 0;
   TOscWave* Wave = nullptr;
   float Phase = 0;          // this unit's phase in cycles between pieces
-  int32_t Pitch = 0;        // pitch word
-  int32_t GlideLeft = 0;    // portamento samples to run
-  int32_t GlideStep = 0;    // pitch-word step a sample
-  uint32_t LfoDepth = 0;    // pitch-word units at full swing
-  float LfoRate = 0;        // cycles a sample
-  uint32_t PitchEnvDepth = 0;
-  bool PitchEnvOn = false;
   float Level = 0;          // 0..1 (the modulator 0..4)
-  float GlideTime = 0;
-  TLfoPhase Lfo;
-  LfoShapeFunc LfoShape = LfoSine;
-  bool LfoOn = false;
   int32_t SyncMode = 0;     // 0 free, 1 hard-sync master, 2 hard-sync slave
   UnitScratch<uint8_t> SyncFlags;  // master: where its wraps of the block go
   const Synth2OscBase* SyncMaster = nullptr;
-  TSynthNoise* Noise = nullptr;
 
  protected:
   explicit Synth2OscBase(bool modulator) : modulator_(modulator) {}
