@@ -75,10 +75,15 @@ void TStringOsc::Excite(const Pattern& pattern0, const Pattern& pattern127, floa
   }
 }
 
+void TStringOsc::SetMute(const Pattern& pattern, float threshold, float distance, float (&thresholds)[kCells],
+                         float& rate, bool& on) const {
+  MuteThresholds(pattern, threshold, thresholds);
+  rate = DecayFactor(distance, Rate);
+  on = distance > 0 && threshold > 0;
+}
+
 void TStringOsc::SetReleaseMute(const Pattern& pattern, float threshold, float distance) {
-  MuteThresholds(pattern, threshold, ReleaseMuteThreshold);
-  ReleaseMuteRate = DecayFactor(distance, Rate);
-  ReleaseMuteOn = distance > 0 && threshold > 0;
+  SetMute(pattern, threshold, distance, ReleaseMuteThreshold, ReleaseMuteRate, ReleaseMuteOn);
 }
 
 void TStringOsc::SetLinearDecay(const Pattern& pattern, float gain) {
@@ -88,9 +93,7 @@ void TStringOsc::SetLinearDecay(const Pattern& pattern, float gain) {
 }
 
 void TStringOsc::SetDecayMute(const Pattern& pattern, float threshold, float distance) {
-  MuteThresholds(pattern, threshold, DecayMuteThreshold);
-  DecayMuteRate = DecayFactor(distance, Rate);
-  DecayMuteOn = distance > 0 && threshold > 0;
+  SetMute(pattern, threshold, distance, DecayMuteThreshold, DecayMuteRate, DecayMuteOn);
 }
 
 void TStringOsc::SetAveraging(const Pattern& pattern, float gain) {

@@ -103,6 +103,9 @@ class TStringOsc final : public plug::TEffect, public TOscPitch {
   void Mute(int c0, const float (&threshold)[kCells], float rate);
   // The mute tables: thresholds (1 - e)^2 of the pattern's entries.
   static void MuteThresholds(const Pattern& pattern, float threshold, float (&out)[kCells]);
+  // Sets up one mute stage: its thresholds, its rate a sample, and whether it acts.
+  void SetMute(const Pattern& pattern, float threshold, float distance, float (&thresholds)[kCells], float& rate,
+               bool& on) const;
 };
 
 }  // namespace tw
