@@ -11,6 +11,7 @@
 #include "platform/os/registry.h"
 #include "plugins/common/analogsynth/analog_patch.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
+#include "tests/plugins/synth_host_support.h"
 #include "tests/plugins/synth_signal.h"
 
 namespace tw::analog {
@@ -31,9 +32,7 @@ TAnalogSynthPatch PatchOf(TSynthHarness& h) {
 }
 
 void SetPatch(TSynthHarness& h, const TAnalogSynthPatch& p) {
-  uint8_t bytes[kPatchSize];
-  WritePatch(p, bytes);
-  h.Rec().SetData(bytes, kPatchSize);
+  tw::test::SetPatchBlock<kPatchSize>(h, p, WritePatch);
 }
 
 TEST(AnalogSynthHost, LoadThroughTheHostWithTheirNames) {
@@ -92,15 +91,8 @@ TEST(AnalogSynthHost, PostWaveDataMatchesPostWave) {
       h->Midi(0x90, 57, 90);
     }
     const std::vector<std::vector<float>> want = a.Render(1024, 1, 1024);  // one call each
-    std::vector<float> stereo(2048, 0.0f);
-    CallPlug(b.Rec().PostWaveData, stereo.data(), 48000, 2, 1024);
-    for (size_t i = 0; i < 1024; ++i) {
-      ASSERT_EQ(stereo[2 * i], want[0][i]) << name << " " << i;
-      ASSERT_EQ(stereo[2 * i + 1], want[0][i]) << name << " " << i;
-    }
-    std::vector<float> three(3 * 256, 0.5f);
-    CallPlug(b.Rec().PostWaveData, three.data(), 48000, 3, 256);
-    for (float v : three) ASSERT_EQ(v, 0.5f) << name;
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(tw::test::CheckPostWaveData(b, 48000, want[0], want[0], 0.5f));
   }
 }
 

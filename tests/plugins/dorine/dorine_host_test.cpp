@@ -13,21 +13,14 @@
 #include "plugins/common/shell/plug_description.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
 #include "tests/plugins/kalvex/kalvex_test_support.h"
+#include "tests/plugins/synth_host_support.h"
 
 namespace tw::layer::dorine_host_test {
 namespace {
 
 using test::Peak;
 
-std::vector<uint8_t> BlockOf(TSynthHarness& h) {
-  void* block = nullptr;
-  int32_t size = 0;
-  h.Rec().GetData(&block, &size);
-  EXPECT_EQ(size, kStringPatchSize);
-  if (block == nullptr || size != kStringPatchSize) return {};
-  const auto* b = static_cast<const uint8_t*>(block);
-  return {b, b + size};
-}
+std::vector<uint8_t> BlockOf(TSynthHarness& h) { return tw::test::BlockBytes(h, kStringPatchSize); }
 
 TStringSynthPatch PatchOf(TSynthHarness& h) {
   TStringSynthPatch p{};
@@ -37,9 +30,7 @@ TStringSynthPatch PatchOf(TSynthHarness& h) {
 }
 
 void SetPatch(TSynthHarness& h, const TStringSynthPatch& p) {
-  uint8_t bytes[kStringPatchSize];
-  WriteStringPatch(p, bytes);
-  h.Rec().SetData(bytes, kStringPatchSize);
+  tw::test::SetPatchBlock<kStringPatchSize>(h, p, WriteStringPatch);
 }
 
 TEST(DorineHost, LoadsWithItsNamesAndNineteenEntries) {

@@ -12,6 +12,7 @@
 #include "plugins/common/shell/plug_description.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
 #include "tests/plugins/kalvex/kalvex_test_support.h"
+#include "tests/plugins/synth_host_support.h"
 
 namespace tw::layer {
 namespace {
@@ -19,15 +20,7 @@ namespace {
 using test::Channels;
 using test::Peak;
 
-std::vector<uint8_t> BlockOf(TSynthHarness& h) {
-  void* block = nullptr;
-  int32_t size = 0;
-  h.Rec().GetData(&block, &size);
-  EXPECT_EQ(size, kLayerPatchSize);
-  if (block == nullptr || size != kLayerPatchSize) return {};
-  const auto* b = static_cast<const uint8_t*>(block);
-  return {b, b + size};
-}
+std::vector<uint8_t> BlockOf(TSynthHarness& h) { return tw::test::BlockBytes(h, kLayerPatchSize); }
 
 TLayerSynthPatch PatchOf(TSynthHarness& h) {
   TLayerSynthPatch p{};
@@ -37,9 +30,7 @@ TLayerSynthPatch PatchOf(TSynthHarness& h) {
 }
 
 void SetPatch(TSynthHarness& h, const TLayerSynthPatch& p) {
-  uint8_t bytes[kLayerPatchSize];
-  WriteLayerPatch(p, bytes);
-  h.Rec().SetData(bytes, kLayerPatchSize);
+  tw::test::SetPatchBlock<kLayerPatchSize>(h, p, WriteLayerPatch);
 }
 
 TEST(KalvexHost, LoadsWithItsNamesAndNineteenEntries) {
@@ -105,15 +96,7 @@ TEST(KalvexHost, PostWaveDataMatchesPostWave) {
     h->Midi(0x90, 57, 90);
   }
   const Channels want = a.Render(1024, 2, 1024);
-  std::vector<float> stereo(2048, 0.0f);
-  CallPlug(b.Rec().PostWaveData, stereo.data(), 48000, 2, 1024);
-  for (size_t i = 0; i < 1024; ++i) {
-    ASSERT_EQ(stereo[2 * i], want[0][i]) << i;
-    ASSERT_EQ(stereo[2 * i + 1], want[1][i]) << i;
-  }
-  std::vector<float> three(3 * 256, 0.5f);
-  CallPlug(b.Rec().PostWaveData, three.data(), 48000, 3, 256);
-  for (float v : three) ASSERT_EQ(v, 0.5f);
+  ASSERT_NO_FATAL_FAILURE(tw::test::CheckPostWaveData(b, 48000, want[0], want[1], 0.5f));
 }
 
 // The block after the defaults, and byte 0 with the first rate.

@@ -14,6 +14,7 @@
 #include "platform/os/dynlib.h"
 #include "plugins/common/shell/plug_description.h"
 #include "plugins/common/synthground/harness/synth_harness.h"
+#include "tests/plugins/synth_host_support.h"
 #include "tests/plugins/counting_allocator.h"
 #include "tests/plugins/sampleplayer/sampler_test_support.h"
 
@@ -113,15 +114,7 @@ TEST(NorambHost, PostWaveDataMatchesPostWave) {
     h->Midi(0x90, 62, 100);
   }
   const auto want = a.Render(1024, 2, 1024);
-  std::vector<float> stereo(2048, 0.0f);
-  CallPlug(b.Rec().PostWaveData, stereo.data(), 44100, 2, 1024);
-  for (size_t i = 0; i < 1024; ++i) {
-    ASSERT_EQ(stereo[2 * i], want[0][i]) << i;
-    ASSERT_EQ(stereo[2 * i + 1], want[1][i]) << i;
-  }
-  std::vector<float> three(3 * 256, 0.25f);
-  CallPlug(b.Rec().PostWaveData, three.data(), 44100, 3, 256);
-  for (float v : three) ASSERT_EQ(v, 0.25f);
+  ASSERT_NO_FATAL_FAILURE(tw::test::CheckPostWaveData(b, 44100, want[0], want[1], 0.25f));
 }
 
 // SetData takes a whole block or nothing: a damaged one (cut short, a
