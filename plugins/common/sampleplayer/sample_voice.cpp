@@ -115,66 +115,57 @@ inline int PlainCount(double position, double limit, int n) {
 
 }  // namespace
 
-void TSynthOneShotSample::RenderMono(plug::TWavBuffer& buf) {
-  if (Sample == nullptr) return;
-  float* out = buf.Data();
-  const int n = buf.Count();
-  // Bits that cannot be read add nothing, but the voice still moves on and
-  // decays, so that it ends as any other.
-  const bool reads = Sample->Playable();
-  const TFrames frames(*Sample);
-  const double limit = static_cast<double>(Sample->Frames) - 2.0;
-  float* const gains[1] = {&Level};
-  if (reads && Steady(*this, gains, 1) && Step == 1.0 && Position == std::floor(Position)) {
-    const auto first = static_cast<int64_t>(std::max(0.0, Position));
-    const int count = PlainCount(Position, limit, n);
-    for (int k = 0; k < count; ++k) out[k] += frames.At(first + k, 0) * Level;
-    Position += n;
+namespace {
+
+// Adds the voice into kOut outputs with the gains g: the first reads channel
+// 0 of the sample, the second channel right (a mono sample feeds both from
+// one read). Samples that cannot be read add nothing, but the voice still
+// moves on and decays, so that it ends as any other.
+template <int kOut>
+void RenderInto(TSynthOneShotSample& v, float* const (&out)[kOut], float* const (&g)[kOut], int n, bool reads,
+                int right) {
+  const TFrames frames(*v.Sample);
+  const double limit = static_cast<double>(v.Sample->Frames) - 2.0;
+  const int channel[2] = {0, right};
+  if (reads && Steady(v, g, kOut) && v.Step == 1.0 && v.Position == std::floor(v.Position)) {
+    const auto first = static_cast<int64_t>(std::max(0.0, v.Position));
+    const int count = PlainCount(v.Position, limit, n);
+    for (int k = 0; k < count; ++k) {
+      for (int c = 0; c < kOut; ++c) out[c][k] += frames.At(first + k, channel[c]) * *g[c];
+    }
+    v.Position += n;
     return;
   }
   for (int k = 0; k < n; ++k) {
-    StepGains(*this, gains, 1);
-    if (reads && Position < limit) {
-      const auto i = static_cast<int64_t>(Position);
-      out[k] += frames.Between(i, Position - static_cast<double>(i), 0) * Level;
+    StepGains(v, g, kOut);
+    if (reads && v.Position < limit) {
+      const auto i = static_cast<int64_t>(v.Position);
+      const double t = v.Position - static_cast<double>(i);
+      const float l = frames.Between(i, t, 0);
+      out[0][k] += l * *g[0];
+      if constexpr (kOut == 2) out[1][k] += (right == 0 ? l : frames.Between(i, t, right)) * *g[1];
     }
-    Position += Step;
+    v.Position += v.Step;
   }
+}
+
+}  // namespace
+
+void TSynthOneShotSample::RenderMono(plug::TWavBuffer& buf) {
+  if (Sample == nullptr) return;
+  float* const out[1] = {buf.Data()};
+  float* const gains[1] = {&Level};
+  RenderInto(*this, out, gains, buf.Count(), Sample->Playable(), 0);
 }
 
 void TSynthOneShotSample::RenderStereo(plug::TWavBuffer& bufL, plug::TWavBuffer& bufR) {
   if (Sample == nullptr) return;
-  float* outL = bufL.Data();
-  float* outR = bufR.Data();
-  const int n = std::min(bufL.Count(), bufR.Count());
-  // A mono sample feeds both sides, a two-channel one its left and right;
-  // other channel counts add nothing (the voice still moves on and decays).
-  const bool reads = Sample->Playable() && Sample->Channels <= 2;
-  const int right = Sample->Channels == 2 ? 1 : 0;
-  const TFrames frames(*Sample);
-  const double limit = static_cast<double>(Sample->Frames) - 2.0;
+  float* const out[2] = {bufL.Data(), bufR.Data()};
   float* const gains[2] = {&GainL, &GainR};
-  if (reads && Steady(*this, gains, 2) && Step == 1.0 && Position == std::floor(Position)) {
-    const auto first = static_cast<int64_t>(std::max(0.0, Position));
-    const int count = PlainCount(Position, limit, n);
-    for (int k = 0; k < count; ++k) {
-      outL[k] += frames.At(first + k, 0) * GainL;
-      outR[k] += frames.At(first + k, right) * GainR;
-    }
-    Position += n;
-    return;
-  }
-  for (int k = 0; k < n; ++k) {
-    StepGains(*this, gains, 2);
-    if (reads && Position < limit) {
-      const auto i = static_cast<int64_t>(Position);
-      const double t = Position - static_cast<double>(i);
-      const float l = frames.Between(i, t, 0);
-      outL[k] += l * GainL;
-      outR[k] += (right == 0 ? l : frames.Between(i, t, right)) * GainR;
-    }
-    Position += Step;
-  }
+  // A mono sample feeds both sides, a two-channel one its left and right;
+  // other channel counts add nothing.
+  RenderInto(*this, out, gains, std::min(bufL.Count(), bufR.Count()),
+             Sample->Playable() && Sample->Channels <= 2, Sample->Channels == 2 ? 1 : 0);
 }
 
 }  // namespace tw::sampler
