@@ -21,7 +21,7 @@ void LoadPattern(const uint8_t (&live)[kPatternSize], TStringOsc::Pattern& out) 
 
 // The block has no Poly byte: Dorine is always polyphonic.
 DorineEngine::DorineEngine(TStringSynthPatch& patch, int voices)
-    : LayerEngine(BlockViewOf(patch)), Patch(patch), voices_(voices) {}
+    : PooledLayerEngine(BlockViewOf(patch), voices), Patch(patch) {}
 
 bool DorineEngine::LayerSounds(int layer, int32_t key, float velocity) const {
   const TStringLayerParams& p = Patch.Layers[layer];

@@ -22,7 +22,7 @@ struct TStringVoice : LayerVoiceBase {
   TStringVoiceLayer Layers[kLayers];
 };
 
-class DorineEngine final : public LayerEngine {
+class DorineEngine final : public PooledLayerEngine<TStringVoice> {
  public:
   using BlockType = TStringSynthPatch;
   static constexpr int32_t kBlockSize = kStringPatchSize;
@@ -32,13 +32,6 @@ class DorineEngine final : public LayerEngine {
 
   TStringSynthPatch& Patch;
 
-  int VoiceCount() const override { return voices_.Count(); }
-  LayerVoiceBase& VoiceAt(int index) override { return voices_[index]; }
-  LayerPart& Part(LayerVoiceBase& voice, int layer) override {
-    return static_cast<TStringVoice&>(voice).Layers[layer];
-  }
-  TStringVoice& Voice(int index) { return voices_[index]; }
-  int VoiceCapacity() const { return voices_.Capacity(); }
 
   // The derived values of a layer: its pitch offset in semitones (transpose
   // and detune) and its pitch LFO's depth per unit of the wheel.
@@ -53,9 +46,6 @@ class DorineEngine final : public LayerEngine {
   static void CheckBlock(TStringSynthPatch& patch) { CheckStringPatch(patch); }
 
  protected:
-  LayerVoiceBase* AddVoice() override { return voices_.Add(); }
-  void RemoveVoiceAt(int index) override { voices_.RemoveAt(index); }
-  void ClearVoices() override { voices_.Clear(); }
   bool LayerSounds(int layer, int32_t key, float velocity) const override;
   void BuildChainEnvelopes(int layer, float velocity) override;
   void CreateChain(LayerVoiceBase& voice, int layer) override;
@@ -71,7 +61,6 @@ class DorineEngine final : public LayerEngine {
  private:
   enum : int { kEnvLevel, kEnvPitch, kChainEnvelopes };
 
-  TVoicePool<TStringVoice> voices_;
   float layerOffset_[kLayers] = {};
   float lfoModSens_[kLayers] = {};
   bool pitchEnvActive_[kLayers] = {};

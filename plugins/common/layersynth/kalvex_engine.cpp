@@ -19,7 +19,7 @@ float OscByte(const uint8_t& live) { return static_cast<float>(LoadRelaxed(live)
 }  // namespace
 
 KalvexEngine::KalvexEngine(TLayerSynthPatch& patch, int voices)
-    : LayerEngine(KalvexBlock(patch)), Patch(patch), voices_(voices) {}
+    : PooledLayerEngine(KalvexBlock(patch), voices), Patch(patch) {}
 
 bool KalvexEngine::LayerSounds(int layer, int32_t, float) const {
   return LoadRelaxed(Patch.Layers[layer].On) != 0;

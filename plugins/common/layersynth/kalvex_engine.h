@@ -25,7 +25,7 @@ struct TLayerVoice : LayerVoiceBase {
   TVoiceLayer Layers[kLayers];
 };
 
-class KalvexEngine final : public LayerEngine {
+class KalvexEngine final : public PooledLayerEngine<TLayerVoice> {
  public:
   using BlockType = TLayerSynthPatch;
   static constexpr int32_t kBlockSize = kLayerPatchSize;
@@ -35,13 +35,6 @@ class KalvexEngine final : public LayerEngine {
 
   TLayerSynthPatch& Patch;
 
-  int VoiceCount() const override { return voices_.Count(); }
-  LayerVoiceBase& VoiceAt(int index) override { return voices_[index]; }
-  LayerPart& Part(LayerVoiceBase& voice, int layer) override {
-    return static_cast<TLayerVoice&>(voice).Layers[layer];
-  }
-  TLayerVoice& Voice(int index) { return voices_[index]; }
-  int VoiceCapacity() const { return voices_.Capacity(); }
 
   const TOscWave& WaveTable(int layer, int unit) const { return waves_[layer][unit]; }
   // The derived values of a layer; osc is Osc1, Osc2 or AM.
@@ -57,9 +50,6 @@ class KalvexEngine final : public LayerEngine {
   static void CheckBlock(TLayerSynthPatch& patch) { CheckLayerPatch(patch); }
 
  protected:
-  LayerVoiceBase* AddVoice() override { return voices_.Add(); }
-  void RemoveVoiceAt(int index) override { voices_.RemoveAt(index); }
-  void ClearVoices() override { voices_.Clear(); }
   bool LayerSounds(int layer, int32_t key, float velocity) const override;
   void BuildChainEnvelopes(int layer, float velocity) override;
   void CreateChain(LayerVoiceBase& voice, int layer) override;
@@ -81,7 +71,6 @@ class KalvexEngine final : public LayerEngine {
     uint8_t Wave = 0, Warp = 0;
   };
 
-  TVoicePool<TLayerVoice> voices_;
   TOscWave waves_[kLayers][kKalvexUnits];
   FilledFrom filled_[kLayers][kKalvexUnits];
   float oscOffset_[3][kLayers] = {};

@@ -25,6 +25,7 @@
 #include "plugins/common/layersynth/layer_patch.h"
 #include "plugins/common/ssynth2/ssynth2.h"
 #include "plugins/common/synthground/block_scratch.h"
+#include "plugins/common/synthground/voice_pool.h"
 
 namespace tw::layer {
 
@@ -198,6 +199,26 @@ class LayerEngine {
   float bendRange_ = 0;
   int32_t lastNote_ = -1;
   int32_t glideFromNote_ = -1;
+};
+
+// A layer engine whose voices are all of one kind, in a pool made when the
+// engine is: the voice bookkeeping both synths share.
+template <class TVoice>
+class PooledLayerEngine : public LayerEngine {
+ public:
+  int VoiceCount() const override { return voices_.Count(); }
+  LayerVoiceBase& VoiceAt(int index) override { return voices_[index]; }
+  LayerPart& Part(LayerVoiceBase& voice, int layer) override { return static_cast<TVoice&>(voice).Layers[layer]; }
+  TVoice& Voice(int index) { return voices_[index]; }
+  int VoiceCapacity() const { return voices_.Capacity(); }
+
+ protected:
+  PooledLayerEngine(const LayerBlockView& block, int voices) : LayerEngine(block), voices_(voices) {}
+  LayerVoiceBase* AddVoice() override { return voices_.Add(); }
+  void RemoveVoiceAt(int index) override { voices_.RemoveAt(index); }
+  void ClearVoices() override { voices_.Clear(); }
+
+  TVoicePool<TVoice> voices_;
 };
 
 }  // namespace tw::layer
