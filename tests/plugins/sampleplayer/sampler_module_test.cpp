@@ -27,21 +27,24 @@ class Headless final : public TSamplerModule {
   plug::TPlugEditor* CreateEditor() override { return nullptr; }
 };
 
+// The block read back through GetData: its size first, then the bytes.
+std::vector<uint8_t> BlockOf(Headless& m) {
+  void* block = nullptr;
+  int32_t size = 0;
+  m.EntryGetData(&block, &size);
+  std::vector<uint8_t> b(static_cast<size_t>(size));
+  block = b.data();
+  m.EntryGetData(&block, &size);
+  EXPECT_EQ(size, static_cast<int32_t>(b.size()));
+  return b;
+}
+
 class SamplerModule : public ::testing::Test {
  protected:
   SamplerModule() { m.StartUp(nullptr, nullptr); }
   ~SamplerModule() override { m.EntryDestroy(); }
 
-  std::vector<uint8_t> Block() {
-    void* block = nullptr;
-    int32_t size = 0;
-    m.EntryGetData(&block, &size);
-    std::vector<uint8_t> b(static_cast<size_t>(size));
-    block = b.data();
-    m.EntryGetData(&block, &size);
-    EXPECT_EQ(size, static_cast<int32_t>(b.size()));
-    return b;
-  }
+  std::vector<uint8_t> Block() { return BlockOf(m); }
   std::vector<float> Play(int key, int frames) {
     std::vector<float> out(static_cast<size_t>(frames), 0.0f);
     float* ch[1] = {out.data()};
@@ -122,13 +125,7 @@ TEST(NorambThreads, BlocksChangeWhileTheAudioSidePlays) {
   for (int i = 0; i < 150; ++i) {
     const std::vector<uint8_t>& b = blocks[static_cast<size_t>(i % 3)];
     m.EntrySetData(const_cast<uint8_t*>(b.data()), static_cast<int32_t>(b.size()));
-    void* block = nullptr;
-    int32_t size = 0;
-    m.EntryGetData(&block, &size);
-    std::vector<uint8_t> back(static_cast<size_t>(size));
-    block = back.data();
-    m.EntryGetData(&block, &size);
-    EXPECT_EQ(back, b) << i;
+    EXPECT_EQ(BlockOf(m), b) << i;
     if (i % 10 == 9) m.FreeSamples();
   }
   stop = true;
