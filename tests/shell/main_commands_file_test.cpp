@@ -18,6 +18,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/dialogs/smf_write_dialog.h"
 #include "shell/main/smf_write_choice.h"
+#include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -35,14 +36,10 @@ class SmfOptions : public vcl::TForm, public SmfWriteChoice {
   int SmfDivisor() const override { return 2; }
 };
 
-class MainFile : public ::testing::Test {
+class MainFile : public test::MainWindowCase {
  protected:
   void SetUp() override {
-    vcl::testkit::EnsureApplication();
-    vcl::testkit::TakeMessageBoxes();
-    h = std::make_unique<MainHarness>();
-    h->StartOffScreen();
-    m = h->main();
+    StartMain();
     m->realCommands = true;
     h->windows.Register(WindowKind::SmfWriteDialog, [this](const WindowRequest& r) -> vcl::TForm* {
       ++optionsShown;
@@ -67,9 +64,6 @@ class MainFile : public ::testing::Test {
     for (int i = 0; i < 4; ++i) song.InsertEvent(3, i * 960, 480, 100, 0x00643C90, 0, false);
   }
 
-  test::TempHome home;
-  std::unique_ptr<MainHarness> h;
-  test::RecordingMain* m = nullptr;
   int optionsShown = 0;
 };
 

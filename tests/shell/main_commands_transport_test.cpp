@@ -24,6 +24,7 @@
 #include "shell/dialogs/range_dialog.h"
 #include "shell/dialogs/show_info_dialog.h"
 #include "shell/main/do_choices.h"
+#include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -32,14 +33,10 @@ namespace {
 
 using test::MainHarness;
 
-class MainTransport : public ::testing::Test {
+class MainTransport : public test::MainWindowCase {
  protected:
   void SetUp() override {
-    vcl::testkit::EnsureApplication();
-    vcl::testkit::TakeMessageBoxes();
-    h = std::make_unique<MainHarness>();
-    h->StartOffScreen();
-    m = h->main();
+    StartMain();
     m->realCommands = true;
     Song& song = LiveSong();
     song.SetEndMeasure(64);
@@ -58,9 +55,6 @@ class MainTransport : public ::testing::Test {
     Tp().Locate(0, false);
   }
 
-  test::TempHome home;
-  std::unique_ptr<MainHarness> h;
-  test::RecordingMain* m = nullptr;
 };
 
 TEST_F(MainTransport, FastForwardAndRewindStepWholeMeasuresOnEveryMeter) {

@@ -23,6 +23,7 @@
 #include "platform/os/program_folder.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_menus.h"
+#include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -32,14 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::MainHarness;
 
-class MainWindows : public ::testing::Test {
+class MainWindows : public test::MainWindowCase {
  protected:
   void SetUp() override {
-    vcl::testkit::EnsureApplication();
-    vcl::testkit::TakeMessageBoxes();
-    h = std::make_unique<MainHarness>();
-    h->Show();
-    m = h->main();
+    StartMain(Start::Shown);
     m->realCommands = true;
     vcl::Application->SetMainForm(m);
     for (WindowKind kind : {WindowKind::TrackSheet, WindowKind::MidiMixer, WindowKind::AudioMixer}) {
@@ -82,9 +79,6 @@ class MainWindows : public ::testing::Test {
     return n;
   }
 
-  test::TempHome home;
-  std::unique_ptr<MainHarness> h;
-  test::RecordingMain* m = nullptr;
   std::vector<int> editorTracks;
 };
 

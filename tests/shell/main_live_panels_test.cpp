@@ -18,6 +18,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_live_state.h"
 #include "tests/shell/held_clock.h"
+#include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -27,14 +28,10 @@ namespace {
 using test::HeldClock;
 using test::MainHarness;
 
-class MainLivePanels : public ::testing::Test {
+class MainLivePanels : public test::MainWindowCase {
  protected:
   void SetUp() override {
-    vcl::testkit::EnsureApplication();
-    vcl::testkit::TakeMessageBoxes();
-    h = std::make_unique<MainHarness>();
-    h->StartOffScreen();
-    m = h->main();
+    StartMain();
   }
   void TearDown() override {
     LiveSequencer().output.ReleaseAllNotes();
@@ -50,9 +47,6 @@ class MainLivePanels : public ::testing::Test {
   }
   static vcl::TColor At(vcl::TBitmap& b, int x, int y) { return b.Canvas()->Pixels(x, y) & 0xFFFFFF; }
 
-  test::TempHome home;
-  std::unique_ptr<MainHarness> h;
-  test::RecordingMain* m = nullptr;
   std::unique_ptr<vcl::TBitmap> picture;
 };
 

@@ -17,6 +17,7 @@
 #include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/shell/held_clock.h"
+#include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -25,24 +26,21 @@ namespace {
 
 using test::MainHarness;
 
-class MainLive : public ::testing::Test {
+class MainLive : public test::MainWindowCase {
  protected:
   void SetUp() override {
-    vcl::testkit::EnsureApplication();
-    vcl::testkit::TakeMessageBoxes();
-    h.StartOffScreen();
-    m = h.main();
+    StartMain();
     LiveSong().SetEditTarget(0);
     m->Tick();
   }
-  void TearDown() override { LiveSong().SetEditTarget(0); }
+  void TearDown() override {
+    LiveSong().SetEditTarget(0);
+    h.reset();  // before the held clock goes
+  }
 
   // The program's time stands from before the sequencer's threads start: a
   // playing transport stays where the test put it.
   test::HeldClock clock;
-  test::TempHome home;
-  MainHarness h;
-  test::RecordingMain* m = nullptr;
 };
 
 // ---------------------------------------------------------------- recent lists
