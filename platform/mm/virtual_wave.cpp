@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -387,10 +388,21 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
   std::string Name() const override { return "Virtual Wave In " + std::to_string(index_ + 1); }
 
   int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
+    // The source file is read before the lock is taken: the pump, which hands
+    // back every device's buffers in turn, waits on that lock.
+    WavFrames file;
+    if (IsPlayableWaveFormat(format)) {
+      VirtualWaveInSource source;
+      {
+        std::lock_guard lock(mutex_);
+        source = source_;
+      }
+      if (source.kind == VirtualWaveSource::kFile) file = ReadWavFrames(source.path);
+    }
     return OpenWith(format, done, context, [&] {
       started_.store(false);
       nextFrame_.store(0);
-      file_ = source_.kind == VirtualWaveSource::kFile ? ReadWavFrames(source_.path) : WavFrames{};
+      file_ = std::move(file);
     });
   }
 
@@ -420,8 +432,10 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
   }
 
   void Close() override {
+    WavFrames released;  // freed after the lock is let go
     CloseWith([&] {
       started_.store(false);
+      released = std::move(file_);
       file_ = WavFrames{};
     });
   }
