@@ -6,81 +6,55 @@
 namespace tw {
 
 void LiveWriter::Caption(vcl::TMenuItem* item, const std::string& text) {
-  if (item->Caption() == text) return;
-  item->SetCaption(text);
-  ++count_;
+  Put(item->Caption(), text, [&] { item->SetCaption(text); });
 }
 
 void LiveWriter::Caption(vcl::TControl* control, const std::string& text) {
-  if (control->Caption() == text) return;
-  control->SetCaption(text);
-  ++count_;
+  Put(control->Caption(), text, [&] { control->SetCaption(text); });
 }
 
 void LiveWriter::Enabled(vcl::TMenuItem* item, bool on) {
-  if (item->Enabled() == on) return;
-  item->SetEnabled(on);
-  ++count_;
+  Put(item->Enabled(), on, [&] { item->SetEnabled(on); });
 }
 
 void LiveWriter::Enabled(vcl::TControl* control, bool on) {
-  if (control->Enabled() == on) return;
-  control->SetEnabled(on);
-  ++count_;
+  Put(control->Enabled(), on, [&] { control->SetEnabled(on); });
 }
 
 void LiveWriter::Checked(vcl::TMenuItem* item, bool on) {
-  if (item->Checked() == on) return;
-  item->SetChecked(on);
-  ++count_;
+  Put(item->Checked(), on, [&] { item->SetChecked(on); });
 }
 
 void LiveWriter::Checked(vcl::TCheckBox* box, bool on) {
-  if (box->Checked() == on) return;
-  box->SetChecked(on);
-  ++count_;
+  Put(box->Checked(), on, [&] { box->SetChecked(on); });
 }
 
 void LiveWriter::Visible(vcl::TMenuItem* item, bool on) {
-  if (item->Visible() == on) return;
-  item->SetVisible(on);
-  ++count_;
+  Put(item->Visible(), on, [&] { item->SetVisible(on); });
 }
 
 void LiveWriter::Visible(vcl::TControl* control, bool on) {
-  if (control->Visible() == on) return;
-  control->SetVisible(on);
-  ++count_;
+  Put(control->Visible(), on, [&] { control->SetVisible(on); });
 }
 
 void LiveWriter::Down(vcl::TSpeedButton* button, bool down) {
-  if (button->Down() == down) return;
-  button->SetDown(down);
-  ++count_;
+  Put(button->Down(), down, [&] { button->SetDown(down); });
 }
 
 void LiveWriter::Text(vcl::TStatusPanel* panel, const std::string& text) {
-  if (panel->Text() == text) return;
-  panel->SetText(text);
-  ++count_;
+  Put(panel->Text(), text, [&] { panel->SetText(text); });
 }
 
 void LiveWriter::Position(vcl::TScrollBar* bar, int position) {
-  if (bar->Position() == position) return;
-  bar->SetPosition(position);
-  ++count_;
+  Put(bar->Position(), position, [&] { bar->SetPosition(position); });
 }
 
 void LiveWriter::ItemIndex(vcl::TComboBox* box, int index) {
-  if (box->ItemIndex() == index) return;
-  box->SetItemIndex(index);
-  ++count_;
+  Put(box->ItemIndex(), index, [&] { box->SetItemIndex(index); });
 }
 
 void LiveWriter::Interval(vcl::TTimer* timer, unsigned ms) {
-  if (timer->Interval() == ms) return;
-  timer->SetInterval(ms);
-  ++count_;
+  Put(timer->Interval(), ms, [&] { timer->SetInterval(ms); });
 }
 
 }  // namespace tw

@@ -159,6 +159,14 @@ class LiveWriter {
   int64_t Writes() const { return count_; }
 
  private:
+  // Calls set() and counts the write when the value shown is not the one wanted.
+  template <class Shown, class Wanted, class Set>
+  void Put(const Shown& shown, const Wanted& wanted, Set set) {
+    if (shown == wanted) return;
+    set();
+    ++count_;
+  }
+
   int64_t count_ = 0;
 };
 
