@@ -47,6 +47,24 @@ std::string Digits(int value, size_t width) {
   return s.substr(s.size() - width);
 }
 
+// Shows value in width digits on the label when it is not the value last
+// shown there.
+void ShowDigits(LiveWriter& live, vcl::TLabel* label, int value, size_t width, int32_t& last) {
+  if (value == last) return;
+  last = value;
+  live.Caption(label, Digits(value, width));
+}
+
+// The same while shown; hidden, the label shows zeros, and last is -1.
+void ShowDigitsOrZeros(LiveWriter& live, vcl::TLabel* label, bool shown, int value, size_t width, int32_t& last) {
+  if (shown) {
+    ShowDigits(live, label, value, width, last);
+  } else if (last != -1) {
+    last = -1;
+    live.Caption(label, std::string(width, '0'));
+  }
+}
+
 vcl::TComponent* FindOwned(vcl::TComponent* owner, const std::string& name) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     if (owner->Components(i)->Name() == name) return owner->Components(i);
@@ -396,21 +414,8 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
     Checks.LastPosition = position;
     Checks.LastMeasure = song.GetCurrentMeasure();
     Live.Caption(La_Measure, song.GetMeasureLabel(transport.GetCountInTicks()));
-    const int beat = song.GetCurrentBeat();
-    if (beat != Checks.LastBeat) {
-      Checks.LastBeat = beat;
-      Live.Caption(La_Beat, Digits(beat, 2));
-    }
-    const int tick = song.GetCurrentBeatTick();
-    if (showLast) {
-      if (tick != Checks.LastBeatTick) {
-        Checks.LastBeatTick = tick;
-        Live.Caption(La_Tick, Digits(tick, 3));
-      }
-    } else if (Checks.LastBeatTick != -1) {
-      Checks.LastBeatTick = -1;
-      Live.Caption(La_Tick, "000");
-    }
+    ShowDigits(Live, La_Beat, song.GetCurrentBeat(), 2, Checks.LastBeat);
+    ShowDigitsOrZeros(Live, La_Tick, showLast, song.GetCurrentBeatTick(), 3, Checks.LastBeatTick);
   }
 
   // 21: song time
@@ -422,28 +427,11 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
     const int hours = static_cast<int>(st / 36000000);
     const int minutes = static_cast<int>(st / 600000 % 60);
     const int seconds = static_cast<int>(st / 10000 % 60);
-    if (hours != Checks.LastHours) {
-      Checks.LastHours = hours;
-      Live.Caption(La_Hour, Digits(hours, 2));
-    }
-    if (minutes != Checks.LastMinutes) {
-      Checks.LastMinutes = minutes;
-      Live.Caption(La_Minu, Digits(minutes, 2));
-    }
-    if (seconds != Checks.LastSeconds) {
-      Checks.LastSeconds = seconds;
-      Live.Caption(La_Sec, Digits(seconds, 2));
-    }
+    ShowDigits(Live, La_Hour, hours, 2, Checks.LastHours);
+    ShowDigits(Live, La_Minu, minutes, 2, Checks.LastMinutes);
+    ShowDigits(Live, La_Sec, seconds, 2, Checks.LastSeconds);
     const int frames = static_cast<int>(transport.GetMtcFps() * (st % 10000) / 10000);
-    if (showLast) {
-      if (frames != Checks.LastFrames) {
-        Checks.LastFrames = frames;
-        Live.Caption(La_Clo, Digits(frames, 2));
-      }
-    } else if (Checks.LastFrames != -1) {
-      Checks.LastFrames = -1;
-      Live.Caption(La_Clo, "00");
-    }
+    ShowDigitsOrZeros(Live, La_Clo, showLast, frames, 2, Checks.LastFrames);
   }
 
   // 22: metronome lamp
