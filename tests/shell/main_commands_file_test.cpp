@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "audio/project_file/song_project.h"
 #include "platform/os/safe_file.h"
@@ -62,6 +63,21 @@ class MainFile : public test::MainWindowCase {
     Song& song = LiveSong();
     song.CreateTrack(3);
     for (int i = 0; i < 4; ++i) song.InsertEvent(3, i * 960, 480, 100, 0x00643C90, 0, false);
+  }
+
+  // An outside reader's line for a standard MIDI file: its format, its ticks
+  // a quarter and its count of sounding note-ons.
+  static void ReadOutside(const std::string& path, std::string& line) {
+    const std::string command = "/usr/bin/python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
+                                "print(f.type, f.ticks_per_beat, sum(1 for t in f.tracks for x in t "
+                                "if x.type=='note_on' and x.velocity>0))\" '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char text[128] = {};
+    const bool read = fgets(text, sizeof text, pipe) != nullptr;
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_TRUE(read);
+    line = text;
   }
 
   int optionsShown = 0;
@@ -120,16 +136,9 @@ TEST_F(MainFile, SavingAMidSongGoesThroughTheOptionsAndAnOutsideReaderReadsIt) {
   ASSERT_TRUE(fs::exists(path));
 
   // The outside reader: format 1, 480 ticks a quarter, the four notes.
-  const std::string command = "/usr/bin/python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
-                              "print(f.type, f.ticks_per_beat, sum(1 for t in f.tracks for x in t "
-                              "if x.type=='note_on' and x.velocity>0))\" '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[128] = {};
-  const bool read = fgets(line, sizeof line, pipe) != nullptr;
-  EXPECT_EQ(pclose(pipe), 0);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(std::string(line), "1 480 4\n");
+  std::string line;
+  ASSERT_NO_FATAL_FAILURE(ReadOutside(path, line));
+  EXPECT_EQ(line, "1 480 4\n");
 
   // Opened again, Save goes to the options dialog again; cancelled there, nothing is written.
   ASSERT_TRUE(m->CallOpenByPath(path, false));
@@ -163,16 +172,9 @@ TEST_F(MainFile, ExportThroughTheRealOptionsDialogWritesTheChosenFormatAndResolu
     });
     m->ExportSmf();
     ASSERT_TRUE(fs::exists(path));
-    const std::string command = "/usr/bin/python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
-                                "print(f.type, f.ticks_per_beat, sum(1 for t in f.tracks for x in t "
-                                "if x.type=='note_on' and x.velocity>0))\" '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[128] = {};
-    const bool read = fgets(line, sizeof line, pipe) != nullptr;
-    EXPECT_EQ(pclose(pipe), 0);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::string(line), c.expected);
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(ReadOutside(path, line));
+    EXPECT_EQ(line, c.expected);
   }
 
   // Cancelled in the dialog: no file.
