@@ -128,25 +128,21 @@ void TMain::CaptionEditMenu(int target) {
 }
 
 void TMain::EnableEditMenu(int target) {
-  auto both = [this](vcl::TMenuItem* item, vcl::TSpeedButton* button, bool on) {
-    Live.Enabled(item, on);
-    Live.Enabled(button, on);
-  };
   if (target < 10) {
     const Song& song = LiveSong();
     const bool sel = song.HasSelection(target);
     const bool paste = song.CanPaste(target);
     const bool time = song.CanEditTime(target);
-    both(ME_Cut, Bu_Cut, sel);
-    both(ME_Copy, Bu_Copy, sel);
-    both(ME_Del, Bu_Del, sel);
+    Live.Enabled(ME_Cut, Bu_Cut, sel);
+    Live.Enabled(ME_Copy, Bu_Copy, sel);
+    Live.Enabled(ME_Del, Bu_Del, sel);
     Live.Enabled(MD_Quantize, sel);
     Live.Enabled(MD_NoteC, sel);
-    both(ME_Paste, Bu_Paste, paste);
-    both(ME_Merge, Bu_Merge, paste);
-    both(ME_Insert, Bu_Insert, song.CanInsert(target));
-    both(Me_TimeDel, Bu_TimeDel, time);
-    both(Me_TimeIns, Bu_TimeIns, time);
+    Live.Enabled(ME_Paste, Bu_Paste, paste);
+    Live.Enabled(ME_Merge, Bu_Merge, paste);
+    Live.Enabled(ME_Insert, Bu_Insert, song.CanInsert(target));
+    Live.Enabled(Me_TimeDel, Bu_TimeDel, time);
+    Live.Enabled(Me_TimeIns, Bu_TimeIns, time);
     return;
   }
   Live.Enabled(MD_Quantize, false);
@@ -155,42 +151,38 @@ void TMain::EnableEditMenu(int target) {
   const int a = Engine().GetAudioEditTarget();
   if (a == 2) {
     const bool entries = EntrySelectionCount() > 0;
-    both(ME_Cut, Bu_Cut, false);
-    both(ME_Paste, Bu_Paste, false);
-    both(ME_Insert, Bu_Insert, false);
-    both(Me_TimeDel, Bu_TimeDel, false);
-    both(Me_TimeIns, Bu_TimeIns, false);
-    both(ME_Copy, Bu_Copy, entries);
-    both(ME_Del, Bu_Del, entries);
+    Live.Enabled(ME_Cut, Bu_Cut, false);
+    Live.Enabled(ME_Paste, Bu_Paste, false);
+    Live.Enabled(ME_Insert, Bu_Insert, false);
+    Live.Enabled(Me_TimeDel, Bu_TimeDel, false);
+    Live.Enabled(Me_TimeIns, Bu_TimeIns, false);
+    Live.Enabled(ME_Copy, Bu_Copy, entries);
+    Live.Enabled(ME_Del, Bu_Del, entries);
     return;
   }
   const bool sel = project.AudioHasSelection(a);
   const bool paste = project.AudioCanPaste(a);
   const bool time = project.AudioCanEditTime(a);
-  both(ME_Cut, Bu_Cut, sel);
-  both(ME_Copy, Bu_Copy, sel);
-  both(ME_Del, Bu_Del, sel);
-  both(ME_Paste, Bu_Paste, paste);
-  both(ME_Merge, Bu_Merge, paste && a == 3);
-  both(ME_Insert, Bu_Insert, project.AudioCanInsert(a));
-  both(Me_TimeDel, Bu_TimeDel, time);
-  both(Me_TimeIns, Bu_TimeIns, time);
+  Live.Enabled(ME_Cut, Bu_Cut, sel);
+  Live.Enabled(ME_Copy, Bu_Copy, sel);
+  Live.Enabled(ME_Del, Bu_Del, sel);
+  Live.Enabled(ME_Paste, Bu_Paste, paste);
+  Live.Enabled(ME_Merge, Bu_Merge, paste && a == 3);
+  Live.Enabled(ME_Insert, Bu_Insert, project.AudioCanInsert(a));
+  Live.Enabled(Me_TimeDel, Bu_TimeDel, time);
+  Live.Enabled(Me_TimeIns, Bu_TimeIns, time);
 }
 
 void TMain::UpdateUndoItems(int target) {
-  auto both = [this](vcl::TMenuItem* item, vcl::TSpeedButton* button, bool on) {
-    Live.Enabled(item, on);
-    Live.Enabled(button, on);
-  };
   if (target < 10) {
     const Song& song = LiveSong();
-    both(ME_Undo, Bu_Undo, GetUndoCount(song) > 0);
+    Live.Enabled(ME_Undo, Bu_Undo, GetUndoCount(song) > 0);
     const int undo = GetLastUndoCode(song);
     if (undo != ME_Undo->Tag()) {
       ME_Undo->SetTag(undo);
       Live.Caption(ME_Undo, UndoMenuCaption(undo, false));
     }
-    both(ME_Redo, Bu_Redo, GetRedoCount(song) > 0);
+    Live.Enabled(ME_Redo, Bu_Redo, GetRedoCount(song) > 0);
     const int redo = GetRedoKind(song);
     if (redo != ME_Redo->Tag()) {
       ME_Redo->SetTag(redo);
@@ -213,8 +205,8 @@ void TMain::UpdateUndoItems(int target) {
     Checks.LastAudioRedoCode = redo;
     Live.Caption(ME_Redo, GetUITextArg(kTextAudioRedo, redo != 0 ? AudioUndoCaption(redo) : std::string()));
   }
-  both(ME_Undo, Bu_Undo, Checks.LastAudioUndoCode != 0);
-  both(ME_Redo, Bu_Redo, Checks.LastAudioRedoCode != 0);
+  Live.Enabled(ME_Undo, Bu_Undo, Checks.LastAudioUndoCode != 0);
+  Live.Enabled(ME_Redo, Bu_Redo, Checks.LastAudioRedoCode != 0);
 }
 
 // The wave editor's own Edit items, mirrored while it is the active child.

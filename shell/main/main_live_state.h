@@ -144,6 +144,11 @@ class LiveWriter {
   void Caption(vcl::TControl* control, const std::string& text);
   void Enabled(vcl::TMenuItem* item, bool on);
   void Enabled(vcl::TControl* control, bool on);
+  // A menu item and its tool button together.
+  void Enabled(vcl::TMenuItem* item, vcl::TSpeedButton* button, bool on) {
+    Enabled(item, on);
+    Enabled(static_cast<vcl::TControl*>(button), on);
+  }
   void Checked(vcl::TMenuItem* item, bool on);
   void Checked(vcl::TCheckBox* box, bool on);
   void Visible(vcl::TMenuItem* item, bool on);
