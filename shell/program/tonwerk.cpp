@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "audioedit/audioedit_windows.h"
+#include "midiedit/midiedit_windows.h"
 #include "shell/chain/chain_player.h"
 #include "shell/dialogs/common_windows.h"
 #include "shell/main/program_entry.h"
@@ -17,6 +19,9 @@
 
 namespace {
 
+// The built-in effects' editors, which do not see the shell's registry.
+void RegisterEffectEditors(tw::WindowRegistry&) {}
+
 // The shell's common windows and its settings and device dialogs, and the
 // windows of the MIDI editors, the audio editors and mixers and the effect
 // editors, each as it exists; a kind not registered is not opened.
@@ -25,6 +30,9 @@ void RegisterWindows(tw::WindowRegistry& windows) {
   tw::RegisterSettingsDialogs(windows);
   tw::RegisterOnlineLibrary(windows);
   tw::RegisterChainPlayer(windows);
+  tw::RegisterMidiEditWindows(windows);
+  tw::RegisterAudioEditWindows(windows);
+  RegisterEffectEditors(windows);
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "midiedit/midiedit_windows.h"
+
+namespace tw {
+
+void RegisterMidiEditWindows(WindowRegistry& windows) {
+  RegisterPianoRollWindows(windows);
+  RegisterEventListWindows(windows);
+  RegisterTrackSheetWindows(windows);
+  RegisterEditDialogs(windows);
+}
+
+}  // namespace tw

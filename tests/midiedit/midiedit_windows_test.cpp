@@ -1,0 +1,25 @@
+// The MIDI editors' windows join the program's window registry.
+
+#include <gtest/gtest.h>
+
+#include "midiedit/midiedit_windows.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+// The running main window with the editors registered, as the program has it.
+TEST(MidiEditWindows, RegisterOnTheRunningMainWindow) {
+  test::TempHome home;
+  vcl::testkit::EnsureApplication();
+  test::MainHarness harness;
+  RegisterMidiEditWindows(harness.windows);
+  harness.Show();
+  EXPECT_NE(harness.main(), nullptr);
+  harness.Finish();
+}
+
+}  // namespace
+}  // namespace tw
