@@ -45,6 +45,14 @@ class AssignEffectChoice {
   virtual AssignEffectOptions& EffectOptions() = 0;
 };
 
+// WindowKind::SpecialEventsDialog opened to choose a bank entry (the event
+// edit dialog's "Select..."): preset with the entry shown first, read after OK.
+class SpecialEventChoice {
+ public:
+  virtual ~SpecialEventChoice() = default;
+  virtual int32_t& SelectedIndex() = 0;  // 0..1023
+};
+
 // The audio-track window (WindowKind::AudioTracks): room for new tracks.
 class AudioTrackSlots {
  public:
