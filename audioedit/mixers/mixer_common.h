@@ -1,0 +1,42 @@
+#pragma once
+// What the mixer windows share: the named-preset combo boxes (names kept as
+// code page 932 bytes, shown as UTF-8), the timer that takes RedrawDelay,
+// the wheel messages, the tool-bar buttons and the elapsed-time clock.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/vcl.h"
+
+namespace tw {
+
+// The box's items := items, its text := text (both code page 932 bytes).
+void FillPresetCombo(vcl::TComboBox& box, const std::string& text, const std::vector<std::string>& items);
+// The box's text as code page 932 bytes, at most 255 of them.
+std::string PresetName(const vcl::TComboBox& box);
+// The timer takes the setting RedrawDelay as its interval when it differs.
+void FollowRedrawDelay(vcl::TTimer& timer);
+// The wheel delta of a message: the high word of WParam for WM_MOUSEWHEEL,
+// the low word for the registered "MSWHEEL_ROLLMSG"; false for any other.
+bool WheelMessageDelta(const vcl::TMessage& message, int& delta);
+// A speed button on a tool bar with a hint (as stored text).
+vcl::TSpeedButton* MixerToolButton(vcl::TComponent* owner, vcl::TWinControl* bar, int left, int width,
+                                   const std::string& caption, const std::string& hint);
+// A combo box of 24 lines on a tool bar.
+vcl::TComboBox* MixerPresetBox(vcl::TComponent* owner, vcl::TWinControl* bar, int left, int width,
+                               const std::string& hint);
+
+// Milliseconds since the previous call (timeGetTime), at most 100; the first
+// call answers 0.
+class ElapsedClock {
+ public:
+  int Take();
+
+ private:
+  int64_t last_ = -1;
+};
+
+}  // namespace tw
