@@ -71,6 +71,9 @@ class TAppStatus {
   int32_t LastNoteIn = 0;
   WindowHandle MidiMessageWindow = 0;
   int32_t CurrentAudioEntry = 0;
+  // The audio entry last pressed in the audio entry window, -1 when none is
+  // pending; the audio-track window takes it as its entry to place.
+  int32_t ClickedEntry = -1;
 
   void SetFocusStrip(int32_t index) { FocusStrip_ = index; }
   int32_t GetFocusStrip() const { return FocusStrip_; }

@@ -1,0 +1,548 @@
+// The audio-track window on the running main window: its frame and view
+// switches, the new-track layouts, the list's presses and in-place editors,
+// the time lane's selection, placing and scrolling, and the main window's
+// commands that reach it.
+
+#include "audioedit/tracks/audio_track_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
+#include "audio/regions/audio_regions.h"
+#include "audioedit/audioedit_windows.h"
+#include "core/sequencer.h"
+#include "core/settings/app_setting.h"
+#include "core/settings/app_status.h"
+#include "core/settings/sequencer_options.h"
+#include "core/settings/settings_file.h"
+#include "core/song/song_model.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/do_choices.h"
+#include "shell/main/edit_commands.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+namespace tk = vcl::testkit;
+
+TEST(AudioTrackTables, ZoomGridMeterAndClockTexts) {
+  EXPECT_EQ(kZoomTable[4], 500);
+  EXPECT_EQ(kMinorStepTable[0], 300000);
+  EXPECT_EQ(kMajorStepTable[12], 100);
+  EXPECT_EQ(kMeasureStepTable[3], 2);
+  struct Grid {
+    int row, column, ticks;
+  };
+  for (const Grid g : {Grid{1, 3, 480}, Grid{0, 6, 5760}, Grid{2, 0, 40}, Grid{3, 4, 384}, Grid{1, 7, 1},
+                       Grid{4, 0, 1}}) {
+    EXPECT_EQ(NoteGridTicks(g.row, g.column), g.ticks) << g.row << "," << g.column;
+  }
+  EXPECT_EQ(MeterValueOfLevel(1.0 / 64), 0) << "exactly -36 dB draws nothing";
+  EXPECT_EQ(MeterValueOfLevel(0.0), 0);
+  EXPECT_EQ(MeterValueOfLevel(1.0), 200);
+  EXPECT_EQ(MeterValueOfLevel(4.0), 200) << "above full scale stays at 200";
+  EXPECT_EQ(MeterValueOfLevel(0.5), 167);
+  EXPECT_EQ(FormatLaneClock(54000000 + 12345), "01:30:01.2345");
+  EXPECT_EQ(RulerClockLabel(54000000, 4), "01:30:00");
+  EXPECT_EQ(RulerClockLabel(54000000, 7), "01:30:00.00");
+  EXPECT_EQ(RulerClockLabel(35999999 - 9999, 6), "59:59") << "no hours below one hour";
+  // The peak file draws while a pixel spans at least 1378.125 samples.
+  for (int zoom = 0; zoom < 13; ++zoom) {
+    EXPECT_EQ(LaneDrawsFromPeaks(44100, zoom), zoom <= 5) << zoom;
+    EXPECT_EQ(LaneDrawsFromPeaks(48000, zoom), zoom <= 5) << zoom;
+  }
+  EXPECT_TRUE(LaneDrawsFromPeaks(96000, 6));
+  EXPECT_FALSE(LaneDrawsFromPeaks(96000, 7));
+}
+
+class AudioTrackWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    RegisterAudioEditWindows(harness.windows);
+    harness.Show();
+    tk::TakeMessageBoxes();
+    project().SetSurroundMode(0);
+    Open();
+  }
+  void TearDown() override {
+    Close();
+    project().SetSurroundMode(0);
+    harness.Finish();
+  }
+  void Open() {
+    win = dynamic_cast<TFo_ATrack*>(harness.main()->OpenWindow(WindowKind::AudioTracks));
+    ASSERT_NE(win, nullptr);
+    handle = win->Handle();
+    win->Ti_Check->SetEnabled(false);
+    win->SetClientSize(900, 420);
+    tk::ProcessEvents();
+  }
+  void Close() {
+    if (win != nullptr && vcl::IsWindow(handle)) {
+      win->Close();
+      tk::ProcessEvents();
+    }
+    win = nullptr;
+  }
+  static AudioProject& project() { return LiveAudioProject(); }
+  static Song& song() { return LiveSong(); }
+  void Tick() { win->Ti_CheckTimer(win->Ti_Check); }
+  // The client y of a point inside a strip's row.
+  int RowY(int strip) const {
+    return win->LaneTop + (strip - win->Sc_Track->Position()) * (win->RowHeight + 1) + 18 + 5;
+  }
+  void PressList(int strip, int x, vcl::TShiftState shift = 0) {
+    tk::MouseDown(win, x, RowY(strip), vcl::mbLeft, shift);
+    tk::MouseUp(win, x, RowY(strip), vcl::mbLeft, shift);
+  }
+  void ShowTracksFirst() { win->Sc_Track->SetPosition(0); }
+
+  test::TempHome home;
+  test::MainHarness harness;
+  TFo_ATrack* win = nullptr;
+  vcl::HWND handle = nullptr;
+};
+
+TEST_F(AudioTrackWindow, ANewWindowShowsEveryStripAtZoomFourWithTheGridOfAnEighth) {
+  EXPECT_TRUE(AppStatus->ATrackWindowOpen);
+  EXPECT_EQ(win->Caption(), "Audio Track - New Project");
+  EXPECT_EQ(win->ZoomIndex, 4);
+  EXPECT_EQ(win->RowHeight, 17);
+  EXPECT_EQ(win->GridTicks, 480);
+  EXPECT_EQ(win->Sc_Track->Min(), -16);
+  EXPECT_EQ(win->Sc_Track->Position(), -16);
+  EXPECT_EQ(win->NumberText(-16), "M-1");
+  EXPECT_EQ(win->NumberText(-1), "B-8");
+  EXPECT_EQ(win->NumberText(0), "001");
+  EXPECT_EQ(win->LaneLeft, 221) << "no optional column group is shown";
+
+  // Row heights: 17 is the smallest and 136 the largest.
+  tk::Click(win->Bu_TDetail);
+  EXPECT_EQ(win->RowHeight, 17);
+  for (int expected : {34, 68, 136, 136}) {
+    tk::Click(win->Bu_TRough);
+    EXPECT_EQ(win->RowHeight, expected);
+  }
+  tk::Click(win->Bu_TDetail);
+  EXPECT_EQ(win->RowHeight, 68);
+  for (int i = 0; i < 6; ++i) tk::Click(win->Bu_Rough);
+  EXPECT_EQ(win->ZoomIndex, 10);
+  for (int i = 0; i < 14; ++i) tk::Click(win->Bu_Detail);
+  EXPECT_EQ(win->ZoomIndex, 0);
+
+  Close();
+  EXPECT_FALSE(AppStatus->ATrackWindowOpen);
+}
+
+TEST_F(AudioTrackWindow, ViewSwitchesAreKeptAcrossReopeningAndAutoScrollStartsFromTheSetting) {
+  tk::Click(win->Bu_IEView);
+  tk::Click(win->Bu_OutView);
+  tk::Click(win->Bu_HMS);
+  EXPECT_EQ(win->LaneLeft, 221 + 300 + 304);
+  win->Ch_AutoScroll->SetChecked(true);
+  SetDefaultScroll(false);
+  Close();
+  EXPECT_TRUE(IniFile->ReadBool(kMainSection, "ATrack_IEView", false));
+  EXPECT_FALSE(IniFile->ReadBool(kMainSection, "ATrack_BusView", true));
+  EXPECT_TRUE(IniFile->ReadBool(kMainSection, "ATrack_HMS", false));
+  EXPECT_FALSE(IniFile->ReadBool(kMainSection, "ATrack_MBT", true));
+  Open();
+  EXPECT_TRUE(win->Bu_IEView->Down());
+  EXPECT_FALSE(win->Bu_BusView->Down());
+  EXPECT_TRUE(win->Bu_OutView->Down());
+  EXPECT_TRUE(win->Bu_HMS->Down());
+  EXPECT_FALSE(win->Ch_AutoScroll->Checked()) << "auto scroll follows DefaultScroll, not its last state";
+
+  // The output group narrows in a surround layout, at the next tick.
+  project().SetSurroundMode(1);
+  Tick();
+  EXPECT_EQ(win->LaneLeft, 221 + 300 + 94);
+  project().SetSurroundMode(0);
+  Tick();
+  EXPECT_EQ(win->LaneLeft, 221 + 300 + 304);
+
+  // A divider dragged narrower than 221 pixels stops there; one wider than
+  // all the columns goes back to automatic.
+  win->ListWidthSet = 100;
+  win->FormResize(win);
+  EXPECT_EQ(win->LaneLeft, 221);
+  win->ListWidthSet = 5000;
+  win->FormResize(win);
+  EXPECT_EQ(win->ListWidthSet, -1);
+  EXPECT_EQ(win->LaneLeft, 221 + 300 + 304);
+}
+
+TEST(AudioTrackLayouts, ChannelListsOfEveryLayout) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(LayoutChannels(1), V{"Mono"});
+  EXPECT_EQ(LayoutChannels(3), (V{"L", "R", "S"}));
+  EXPECT_EQ(LayoutChannels(103), (V{"L", "R", "C"}));
+  EXPECT_EQ(LayoutChannels(4), (V{"L", "R", "C", "S"}));
+  EXPECT_EQ(LayoutChannels(104), (V{"L", "R", "SL", "SR"}));
+  EXPECT_EQ(LayoutChannels(10007), (V{"L", "R", "C", "SW", "SL", "SR", "SC"}));
+  EXPECT_TRUE(LayoutChannels(8).empty());
+}
+
+TEST_F(AudioTrackWindow, FiveOneFromSlotTenNamesPlacesAndLinksSixTracks) {
+  AudioProject& p = project();
+  p.SetATrackParam(0, 2, 30, 0);
+  p.SetATrackParam(0, 3, 60, 0);
+  AppStatus->SetFocusStrip(10);
+  Tick();
+  EXPECT_TRUE(win->PTN_6_1->Enabled());
+  win->PTN_5_1->Click();
+  const char* names[] = {"L", "R", "C", "SW", "SL", "SR"};
+  const int angles[] = {-30, 30, 0, 0, -120, 120};
+  const int pans[] = {-256, 256, 0, 0, -256, 256};
+  for (int i = 0; i < 6; ++i) {
+    const int t = 10 + i;
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(p.ATrackExists(t));
+    EXPECT_TRUE(p.GetATrackEnabled(t));
+    EXPECT_EQ(p.GetATrackName(t), std::string("NewTrack_") + names[i]);
+    EXPECT_EQ(p.IsATrackLinked(t), i > 0);
+    EXPECT_EQ(p.GetATrackInput(t), i);
+    EXPECT_EQ(p.GetATrackPan(t), pans[i]);
+    EXPECT_EQ(p.GetATrackParam(t, 0), angles[i]);
+    EXPECT_FALSE(p.GetATrackRecArm(t));
+  }
+  EXPECT_EQ(p.GetATrackParam(13, 1), 0) << "the sub-woofer sits at the centre";
+  EXPECT_EQ(p.GetATrackParam(13, 11), 192);
+  EXPECT_EQ(p.GetATrackParam(13, 8), 0);
+  EXPECT_FALSE(p.ATrackExists(16));
+  EXPECT_EQ(win->NumberText(11), "Lnk");
+
+  // 2+1's third channel is the surround, LCR's the centre.
+  AppStatus->SetFocusStrip(20);
+  win->PTN_2p1->Click();
+  EXPECT_EQ(p.GetATrackName(22), "NewTrack_S");
+  EXPECT_EQ(p.GetATrackParam(22, 0), 180);
+  AppStatus->SetFocusStrip(30);
+  win->PTN_LCR->Click();
+  EXPECT_EQ(p.GetATrackName(32), "NewTrack_C");
+  EXPECT_EQ(p.GetATrackParam(32, 0), 0);
+
+  // The stereo mix-down records output channels 80 and 81.
+  AppStatus->SetFocusStrip(40);
+  win->PTN_MStereo->Click();
+  EXPECT_EQ(p.GetATrackName(40), "MixTrack_L");
+  EXPECT_EQ(p.GetATrackInput(40), 80);
+  EXPECT_EQ(p.GetATrackInput(41), 81);
+  EXPECT_TRUE(p.GetATrackRecArm(40));
+  EXPECT_TRUE(p.GetATrackRecArm(41));
+}
+
+TEST_F(AudioTrackWindow, TheNewTrackMenuOffersTheLayoutsThatFitFromTheFocusedStrip) {
+  AudioProject& p = project();
+  p.CreateATrack(53);
+  AppStatus->SetFocusStrip(50);
+  Tick();
+  for (vcl::TMenuItem* on : {win->PTN_Mono, win->PTN_Stereo, win->PTN_MStereo, win->PTN_2p1, win->PTN_LCR}) {
+    EXPECT_TRUE(on->Enabled()) << on->Caption();
+  }
+  for (vcl::TMenuItem* off : {win->PTN_3p1, win->PTN_Quad, win->PTN_3p2, win->PTN_5_1, win->PTN_M5_1, win->PTN_6_1,
+                              win->PTN_M6_1}) {
+    EXPECT_FALSE(off->Enabled()) << off->Caption();
+  }
+  EXPECT_EQ(FreeSlotRun(p, 253), 3) << "never past slot 255";
+  EXPECT_EQ(FreeSlotRun(p, 0), 7);
+  EXPECT_EQ(FreeSlotRun(p, -3), 0) << "a bus row makes no tracks";
+  AppStatus->SetFocusStrip(-3);
+  Tick();
+  EXPECT_FALSE(win->PTN_Mono->Enabled());
+}
+
+TEST_F(AudioTrackWindow, TracksInFreeSlotsTakeTheFirstRunThatIsLongEnough) {
+  AudioProject& p = project();
+  for (int t : {0, 1, 2, 3, 4, 6}) p.CreateATrack(t);
+  auto* slots = dynamic_cast<AudioTrackSlots*>(win);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(slots->CreateTrackInFreeSlots(2), 7);
+  EXPECT_EQ(p.GetATrackName(7), "NewTrack_L");
+  EXPECT_EQ(p.GetATrackName(8), "NewTrack_R");
+  EXPECT_TRUE(p.IsATrackLinked(8));
+  EXPECT_EQ(AppStatus->GetFocusStrip(), 7);
+  EXPECT_EQ(slots->CreateTrackInFreeSlots(1), 5);
+
+  for (int t = 0; t < 256; t += 2) p.CreateATrack(t);
+  const int32_t before = p.GetATrackChangeCount();
+  EXPECT_EQ(slots->CreateTrackInFreeSlots(2), -1);
+  EXPECT_EQ(p.GetATrackChangeCount(), before) << "nothing changes without room";
+}
+
+TEST_F(AudioTrackWindow, ValueCellsStoreVolumeAndPhaseAndKeepTheValueForText) {
+  AudioProject& p = project();
+  p.CreateATrack(0);
+  tk::Click(win->Bu_OutView);
+  ShowTracksFirst();
+  const int volumeX = win->OutColumnX + 47 + 10;
+  struct Case {
+    const char* text;
+    int volume, phase;
+  };
+  p.SetATrackVolume(0, 200, 0);
+  for (const Case c : {Case{"-128", 128, -1}, Case{"abc", 128, -1}, Case{"0", 0, 1}, Case{"300", 256, 1},
+                       Case{"-999", 256, -1}}) {
+    SCOPED_TRACE(c.text);
+    PressList(0, volumeX);
+    ASSERT_TRUE(win->Ed_Value->Visible());
+    win->Ed_Value->SetText(c.text);
+    EXPECT_TRUE(win->EraseInputBoxes());
+    EXPECT_FALSE(win->Ed_Value->Visible());
+    EXPECT_EQ(p.GetATrackVolume(0), c.volume);
+    EXPECT_EQ(p.GetATrackPhase(0), c.phase);
+  }
+  EXPECT_FALSE(win->EraseInputBoxes()) << "no editor open";
+
+  // Buses send only to the buses after them: B-3 shows sends 4 to 8.
+  tk::Click(win->Bu_BusView);
+  win->Sc_Track->SetPosition(-16);
+  const int bus3 = -6;
+  PressList(bus3, win->BusColumnX + 2 * 47 + 10);
+  EXPECT_FALSE(win->Ed_Value->Visible()) << "send 3 of bus 3";
+  PressList(bus3, win->BusColumnX + 3 * 47 + 10);
+  ASSERT_TRUE(win->Ed_Value->Visible()) << "send 4 of bus 3";
+  win->Ed_Value->SetText("-40");
+  win->EraseInputBoxes();
+  EXPECT_EQ(p.GetBusSend(2, 3), 40);
+  EXPECT_EQ(p.GetBusSendPhase(2, 3), -1);
+
+  // A master row has no name editor.
+  PressList(-16, 120);
+  EXPECT_FALSE(win->Ed_String->Visible());
+  PressList(-8, 120);
+  ASSERT_TRUE(win->Ed_String->Visible());
+  win->Ed_String->SetText("Drums");
+  win->EraseInputBoxes();
+  EXPECT_EQ(p.GetBusName(0), "Drums");
+}
+
+TEST_F(AudioTrackWindow, PressesSelectFocusAndToggleTheRowsSwitches) {
+  AudioProject& p = project();
+  for (int t = 0; t < 12; ++t) p.CreateATrack(t);
+  ShowTracksFirst();
+  // The number column: a press selects one track, Shift extends from the
+  // last press; from a bus row the range starts at the first track.
+  PressList(9, 25);
+  EXPECT_TRUE(p.IsATrackSelected(9));
+  EXPECT_EQ(p.GetSelectedATrackCount(), 1);
+  PressList(5, 25, vcl::ssShift);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 5);
+  for (int t = 5; t <= 9; ++t) EXPECT_TRUE(p.IsATrackSelected(t)) << t;
+  EXPECT_EQ(AppStatus->GetFocusStrip(), 5);
+
+  win->Sc_Track->SetPosition(-16);
+  PressList(-3, 25);
+  win->Sc_Track->SetPosition(0);
+  win->PT_ClearSelClick(win);
+  PressList(5, 25, vcl::ssShift);
+  for (int t = 0; t <= 5; ++t) EXPECT_TRUE(p.IsATrackSelected(t)) << t;
+  EXPECT_EQ(p.GetSelectedATrackCount(), 6);
+
+  // The switches.
+  const bool on = p.GetATrackEnabled(2);
+  PressList(2, 48);
+  EXPECT_NE(p.GetATrackEnabled(2), on);
+  PressList(2, 70);
+  EXPECT_TRUE(p.GetATrackMute(2));
+  PressList(2, 81);
+  EXPECT_TRUE(p.GetATrackSolo(2));
+  PressList(2, 59);
+  EXPECT_TRUE(p.GetATrackRecArm(2));
+  EXPECT_EQ(p.GetSelectedATrackCount(), 1) << "a switch press selects its track alone";
+  PressList(20, 70);
+  EXPECT_FALSE(p.ATrackExists(20)) << "mute does not make a track";
+
+  // The selection commands of the main window.
+  win->RunEditCommand(EditCommand::SelectAll, etAudioTracks);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 12);
+  win->RunEditCommand(EditCommand::ToggleSelection, etAudioTracks);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 0);
+  p.SetATrackSelected(3, true);
+  win->RunEditCommand(EditCommand::ToggleSelection, etAudioTracks);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 11);
+  EXPECT_FALSE(p.IsATrackSelected(3));
+  win->RunEditCommand(EditCommand::ClearSelection, etAudioTracks);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 0);
+
+  // Keys act on the focused strip.
+  AppStatus->SetFocusStrip(4);
+  Tick();
+  vcl::WORD key = ' ';
+  win->FormKeyDown(win, key, 0);
+  EXPECT_TRUE(p.IsATrackSelected(4));
+  key = 'M';
+  win->FormKeyDown(win, key, 0);
+  EXPECT_TRUE(p.GetATrackMute(4));
+  key = vcl::VK_DOWN;
+  win->FormKeyDown(win, key, 0);
+  EXPECT_EQ(AppStatus->GetFocusStrip(), 5);
+  key = '3';
+  win->FormKeyDown(win, key, 0);
+  EXPECT_EQ(win->GridTicks, 320);
+  key = vcl::VK_SUBTRACT;
+  win->FormKeyDown(win, key, 0);
+  EXPECT_EQ(win->GridTicks, 1);
+}
+
+TEST_F(AudioTrackWindow, InputCellsAndListsPadTheirFirstPairsDifferently) {
+  AudioProject& p = project();
+  p.CreateATrack(0);
+  p.SetATrackInput(0, 19);
+  EXPECT_EQ(win->InputText(0).substr(0, 5), " 10-R");
+  EXPECT_EQ(TFo_ATrack::InputItemText(19, p).substr(0, 4), "10-R");
+  EXPECT_EQ(TFo_ATrack::InputItemText(17, p).substr(0, 4), " 9-R");
+  EXPECT_EQ(TFo_ATrack::InputItemText(64, p).substr(0, 5), "33-L|");
+  EXPECT_EQ(TFo_ATrack::InputItemText(95, p).substr(0, 5), "48-R|");
+  p.SetATrackInput(0, 81);
+  EXPECT_EQ(win->InputText(0).substr(0, 5), "41-R|");
+}
+
+TEST_F(AudioTrackWindow, TheLaneSelectsGrabsEdgesAndFollowsTheLoopSetting) {
+  AudioProject& p = project();
+  song().SetEndMeasure(40);
+  Tick();
+  const int z = kZoomTable[win->ZoomIndex];
+  const int y = win->LaneTop + 40;
+  auto laneX = [&](int32_t t) { return win->LaneLeft + (t - win->LeftTime) / z; };
+  const int32_t bar = static_cast<int32_t>(song().TickToTime(3840));  // one 4/4 bar
+  tk::Drag(win, {laneX(bar), y}, {laneX(3 * bar), y});
+  EXPECT_EQ(win->SelStart, bar);
+  EXPECT_EQ(win->SelEnd, 3 * bar);
+  int32_t s = 0, e = 0;
+  p.GetAudioSelection(s, e);
+  EXPECT_EQ(s, bar);
+  EXPECT_EQ(e, 3 * bar);
+  EXPECT_EQ(song().GetEditTarget(), etAudioTime);
+
+  // A press within four pixels of the start grabs it.
+  tk::Drag(win, {laneX(bar) + 3, y}, {laneX(2 * bar), y});
+  EXPECT_EQ(win->SelStart, 2 * bar);
+  EXPECT_EQ(win->SelEnd, 3 * bar);
+  // Elsewhere a press makes a point selection.
+  tk::Click(win, laneX(5 * bar), y);
+  EXPECT_EQ(win->SelStart, 5 * bar);
+  EXPECT_EQ(win->SelEnd, 5 * bar);
+
+  // With LoopSelect a range sets the loop locators and a point clears them.
+  AppSetting->SetLoopSelect(true);
+  tk::Drag(win, {laneX(bar), y}, {laneX(2 * bar), y});
+  Transport& tr = LiveSequencer().transport;
+  EXPECT_EQ(tr.GetLocator(11), 3840);
+  EXPECT_EQ(tr.GetLocator(12), 7680);
+  tk::Click(win, laneX(4 * bar), y);
+  EXPECT_EQ(tr.GetLocator(11), 0);
+  EXPECT_EQ(tr.GetLocator(12), 0);
+  AppSetting->SetLoopSelect(false);
+
+  // Select all of the time lane runs to the end of the song.
+  win->RunEditCommand(EditCommand::SelectAll, etAudioTime);
+  EXPECT_EQ(win->SelStart, 0);
+  EXPECT_EQ(win->SelEnd, static_cast<int32_t>(song().TickToTime(song().MBTToTick(41, 1, 0))));
+
+  // The selection texts in measures and in time.
+  win->SelStart = 0;
+  win->SelEnd = bar;
+  win->La_Sel_Print();
+  EXPECT_EQ(win->La_SelL->Caption(), "0001:01:000");
+  EXPECT_EQ(win->La_SelR->Caption(), "0002:01:000");
+  tk::Click(win->Bu_HMS);
+  EXPECT_EQ(win->La_SelR->Caption(), "00:00:02.0000");
+}
+
+TEST_F(AudioTrackWindow, ScrollingStopsAtTheSongsEnd) {
+  song().SetEndMeasure(4);
+  Tick();
+  EXPECT_EQ(win->SongEndTime, static_cast<int32_t>(song().TickToTime(song().MBTToTick(5, 0, 0))));
+  int pos = 0;
+  for (int i = 0; i < 20; ++i) win->Sc_TimeScroll(win->Sc_Time, vcl::scPageDown, pos);
+  EXPECT_EQ(win->LeftTime, win->SongEndTime);
+  EXPECT_EQ(win->Sc_Time->Position(), 16384);
+  for (int i = 0; i < 40; ++i) win->Sc_TimeScroll(win->Sc_Time, vcl::scLineUp, pos);
+  EXPECT_EQ(win->LeftTime, 0);
+  EXPECT_EQ(win->Sc_Time->Position(), 0);
+}
+
+// A take of n 16-bit samples of value v, and its entry.
+int AddTake(AudioProject& p, const std::string& folder, const std::string& name, int samples, int16_t v) {
+  // The header: the rate (44100), then the sample format word (16 bits).
+  std::string bytes = {'\x44', '\xAC', 0, 0, 16, 0, 0, 0};
+  for (int i = 0; i < samples; ++i) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>((v >> 8) & 0xFF);
+  }
+  EXPECT_TRUE(test::WriteFile(folder + name, bytes));
+  EXPECT_TRUE(p.AddAudioEntry(name)) << name;
+  return p.GetAudioEntryCount() - 1;
+}
+
+TEST_F(AudioTrackWindow, PlacingATakeDrawsItsLengthAndPastesItOntoTheTrack) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  song().SetEndMeasure(40);
+  const int entry = AddTake(p, home.Path(), "one.WAF", 44100, 1000);
+  p.CreateATrack(0);
+  ShowTracksFirst();
+  Tick();
+  ASSERT_TRUE(win->Bu_Write->Enabled());
+  tk::Click(win->Bu_Write);
+  EXPECT_TRUE(win->Co_Write->Visible());
+  EXPECT_EQ(win->Co_Write->ItemIndex(), entry);
+
+  const int32_t bar = static_cast<int32_t>(song().TickToTime(3840));
+  const int z = kZoomTable[win->ZoomIndex];
+  const int x = win->LaneLeft + bar / z;
+  tk::MouseDown(win, x, RowY(0));
+  EXPECT_TRUE(win->Writing);
+  EXPECT_EQ(win->WriteStart, bar);
+  // One second of take at 120 beats a minute: two beats, on the grid.
+  EXPECT_EQ(win->WriteLength, 10000);
+  tk::MouseUp(win, x, RowY(0));
+  EXPECT_FALSE(win->Writing);
+  bool placed = false;
+  for (int i = 0; i < p.GetAudioEventCount(); ++i) {
+    const TAEvent& ev = p.GetAudioEvent(i);
+    if (ev.Track == 0 && ev.Start == bar && ev.Word == entry) placed = true;
+  }
+  EXPECT_TRUE(placed);
+  EXPECT_FALSE(p.IsATrackSelected(0)) << "the selection is as it was";
+
+  // A double click on the region names its take for the wave editor; on
+  // empty lane space it moves the song position.
+  tk::Click(win->Bu_Write);
+  tk::DoubleClick(win, x + 4, RowY(0));
+  EXPECT_EQ(AppStatus->WaveEditFiles[0], home.Path() + "one.WAF");
+  EXPECT_TRUE(win->OpenWaveEditPending);
+  tk::DoubleClick(win, win->LaneLeft + 3 * bar / z, RowY(5));
+  EXPECT_TRUE(AppStatus->WaveEditFiles[0].empty());
+  EXPECT_EQ(song().GetSongPosition(), 3 * 3840);
+}
+
+TEST_F(AudioTrackWindow, AMissingTakeIsNamedAndTheWaveEditorStaysClosed) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  const int entry = AddTake(p, home.Path(), "gone.WAF", 4410, 1);
+  p.CreateATrack(0);
+  p.InsertAudioEvent(0, 0, 0, 0, entry);
+  p.InsertAudioEvent(0, 20000, 0, 0, kStopMarker);
+  std::remove((home.Path() + "gone.WAF").c_str());
+  ShowTracksFirst();
+  tk::AnswerNextMessageBox(vcl::IDOK);
+  tk::DoubleClick(win, win->LaneLeft + 2, RowY(0));
+  const auto boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File " + home.Path() + "gone.WAF is not found.");
+  EXPECT_FALSE(win->OpenWaveEditPending);
+}
+
+}  // namespace
+}  // namespace tw
