@@ -21,6 +21,19 @@
 
 namespace tw {
 
+// Texts every effect editor shows.
+inline constexpr int32_t kEditorTextRecall = 0x40180000;  // "Recall:"
+inline constexpr int32_t kEditorTextCancel = 0x7F000000;  // "Cancel"
+
+// A new control of the form, on parent, at its place.
+template <class T>
+T* NewEditorControl(vcl::TForm* form, vcl::TWinControl* parent, int left, int top, int width, int height) {
+  auto* c = new T(form);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  return c;
+}
+
 class TEffectRowsForm : public vcl::TForm {
  public:
   static constexpr int kRowCount = 16;

@@ -14,7 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr int32_t kTextRecall = 0x40180000;
 constexpr int32_t kTextNoEffect = 0x40180001;
 constexpr int32_t kTextActive = 0x40180002;
 constexpr int32_t kTextPreview = 0x40180003;
@@ -22,7 +21,6 @@ constexpr int32_t kTextInsertCaption = 0x40180F00;
 constexpr int32_t kTextStereo = 0x40180F46;
 constexpr int32_t kTextSurround = 0x40180F4B;
 constexpr int32_t kTextType = 0x7F000004;
-constexpr int32_t kTextCancel = 0x7F000000;
 
 constexpr int kClientWidth = 481;
 constexpr int kHeaderHeight = 57;
@@ -31,14 +29,6 @@ constexpr int kBackgroundLanes = 10;
 constexpr unsigned kCheckInterval = 20;
 
 TPixel KitColor(vcl::TColor c) { return SwapRedBlue(static_cast<TPixel>(vcl::ColorToRGB(c))); }
-
-template <class T>
-T* Make(vcl::TForm* form, vcl::TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 }  // namespace
 
@@ -59,42 +49,42 @@ void TEffectSlotEditor::BuildControls() {
   SetFormStyle(vcl::fsStayOnTop);
   SetClientSize(kClientWidth, 198);
 
-  Im_BG = Make<vcl::TImage>(this, this, 0, 0, kClientWidth, 198);
+  Im_BG = NewEditorControl<vcl::TImage>(this, this, 0, 0, kClientWidth, 198);
   Im_BG->SetAlign(vcl::alClient);
-  Pa_E = Make<vcl::TPanel>(this, this, 0, 0, kClientWidth, kHeaderHeight);
+  Pa_E = NewEditorControl<vcl::TPanel>(this, this, 0, 0, kClientWidth, kHeaderHeight);
   Pa_E->SetAlign(vcl::alTop);
   Pa_E->SetBevelOuter(vcl::bvNone);
 
-  La_Recall = Make<vcl::TLabel>(this, Pa_E, 8, 10, 45, 13);
-  Co_Preset = Make<vcl::TComboBox>(this, Pa_E, 56, 6, 185, 21);
+  La_Recall = NewEditorControl<vcl::TLabel>(this, Pa_E, 8, 10, 45, 13);
+  Co_Preset = NewEditorControl<vcl::TComboBox>(this, Pa_E, 56, 6, 185, 21);
   Co_Preset->SetStyle(vcl::csDropDown);
   Co_Preset->SetDropDownCount(24);
-  Bu_Store = Make<vcl::TSpeedButton>(this, Pa_E, 248, 5, 23, 23);
+  Bu_Store = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 248, 5, 23, 23);
   Bu_Store->SetCaption("S");
   Bu_Store->SetEnabled(false);
-  Bu_Delete = Make<vcl::TSpeedButton>(this, Pa_E, 272, 5, 23, 23);
+  Bu_Delete = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 272, 5, 23, 23);
   Bu_Delete->SetCaption("D");
   Bu_Delete->SetEnabled(false);
-  La_Type = Make<vcl::TLabel>(this, Pa_E, 8, 35, 45, 13);
-  Co_IE = Make<vcl::TComboBox>(this, Pa_E, 56, 31, 185, 21);
+  La_Type = NewEditorControl<vcl::TLabel>(this, Pa_E, 8, 35, 45, 13);
+  Co_IE = NewEditorControl<vcl::TComboBox>(this, Pa_E, 56, 31, 185, 21);
   Co_IE->SetStyle(vcl::csDropDownList);
   Co_IE->SetDropDownCount(24);
-  Ch_Enabled = Make<vcl::TCheckBox>(this, Pa_E, 304, 33, 80, 17);
-  Bu_Preview = Make<vcl::TSpeedButton>(this, Pa_E, 304, 5, 80, 23);
+  Ch_Enabled = NewEditorControl<vcl::TCheckBox>(this, Pa_E, 304, 33, 80, 17);
+  Bu_Preview = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 304, 5, 80, 23);
   Bu_Preview->SetGroupIndex(1);
   Bu_Preview->SetAllowAllUp(true);
-  Bu_OK = Make<vcl::TButton>(this, Pa_E, 400, 6, 65, 19);
+  Bu_OK = NewEditorControl<vcl::TButton>(this, Pa_E, 400, 6, 65, 19);
   Bu_OK->SetCaption("OK");
-  Bu_Cancel = Make<vcl::TButton>(this, Pa_E, 400, 31, 65, 19);
-  Bu_Enter = Make<vcl::TButton>(this, this, kClientWidth + 40, 0, 17, 17);
+  Bu_Cancel = NewEditorControl<vcl::TButton>(this, Pa_E, 400, 31, 65, 19);
+  Bu_Enter = NewEditorControl<vcl::TButton>(this, this, kClientWidth + 40, 0, 17, 17);
   Bu_Enter->SetDefault(true);
   Bu_Enter->SetTabStop(false);
 
-  La_Param0 = Make<vcl::TLabel>(this, this, 8, 72, 80, 13);
-  Be_Param0 = Make<vcl::TPanel>(this, this, 96, 75, 289, 3);
-  Pa_Param0 = Make<vcl::TPanel>(this, this, 88, 68, 13, 17);
-  Ed_Param0 = Make<vcl::TEdit>(this, this, 400, 65, 41, 20);
-  La_Param1 = Make<vcl::TLabel>(this, this, 448, 72, 30, 13);
+  La_Param0 = NewEditorControl<vcl::TLabel>(this, this, 8, 72, 80, 13);
+  Be_Param0 = NewEditorControl<vcl::TPanel>(this, this, 96, 75, 289, 3);
+  Pa_Param0 = NewEditorControl<vcl::TPanel>(this, this, 88, 68, 13, 17);
+  Ed_Param0 = NewEditorControl<vcl::TEdit>(this, this, 400, 65, 41, 20);
+  La_Param1 = NewEditorControl<vcl::TLabel>(this, this, 448, 72, 30, 13);
   for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{La_Param0, Be_Param0, Pa_Param0, Ed_Param0, La_Param1})
     c->SetVisible(false);
 
@@ -143,11 +133,11 @@ void TEffectSlotEditor::FormCreate(vcl::TObject* /*Sender*/) {
 }
 
 void TEffectSlotEditor::FormShow(vcl::TObject* /*Sender*/) {
-  La_Recall->SetCaption(GetUIText(kTextRecall));
+  La_Recall->SetCaption(GetUIText(kEditorTextRecall));
   La_Type->SetCaption(GetUIText(kTextType));
   Ch_Enabled->SetCaption(GetUIText(kTextActive));
   Bu_Preview->SetCaption(GetUIText(kTextPreview));
-  Bu_Cancel->SetCaption(GetUIText(kTextCancel));
+  Bu_Cancel->SetCaption(GetUIText(kEditorTextCancel));
   SetCaption(WindowCaption());
 
   CreateRows(false);
