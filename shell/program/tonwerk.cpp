@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "audioedit/audioedit_windows.h"
+#include "effects/editors/assign_effect_dialog.h"
 #include "effects/editors/effect_slot_editor.h"
 #include "midiedit/midiedit_windows.h"
 #include "shell/chain/chain_player.h"
+#include "shell/common/interface_helpers.h"
 #include "shell/dialogs/common_windows.h"
+#include "shell/main/do_choices.h"
 #include "shell/main/main_window.h"
 #include "shell/main/program_entry.h"
 #include "shell/main/window_registry.h"
@@ -30,12 +33,38 @@ tw::vcl::TForm* ListedEffectEditor(const tw::WindowRequest& r, tw::vcl::TForm* e
   return editor;
 }
 
+// The assignment dialog as the Do menu reads it back, with the plug-ins in
+// the shell's folder submenus.
+class AssignEffectForm final : public tw::TFo_AssignEFX, public tw::AssignEffectChoice {
+ public:
+  using TFo_AssignEFX::TFo_AssignEFX;
+  tw::AssignEffectOptions& EffectOptions() override {
+    options_.effect = Effect;
+    options_.slot = Position();
+    options_.overwrite = Overwrite();
+    options_.assignToEmpty = AssignToEmpty();
+    return options_;
+  }
+
+ protected:
+  void AddPlugInItems(tw::vcl::TMenuItem* parent, const tw::vcl::TNotifyEvent& onClick) override {
+    int index = 0;
+    tw::BuildPlugInMenu(this, false, index, "", parent, onClick);
+  }
+
+ private:
+  tw::AssignEffectOptions options_;
+};
+
 void RegisterEffectEditors(tw::WindowRegistry& windows) {
   windows.Register(tw::WindowKind::InsertEffectEditor, [](const tw::WindowRequest& r) {
     return ListedEffectEditor(r, tw::OpenInsertEffectEditor(r.owner, r.track, r.slot));
   });
   windows.Register(tw::WindowKind::SystemEffectEditor, [](const tw::WindowRequest& r) {
     return ListedEffectEditor(r, tw::OpenSystemEffectEditor(r.owner, r.track, r.slot));
+  });
+  windows.Register(tw::WindowKind::AssignEffectDialog, [](const tw::WindowRequest& r) -> tw::vcl::TForm* {
+    return tw::vcl::CreateForm<AssignEffectForm>(r.owner);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/plugin_host.h"
 #include "core/playback/engine_state.h"
 #include "effects/editors/editor_host.h"
 #include "platform/os/ini_file.h"
@@ -42,7 +43,8 @@ class RecordingEditorHost : public EffectEditorHost {
   void APlay() override { calls.push_back("APlay"); }
 
   EngineShared engine;
-  AudioProject project{engine};
+  PluginHost plugins;
+  AudioProject project{engine, nullptr, &plugins};
   TIniFile ini;
   int songPosition = 0;
   bool playing = false;
