@@ -951,6 +951,17 @@ void AudioEngine::SetLevelMeterUser(int user, bool on) {
     for (int slot = 0; slot <= kMaxInputChannel; ++slot) takes_.TakePeak(slot);
 }
 
+bool AudioEngine::IsRecPairActive(int pair) const {
+  if (pair < 0 || 2 * pair + 1 >= kRecordSlotCount || e_.ARecState.load() < kARecOpen) return false;
+  return takes_.SlotActive(2 * pair) || takes_.SlotActive(2 * pair + 1);
+}
+
+float AudioEngine::TakeRecPeak(int pair, int channel) {
+  if (channel < 0 || channel > 1 || !IsRecPairActive(pair)) return 0;
+  const int slot = 2 * pair + channel;
+  return takes_.SlotActive(slot) ? takes_.TakePeak(slot) : 0.0f;
+}
+
 // ---------------------------------------------------------------- figures
 
 int AudioEngine::GetMixLoad() {

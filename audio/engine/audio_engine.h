@@ -239,6 +239,13 @@ class AudioEngine : public SequencerEngine {
   bool GetSpectrumLevels(float* values) const;
   void SetSpectrumActive(bool on);
   void SetLevelMeterUser(int user, bool on);
+  // Recording input pair 0..47 (record slots 2p and 2p + 1) is open and one
+  // of its slots records in this pass.
+  bool IsRecPairActive(int pair) const;
+  // The peak of one channel (0 left, 1 right) of a recording input pair since
+  // the previous call, then cleared; 0 when the pair is closed or the
+  // channel does not record.
+  float TakeRecPeak(int pair, int channel);
 
   // ---- figures
   int GetMixLoad();
