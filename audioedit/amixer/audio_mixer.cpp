@@ -77,7 +77,7 @@ constexpr AMViewKey kAMViewKeys[] = {
 }  // namespace
 
 TFo_AMixer::TFo_AMixer(vcl::TComponent* owner, const SongProject& project)
-    : vcl::TForm(owner), project_(project), strips_(kMixerRowCount) {
+    : vcl::TForm(owner), project_(project), strips_(kAMixerRowCount) {
   BuildControls();
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
@@ -159,7 +159,7 @@ void TFo_AMixer::BuildControls() {
   Sc_Mixer = NewControl<vcl::TScrollBar>(this, this, 562 - kAMScrollWidth, kAMToolBar, kAMScrollWidth,
                                          210 - kAMToolBar);
   Sc_Mixer->SetKind(vcl::sbVertical);
-  Sc_Mixer->SetParams(kMixerFirstRow, kMixerFirstRow, kMixerLastRow);
+  Sc_Mixer->SetParams(kAMixerFirstRow, kAMixerFirstRow, kAMixerLastRow);
   Sc_Mixer->OnChange = [this](vcl::TObject* s) { Sc_MixerChange(s); };
   Sc_Dummy = NewControl<vcl::TScrollBar>(this, this, 0, 400, 20, 17);
 
@@ -197,8 +197,8 @@ int TFo_AMixer::ToolBarHeight() const { return Pa_Mixer->Height(); }
 void TFo_AMixer::FormCreate(vcl::TObject* /*Sender*/) {
   SetFixedFont(*Font());
   if (AppStatus != nullptr) AppStatus->AMixerOpen = true;
-  for (int row = kMixerFirstRow; row <= kMixerLastRow; ++row) {
-    S(row) = TTrackM();
+  for (int row = kAMixerFirstRow; row <= kAMixerLastRow; ++row) {
+    S(row) = TAMixerStrip();
     S(row).Exists = row < 0;
   }
   startValue_.fill(0);
@@ -273,7 +273,7 @@ void TFo_AMixer::FormResize(vcl::TObject* /*Sender*/) {
   const int top = ToolBarHeight();
   Sc_Dummy->SetTop(h + 10);
   Sc_Mixer->SetBounds(w - kAMScrollWidth, top, kAMScrollWidth, std::max(1, h - top));
-  page_ = std::max(1, (Sc_Mixer->Height() - 1) / kMixerRowHeight - 1);
+  page_ = std::max(1, (Sc_Mixer->Height() - 1) / kAMixerRowHeight - 1);
   const int before = Sc_Mixer->Position();
   Sc_Mixer->SetLargeChange(page_);
   Sc_Mixer->SetPageSize(page_);
@@ -374,7 +374,7 @@ void TFo_AMixer::Layout() {
   sectionX_.fill(-1000);
   std::vector<int> order = {kSectionVolume, kSectionPan};
   for (int s = kSectionFirstSlot; s < kSectionFirstSend; ++s) order.push_back(s);
-  for (int s = kSectionFirstSend; s < kMixerSections; ++s) order.push_back(s);
+  for (int s = kSectionFirstSend; s < kAMixerSections; ++s) order.push_back(s);
   for (int s : order) {
     const bool show = s <= kSectionPan || (AMSlotSection(s) ? Bu_IE->Down() : Bu_Bus->Down());
     if (!show) continue;
@@ -390,7 +390,7 @@ void TFo_AMixer::Layout() {
 int TFo_AMixer::RowY(int row) const {
   const int k = row - Sc_Mixer->Position();
   if (k < 0 || k > page_) return -1;
-  return kMixerHeaderHeight + kMixerRowHeight * k;
+  return kAMixerHeaderHeight + kAMixerRowHeight * k;
 }
 
 int TFo_AMixer::RowTop(int row) const {
@@ -399,12 +399,12 @@ int TFo_AMixer::RowTop(int row) const {
 }
 
 bool TFo_AMixer::RowExists(int row) const {
-  if (row < kMixerFirstRow || row > kMixerLastRow) return false;
+  if (row < kAMixerFirstRow || row > kAMixerLastRow) return false;
   return row < 0 || Project().ATrackExists(row);
 }
 
 bool TFo_AMixer::Applicable(int row, int section) const {
-  if (row < kMixerFirstRow || row > kMixerLastRow) return false;
+  if (row < kAMixerFirstRow || row > kAMixerLastRow) return false;
   if (row >= 0) return true;
   if ((row & 1) != 0) return false;
   const int bus = BusOf(row);
@@ -480,11 +480,11 @@ int TFo_AMixer::DisplayPosition(int row, int section) const {
 }
 
 void TFo_AMixer::ReadWhole(int row) {
-  TTrackM& s = S(row);
+  TAMixerStrip& s = S(row);
   const bool exists = RowExists(row);
   const bool first = row >= 0 || (row & 1) == 0;
   if (exists && first) {
-    for (int section = 0; section < kMixerSections; ++section) {
+    for (int section = 0; section < kAMixerSections; ++section) {
       if (AMControlSection(section) && Applicable(row, section)) {
         s.Value[static_cast<size_t>(section)] = ReadValue(row, section);
       }
@@ -516,7 +516,7 @@ void TFo_AMixer::MoveShown(int row, int section, int engineValue, int dt) {
 }
 
 void TFo_AMixer::PollRow(int row, int dt, bool first) {
-  TTrackM& s = S(row);
+  TAMixerStrip& s = S(row);
   const bool exists = RowExists(row);
   if (row >= 0 && exists != s.Exists) {
     s.Exists = exists;
@@ -533,7 +533,7 @@ void TFo_AMixer::PollRow(int row, int dt, bool first) {
   const bool pairFirst = row >= 0 || (row & 1) == 0;
   if (pairFirst) {
     const bool flash = GetMixerFlash();
-    for (int section = 0; section < kMixerSections; ++section) {
+    for (int section = 0; section < kAMixerSections; ++section) {
       if (!AMControlSection(section) || !Applicable(row, section)) continue;
       const size_t i = static_cast<size_t>(section);
       const int v = ReadValue(row, section);
@@ -698,8 +698,8 @@ void TFo_AMixer::DrawCellFrame(const vcl::TRect& rect, bool exists, uint32_t col
 
 void TFo_AMixer::DrawNumberCell(int row, bool blit) {
   const int y = RowY(row);
-  if (y < 0 || row > kMixerLastRow || !bitmap_) return;
-  const vcl::TRect r = vcl::Rect(1, y, kAMNumberRight + 1, y + kMixerRowHeight);
+  if (y < 0 || row > kAMixerLastRow || !bitmap_) return;
+  const vcl::TRect r = vcl::Rect(1, y, kAMNumberRight + 1, y + kAMixerRowHeight);
   const bool exists = RowExists(row);
   const uint8_t g = GroupOf(row);
   const bool grouped = g >= kFaderSelected && g <= kLastFaderGroup;
@@ -728,7 +728,7 @@ void TFo_AMixer::DrawNumberCell(int row, bool blit) {
 void TFo_AMixer::DrawNameCell(int row, bool blit) {
   const int y = RowY(row);
   if (y < 0 || !Bu_Name->Down() || !bitmap_) return;
-  const vcl::TRect r = vcl::Rect(kAMNumberRight + 1, y, kAMNameRight + 1, y + kMixerRowHeight);
+  const vcl::TRect r = vcl::Rect(kAMNumberRight + 1, y, kAMNameRight + 1, y + kAMixerRowHeight);
   const bool exists = RowExists(row);
   if (row < 0 && (row & 1) != 0) {
     AMFill(*bitmap_, r.Left, r.Top, r.Right, r.Bottom, FaceColour());
@@ -765,8 +765,8 @@ void TFo_AMixer::DrawSignalCell(int row, bool blit) {
   const bool exists = RowExists(row);
   const bool lit = exists && Strip(row).Signal != 0 && (row >= 0 || (row & 1) == 0);
   AMCopy(*bitmap_, signalX_, y, *parts_, 400, (lit ? 18 : 0) + (exists ? 0 : kAMDimY), kAMSignalWidth,
-             kMixerRowHeight);
-  if (blit) Blit(vcl::Rect(signalX_, y, signalX_ + kAMSignalWidth, y + kMixerRowHeight));
+             kAMixerRowHeight);
+  if (blit) Blit(vcl::Rect(signalX_, y, signalX_ + kAMSignalWidth, y + kAMixerRowHeight));
   Yield();
 }
 
@@ -775,9 +775,9 @@ void TFo_AMixer::DrawLevelCell(int row, bool blit) {
   if (y < 0 || levelX_ < 0 || !bitmap_ || !parts_) return;
   const bool exists = RowExists(row);
   const int x = levelX_;
-  AMCopy(*bitmap_, x, y, *parts_, 190, exists ? 0 : kAMDimY, kAMLevelWidth, kMixerRowHeight);
+  AMCopy(*bitmap_, x, y, *parts_, 190, exists ? 0 : kAMDimY, kAMLevelWidth, kAMixerRowHeight);
   if (exists) {
-    const TTrackM& s = Strip(row);
+    const TAMixerStrip& s = Strip(row);
     float level = s.Level;
     float peak = s.PeakHold;
     if (row >= 0 && !(Engine().GetARecState() > 1 && Project().GetATrackRecArm(row))) {
@@ -792,7 +792,7 @@ void TFo_AMixer::DrawLevelCell(int row, bool blit) {
       if (m > 0) AMCopy(*bitmap_, x + 1 + m, y + 7, *parts_, 191 + m, 25, 2, 5);
     }
   }
-  if (blit) Blit(vcl::Rect(x, y, x + kAMLevelWidth, y + kMixerRowHeight));
+  if (blit) Blit(vcl::Rect(x, y, x + kAMLevelWidth, y + kAMixerRowHeight));
   Yield();
 }
 
@@ -802,7 +802,7 @@ void TFo_AMixer::DrawControlCell(int row, int section, bool blit) {
   if (y < 0 || !shown_[i] || !bitmap_ || !parts_) return;
   const int x = sectionX_[i];
   const int w = SectionWidth(section);
-  const vcl::TRect r = vcl::Rect(x, y, x + w, y + kMixerRowHeight);
+  const vcl::TRect r = vcl::Rect(x, y, x + w, y + kAMixerRowHeight);
   const bool exists = RowExists(row);
   if (!Applicable(row, section) || !exists) {
     DrawCellFrame(r, exists && (row >= 0 || (row & 1) == 0), 0, false, false);
@@ -810,11 +810,11 @@ void TFo_AMixer::DrawControlCell(int row, int section, bool blit) {
     Yield();
     return;
   }
-  const TTrackM& s = Strip(row);
+  const TAMixerStrip& s = Strip(row);
   const bool lit = s.Flash[i] > 0;
   const int d = std::clamp(DisplayPosition(row, section), 0, 128);
   if (expanded_[i]) {
-    AMCopy(*bitmap_, x, y, *parts_, 20, lit ? 18 : 0, w, kMixerRowHeight);
+    AMCopy(*bitmap_, x, y, *parts_, 20, lit ? 18 : 0, w, kAMixerRowHeight);
     const TPixel bar = row >= 0 ? AMPixel(TrackColor(row + 3)) : 0x404040;
     const TPixel middle = row >= 0 ? AMPixel(TrackColorLight(row + 3)) : 0xE0E0E0;
     const int from = section == kSectionPan ? x + 72 : x + 8;
@@ -827,7 +827,7 @@ void TFo_AMixer::DrawControlCell(int row, int section, bool blit) {
     TFaderT thumb;
     thumb.DrawTo(bitmap_.get(), x + d + 2, y + 3);
   } else {
-    AMCopy(*bitmap_, x, y, *parts_, 0, lit ? 18 : 0, w, kMixerRowHeight);
+    AMCopy(*bitmap_, x, y, *parts_, 0, lit ? 18 : 0, w, kAMixerRowHeight);
     const double theta = amixer::KnobPointerDegrees(d) * 3.14159265358979323846 / 180.0;
     const double cx = x + 9;
     const double cy = y + 8;
@@ -847,10 +847,10 @@ void TFo_AMixer::DrawEffectCell(int row, int section, bool blit) {
   const size_t i = static_cast<size_t>(section);
   if (y < 0 || !shown_[i] || !bitmap_) return;
   const int x = sectionX_[i];
-  const vcl::TRect r = vcl::Rect(x, y, x + kAMSlotWidth + 1, y + kMixerRowHeight);
+  const vcl::TRect r = vcl::Rect(x, y, x + kAMSlotWidth + 1, y + kAMixerRowHeight);
   const bool exists = RowExists(row);
   const bool first = row >= 0 || (row & 1) == 0;
-  const TTrackM& s = Strip(row);
+  const TAMixerStrip& s = Strip(row);
   DrawCellFrame(r, exists && first, 0, false, exists && first && s.Flash[i] > 0);
   if (exists && first) {
     const int slot = section - kSectionFirstSlot;
@@ -878,7 +878,7 @@ void TFo_AMixer::DrawButton(int row, int button, bool blit) {
   const int y = RowY(row);
   if (y < 0 || !shown_[kSectionPan] || !bitmap_ || !parts_) return;
   const int x = ButtonX() + 18 * button;
-  const vcl::TRect r = vcl::Rect(x, y, x + 18, y + kMixerRowHeight);
+  const vcl::TRect r = vcl::Rect(x, y, x + 18, y + kAMixerRowHeight);
   const bool exists = RowExists(row);
   const bool pair = row < 0;
   const bool applies = !pair || ((row & 1) == 0 && (button == 0 || button == 2 || button == 3));
@@ -886,7 +886,7 @@ void TFo_AMixer::DrawButton(int row, int button, bool blit) {
     AMFill(*bitmap_, r.Left, r.Top, r.Right, r.Bottom, FaceColour());
   } else {
     const bool on = Strip(row).Switch[static_cast<size_t>(button)] != 0 && exists;
-    AMCopy(*bitmap_, x, y, *parts_, 18 * button, (on ? 54 : 36) + (exists ? 0 : kAMDimY), 18, kMixerRowHeight);
+    AMCopy(*bitmap_, x, y, *parts_, 18 * button, (on ? 54 : 36) + (exists ? 0 : kAMDimY), 18, kAMixerRowHeight);
   }
   if (blit) Blit(r);
   Yield();
@@ -895,13 +895,13 @@ void TFo_AMixer::DrawButton(int row, int button, bool blit) {
 void TFo_AMixer::DrawRow(int row, bool blit) {
   const int y = RowY(row);
   if (y < 0 || !bitmap_) return;
-  AMFill(*bitmap_, 0, y, bitmap_->Width(), y + kMixerRowHeight, FaceColour());
-  if (row <= kMixerLastRow) {
+  AMFill(*bitmap_, 0, y, bitmap_->Width(), y + kAMixerRowHeight, FaceColour());
+  if (row <= kAMixerLastRow) {
     DrawNumberCell(row, false);
     const bool second = row < 0 && (row & 1) != 0;
     if (!second) {
       for (int k = 0; k < 8; ++k) DrawButton(row, k, false);
-      for (int section = 0; section < kMixerSections; ++section) {
+      for (int section = 0; section < kAMixerSections; ++section) {
         if (!shown_[static_cast<size_t>(section)]) continue;
         if (AMSlotSection(section)) {
           DrawEffectCell(row, section, false);
@@ -914,7 +914,7 @@ void TFo_AMixer::DrawRow(int row, bool blit) {
     DrawSignalCell(row, false);
     DrawLevelCell(row, false);
   }
-  if (blit) Blit(vcl::Rect(0, y, bitmap_->Width(), y + kMixerRowHeight));
+  if (blit) Blit(vcl::Rect(0, y, bitmap_->Width(), y + kAMixerRowHeight));
 }
 
 void TFo_AMixer::Repaint(bool force) {
@@ -926,7 +926,7 @@ void TFo_AMixer::Repaint(bool force) {
     const TPixel face = FaceColour();
     AMFill(b, 0, 0, b.Width(), b.Height(), face);
     const TPixel header = ScaleBrightness(face, 1.33f);
-    auto headerCell = [&](int x1, int x2) { DrawCellFrame(vcl::Rect(x1, 0, x2, kMixerRowHeight), true, header, true, false); };
+    auto headerCell = [&](int x1, int x2) { DrawCellFrame(vcl::Rect(x1, 0, x2, kAMixerRowHeight), true, header, true, false); };
     headerCell(1, kAMNumberRight + 1);
     if (Bu_Name->Down()) headerCell(kAMNumberRight + 1, kAMNameRight + 1);
     if (signalX_ >= 0) headerCell(signalX_, signalX_ + kAMSignalWidth);
@@ -937,7 +937,7 @@ void TFo_AMixer::Repaint(bool force) {
     c->TextOut(3, 3, "Tr.");
     if (Bu_Name->Down()) c->TextOut(28, 3, "Track Name");
     if (levelX_ >= 0) c->TextOut(levelX_ + 3, 3, "Level");
-    for (int section = 0; section < kMixerSections; ++section) {
+    for (int section = 0; section < kAMixerSections; ++section) {
       const size_t i = static_cast<size_t>(section);
       if (!shown_[i]) continue;
       const int x = sectionX_[i];
@@ -950,7 +950,7 @@ void TFo_AMixer::Repaint(bool force) {
       headerCell(x, x + SectionWidth(section));
       const int k = section == kSectionVolume ? 0 : section == kSectionPan ? 1 : section - kSectionFirstSend + 2;
       AMCopy(b, x, 0, *parts_, 144 + 20 * k, expanded_[i] ? 54 : 36, std::min(20, SectionWidth(section)),
-                 kMixerRowHeight);
+                 kAMixerRowHeight);
       if (section >= kSectionFirstSend && expanded_[i]) {
         c->Brush()->SetStyle(vcl::bsClear);
         const std::string name = Cp932ToUtf8(CutCp932(Project().GetBusName(section - kSectionFirstSend), 16));
@@ -961,8 +961,8 @@ void TFo_AMixer::Repaint(bool force) {
     for (int k = 0; k <= page_; ++k) DrawRow(first + k, false);
   } else if (first != lastFirst_) {
     // Shift the rows and draw only those that came into view.
-    const int delta = (first - lastFirst_) * kMixerRowHeight;
-    const int top = kMixerHeaderHeight;
+    const int delta = (first - lastFirst_) * kAMixerRowHeight;
+    const int top = kAMixerHeaderHeight;
     const int height = b.Height();
     const int width = b.Width();
     if (delta > 0) {

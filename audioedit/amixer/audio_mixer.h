@@ -36,24 +36,24 @@ class TFaderGroup;
 class TFaderGroups;
 class TGUIDIB;
 
-constexpr int kMixerFirstRow = -32;
-constexpr int kMixerLastRow = 255;
-constexpr int kMixerRowCount = kMixerLastRow - kMixerFirstRow + 1;  // 288
-constexpr int kMixerSections = 20;
+constexpr int kAMixerFirstRow = -32;
+constexpr int kAMixerLastRow = 255;
+constexpr int kAMixerRowCount = kAMixerLastRow - kAMixerFirstRow + 1;  // 288
+constexpr int kAMixerSections = 20;
 constexpr int kSectionVolume = 0;
 constexpr int kSectionPan = 1;
 constexpr int kSectionFirstSlot = 7;
 constexpr int kSectionFirstSend = 12;
-constexpr int kMixerRowHeight = 18;
-constexpr int kMixerHeaderHeight = 19;  // the header row and its gap
+constexpr int kAMixerRowHeight = 18;
+constexpr int kAMixerHeaderHeight = 19;  // the header row and its gap
 
 // What the window last showed of one strip.
-struct TTrackM {
+struct TAMixerStrip {
   bool Exists = false;
   // on, record arm, mute, solo, input monitor, link, automation read, write
   std::array<uint8_t, 8> Switch{};
-  std::array<int32_t, kMixerSections> Value{};
-  std::array<int32_t, kMixerSections> Flash{};
+  std::array<int32_t, kAMixerSections> Value{};
+  std::array<int32_t, kAMixerSections> Flash{};
   uint8_t Signal = 0;
   float PeakHold = 0;
   float Level = 0;
@@ -145,7 +145,7 @@ class TFo_AMixer : public vcl::TForm {
   void ReleaseAutomation(int row, int section);
 
   // ---- what the window shows (tests)
-  const TTrackM& Strip(int row) const { return strips_[static_cast<size_t>(row - kMixerFirstRow)]; }
+  const TAMixerStrip& Strip(int row) const { return strips_[static_cast<size_t>(row - kAMixerFirstRow)]; }
   int FirstRow() const { return Sc_Mixer->Position(); }
   int PageRows() const { return page_; }
   int SectionX(int section) const { return sectionX_[static_cast<size_t>(section)]; }
@@ -175,7 +175,7 @@ class TFo_AMixer : public vcl::TForm {
   static int PairFirst(int row) { return (row & 1) != 0 ? row - 1 : row; }
   static int BusOf(int row) { return row / 2 + 8; }
   bool RowExists(int row) const;
-  TTrackM& S(int row) { return strips_[static_cast<size_t>(row - kMixerFirstRow)]; }
+  TAMixerStrip& S(int row) { return strips_[static_cast<size_t>(row - kAMixerFirstRow)]; }
   void Layout();
   void Repaint(bool force);
   void ForceRepaint() { lastFirst_ = -101; }
@@ -206,12 +206,12 @@ class TFo_AMixer : public vcl::TForm {
   void FocusRow(int row);
 
   SongProject project_;
-  std::vector<TTrackM> strips_;
+  std::vector<TAMixerStrip> strips_;
   std::unique_ptr<vcl::TBitmap> bitmap_;
   std::unique_ptr<TGUIDIB> parts_;
-  std::array<int, kMixerSections> sectionX_{};
-  std::array<bool, kMixerSections> shown_{};
-  std::array<bool, kMixerSections> expanded_{};
+  std::array<int, kAMixerSections> sectionX_{};
+  std::array<bool, kAMixerSections> shown_{};
+  std::array<bool, kAMixerSections> expanded_{};
   int signalX_ = -1;
   int levelX_ = -1;
   int rightX_ = 0;

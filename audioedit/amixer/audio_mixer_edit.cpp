@@ -41,15 +41,15 @@ int AMAutomationParam(int section, bool surround) {
 }  // namespace
 
 int TFo_AMixer::RowAt(int y) const {
-  const int by = y - ToolBarHeight() - kMixerHeaderHeight;
-  if (by < 0) return kMixerFirstRow - 1;  // the header
-  const int k = by / kMixerRowHeight;
-  if (k > page_) return kMixerLastRow + 1;
+  const int by = y - ToolBarHeight() - kAMixerHeaderHeight;
+  if (by < 0) return kAMixerFirstRow - 1;  // the header
+  const int k = by / kAMixerRowHeight;
+  if (k > page_) return kAMixerLastRow + 1;
   return Sc_Mixer->Position() + k;
 }
 
 int TFo_AMixer::SectionAt(int x) const {
-  for (int section = 0; section < kMixerSections; ++section) {
+  for (int section = 0; section < kAMixerSections; ++section) {
     const size_t i = static_cast<size_t>(section);
     if (!shown_[i]) continue;
     const int width = section >= kSectionFirstSlot && section < kSectionFirstSend ? 59 : SectionWidth(section);
@@ -205,7 +205,7 @@ void TFo_AMixer::SetSwitch(int row, int k, bool on) {
       default: p.SetATrackAutoWrite(row, on); break;
     }
   }
-  TTrackM& s = S(row);
+  TAMixerStrip& s = S(row);
   s.Switch[static_cast<size_t>(k)] = ReadSwitch(row, k) ? 1 : 0;
   DrawButton(row, k, true);
   if (k == 5) DrawNumberCell(row, true);
@@ -225,7 +225,7 @@ void TFo_AMixer::ToggleButton(int row, int k, bool group) {
 }
 
 void TFo_AMixer::ToggleSelection(int row) {
-  if (row < 0 || row > kMixerLastRow) return;
+  if (row < 0 || row > kAMixerLastRow) return;
   Groups().SetSelected(row, !Groups().IsSelected(row));
 }
 
@@ -241,9 +241,9 @@ void TFo_AMixer::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Butto
   if (Button == vcl::mbLeft) leftDown_ = true;
   const int by = Y - ToolBarHeight();
   if (by < 0) return;
-  if (by < kMixerRowHeight) {
+  if (by < kAMixerRowHeight) {
     // The header: the selector at the left of a fader section folds it.
-    for (int section = 0; section < kMixerSections; ++section) {
+    for (int section = 0; section < kAMixerSections; ++section) {
       const size_t i = static_cast<size_t>(section);
       if (!shown_[i] || !AMFaderSection(section)) continue;
       if (X >= sectionX_[i] && X < sectionX_[i] + 19) {
@@ -256,7 +256,7 @@ void TFo_AMixer::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Butto
     return;
   }
   const int row = RowAt(Y);
-  if (row < kMixerFirstRow || row > kMixerLastRow) return;
+  if (row < kAMixerFirstRow || row > kAMixerLastRow) return;
   if (row < 0 && (row & 1) != 0) return;
   FocusRow(row);
   const bool exists = RowExists(row);
@@ -327,7 +327,7 @@ void TFo_AMixer::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shif
     }
     if (rowPaint_) {
       int row = RowAt(Y);
-      row = std::clamp(row, kMixerFirstRow, kMixerLastRow);
+      row = std::clamp(row, kAMixerFirstRow, kAMixerLastRow);
       if (row < 0) row = PairFirst(row);
       if (row != dragRow_ && Applicable(row, section) && RowExists(row)) {
         const int previous = dragRow_;
@@ -343,7 +343,7 @@ void TFo_AMixer::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shif
   if (!leftDown_) return;
   // Sweeps over the rows with the button held.
   const int row = RowAt(Y);
-  if (row < kMixerFirstRow || row > kMixerLastRow || row == anchorRow_) return;
+  if (row < kAMixerFirstRow || row > kAMixerLastRow || row == anchorRow_) return;
   if (X <= kAMNumberColumn) {
     if (row >= 0) {
       ToggleSelection(row);
@@ -382,7 +382,7 @@ void TFo_AMixer::FormDblClick(vcl::TObject* /*Sender*/) {
   const int Y = pressY_;
   const int row = RowAt(Y);
   if (row < 0 && (row & 1) != 0) return;
-  if (row < kMixerFirstRow || row > kMixerLastRow || !RowExists(row)) return;
+  if (row < kAMixerFirstRow || row > kAMixerLastRow || !RowExists(row)) return;
   if (shown_[kSectionPan] && X >= ButtonX() && X < ButtonX() + 144) return;
   const int section = SectionAt(X);
   const bool surround = Project().GetSurroundMode() != 0;
