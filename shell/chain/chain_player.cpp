@@ -14,6 +14,7 @@
 #include "core/texts/ui_text.h"
 #include "shell/common/interface_helpers.h"
 #include "shell/chain/play_list.h"
+#include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 #include "shell/main/window_registry.h"
 #include "shell/settings/dialog_kit.h"
@@ -330,8 +331,12 @@ void TFo_CPlay::ListBoxDblClick(vcl::TObject* Sender) {
 bool TFo_CPlay::ChainRecording() const { return !Bu_Rec->Enabled(); }
 
 void TFo_CPlay::Bu_RecClick(vcl::TObject* /*Sender*/) {
-  // The recording set-up dialog has not come yet; the switch only marks
-  // that MIDI-only songs are rendered.
+  // Pressed down: the recording dialog; cancelled, the switch goes up again.
+  if (!Bu_Rec->Down() || Main == nullptr) return;
+  WindowRequest request;
+  request.owner = this;
+  request.page = 0;
+  if (Main->Windows().ShowModal(WindowKind::AudioRecordDialog, request) != vcl::mrOk) Bu_Rec->SetDown(false);
 }
 
 void TFo_CPlay::Bu_PlayClick(vcl::TObject* /*Sender*/) {

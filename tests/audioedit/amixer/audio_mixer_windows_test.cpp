@@ -10,9 +10,13 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audioedit/amixer/audio_mixer.h"
+#include "audioedit/amixer/audio_record_dialog.h"
 #include "audioedit/audioedit_windows.h"
 #include "core/settings/app_status.h"
+#include "audio/project_file/song_project.h"
+#include "core/sequencer.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "shell/chain/chain_player.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -62,6 +66,47 @@ TEST(AudioMixerWindows, TheMainWindowOpensTheMixerAndTheMixerTheEffectEditors) {
   EXPECT_EQ(harness.windows.Find(WindowKind::AudioMixer), nullptr);
   LiveAudioProject().FreeAudioLayer(kLiveLayer);
   LiveAudioProject().CreateABuses();
+  harness.Finish();
+}
+
+// The main window's recording setup and the chain player's Rec switch show
+// the recording dialog through the registry.
+TEST(AudioMixerWindows, TheRecordingDialogForTheMainWindowAndTheChainPlayer) {
+  test::TempHome home;
+  vcl::testkit::EnsureApplication();
+  test::MainHarness harness;
+  RegisterAudioEditWindows(harness.windows);
+  harness.Show();
+  Sequencer& seq = LiveSequencer();
+  seq.transport.SetCountInBars(2);
+  vcl::testkit::WhenModal([](vcl::TForm* form) {
+    auto* d = dynamic_cast<TFo_ARec*>(form);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Mode, 1);
+    EXPECT_EQ(d->Bu_OK->Caption(), "OK");
+    d->Sc_CountOff->SetPosition(5);
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  harness.main()->MS_SetARecClick(nullptr);
+  EXPECT_EQ(seq.transport.GetCountInBars(), 5);
+
+  auto* player = new TFo_CPlay(vcl::Application, LiveSongProject());
+  player->Show();
+  for (bool ok : {false, true}) {
+    vcl::testkit::WhenModal([ok](vcl::TForm* form) {
+      auto* d = dynamic_cast<TFo_ARec*>(form);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->Mode, 0);
+      vcl::testkit::Click(ok ? d->Bu_OK : d->Bu_Cancel);
+    });
+    player->Bu_Rec->SetDown(true);
+    player->Bu_RecClick(nullptr);
+    EXPECT_EQ(player->Bu_Rec->Down(), ok) << "cancelled, the switch goes up";
+  }
+  player->Bu_Rec->SetDown(false);
+  player->Close();
+  vcl::testkit::ProcessEvents();
+  seq.transport.SetCountInBars(2);
   harness.Finish();
 }
 
