@@ -39,13 +39,11 @@ namespace {
 TFo_Mixer* Fo_Mixer = nullptr;
 
 constexpr int32_t kMixerTitle = 0x401C0000;
-constexpr int32_t kHintViewName = 0x401C0800;
 constexpr int32_t kMenuEdit = 0x40330000;
 constexpr int32_t kMenuNoAssign = 0x40330001;
 constexpr int kLastTrack = 258;
 constexpr int kFlashMs = 30;
 constexpr int kPeriodMs = 96;
-constexpr int kToolBarHeight = 30;
 constexpr int kScrollWidth = 17;
 constexpr int kHeader = kMixerRowHeight;
 constexpr int kFaderLane = 144;
@@ -153,7 +151,7 @@ void TFo_Mixer::BuildControls() {
   SetKeyPreview(true);
   SetClientSize(720, 360);
 
-  Pa_Mixer = NewControl<vcl::TPanel>(this, this, 0, 0, 720, kToolBarHeight);
+  Pa_Mixer = NewControl<vcl::TPanel>(this, this, 0, 0, 720, kMixerToolBarHeight);
   Pa_Mixer->SetAlign(vcl::alTop);
   Pa_Mixer->SetBevelOuter(vcl::bvNone);
   int x = 2;
@@ -166,16 +164,16 @@ void TFo_Mixer::BuildControls() {
     x += 24;
     return b;
   };
-  Bu_Name = view("N", 1, kHintViewName, false);
-  Bu_Patch = view("P", 2, kHintViewName + 1, false);
-  Bu_Sig = view("S", 3, kHintViewName + 2, true);
-  Bu_Level = view("L", 4, kHintViewName + 3, true);
-  Bu_Key = view("K", 5, kHintViewName + 4, true);
+  Bu_Name = view("N", 1, kMixerHintViewName, false);
+  Bu_Patch = view("P", 2, kMixerHintViewName + 1, false);
+  Bu_Sig = view("S", 3, kMixerHintViewName + 2, true);
+  Bu_Level = view("L", 4, kMixerHintViewName + 3, true);
+  Bu_Key = view("K", 5, kMixerHintViewName + 4, true);
   x += 6;
-  Bu_Eff = view("Ef", 6, kHintViewName + 5, true);
-  Bu_Wav = view("Wv", 7, kHintViewName + 6, false);
-  Bu_Env = view("En", 8, kHintViewName + 7, false);
-  Bu_Port = view("Pt", 9, kHintViewName + 8, false);
+  Bu_Eff = view("Ef", 6, kMixerHintViewName + 5, true);
+  Bu_Wav = view("Wv", 7, kMixerHintViewName + 6, false);
+  Bu_Env = view("En", 8, kMixerHintViewName + 7, false);
+  Bu_Port = view("Pt", 9, kMixerHintViewName + 8, false);
   x += 6;
   Co_MGroup = MixerPresetBox(this, Pa_Mixer, x, 120, "ミックス名の指定、保存しておいたミックスの呼び出しを行います");
   x += 122;
@@ -190,8 +188,8 @@ void TFo_Mixer::BuildControls() {
   Bu_Store = MixerToolButton(this, Pa_Mixer, x, 24, "St", "現在のグループを登録します");
   Bu_Delete = MixerToolButton(this, Pa_Mixer, x + 24, 24, "Dl", "現在のグループを削除します");
 
-  Sc_Mixer = NewControl<vcl::TScrollBar>(this, this, 720 - kScrollWidth, kToolBarHeight, kScrollWidth,
-                                         360 - kToolBarHeight);
+  Sc_Mixer = NewControl<vcl::TScrollBar>(this, this, 720 - kScrollWidth, kMixerToolBarHeight, kScrollWidth,
+                                         360 - kMixerToolBarHeight);
   Sc_Mixer->SetKind(vcl::sbVertical);
   Sc_Dummy = NewControl<vcl::TScrollBar>(this, this, 0, 400, 16, 16);
 
@@ -844,10 +842,7 @@ void TFo_Mixer::Refresh(int elapsedMs) {
   }
   if (groups_.ChangeCount() != groupsSeen_) {
     groupsSeen_ = groups_.ChangeCount();
-    std::string text;
-    std::vector<std::string> items;
-    groups_.FillCombo(text, items);
-    FillPresetCombo(*Co_Group, text, items);
+    FillGroupCombo(groups_, *Co_Group);
   }
   if (groups_.Current().ChangeCount() != currentSeen_) {
     currentSeen_ = groups_.Current().ChangeCount();
@@ -1203,15 +1198,10 @@ void TFo_Mixer::Bu_GroupONClick(vcl::TObject* /*Sender*/) { groups_.Current().Gr
 
 void TFo_Mixer::Bu_GroupOFFClick(vcl::TObject* /*Sender*/) {
   const int track = seq_.recorder.GetCurrentTrack();
-  if (track < kFirstMusicTrack || track > kLastTrack) return;
-  const int group = groups_.Current().GetGroup(track - kFirstMusicTrack);
-  if (group > 0) groups_.Current().Ungroup(group);
+  if (track >= kFirstMusicTrack && track <= kLastTrack) UngroupFader(groups_, track - kFirstMusicTrack);
 }
 
-void TFo_Mixer::Bu_StoreClick(vcl::TObject* /*Sender*/) {
-  const std::string name = PresetName(*Co_Group);
-  if (!name.empty()) groups_.StoreGroup(name);
-}
+void TFo_Mixer::Bu_StoreClick(vcl::TObject* /*Sender*/) { StoreGroupPreset(groups_, *Co_Group); }
 
 void TFo_Mixer::Bu_DeleteClick(vcl::TObject* /*Sender*/) { groups_.DeleteGroup(PresetName(*Co_Group)); }
 
@@ -1290,10 +1280,7 @@ void TFo_Mixer::FormShow(vcl::TObject* /*Sender*/) {
   gridLine_ = Scale(bg_, 1.16f);
   gridLineDim_ = Scale(bg_, 0.875f);
   MakeParts();
-  std::string text;
-  std::vector<std::string> items;
-  groups_.FillCombo(text, items);
-  FillPresetCombo(*Co_Group, text, items);
+  FillGroupCombo(groups_, *Co_Group);
   seq_.scenes.FillCombo(*Co_MGroup);
   if (AppStatus != nullptr) AppStatus->MixerOpen = true;
   Rows.assign(kMixerRows, TTrackM());

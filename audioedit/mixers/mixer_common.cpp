@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/fader_groups.h"
 #include "core/settings/app_setting.h"
 #include "platform/mm/mm_time.h"
 #include "platform/os/cp932.h"
@@ -21,6 +22,24 @@ void FillPresetCombo(vcl::TComboBox& box, const std::string& text, const std::ve
 }
 
 std::string PresetName(const vcl::TComboBox& box) { return Utf8ToCp932Field(box.GetText(), 255); }
+
+void FillGroupCombo(const TFaderGroups& groups, vcl::TComboBox& box) {
+  std::string text;
+  std::vector<std::string> items;
+  groups.FillCombo(text, items);
+  FillPresetCombo(box, text, items);
+}
+
+void StoreGroupPreset(TFaderGroups& groups, const vcl::TComboBox& box) {
+  const std::string name = PresetName(box);
+  if (!name.empty()) groups.StoreGroup(name);
+}
+
+void UngroupFader(TFaderGroups& groups, int fader) {
+  if (fader < 0 || fader >= kFaderCount) return;
+  const int group = groups.Current().GetGroup(fader);
+  if (group > 0) groups.Current().Ungroup(group);
+}
 
 void FollowRedrawDelay(vcl::TTimer& timer) {
   if (AppSetting == nullptr) return;

@@ -13,6 +13,13 @@
 
 namespace tw {
 
+class TFaderGroups;
+
+// The tool bar's height, and the hint of the name view button (the view
+// buttons' hints follow it).
+constexpr int kMixerToolBarHeight = 30;
+constexpr int32_t kMixerHintViewName = 0x401C0800;
+
 // The box's items := items, its text := text (both code page 932 bytes).
 void FillPresetCombo(vcl::TComboBox& box, const std::string& text, const std::vector<std::string>& items);
 // The box's text as code page 932 bytes, at most 255 of them.
@@ -22,6 +29,13 @@ void FollowRedrawDelay(vcl::TTimer& timer);
 // The wheel delta of a message: the high word of WParam for WM_MOUSEWHEEL,
 // the low word for the registered "MSWHEEL_ROLLMSG"; false for any other.
 bool WheelMessageDelta(const vcl::TMessage& message, int& delta);
+// The fader-group box and buttons that the mixers share: the box filled
+// from the groupings, the current grouping stored under the box's name (not
+// when it is empty), and the group of one fader (0..255) ungrouped (nothing
+// for a fader outside or in no group).
+void FillGroupCombo(const TFaderGroups& groups, vcl::TComboBox& box);
+void StoreGroupPreset(TFaderGroups& groups, const vcl::TComboBox& box);
+void UngroupFader(TFaderGroups& groups, int fader);
 // A speed button on a tool bar with a hint (as stored text).
 vcl::TSpeedButton* MixerToolButton(vcl::TComponent* owner, vcl::TWinControl* bar, int left, int width,
                                    const std::string& caption, const std::string& hint);

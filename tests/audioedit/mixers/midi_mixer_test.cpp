@@ -22,25 +22,17 @@
 #include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
 #include "platform/vcl/testkit/testkit.h"
-#include "tests/shell/main_window_fixture.h"
-#include "tests/support/temp_home.h"
+#include "tests/audioedit/mixers/mixer_fixture.h"
 
 namespace tw {
 namespace {
 
 namespace tk = vcl::testkit;
 
-class MidiMixer : public ::testing::Test {
+class MidiMixer : public test::MixerWorld {
  protected:
   void SetUp() override {
-    tk::EnsureApplication();
-    RegisterAudioEditWindows(harness.windows);
-    harness.Show();
-    for (int t : {3, 4, 5}) {
-      song().CreateTrack(t);
-      song().SetTrackPort(t, 0);
-      song().SetTrackChannel(t, t - 3);
-    }
+    StartMixerWorld(0);
     LiveRecorder().SetCurrentTrack(song(), 3);
     groups().Current().Clear();
     SetMixerFlash(false);
@@ -58,15 +50,11 @@ class MidiMixer : public ::testing::Test {
     AppSetting->SetSmooth(false);
     SetMixerFlash(false);
   }
-  static Song& song() { return LiveSong(); }
   static TFaderGroups& groups() { return GetFaderGroups(false); }
   int Y(int track) const { return win->GridTop() + kMixerRowHeight * (track - 2) + 8; }
   int X(int column, int offset) const { return win->ColX[static_cast<size_t>(column)] + offset; }
-  static int Scene(int track, int column) { return GetTrackSceneByte(song(), track, AppSetting->MixerSlotMap[column]); }
   const TTrackM& Row(int track) const { return win->Rows[static_cast<size_t>(track - 3)]; }
 
-  test::TempHome home;
-  test::MainHarness harness;
   TFo_Mixer* win = nullptr;
 };
 
