@@ -10,6 +10,7 @@
 #include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "midiedit/dialogs/note_field.h"
 #include "platform/os/cp932.h"
 #include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
@@ -36,7 +37,6 @@ const char* const kMinorKeys[] = {"7 Flats(A-m)", "6 Flats(E-m)", "5 Flats(B-m)"
                                   "3 Sharps(F#m)", "4 Sharps(C#m)", "5 Sharps(G#m)", "6 Sharps(D#m)", "7 Sharps(A#m)"};
 constexpr int kKeyCount = 15;
 constexpr int kKindTextIds[] = {0x7F000010, 0x7F000011, 0x7F000012, 0x7F000013, 0x7F000014, 0x7F000015, 0x7F000016};
-constexpr char kNoteNameKeys[] = "C+D-EF#G#A#B0123456789\r";
 
 // An edit with its up-down on parent; the edit is width wide with the
 // up-down's 16 pixels.
@@ -86,26 +86,6 @@ std::string FormatSysExBytes(std::string_view data) {
     text += hex;
   }
   return text + "F7";
-}
-
-int NoteAfterNameKey(int note, char key, int centreOctave) {
-  static constexpr char kLetters[] = "CDEFGAB";
-  static constexpr int kSteps[] = {0, 2, 4, 5, 7, 9, 11};
-  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-  note = std::clamp(note, 0, 127);
-  int result = note;
-  if (const char* at = std::strchr(kLetters, upper); upper != '\0' && at != nullptr) {
-    result = note / 12 * 12 + kSteps[at - kLetters];
-  } else if (upper == '+' || upper == '#') {
-    result = note + 1;
-  } else if (upper == '-') {
-    result = note - 1;
-  } else if (upper >= '0' && upper <= '9') {
-    result = ((upper - '0') + 5 - centreOctave) * 12 + note % 12;
-  } else {
-    return -1;
-  }
-  return std::clamp(result, 0, 127);
 }
 
 TFo_EEdit::TFo_EEdit(vcl::TComponent* owner) : TFo_EEdit(owner, LiveSequencer()) {}
@@ -707,14 +687,13 @@ void TFo_EEdit::Sc_PATTNoteNOChange(vcl::TObject* /*Sender*/) {
 void TFo_EEdit::NoteKeyPress(vcl::TUpDown* upDown, char& Key, bool audition) {
   const char key = Key;
   Key = 0;
-  if (key == '\0' || std::strchr(kNoteNameKeys, std::toupper(static_cast<unsigned char>(key))) == nullptr) return;
   if (key == '\r') {
     (audition ? Ed_NoteNO : Ed_PATTNoteNO)->SelectAll();
     return;
   }
-  const int note = NoteAfterNameKey(upDown->Position(), key, GetCenterCOctave());
-  if (note < 0) return;
-  upDown->SetPosition(note);
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+  if (upper == '\0' || std::strchr(kNoteFieldKeys, upper) == nullptr) return;
+  upDown->SetPosition(NoteFieldKey(upDown->Position(), key, GetCenterCOctave()));
   if (audition) {
     Sc_NoteNOChange(upDown);
   } else {

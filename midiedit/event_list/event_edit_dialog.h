@@ -64,12 +64,6 @@ enum EventEditFocus : int {
 // shows nothing, the following byte being taken with it. "F7" ends the text.
 std::string FormatSysExBytes(std::string_view data);
 
-// The note a key typed into a note-name field makes of note: C D E F G A B
-// that pitch class in the note's octave, "+" or "#" a semitone up, "-" one
-// down, a digit d the octave under which the note's name shows d (with the
-// centre octave given). Held to 0..127. -1 for any other key (Enter too).
-int NoteAfterNameKey(int note, char key, int centreOctave);
-
 class TFo_EEdit : public vcl::TForm {
  public:
   explicit TFo_EEdit(vcl::TComponent* owner);

@@ -362,23 +362,10 @@ TEST_F(EventEditDialog, ThePositionIsKeptFromOneOpeningToTheNext) {
   EXPECT_EQ(EEditTop, top + 20);
 }
 
-TEST(EventEditText, SysExBytesAndNoteKeys) {
+TEST(EventEditText, SysExBytes) {
   EXPECT_EQ(FormatSysExBytes(std::string("\xF0\x41\x10\xF7\x03\x7F", 6)), "F0 41 10 Ch 7F F7");
   EXPECT_EQ(FormatSysExBytes(std::string("\xF0\xF7\x09\x01\xF7", 5)), "F0 01 F7");
   EXPECT_EQ(FormatSysExBytes(""), "F7");
-  struct Case {
-    int note;
-    char key;
-    int centre;
-    int result;
-  };
-  const Case cases[] = {
-      {74, '4', 4, 62}, {62, '3', 3, 62}, {60, 'g', 4, 67}, {60, 'B', 4, 71}, {127, '+', 4, 127},
-      {0, '-', 4, 0},   {60, '9', 4, 120}, {60, '0', 7, 0},  {60, '\r', 4, -1}, {60, 'Q', 4, -1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(NoteAfterNameKey(c.note, c.key, c.centre), c.result) << c.note << " " << c.key << " " << c.centre;
-  }
 }
 
 }  // namespace
