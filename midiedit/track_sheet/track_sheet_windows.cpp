@@ -1,4 +1,5 @@
 #include "midiedit/midiedit_windows.h"
+#include "midiedit/track_sheet/track_init_events.h"
 #include "midiedit/track_sheet/track_sheet.h"
 
 namespace tw {
@@ -9,6 +10,7 @@ void RegisterTrackSheetWindows(WindowRegistry& windows) {
     form->Show();
     return form;
   });
+  RegisterTrackInitDialog(windows);
 }
 
 }  // namespace tw
