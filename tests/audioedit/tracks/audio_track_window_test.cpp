@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "audio/audio_events.h"
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
+#include "audio/mix_records.h"
 #include "audio/regions/audio_regions.h"
 #include "audioedit/audioedit_windows.h"
 #include "core/sequencer.h"
@@ -22,6 +25,7 @@
 #include "core/settings/sequencer_options.h"
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
+#include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/do_choices.h"
 #include "shell/main/edit_commands.h"
@@ -473,12 +477,15 @@ TEST_F(AudioTrackWindow, ScrollingStopsAtTheSongsEnd) {
 }
 
 // A take of n 16-bit samples of value v, and its entry.
-int AddTake(AudioProject& p, const std::string& folder, const std::string& name, int samples, int16_t v) {
+// (Every other sample is -v when alternate.)
+int AddTake(AudioProject& p, const std::string& folder, const std::string& name, int samples, int16_t v,
+            bool alternate = false) {
   // The header: the rate (44100), then the sample format word (16 bits).
   std::string bytes = {'\x44', '\xAC', 0, 0, 16, 0, 0, 0};
   for (int i = 0; i < samples; ++i) {
-    bytes += static_cast<char>(v & 0xFF);
-    bytes += static_cast<char>((v >> 8) & 0xFF);
+    const int16_t x = alternate && i % 2 == 1 ? static_cast<int16_t>(-v) : v;
+    bytes += static_cast<char>(x & 0xFF);
+    bytes += static_cast<char>((x >> 8) & 0xFF);
   }
   EXPECT_TRUE(test::WriteFile(folder + name, bytes));
   EXPECT_TRUE(p.AddAudioEntry(name)) << name;
@@ -542,6 +549,168 @@ TEST_F(AudioTrackWindow, AMissingTakeIsNamedAndTheWaveEditorStaysClosed) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "File " + home.Path() + "gone.WAF is not found.");
   EXPECT_FALSE(win->OpenWaveEditPending);
+}
+
+
+// What the window opens through the registry: the editors of effect slots,
+// the audio control editor and the wave editor, recorded.
+struct Opened {
+  WindowKind kind;
+  int track, slot;
+};
+
+TEST_F(AudioTrackWindow, EffectSlotsAndTheEditingWindowsOpenThroughTheirKinds) {
+  std::vector<Opened> opened;
+  for (WindowKind kind : {WindowKind::InsertEffectEditor, WindowKind::SystemEffectEditor, WindowKind::AudioControl,
+                          WindowKind::WaveEditor}) {
+    harness.windows.Register(kind, [&opened, kind](const WindowRequest& r) -> vcl::TForm* {
+      opened.push_back({kind, r.track, r.slot});
+      return nullptr;
+    });
+  }
+  AudioProject& p = project();
+  tk::Click(win->Bu_IEView);
+  ShowTracksFirst();
+  // A press on an effect cell pops the slot menu up at the click.
+  tk::ChooseInNextPopup(win->PP_TWXEffect);
+  PressList(3, win->EffectColumnX + 2 * 60 + 10);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].kind, WindowKind::InsertEffectEditor);
+  EXPECT_EQ(opened[0].track, 3);
+  EXPECT_EQ(opened[0].slot, 2);
+  EXPECT_TRUE(p.ATrackExists(3)) << "the editor's track is made first";
+
+  TEffectSlot slot;
+  slot.On = 1;
+  slot.EffectType = 0x0100;
+  p.SetATrackEffect(3, 1, slot);
+  tk::ChooseInNextPopup(win->PP_NoEffect);
+  PressList(3, win->EffectColumnX + 60 + 10);
+  ASSERT_TRUE(p.GetATrackEffect(3, 1, slot));
+  EXPECT_EQ(slot.EffectType, EFX_NONE);
+  EXPECT_EQ(slot.On, 0);
+  EXPECT_EQ(win->SlotText(3, 1), "");
+
+  win->Sc_Track->SetPosition(-16);
+  tk::ChooseInNextPopup(win->PP_Edit);
+  PressList(-7, win->EffectColumnX + 4 * 60 + 10);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].kind, WindowKind::SystemEffectEditor);
+  EXPECT_EQ(opened[1].track, 1) << "bus 2";
+  EXPECT_EQ(opened[1].slot, 4);
+
+  // Enter on the focused track selects it alone and opens the audio control
+  // editor at the next tick.
+  AppStatus->SetFocusStrip(3);
+  Tick();
+  win->Bu_EnterClick(win);
+  Tick();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2].kind, WindowKind::AudioControl);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 1);
+  EXPECT_TRUE(p.IsATrackSelected(3));
+
+  win->OpenWaveEditPending = true;
+  Tick();
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[3].kind, WindowKind::WaveEditor);
+  EXPECT_FALSE(win->OpenWaveEditPending);
+}
+
+TEST_F(AudioTrackWindow, ARangeEditFromThePopUpMenuIsUndoneFromIt) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  const int entry = AddTake(p, home.Path(), "a.WAF", 44100, 100);
+  p.CreateATrack(0);
+  p.InsertAudioEvent(0, 0, 0, 0, entry);
+  p.InsertAudioEvent(0, 10000, 0, 0, kStopMarker);
+  p.SetATrackSelected(0, true);
+  win->SelStart = 2000;
+  win->SelEnd = 4000;
+  p.SetAudioSelection(2000, 4000);
+  Tick();
+  ASSERT_TRUE(win->PI_Del->Enabled());
+  const int before = p.GetAudioEventCount();
+  win->PI_Del->Click();
+  EXPECT_NE(p.GetAudioEventCount(), before);
+  Tick();
+  EXPECT_TRUE(win->PI_Undo->Enabled());
+  EXPECT_EQ(win->PI_Undo->Caption(), win->PT_Undo->Caption());
+  EXPECT_NE(win->PI_Undo->Caption().find(AudioUndoCaption(200)), std::string::npos) << win->PI_Undo->Caption();
+  win->PT_Undo->Click();
+  EXPECT_EQ(p.GetAudioEventCount(), before);
+  Tick();
+  EXPECT_TRUE(win->PI_Redo->Enabled());
+}
+
+TEST_F(AudioTrackWindow, DraggingDownTheNumberColumnTogglesEachRowOnceAndTheSwitchColumnNone) {
+  AudioProject& p = project();
+  for (int t = 0; t < 8; ++t) p.CreateATrack(t);
+  ShowTracksFirst();
+  tk::Drag(win, {25, RowY(1)}, {25, RowY(4)}, 0, 12);
+  EXPECT_EQ(p.GetSelectedATrackCount(), 4);
+  for (int t = 1; t <= 4; ++t) EXPECT_TRUE(p.IsATrackSelected(t)) << t;
+  const bool on = p.GetATrackEnabled(6);
+  tk::Drag(win, {48, RowY(5)}, {48, RowY(7)}, 0, 12);
+  EXPECT_NE(p.GetATrackEnabled(5), on) << "the pressed row toggles";
+  EXPECT_EQ(p.GetATrackEnabled(6), on) << "rows passed over do not";
+  EXPECT_EQ(AppStatus->GetFocusStrip(), 7);
+
+  // The pop-up menu follows the pointer: tracks over the list, time over the lane.
+  tk::MouseMove(win, 100, RowY(2));
+  EXPECT_EQ(win->PopupMenu(), win->Po_ATrack);
+  tk::MouseMove(win, win->LaneLeft + 50, RowY(2));
+  EXPECT_EQ(win->PopupMenu(), win->Po_ATime);
+  const int selected = p.GetSelectedATrackCount();
+  tk::MouseDown(win, 100, RowY(2), vcl::mbRight);
+  tk::MouseUp(win, 100, RowY(2), vcl::mbRight);
+  EXPECT_EQ(p.GetSelectedATrackCount(), selected) << "a right press changes nothing";
+}
+
+// A peak file of groups (max, min) with version 100 and the peak given.
+void WritePeaks(const std::string& path, int16_t peak, int groups, int16_t max, int16_t min) {
+  std::string bytes = {100, 0, static_cast<char>(peak & 0xFF), static_cast<char>(peak >> 8), 0, 0, 0, 0};
+  for (int i = 0; i < groups; ++i) {
+    for (int16_t v : {max, min}) {
+      bytes += static_cast<char>(v & 0xFF);
+      bytes += static_cast<char>((v >> 8) & 0xFF);
+    }
+  }
+  ASSERT_TRUE(test::WriteFile(path, bytes));
+}
+
+TEST_F(AudioTrackWindow, WaveformsComeFromThePeakFileWhenZoomedOutAndFromTheTakeWhenZoomedIn) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  song().SetEndMeasure(40);
+  // The take holds +16384; its peak file claims a full-scale +32767 instead,
+  // so each drawing tells where it came from.
+  const int entry = AddTake(p, home.Path(), "w.WAF", 441000, 16384, true);
+  WritePeaks(home.Path() + "w.wvd", 32767, 441000 / 256 + 1, 32767, -32768);
+  p.CreateATrack(0);
+  p.InsertAudioEvent(0, 0, 0, 0, entry);
+  p.InsertAudioEvent(0, 100000, 0, 0, kStopMarker);
+  ShowTracksFirst();
+  tk::Click(win->Bu_TRough);  // rows of 34: h = 17
+  const int y0 = 18;          // track 0's row in the lane
+  const int h = win->RowHeight / 2;
+  auto waveTop = [&](int x) {
+    vcl::TCanvas* c = win->LaneBitmap->Canvas();
+    const vcl::TColor wave = vcl::ColorToRGB(AppSetting->GetWaveColor()) & 0xFFFFFF;
+    for (int y = y0 + 1; y < y0 + win->RowHeight; ++y) {
+      if ((vcl::ColorToRGB(c->Pixels(x, y)) & 0xFFFFFF) == wave) return y;
+    }
+    return -1;
+  };
+  // From the peaks the column reaches (nearly) the top; from the take, whose
+  // samples alternate between +16384 and -16384, half way.
+  for (const auto& [zoom, expectedTop] : {std::pair{4, y0 + 1 + h - h * 32767 / 32768}, std::pair{8, y0 + 1 + h - h / 2}}) {
+    SCOPED_TRACE(zoom);
+    win->ZoomIndex = zoom;
+    win->LaneDirty = true;
+    win->Pa_TimeRedraw(win, 0);
+    EXPECT_EQ(waveTop(180), expectedTop);
+  }
 }
 
 }  // namespace
