@@ -70,6 +70,10 @@ constexpr int kATMeterUser = 3;
 constexpr int kATTallestRow = 136;
 constexpr int kATBaseListWidth = 221;
 
+// Key flags of a wheel message.
+constexpr uint16_t kATKeyLeftButton = 0x0001;
+constexpr uint16_t kATKeyControl = 0x0008;
+
 constexpr char kATListHint[] = "オーディオトラックを選択、編集します（右クリックでメニュー）";
 constexpr char kATLaneHint[] = "時間を選択、編集します（右クリックでメニュー）";
 
@@ -138,6 +142,20 @@ TFo_ATrack::TFo_ATrack(vcl::TComponent* owner, AudioEngine& engine, WindowRegist
     WheelStep(delta, (sh & vcl::ssCtrl) != 0, (sh & vcl::ssLeft) != 0);
     handled = true;
   };
+  // Wheel steps that arrive as messages: the wheel message carries the key
+  // flags in the low word and the delta in the high word, the registered
+  // roll message the other way round.
+  auto wheelMessage = [this](vcl::TMessage& m, bool swapped) {
+    const auto low = static_cast<uint16_t>(m.WParam & 0xFFFF);
+    const auto high = static_cast<uint16_t>((m.WParam >> 16) & 0xFFFF);
+    const uint16_t keys = swapped ? high : low;
+    const int delta = static_cast<int16_t>(swapped ? low : high);
+    WheelStep(delta, (keys & kATKeyControl) != 0, (keys & kATKeyLeftButton) != 0);
+    m.Result = 0;
+  };
+  SetMessageHandler(vcl::WM_MOUSEWHEEL, [wheelMessage](vcl::TMessage& m) { wheelMessage(m, false); });
+  SetMessageHandler(vcl::RegisterWindowMessage("MSWHEEL_ROLLMSG"),
+                    [wheelMessage](vcl::TMessage& m) { wheelMessage(m, true); });
 }
 
 TFo_ATrack::~TFo_ATrack() {
@@ -688,10 +706,14 @@ void TFo_ATrack::PaintNotePicker() {
     c->TextOut(5, 6, "-");
     return;
   }
-  c->SetCopyMode(vcl::cmSrcAnd);
-  c->CopyRect(vcl::Rect(0, 0, 17, 21), Im_Onpu->Canvas(),
-              vcl::Rect(NoteColumn * 17, NoteRow * 21, NoteColumn * 17 + 17, NoteRow * 21 + 21));
-  c->SetCopyMode(vcl::cmSrcCopy);
+  // The glyph over the face: the sheet's transparent colour lets it through.
+  const vcl::TColor hole = Im_Onpu->TransparentColor();
+  for (int y = 0; y < 21; ++y) {
+    for (int x = 0; x < 17; ++x) {
+      const vcl::TColor pixel = Im_Onpu->Canvas()->Pixels(NoteColumn * 17 + x, NoteRow * 21 + y);
+      if (pixel != hole) c->SetPixels(x, y, pixel);
+    }
+  }
 }
 
 void TFo_ATrack::Bu_EnterClick(vcl::TObject* /*Sender*/) {

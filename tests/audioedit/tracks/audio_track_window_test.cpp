@@ -713,5 +713,39 @@ TEST_F(AudioTrackWindow, WaveformsComeFromThePeakFileWhenZoomedOutAndFromTheTake
   }
 }
 
+
+TEST_F(AudioTrackWindow, TheMainWindowsSelectCommandsAndTheWheelReachTheWindow) {
+  AudioProject& p = project();
+  for (int t : {0, 2, 5}) p.CreateATrack(t);
+  song().SetEditTarget(etAudioTracks);
+  harness.main()->EditItem(EditCommand::SelectAll)->Click();
+  EXPECT_EQ(p.GetSelectedATrackCount(), 3);
+  harness.main()->EditItem(EditCommand::ClearSelection)->Click();
+  EXPECT_EQ(p.GetSelectedATrackCount(), 0);
+  song().SetEditTarget(etAudioTime);
+  harness.main()->EditItem(EditCommand::SelectAll)->Click();
+  EXPECT_EQ(win->SelStart, 0);
+  EXPECT_GT(win->SelEnd, 0);
+
+  // The wheel: rows by |delta| div 40; with Ctrl the lane by a line step;
+  // with the left button held the row height; with both the zoom.
+  ShowTracksFirst();
+  tk::Wheel(win, 100, RowY(1), -120);
+  EXPECT_EQ(win->Sc_Track->Position(), 3);
+  win->WheelStep(80, false, false);
+  EXPECT_EQ(win->Sc_Track->Position(), 1);
+  win->WheelStep(-120, true, true);
+  EXPECT_EQ(win->ZoomIndex, 5);
+  win->WheelStep(-120, false, true);
+  EXPECT_EQ(win->RowHeight, 34);
+  win->WheelStep(0, false, true);
+  EXPECT_EQ(win->RowHeight, 34) << "a delta of 0 does nothing";
+  // The registered roll message: delta in the low word, keys (Ctrl) in the high.
+  vcl::SendMessage(win->Handle(), vcl::RegisterWindowMessage("MSWHEEL_ROLLMSG"), 0x0008u << 16 | 0xFF88u, 0);
+  EXPECT_EQ(win->RowHeight, 34);
+  vcl::SendMessage(win->Handle(), vcl::WM_MOUSEWHEEL, 0xFF88u << 16 | 0x0009u, 0);
+  EXPECT_EQ(win->ZoomIndex, 6) << "Ctrl and the left button zoom in";
+}
+
 }  // namespace
 }  // namespace tw
