@@ -406,5 +406,70 @@ TEST_F(AudioMixer, TheInsertSlotMenu) {
   EXPECT_FALSE(w.PP_Library->Enabled());
 }
 
+TEST_F(AudioMixer, DragsWriteAutomationForTheGroupAndTheLinkedRun) {
+  for (int t : {0, 1, 2, 5}) {
+    project.CreateATrack(t);
+    project.SetATrackAutoWrite(t, true);
+  }
+  project.SetATrackLinked(1, true);  // 0 and 1 are a linked pair
+  audioFaders.Current().SetSelected(0, true);
+  audioFaders.Current().SetSelected(5, true);
+  TFo_AMixer& w = Open();
+  ShowTracks();
+  const int y = RowY(0);
+  const int d = w.Strip(0).Value[kSectionVolume] / 2;
+  vcl::testkit::MouseDown(&w, ThumbX(kSectionVolume, d), y);
+  EXPECT_TRUE(engine.Automation().IsWriting(0, 0));
+  EXPECT_TRUE(engine.Automation().IsWriting(1, 0)) << "the linked run behind";
+  EXPECT_TRUE(engine.Automation().IsWriting(5, 0)) << "the group";
+  EXPECT_FALSE(engine.Automation().IsWriting(2, 0));
+  vcl::testkit::MouseUp(&w, ThumbX(kSectionVolume, d), y);
+  for (int t : {0, 1, 5}) EXPECT_FALSE(engine.Automation().IsWriting(t, 0)) << t;
+  // Pan leaves the linked run alone.
+  const int cx = w.SectionX(kSectionPan) + 9;
+  vcl::testkit::MouseDown(&w, cx, w.RowTop(0) + 8);
+  EXPECT_TRUE(engine.Automation().IsWriting(0, 1));
+  EXPECT_FALSE(engine.Automation().IsWriting(1, 1));
+  vcl::testkit::MouseUp(&w, cx, w.RowTop(0) + 8);
+}
+
+TEST_F(AudioMixer, ActivatingTakesTheAudioEditTarget) {
+  TFo_AMixer& w = Open();
+  struct Case {
+    int before, after;
+  };
+  for (const Case& c : {Case{1, 11}, Case{2, 10}, Case{13, 10}, Case{12, 12}}) {
+    song.SetEditTarget(c.before);
+    w.FormActivate(&w);
+    EXPECT_EQ(song.GetEditTarget(), c.after) << c.before;
+  }
+}
+
+TEST_F(AudioMixer, ThePictureShowsTheStrips) {
+  project.CreateATrack(0);
+  project.CreateATrack(1);
+  project.SetATrackLinked(1, true);
+  project.SetATrackVolume(0, 256, 0);
+  TFo_AMixer& w = Open();
+  w.SetClientSize(1100, 400);
+  for (vcl::TSpeedButton* v : {w.Bu_Sig, w.Bu_Level, w.Bu_IE, w.Bu_Bus}) {
+    v->SetDown(true);
+    w.ViewButtonClick(v);
+  }
+  w.Sc_Mixer->SetPosition(-14);
+  Tick();
+  vcl::TBitmap& b = *w.Picture();
+  // The volume bar of track 1 runs to the end of the lane; track 3 (absent)
+  // is dimmed, darker than track 1's name cell.
+  const int y0 = w.RowTop(0) - w.ToolBarHeight();
+  const int y2 = w.RowTop(2) - w.ToolBarHeight();
+  const uint32_t bar = b.ScanLine(y0 + 9)[w.SectionX(kSectionVolume) + 8 + 100];
+  const uint32_t lane = b.ScanLine(y2 + 9)[w.SectionX(kSectionVolume) + 8 + 100];
+  EXPECT_NE(bar & 0xFFFFFF, lane & 0xFFFFFF);
+  auto brightness = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+  EXPECT_GT(brightness(b.ScanLine(y0 + 9)[145]), brightness(b.ScanLine(y2 + 9)[145]));
+  ASSERT_TRUE(vcl::testkit::GrabToPng(&w, home.File("mixer.png")));
+}
+
 }  // namespace
 }  // namespace tw
