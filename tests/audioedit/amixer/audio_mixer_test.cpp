@@ -200,6 +200,11 @@ TEST_F(AudioMixer, KeysAndTheWheelScroll) {
   EXPECT_EQ(w.FirstRow(), 3) << "a notch is three rows, downward for a negative delta";
   w.WheelScroll(120);
   EXPECT_EQ(w.FirstRow(), 0);
+  vcl::testkit::Wheel(&w, 100, 100, -240);
+  EXPECT_EQ(w.FirstRow(), 6) << "the window's own wheel event";
+  vcl::SendMessage(w.Handle(), vcl::RegisterWindowMessage("MSWHEEL_ROLLMSG"), 120, 0);
+  EXPECT_EQ(w.FirstRow(), 3) << "the registered wheel message: the low word";
+  w.Sc_Mixer->SetPosition(0);
   vcl::WORD key = vcl::VK_NEXT;
   w.FormKeyDown(&w, key, 0);
   EXPECT_EQ(w.FirstRow(), w.PageRows());
