@@ -120,7 +120,7 @@ void DrawKeyboardPicture(TGUIDIB& dib) {
 TFo_Mixer* MidiMixerWindow() { return Fo_Mixer; }
 
 TFo_Mixer::TFo_Mixer(vcl::TComponent* owner, Sequencer* seq, AudioProject* project, MidiPorts* ports)
-    : vcl::TForm(owner),
+    : TWheelForm(owner),
       seq_(seq != nullptr ? *seq : LiveSequencer()),
       project_(project != nullptr ? *project : LiveAudioProject()),
       ports_(ports != nullptr ? *ports : LiveMidiPorts()),
@@ -1152,21 +1152,6 @@ void TFo_Mixer::FormMouseWheel(int WheelDelta) {
   const int rows = std::abs(WheelDelta) / 40;
   const int pos = Sc_Mixer->Position() + (WheelDelta < 0 ? rows : -rows);
   Sc_Mixer->SetPosition(std::clamp(pos, 0, kMixerRows - PageRows() + 1));
-}
-
-bool TFo_Mixer::DoMouseWheel(vcl::TShiftState /*shift*/, int wheelDelta, vcl::TPoint /*mousePos*/) {
-  FormMouseWheel(wheelDelta);
-  return true;
-}
-
-void TFo_Mixer::WndProc(vcl::TMessage& message) {
-  int delta = 0;
-  if (WheelMessageDelta(message, delta)) {
-    FormMouseWheel(delta);
-    message.Result = 0;
-    return;
-  }
-  vcl::TForm::WndProc(message);
 }
 
 void TFo_Mixer::Sc_MixerChange(vcl::TObject* /*Sender*/) {

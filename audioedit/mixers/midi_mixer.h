@@ -72,7 +72,7 @@ struct TTrackM {
   TTrackM() { Values.fill(kValueUnset); }
 };
 
-class TFo_Mixer : public vcl::TForm {
+class TFo_Mixer : public TWheelForm {
  public:
   explicit TFo_Mixer(vcl::TComponent* owner, Sequencer* seq = nullptr, AudioProject* project = nullptr,
                      MidiPorts* ports = nullptr);
@@ -128,7 +128,7 @@ class TFo_Mixer : public vcl::TForm {
   void FormClick(vcl::TObject* Sender);
   void FormDblClick(vcl::TObject* Sender);
   void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
-  void FormMouseWheel(int WheelDelta);
+  void FormMouseWheel(int WheelDelta) override;
   void Sc_MixerChange(vcl::TObject* Sender);
   void Bu_EffClick(vcl::TObject* Sender);
   void Bu_LevelClick(vcl::TObject* Sender);
@@ -175,10 +175,6 @@ class TFo_Mixer : public vcl::TForm {
   int PageRows() const;
   // The x of a controller column's hit area and its width (0 when hidden).
   int ControlWidth(int column) const;
-
- protected:
-  bool DoMouseWheel(vcl::TShiftState shift, int wheelDelta, vcl::TPoint mousePos) override;
-  void WndProc(vcl::TMessage& message) override;
 
  private:
   void BuildControls();

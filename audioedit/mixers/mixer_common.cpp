@@ -77,6 +77,21 @@ vcl::TComboBox* MixerPresetBox(vcl::TComponent* owner, vcl::TWinControl* bar, in
   return box;
 }
 
+bool TWheelForm::DoMouseWheel(vcl::TShiftState /*shift*/, int wheelDelta, vcl::TPoint /*mousePos*/) {
+  FormMouseWheel(wheelDelta);
+  return true;
+}
+
+void TWheelForm::WndProc(vcl::TMessage& message) {
+  int delta = 0;
+  if (WheelMessageDelta(message, delta)) {
+    FormMouseWheel(delta);
+    message.Result = 0;
+    return;
+  }
+  vcl::TForm::WndProc(message);
+}
+
 int ElapsedClock::Take() {
   const int64_t now = timeGetTime();
   const int64_t last = last_;

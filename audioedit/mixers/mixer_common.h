@@ -43,6 +43,18 @@ vcl::TSpeedButton* MixerToolButton(vcl::TComponent* owner, vcl::TWinControl* bar
 vcl::TComboBox* MixerPresetBox(vcl::TComponent* owner, vcl::TWinControl* bar, int left, int width,
                                const std::string& hint);
 
+// A mixer window that scrolls by the wheel: both the wheel message and the
+// registered "MSWHEEL_ROLLMSG" reach FormMouseWheel and go no further.
+class TWheelForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  virtual void FormMouseWheel(int WheelDelta) = 0;
+
+ protected:
+  bool DoMouseWheel(vcl::TShiftState shift, int wheelDelta, vcl::TPoint mousePos) override;
+  void WndProc(vcl::TMessage& message) override;
+};
+
 // Milliseconds since the previous call (timeGetTime), at most 100; the first
 // call answers 0.
 class ElapsedClock {

@@ -1,5 +1,6 @@
 #include "audioedit/audioedit_windows.h"
 #include "audioedit/mixers/midi_mixer.h"
+#include "audioedit/mixers/sound_card_mixer.h"
 #include "audioedit/mixers/xy_mixer.h"
 
 namespace tw {
@@ -7,6 +8,9 @@ namespace tw {
 void RegisterMixerWindows(WindowRegistry& windows) {
   windows.Register(WindowKind::MidiMixer, [](const WindowRequest& r) -> vcl::TForm* {
     return vcl::CreateForm<TFo_Mixer>(r.owner != nullptr ? r.owner : vcl::Application);
+  });
+  windows.Register(WindowKind::SoundCardMixer, [](const WindowRequest& r) -> vcl::TForm* {
+    return vcl::CreateForm<TFo_SCMix>(r.owner != nullptr ? r.owner : vcl::Application);
   });
   for (const bool audio : {false, true}) {
     windows.Register(audio ? WindowKind::XYMixerAudio : WindowKind::XYMixerMidi,

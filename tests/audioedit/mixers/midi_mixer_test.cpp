@@ -261,6 +261,9 @@ TEST_F(MidiMixer, ScrollingStopsWithAFullPageAndKeysAndTheWheelMoveWithinIt) {
   win->Sc_Mixer->SetPosition(0);
   tk::PressKey(win, vcl::VK_UP);
   EXPECT_EQ(win->Sc_Mixer->Position(), 0);
+  // A notch of the wheel over the grid: three rows down.
+  tk::Wheel(win, 100, win->GridTop() + 40, -120);
+  EXPECT_EQ(win->Sc_Mixer->Position(), 3);
 }
 
 TEST_F(MidiMixer, MixesAndGroupingsAreStoredRecalledAndDeletedByName) {
