@@ -81,6 +81,13 @@ void TEffectRowsForm::CreateRows(bool lanesShown) {
 void TEffectRowsForm::FreeRows() {
   DragRow = -1;
   EditRow = -1;
+  // A value box that loses the focus while the rows go must not apply its
+  // text (a Cancel has just written the old slot back).
+  for (vcl::TEdit* edit : RowEdits) {
+    if (edit == nullptr) continue;
+    edit->OnEnter = nullptr;
+    edit->OnExit = nullptr;
+  }
   for (int i = 0; i < kRowCount; ++i) {
     const size_t r = static_cast<size_t>(i);
     vcl::TControl* controls[] = {RowLabels[r], RowKnobs[r], RowLanes[r], RowEdits[r], RowUnits[r]};

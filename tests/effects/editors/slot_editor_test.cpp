@@ -369,3 +369,27 @@ TEST_F(SlotEditorTest, OpeningRefusesTracksBusesAndSlotsOutOfRange) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(SlotEditorTest, EscapeWhileTypingWritesTheOldSlotBackAndNothingElse) {
+  host.project.SetATrackEffect(3, 1, Slot(kGate, 1, {-600, 10, 30}));
+  TFo_IE* e = OpenIE(3, 1);
+  const vcl::HWND handle = e->Handle();
+  e->RowEdits[0]->SetText("-30");
+  kit::PressKey(e->RowEdits[0], vcl::VK_RETURN);
+  EXPECT_EQ(TrackSlot(3, 1).Params[0], -300);
+  e->RowEdits[1]->SetFocus();
+  kit::ProcessEvents();
+  e->RowEdits[1]->SetText("99");
+  // The window goes with the key press: no key release follows it.
+  kit::KeyDown(e->RowEdits[1], vcl::VK_ESCAPE);
+  EXPECT_TRUE(kit::RunUntil([handle] { return vcl::FindControl(handle) == nullptr; }));
+  const TEffectSlot s = TrackSlot(3, 1);
+  EXPECT_EQ(s.Params[0], -600);
+  EXPECT_EQ(s.Params[1], 10);
+}
+
+}  // namespace
+}  // namespace tw
