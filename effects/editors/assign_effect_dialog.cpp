@@ -2,8 +2,8 @@
 
 #include "core/texts/effect_names.h"
 #include "core/texts/ui_text.h"
-#include "effects/editors/editor_font.h"
-#include "effects/editors/effect_rows_form.h"
+#include "effects/editors/kit/editor_font.h"
+#include "effects/editors/kit/effect_rows_form.h"
 #include "effects/editors/effect_slot_editor.h"
 #include "platform/os/cp932.h"
 

@@ -4,125 +4,56 @@
 
 #include "core/texts/effect_names.h"
 #include "core/texts/ui_text.h"
-#include "effects/dsp/effect_types.h"
-#include "effects/editors/editor_font.h"
+#include "effects/editors/kit/editor_font.h"
 #include "shell/widgets/fdib.h"
-#include "shell/widgets/guidib.h"
-#include "shell/widgets/guidraw.h"
 
 namespace tw {
 
 namespace {
 
-constexpr int32_t kTextNoEffect = 0x40180001;
-constexpr int32_t kTextActive = 0x40180002;
-constexpr int32_t kTextPreview = 0x40180003;
 constexpr int32_t kTextInsertCaption = 0x40180F00;
 constexpr int32_t kTextStereo = 0x40180F46;
 constexpr int32_t kTextSurround = 0x40180F4B;
-constexpr int32_t kTextType = 0x7F000004;
-
-constexpr int kClientWidth = 481;
-constexpr int kHeaderHeight = 57;
-constexpr int kBackgroundHeight = 254;
-constexpr int kBackgroundLanes = 10;
-constexpr unsigned kCheckInterval = 20;
 
 TPixel KitColor(vcl::TColor c) { return SwapRedBlue(static_cast<TPixel>(vcl::ColorToRGB(c))); }
+
+// The program's editors: 481 pixels wide, the picture in shades of the
+// button shadow colour blended half-way with white.
+EffectEditorLayout ProgramLayout() {
+  EffectEditorLayout l;
+  const TPixel base = BlendColor(KitColor(vcl::clBtnShadow), 0xFFFFFF, 0.5f);
+  l.Gradient1 = BlendColor(0xFFFFFF, base, 0.8f);
+  l.Gradient2 = ScaleBrightness(base, 0.9f);
+  l.Noise1 = ScaleBrightness(base, 0.1f);
+  l.Noise2 = ScaleBrightness(base, 0.05f);
+  l.LaneLight = ScaleBrightness(base, 0.75f);
+  l.LaneShadow = BlendColor(0xFFFFFF, base, 0.25f);
+  return l;
+}
+
+// The menu list of a side with the long names.
+EffectTypeList ProgramTypes(EffectSide side) {
+  EffectTypeList list;
+  const bool insert = side == EffectSide::kInsert;
+  const int count = insert ? InsertEffectTypeCount() : SysEffectTypeCount();
+  for (int i = 0; i < count; ++i) {
+    const int code = insert ? InsertEffectIndexToCode(i) : SysEffectIndexToCode(i);
+    list.Codes.push_back(code);
+    list.Names.push_back(insert ? GetIEffectName(code) : GetSEffectName(code));
+  }
+  return list;
+}
 
 }  // namespace
 
 TEffectSlotEditor::TEffectSlotEditor(vcl::TComponent* owner, EffectSide side, EffectEditorHost& host)
-    : TEffectRowsForm(owner, host.Settings(), "EFX", side == EffectSide::kInsert ? "IE" : "SE"),
-      host_(host),
-      side_(side) {
-  BuildControls();
+    : TEffectTypeEditor(owner, side, ProgramLayout(), host.Settings()), host_(host) {
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
   OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
 }
 
 TEffectSlotEditor::~TEffectSlotEditor() = default;
-
-void TEffectSlotEditor::BuildControls() {
-  SetBorderStyle(vcl::bsToolWindow);
-  SetFormStyle(vcl::fsStayOnTop);
-  SetClientSize(kClientWidth, 198);
-
-  Im_BG = NewEditorControl<vcl::TImage>(this, this, 0, 0, kClientWidth, 198);
-  Im_BG->SetAlign(vcl::alClient);
-  Pa_E = NewEditorControl<vcl::TPanel>(this, this, 0, 0, kClientWidth, kHeaderHeight);
-  Pa_E->SetAlign(vcl::alTop);
-  Pa_E->SetBevelOuter(vcl::bvNone);
-
-  La_Recall = NewEditorControl<vcl::TLabel>(this, Pa_E, 8, 10, 45, 13);
-  Co_Preset = NewEditorControl<vcl::TComboBox>(this, Pa_E, 56, 6, 185, 21);
-  Co_Preset->SetStyle(vcl::csDropDown);
-  Co_Preset->SetDropDownCount(24);
-  Bu_Store = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 248, 5, 23, 23);
-  Bu_Store->SetCaption("S");
-  Bu_Store->SetEnabled(false);
-  Bu_Delete = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 272, 5, 23, 23);
-  Bu_Delete->SetCaption("D");
-  Bu_Delete->SetEnabled(false);
-  La_Type = NewEditorControl<vcl::TLabel>(this, Pa_E, 8, 35, 45, 13);
-  Co_IE = NewEditorControl<vcl::TComboBox>(this, Pa_E, 56, 31, 185, 21);
-  Co_IE->SetStyle(vcl::csDropDownList);
-  Co_IE->SetDropDownCount(24);
-  Ch_Enabled = NewEditorControl<vcl::TCheckBox>(this, Pa_E, 304, 33, 80, 17);
-  Bu_Preview = NewEditorControl<vcl::TSpeedButton>(this, Pa_E, 304, 5, 80, 23);
-  Bu_Preview->SetGroupIndex(1);
-  Bu_Preview->SetAllowAllUp(true);
-  Bu_OK = NewEditorControl<vcl::TButton>(this, Pa_E, 400, 6, 65, 19);
-  Bu_OK->SetCaption("OK");
-  Bu_Cancel = NewEditorControl<vcl::TButton>(this, Pa_E, 400, 31, 65, 19);
-  Bu_Enter = NewEditorControl<vcl::TButton>(this, this, kClientWidth + 40, 0, 17, 17);
-  Bu_Enter->SetDefault(true);
-  Bu_Enter->SetTabStop(false);
-
-  La_Param0 = NewEditorControl<vcl::TLabel>(this, this, 8, 72, 80, 13);
-  Be_Param0 = NewEditorControl<vcl::TPanel>(this, this, 96, 75, 289, 3);
-  Pa_Param0 = NewEditorControl<vcl::TPanel>(this, this, 88, 68, 13, 17);
-  Ed_Param0 = NewEditorControl<vcl::TEdit>(this, this, 400, 65, 41, 20);
-  La_Param1 = NewEditorControl<vcl::TLabel>(this, this, 448, 72, 30, 13);
-  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{La_Param0, Be_Param0, Pa_Param0, Ed_Param0, La_Param1})
-    c->SetVisible(false);
-
-  Ti_CheckPlaying = new vcl::TTimer(this);
-  Ti_CheckPlaying->SetInterval(kCheckInterval);
-  Ti_CheckPlaying->SetEnabled(false);
-
-  Co_IE->OnClick = [this](vcl::TObject* s) { Co_IEClick(s); };
-  Ch_Enabled->OnClick = [this](vcl::TObject* s) { Ch_EnabledClick(s); };
-  Co_Preset->OnClick = [this](vcl::TObject* s) { Co_PresetClick(s); };
-  Bu_Store->OnClick = [this](vcl::TObject* s) { Bu_StoreClick(s); };
-  Bu_Delete->OnClick = [this](vcl::TObject* s) { Bu_DeleteClick(s); };
-  Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
-  Bu_Cancel->OnClick = [this](vcl::TObject* s) { Bu_CancelClick(s); };
-  Bu_Enter->OnClick = [this](vcl::TObject* s) { Bu_EnterClick(s); };
-  Bu_Preview->OnClick = [this](vcl::TObject* s) { Bu_PreviewClick(s); };
-  Ti_CheckPlaying->OnTimer = [this](vcl::TObject* s) { Ti_CheckPlayingTimer(s); };
-}
-
-// ---- the type lists of the side
-
-int TEffectSlotEditor::TypeCount() const {
-  return side_ == EffectSide::kInsert ? InsertEffectTypeCount() : SysEffectTypeCount();
-}
-int TEffectSlotEditor::IndexToCode(int index) const {
-  return side_ == EffectSide::kInsert ? InsertEffectIndexToCode(index) : SysEffectIndexToCode(index);
-}
-int TEffectSlotEditor::CodeToIndex(int code) const {
-  return side_ == EffectSide::kInsert ? InsertEffectCodeToIndex(code) : SysEffectCodeToIndex(code);
-}
-std::string TEffectSlotEditor::TypeName(int code) const {
-  return side_ == EffectSide::kInsert ? GetIEffectName(code) : GetSEffectName(code);
-}
-
-int32_t& TEffectSlotEditor::Param(int row) {
-  const int p = std::clamp(RowParam[static_cast<size_t>(std::clamp(row, 0, kRowCount - 1))], 0, 15);
-  return Effect.Params[p];
-}
 
 // ---- creation and opening
 
@@ -133,19 +64,7 @@ void TEffectSlotEditor::FormCreate(vcl::TObject* /*Sender*/) {
 }
 
 void TEffectSlotEditor::FormShow(vcl::TObject* /*Sender*/) {
-  La_Recall->SetCaption(GetUIText(kEditorTextRecall));
-  La_Type->SetCaption(GetUIText(kTextType));
-  Ch_Enabled->SetCaption(GetUIText(kTextActive));
-  Bu_Preview->SetCaption(GetUIText(kTextPreview));
-  Bu_Cancel->SetCaption(GetUIText(kEditorTextCancel));
-  SetCaption(WindowCaption());
-
-  CreateRows(false);
-
-  Co_IE->Items()->Clear();
-  Co_IE->Items()->Add(GetUIText(kTextNoEffect));
-  for (int i = 0; i < TypeCount(); ++i) Co_IE->Items()->Add(TypeName(IndexToCode(i)));
-
+  OpenHeader(ProgramTypes(Side()), WindowCaption());
   OldEffect = InitialSlot();
   if (OldEffect.EffectType == EFX_PLUGIN) {
     // The editor turns a plug-in slot into a built-in one: the plug-in's own
@@ -154,78 +73,10 @@ void TEffectSlotEditor::FormShow(vcl::TObject* /*Sender*/) {
     OldEffect.EffectType = EFX_NONE;
   }
   Effect = OldEffect;
-
-  DragRow = -1;
-  Refresh(true);
-  RefreshPreset();
-  PaintBackground();
+  FinishOpening();
   Ch_Enabled->SetVisible(Mode == 0);
   Bu_Preview->SetVisible(PreviewShown());
   Ti_CheckPlaying->SetEnabled(true);
-}
-
-void TEffectSlotEditor::PaintBackground() {
-  const int width = ClientWidth();
-  const TPixel base = BlendColor(KitColor(vcl::clBtnShadow), 0xFFFFFF, 0.5f);
-  TGUIDIB bg(width, kBackgroundHeight);
-  bg.MetalGradient(0, 0, width, kBackgroundHeight, BlendColor(0xFFFFFF, base, 0.8f), ScaleBrightness(base, 0.9f),
-                   ScaleBrightness(base, 0.1f), ScaleBrightness(base, 0.05f));
-  bg.MakeOpaque();
-  TSliderLane lane(Be_Param0->Width(), 3, ScaleBrightness(base, 0.75f), BlendColor(0xFFFFFF, base, 0.25f));
-  // The lanes lie under the rows' knobs; the picture starts below the header.
-  for (int i = 0; i < kBackgroundLanes; ++i)
-    lane.DrawTo(&bg, Be_Param0->Left(), Be_Param0->Top() + kRowPitch * i - kHeaderHeight);
-  Im_BG->Picture()->Assign(&bg);
-}
-
-// ---- rows
-
-void TEffectSlotEditor::InitEffect() {
-  EffectTypes().ApplyDefaults(side_, Effect.EffectType, MasterOutput(), Effect.Params);
-}
-
-void TEffectSlotEditor::Refresh(bool full) {
-  Bu_Store->SetEnabled(Effect.EffectType != EFX_NONE);
-  if (full) {
-    HideRows();
-    Bu_Delete->SetEnabled(false);
-    Co_Preset->SetText("");
-  }
-  Co_IE->SetItemIndex(CodeToIndex(Effect.EffectType) + 1);
-  {
-    // Showing the state is no click of the user's.
-    auto click = std::move(Ch_Enabled->OnClick);
-    Ch_Enabled->OnClick = nullptr;
-    Ch_Enabled->SetChecked(Effect.On != 0);
-    Ch_Enabled->OnClick = std::move(click);
-  }
-  if (Effect.EffectType == EFX_NONE) {
-    RowCount = 0;
-  } else {
-    const auto rows = EffectTypes().Rows(side_, Effect.EffectType);
-    // A type without rows keeps the rows shown before it.
-    if (!rows.empty()) {
-      RowCount = std::min(static_cast<int>(rows.size()), static_cast<int>(kRowCount));
-      for (int i = 0; i < RowCount; ++i) {
-        const size_t r = static_cast<size_t>(i);
-        const EffectRow& row = rows[r];
-        RowParam[r] = row.Param;
-        RowMin[r] = row.Min;
-        RowMax[r] = row.Max;
-        RowScale[r] = row.Scale;
-        if (RowLabels[r] != nullptr) {
-          RowLabels[r]->SetCaption(row.LabelId != 0 ? GetUIText(row.LabelId)
-                                                    : std::string(row.Label != nullptr ? row.Label : ""));
-          RowUnits[r]->SetCaption(row.Unit != nullptr ? row.Unit : "");
-        }
-      }
-    }
-  }
-  for (int i = 0; i < RowCount; ++i) PlaceRow(i);
-  if (full) {
-    ShowRows(false);
-    SetClientHeight(RowCount > 0 ? Pa_E->Height() + RowCount * kRowPitch + 14 : Pa_E->Height());
-  }
 }
 
 // ---- writing through
@@ -233,33 +84,6 @@ void TEffectSlotEditor::Refresh(bool full) {
 void TEffectSlotEditor::WriteThrough(bool pump) {
   if (HasSlot()) WriteSlot(Effect);
   if (pump) vcl::Application->ProcessMessages();
-}
-
-PresetWords TEffectSlotEditor::PresetFromValues() const {
-  PresetWords w;
-  w.Type = Effect.EffectType;
-  std::copy(std::begin(Effect.Params), std::end(Effect.Params), std::begin(w.Params));
-  return w;
-}
-
-void TEffectSlotEditor::ValuesFromPreset(const PresetWords& words) {
-  Effect.EffectType = words.Type;
-  std::copy(std::begin(words.Params), std::end(words.Params), std::begin(Effect.Params));
-}
-
-// ---- header
-
-void TEffectSlotEditor::Co_IEClick(vcl::TObject* /*Sender*/) {
-  const int index = Co_IE->ItemIndex();
-  Effect.EffectType = index <= 0 ? EFX_NONE : IndexToCode(index - 1);
-  InitEffect();
-  Refresh(true);
-  WriteThrough(true);
-}
-
-void TEffectSlotEditor::Ch_EnabledClick(vcl::TObject* /*Sender*/) {
-  Effect.On = Ch_Enabled->Checked() ? 1 : 0;
-  WriteThrough(false);
 }
 
 void TEffectSlotEditor::Bu_OKClick(vcl::TObject* /*Sender*/) {

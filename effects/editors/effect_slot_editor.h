@@ -28,51 +28,28 @@
 #include "audio/mix_records.h"
 #include "effects/dsp/effect_codes.h"
 #include "effects/editors/editor_host.h"
-#include "effects/editors/effect_rows_form.h"
+#include "effects/editors/kit/effect_type_editor.h"
 
 namespace tw {
 
-class TGUIDIB;
-
-class TEffectSlotEditor : public TEffectRowsForm {
+class TEffectSlotEditor : public TEffectTypeEditor {
  public:
   TEffectSlotEditor(vcl::TComponent* owner, EffectSide side, EffectEditorHost& host);
   ~TEffectSlotEditor() override;
-
-  vcl::TPanel* Pa_E = nullptr;
-  vcl::TLabel* La_Type = nullptr;
-  vcl::TComboBox* Co_IE = nullptr;
-  vcl::TCheckBox* Ch_Enabled = nullptr;
-  vcl::TSpeedButton* Bu_Preview = nullptr;
-  vcl::TImage* Im_BG = nullptr;
-  vcl::TTimer* Ti_CheckPlaying = nullptr;
 
   int PreviewTick = 0;
   int SlotNo = 0;
   int Mode = 0;
   TEffectSlot OldEffect;
   TEffectSlot Effect;
-  // The parameter each row edits.
-  std::array<int32_t, kRowCount> RowParam{};
-
-  int32_t& Param(int row) override;
-  // InitIE / InitSE: the defaults of the current type.
-  void InitEffect();
-  // RefreshIE / RefreshSE.
-  void Refresh(bool full) override;
 
   // ---- handlers
   void FormCreate(vcl::TObject* Sender);
   void FormShow(vcl::TObject* Sender);
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
-  void Co_IEClick(vcl::TObject* Sender);
-  void Ch_EnabledClick(vcl::TObject* Sender);
-  void Bu_OKClick(vcl::TObject* Sender);
+  void Bu_OKClick(vcl::TObject* Sender) override;
   void Bu_CancelClick(vcl::TObject* Sender) override;
-  virtual void Bu_PreviewClick(vcl::TObject* Sender) = 0;
-  void Ti_CheckPlayingTimer(vcl::TObject* Sender);
-
-  EffectSide Side() const { return side_; }
+  void Ti_CheckPlayingTimer(vcl::TObject* Sender) override;
 
  protected:
   // The slot: whether the editor has one to write to, reading and writing it.
@@ -85,24 +62,13 @@ class TEffectSlotEditor : public TEffectRowsForm {
   virtual TEffectSlot InitialSlot() = 0;
   virtual std::string WindowCaption() const = 0;
   virtual bool PreviewShown() const = 0;
-  // The "Drylevel" defaults of a master output.
-  virtual bool MasterOutput() const { return false; }
 
+  uint8_t& HeadOn() override { return Effect.On; }
+  int32_t& HeadType() override { return Effect.EffectType; }
+  ParamArray& HeadParams() override { return Effect.Params; }
   void WriteThrough(bool pump) override;
-  PresetWords PresetFromValues() const override;
-  void ValuesFromPreset(const PresetWords& words) override;
 
   EffectEditorHost& host_;
-
- private:
-  void BuildControls();
-  void PaintBackground();
-  int TypeCount() const;
-  int IndexToCode(int index) const;
-  int CodeToIndex(int code) const;
-  std::string TypeName(int code) const;
-
-  EffectSide side_;
 };
 
 // The insertion-effect editor of one insert slot of an audio track.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/texts/ui_text.h"
-#include "effects/editors/editor_font.h"
+#include "effects/editors/kit/editor_font.h"
 
 namespace tw {
 
@@ -130,7 +130,7 @@ void TFo_PSTS::Refresh(bool full) {
   if (full) ShowRows(true);
 }
 
-PresetWords TFo_PSTS::PresetFromValues() const {
+PresetWords TFo_PSTS::PresetFromValues() {
   PresetWords w;
   w.Type = EffectType;
   w.Params[0] = PitchCents;

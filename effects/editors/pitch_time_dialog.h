@@ -13,7 +13,7 @@
 // User-interface thread only.
 
 #include "effects/editors/editor_host.h"
-#include "effects/editors/effect_rows_form.h"
+#include "effects/editors/kit/effect_rows_form.h"
 
 namespace tw {
 
@@ -52,7 +52,7 @@ class TFo_PSTS : public TEffectRowsForm {
 
  protected:
   void WriteThrough(bool /*pump*/) override {}
-  PresetWords PresetFromValues() const override;
+  PresetWords PresetFromValues() override;
   void ValuesFromPreset(const PresetWords& words) override;
   std::string MessageCaption() const override;
   bool OtherCodesTakeNumber() const override { return true; }

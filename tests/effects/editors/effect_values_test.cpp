@@ -1,4 +1,4 @@
-#include "effects/editors/effect_values.h"
+#include "effects/editors/kit/effect_values.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/texts/ui_text.h"
-#include "effects/editors/effect_values.h"
+#include "effects/editors/kit/effect_values.h"
 #include "tests/effects/editors/editor_fixture.h"
 
 namespace tw {

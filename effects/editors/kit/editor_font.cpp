@@ -1,4 +1,4 @@
-#include "effects/editors/editor_font.h"
+#include "effects/editors/kit/editor_font.h"
 
 #include "core/texts/ui_text.h"
 #include "platform/vcl/graphics.h"

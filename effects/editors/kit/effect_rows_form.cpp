@@ -1,4 +1,4 @@
-#include "effects/editors/effect_rows_form.h"
+#include "effects/editors/kit/effect_rows_form.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "effects/editors/effect_values.h"
+#include "effects/editors/kit/effect_values.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw {
@@ -102,7 +102,7 @@ class TEffectRowsForm : public vcl::TForm {
   // window messages run afterwards).
   virtual void WriteThrough(bool pump) = 0;
   // A preset's words from the current values, and back.
-  virtual PresetWords PresetFromValues() const = 0;
+  virtual PresetWords PresetFromValues() = 0;
   virtual void ValuesFromPreset(const PresetWords& words) = 0;
   // The caption of the preset message boxes.
   virtual std::string MessageCaption() const = 0;
