@@ -13,9 +13,10 @@ namespace tw {
 namespace {
 
 using test::EditorTest;
+using test::kGate;
+
 namespace kit = vcl::testkit;
 
-constexpr int32_t kGate = 0x0100;
 
 class AssignEffectDialogTest : public EditorTest {
  protected:

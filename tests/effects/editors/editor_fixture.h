@@ -19,6 +19,12 @@
 
 namespace tw::test {
 
+// Built-in types the tests choose: amp, gate, reverb, echo.
+inline constexpr int32_t kAmp = 0x0000;
+inline constexpr int32_t kGate = 0x0100;
+inline constexpr int32_t kReverb = 0x1000;
+inline constexpr int32_t kEcho = 0x1500;
+
 class RecordingEditorHost : public EffectEditorHost {
  public:
   explicit RecordingEditorHost(const std::string& iniPath) : ini(iniPath) { project.CreateABuses(); }

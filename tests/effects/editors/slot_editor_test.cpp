@@ -9,11 +9,12 @@ namespace tw {
 namespace {
 
 using test::EditorTest;
+using test::kAmp;
+using test::kGate;
+using test::kReverb;
+
 namespace kit = vcl::testkit;
 
-constexpr int32_t kAmp = 0x0000;
-constexpr int32_t kGate = 0x0100;
-constexpr int32_t kReverb = 0x1000;
 
 TEffectSlot Slot(int32_t type, uint8_t on, std::initializer_list<int32_t> params = {}) {
   TEffectSlot s;
