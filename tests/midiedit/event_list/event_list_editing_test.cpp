@@ -1,0 +1,397 @@
+// Editing in the event list: presses on the table's zones, selection, the
+// in-place editors and what they store, the event dialog on a row and below
+// the list, the keys, and the commands of the menus and the tool bar.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/edit/edit_operations.h"
+#include "core/edit/recorder.h"
+#include "core/ports/midi_scenes.h"
+#include "core/sequencer.h"
+#include "core/settings/app_setting.h"
+#include "core/settings/sequencer_options.h"
+#include "core/song/undo.h"
+#include "core/texts/ui_text.h"
+#include "midiedit/event_list/event_edit_dialog.h"
+#include "shell/dialogs/range_dialog.h"
+#include "shell/main/window_registry.h"
+#include "shell/pickers/patch_picker.h"
+#include "tests/midiedit/event_list/event_list_fixture.h"
+
+namespace tw {
+namespace {
+
+namespace tk = vcl::testkit;
+
+class EventListEditing : public test::EventListCase {
+ protected:
+  void TearDown() override { SetCenterCOctave(4); }
+  // Presses and releases at x in row slot of the list.
+  static void Press(TFo_Event* w, int x, int slot, vcl::TShiftState shift = 0) {
+    const vcl::TPoint p = Cell(x, slot);
+    tk::MouseDown(w->PB_Event, p.X, p.Y, vcl::mbLeft, shift);
+    tk::MouseUp(w->PB_Event, p.X, p.Y, vcl::mbLeft, shift);
+  }
+  // Types text into the value editor a press at x on row slot 1 opened, and
+  // commits it with Enter.
+  static void EditValue(TFo_Event* w, int x, const std::string& text) {
+    Press(w, x, 1);
+    ASSERT_TRUE(w->Ed_Value->Visible()) << x;
+    w->Ed_Value->SetText(text);
+    tk::PressKey(w->Ed_Value, vcl::VK_RETURN);
+    EXPECT_FALSE(w->Ed_Value->Visible());
+    Tick(w);
+  }
+  static const EventPack& Row(TFo_Event* w, int row) { return *LiveSong().GetEvent(w->RowIndex(row)); }
+};
+
+TEST_F(EventListEditing, ValueCellsStoreTheirValuesWithinTheirRanges) {
+  struct Case {
+    uint32_t msg;  // the event on track 3 at tick 0 (0xFF: a tempo event on track 0)
+    int gate;
+    int x;
+    std::string text;
+    std::function<bool(const EventPack&)> check;
+  };
+  const auto data = [](const EventPack& e, int shift) { return static_cast<int>(e.Message >> shift & 0xFF); };
+  const std::vector<Case> cases = {
+      {0x403C90, 480, 300, "300", [&](const EventPack& e) { return data(e, 16) == 127; }},
+      {0x403C90, 480, 300, "-5", [&](const EventPack& e) { return data(e, 16) == 1; }},
+      {0x403C90, 480, 300, "abc", [&](const EventPack& e) { return data(e, 16) == 1; }},
+      {0x403C90, 480, 370, "0", [](const EventPack& e) { return e.Gate == 1; }},
+      {0x403C90, 480, 370, "50000", [](const EventPack& e) { return e.Gate == 50000; }},
+      {0x403C90, 480, 430, "200", [&](const EventPack& e) { return data(e, 24) == 127; }},
+      {0x403C90, 480, 50, "16", [](const EventPack& e) { return (e.Message & 0xFF) == 0x9F; }},
+      {0x403C90, 480, 50, "0", [](const EventPack& e) { return (e.Message & 0xFF) == 0x90; }},
+      {0x403C90, 480, 70, "20000", [](const EventPack& e) { return e.Tick == LiveSong().MBTToTick(9999, 1, 0); }},
+      {0x403C90, 480, 100, "3", [](const EventPack& e) { return e.Tick == 1920; }},
+      {0x403C90, 480, 120, "0", [](const EventPack& e) { return e.Tick == 0; }},
+      {0x4000E0, 0, 240, "9000", [&](const EventPack& e) { return data(e, 8) == 0x7F && data(e, 16) == 0x7F; }},
+      {0x4000E0, 0, 240, "-8192", [&](const EventPack& e) { return data(e, 8) == 0 && data(e, 16) == 0; }},
+      {0x5007B0, 0, 430, "128", [&](const EventPack& e) { return data(e, 16) == 127 && data(e, 8) == 7; }},
+      {0x0005C0, 0, 240, "-1", [&](const EventPack& e) { return data(e, 8) == 0; }},
+      {0x0020D0, 0, 300, "99", [&](const EventPack& e) { return data(e, 8) == 99; }},
+      {0x0351FF, 100, 240, "600", [](const EventPack& e) { return e.Gate == 500; }},
+  };
+  for (const Case& c : cases) {
+    Song& song = LiveSong();
+    song.DeleteEventsIf([](const EventPack&) { return true; });
+    const int track = c.msg == 0x0351FF ? 0 : 3;
+    Add(track, 0, c.gate, c.msg);
+    song.CommitSongChanges();
+    TFo_Event* w = Open(track);
+    ASSERT_EQ(w->EventCount, 1);
+    EditValue(w, c.x, c.text);
+    ASSERT_EQ(w->EventCount, 1);
+    EXPECT_TRUE(c.check(Row(w, 0))) << std::hex << c.msg << std::dec << " x " << c.x << " " << c.text;
+    EXPECT_EQ(Row(w, 0).Selected, 1);
+    w->Close();
+    tk::ProcessEvents();
+  }
+  EXPECT_EQ(GetLastUndoCode(LiveSong()), kEventEditUndoCode);
+}
+
+TEST_F(EventListEditing, TheNoteEditorTakesNameKeysAndSoundsTheNote) {
+  Add(3, 0, 480, 0x405690);  // D 6
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  test::TakeShortMessages(0);
+  Press(w, 240, 1);
+  ASSERT_TRUE(w->Ed_NoteNO->Visible());
+  EXPECT_TRUE(w->Sc_NoteNO->Visible());
+  EXPECT_EQ(w->Ed_NoteNO->Text(), "D 6");
+  EXPECT_EQ(w->Sc_NoteNO->Position(), 127 - 86);
+  test::TakeShortMessages(0);  // the press sounded the event
+  tk::TypeText(w->Ed_NoteNO, "4");
+  EXPECT_EQ(w->Ed_NoteNO->Text(), "D 4");
+  EXPECT_EQ(test::TakeShortMessages(0), std::vector<uint32_t>{0x403E90});
+  tk::PressKey(w->Ed_NoteNO, vcl::VK_RETURN);
+  Tick(w);
+  EXPECT_EQ(Row(w, 0).Message, 0x403E90u);
+
+  SetCenterCOctave(3);
+  Press(w, 240, 1);
+  EXPECT_EQ(w->Ed_NoteNO->Text(), "D 3");
+  tk::TypeText(w->Ed_NoteNO, "e#");
+  EXPECT_EQ(w->Ed_NoteNO->Text(), "F 3");
+  tk::PressKey(w->Ed_NoteNO, vcl::VK_RETURN);
+  Tick(w);
+  EXPECT_EQ(Row(w, 0).Message & 0xFF00, 65u << 8);
+}
+
+TEST_F(EventListEditing, TheControllerListCommitsOrCancelsAndTheKeysWorkAfterwards) {
+  Add(3, 0, 0, 0x5007B0);
+  Add(3, 10, 0, 0x500AB0);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  Press(w, 240, 1);
+  ASSERT_TRUE(w->Co_Control->Visible());
+  EXPECT_EQ(w->Co_Control->ItemIndex(), 7);
+  EXPECT_FALSE(w->KeyPreview());
+  w->Sc_Dummy->SetFocus();  // closed without Enter
+  EXPECT_FALSE(w->Co_Control->Visible());
+  EXPECT_TRUE(w->KeyPreview());
+  EXPECT_EQ(Row(w, 0).Message, 0x5007B0u);
+  tk::PressKey(w, vcl::VK_DOWN);
+  EXPECT_EQ(w->CursorRow, 1);
+
+  Press(w, 240, 2);
+  ASSERT_TRUE(w->Co_Control->Visible());
+  w->Co_Control->SetItemIndex(91);
+  w->Bu_InputClick(w->Bu_Input);
+  Tick(w);
+  EXPECT_EQ(Row(w, 1).Message, 0x505BB0u);
+  EXPECT_TRUE(w->KeyPreview());
+}
+
+TEST_F(EventListEditing, TrackAndMarkerColumnsSelect) {
+  for (int i = 0; i < 12; ++i) Add(3, i * 10, 60, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  Press(w, 30, 4);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{3}));
+  Press(w, 30, 10, vcl::ssShift);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+  Press(w, 30, 6);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{5})) << "a selected row pressed again is selected alone";
+  Press(w, 30, 8, vcl::ssCtrl);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{5, 7}));
+  Press(w, 30, 6, vcl::ssCtrl);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{7}));
+  Press(w, 8, 2);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{1, 7}));
+  Press(w, 8, 2);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{7}));
+  EXPECT_EQ(GetInsertPosition(LiveSong()), 10) << "the insert position follows the pressed event";
+  EXPECT_EQ(w->CursorRow, 1);
+}
+
+TEST_F(EventListEditing, TheKindColumnOpensTheDialogOnTheEvent) {
+  Add(3, 0, 480, 0x50403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_EEdit*>(f);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FocusField, eefKind);
+    d->Ed_NoteOnVel->SetText("100");
+    tk::Click(d->Bu_OK);
+  });
+  tk::Click(w->PB_Event, 150, Cell(150, 1).Y);
+  Tick(w);
+  EXPECT_EQ(Row(w, 0).Message, 0x50643C90u);
+  EXPECT_EQ(Row(w, 0).Selected, 1);
+}
+
+TEST_F(EventListEditing, EnterBelowTheListComposesANewEventAtTheInsertPosition) {
+  Add(3, 0, 480, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  Press(w, 150, 5);
+  EXPECT_TRUE(w->ClickedBelow);
+  bool shown = false;
+  tk::WhenModal([&shown](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_EEdit*>(f);
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    EXPECT_EQ(d->EventIndex, -1);
+    EXPECT_EQ(d->NewTrack, 3);
+    EXPECT_EQ(d->NewTick, 0);
+    d->Ed_Duration->SetText("480");
+    d->Sc_Track->Step(vcl::btNext);  // onto track 2, which the window does not list
+    tk::Click(d->Bu_OK);
+  });
+  tk::PressKey(w, vcl::VK_RETURN);
+  EXPECT_TRUE(shown);
+  Tick(w);
+  EXPECT_EQ(GetInsertPosition(LiveSong()), 480);
+  EXPECT_EQ(w->ShownTrackCount, 2);
+  EXPECT_EQ(w->EventCount, 2);
+  EXPECT_NE(w->Caption().find("2" + GetUIText(0x40150F01)), std::string::npos) << w->Caption();
+  EXPECT_EQ(Row(w, 1).Track, 4);
+  EXPECT_EQ(Row(w, 1).Gate, 480);
+
+  tk::WhenModal([](vcl::TForm* f) { tk::PressKey(f, vcl::VK_ESCAPE); });
+  tk::PressKey(w, vcl::VK_INSERT);
+  Tick(w);
+  EXPECT_EQ(w->EventCount, 2) << "a cancelled dialog adds nothing";
+}
+
+TEST_F(EventListEditing, ADoubleClickOpensTheDialogOnItsRowOrANewEventBelowTheList) {
+  Add(3, 0, 480, 0x50403C90);
+  Add(3, 10, 480, 0x50403E90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  std::vector<int> opened;
+  const auto record = [&opened](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_EEdit*>(f);
+    ASSERT_NE(d, nullptr);
+    opened.push_back(d->EventIndex);
+    opened.push_back(d->FocusField);
+    tk::PressKey(f, vcl::VK_ESCAPE);
+  };
+  tk::WhenModal(record);
+  tk::DoubleClick(w->PB_Event, 30, Cell(30, 2).Y);
+  EXPECT_EQ(opened, (std::vector<int>{w->RowIndex(1), eefValue}));
+  EXPECT_EQ(SelectedRows(w), std::vector<int>{1});
+  opened.clear();
+  tk::WhenModal(record);
+  tk::DoubleClick(w->PB_Event, 30, Cell(30, 6).Y);
+  EXPECT_EQ(opened, (std::vector<int>{-1, eefKind}));
+}
+
+TEST_F(EventListEditing, DraggingDownTheMarkerColumnPaintsASelection) {
+  for (int i = 0; i < 6; ++i) Add(3, i * 10, 60, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  tk::Drag(w->PB_Event, Cell(8, 2), Cell(8, 5), 0, 3);
+  Tick(w);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(EventListEditing, TheWheelCancelsAnEditorAndLeavingTheWindowCommitsIt) {
+  Add(3, 0, 480, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  Press(w, 300, 1);
+  ASSERT_TRUE(w->Ed_Value->Visible());
+  w->Ed_Value->SetText("99");
+  w->FormMouseWheel(-120);
+  EXPECT_FALSE(w->Ed_Value->Visible());
+  Tick(w);
+  EXPECT_EQ(Row(w, 0).Message >> 16 & 0xFF, 0x40u);
+  Press(w, 300, 1);
+  w->Ed_Value->SetText("99");
+  w->FormDeactivate(w);
+  Tick(w);
+  EXPECT_EQ(Row(w, 0).Message >> 16 & 0xFF, 99u);
+}
+
+TEST_F(EventListEditing, KeysMoveTheCursorToggleAndDelete) {
+  AddNotes(40);
+  TFo_Event* w = Open(3, 10);
+  const int page = w->Sc_Event->LargeChange();
+  tk::PressKey(w, vcl::VK_DOWN);
+  tk::PressKey(w, vcl::VK_DOWN);
+  EXPECT_EQ(w->CursorRow, 2);
+  tk::PressKey(w, vcl::VK_UP);
+  EXPECT_EQ(w->CursorRow, 1);
+  tk::PressKey(w, vcl::VK_NEXT);
+  EXPECT_EQ(w->CursorRow, page);
+  EXPECT_EQ(w->ScrollPos(), 1);
+  tk::PressKey(w, vcl::VK_END);
+  EXPECT_EQ(w->CursorRow, 39);
+  EXPECT_EQ(w->ScrollPos(), 40 - page);
+  tk::PressKey(w, vcl::VK_PRIOR);
+  EXPECT_EQ(w->CursorRow, 39 - (page - 1));
+  EXPECT_EQ(w->ScrollPos(), w->CursorRow);
+  tk::PressKey(w, vcl::VK_HOME);
+  EXPECT_EQ(w->CursorRow, 0);
+  EXPECT_EQ(w->ScrollPos(), 0);
+
+  LiveSong().ClearEventSelection();
+  w->FormActivate(w);
+  tk::PressKey(w, vcl::VK_DELETE);
+  Tick(w);
+  EXPECT_EQ(w->EventCount, 40) << "nothing selected: nothing deleted";
+  tk::PressKey(w, vcl::VK_SPACE);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{0}));
+  tk::PressKey(w, vcl::VK_DELETE);
+  Tick(w);
+  EXPECT_EQ(w->EventCount, 39);
+}
+
+TEST_F(EventListEditing, TheInsertRangeSelectsTheListedEventsInIt) {
+  for (int tick : {0, 1000, 3839, 3840, 5000}) Add(3, tick, 60, 0x403C90, tick == 5000 ? 1 : 0);
+  Add(4, 100, 60, 0x403C91, 1);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_Sel*>(f);
+    ASSERT_NE(d, nullptr);
+    d->MBT[1][TFo_Sel::kMeasure].edit->SetText("2");
+    d->MBT[1][TFo_Sel::kBeat].edit->SetText("1");
+    d->MBT[1][TFo_Sel::kTick].edit->SetText("0");
+    tk::Click(d->Bu_OK);
+  });
+  tk::Click(w->Bu_SetInsL);
+  Tick(w);
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(GetInsertPosition(LiveSong()), 0);
+  int track = 0, tick = 0, gate = 0, gate2 = 0, selected = 0;
+  uint32_t msg = 0;
+  for (int i = 0; i < LiveSong().GetEventCount(); ++i) {
+    LiveSong().GetEventData(i, track, tick, gate, gate2, msg, selected);
+    if (track == 4) EXPECT_EQ(selected, 1) << "events of tracks not listed keep theirs";
+  }
+}
+
+TEST_F(EventListEditing, EditCommandsOfTheContextMenu) {
+  Add(3, 0, 60, 0x403C90, 1);
+  Add(3, 100, 60, 0x403E90, 0);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  w->FormActivate(w);
+  Tick(w);
+  EXPECT_TRUE(w->PE_Cut->Enabled());
+  EXPECT_FALSE(w->PE_Undo->Enabled());
+  w->PE_CutClick(w->PE_Cut);
+  Tick(w);
+  EXPECT_EQ(ListedMessages(w), (std::vector<uint32_t>{0x403E90}));
+  EXPECT_TRUE(w->PE_Undo->Enabled());
+  EXPECT_EQ(w->PE_Undo->Caption(), UndoMenuCaption(48, false));
+  EXPECT_TRUE(w->PE_Paste->Enabled());
+  w->PE_UndoClick(w->PE_Undo);
+  Tick(w);
+  EXPECT_EQ(w->EventCount, 2);
+  EXPECT_TRUE(w->PE_Redo->Enabled());
+}
+
+TEST_F(EventListEditing, StepRecordingInANewWindowArmsTheTrackAndOpensAPianoRoll) {
+  std::vector<int> opened;
+  harness.windows.Register(WindowKind::PianoRoll, [&opened](const WindowRequest&) -> vcl::TForm* {
+    opened.push_back(AppStatus->EditorTrackSet);
+    return nullptr;
+  });
+  AppSetting->SetNewStepRec(true);
+  AppSetting->SetStepWindowType(0);
+  Song& song = LiveSong();
+  song.SelectTrack(4, true);
+  song.SetTrackRecArm(3, true);
+  LiveSequencer().recorder.SetCurrentTrack(song, 3);
+  TFo_Event* w = Open(3);
+  EXPECT_TRUE(w->Bu_StepRec->Enabled());
+  tk::Click(w->Bu_StepRec);
+  EXPECT_EQ(opened, std::vector<int>{-1});
+  EXPECT_TRUE(song.IsTrackSelected(3));
+  EXPECT_FALSE(song.IsTrackSelected(4));
+  EXPECT_TRUE(song.GetTrackRecArm(3));
+
+  song.SetTrackRecArm(3, false);
+  Tick(w);
+  EXPECT_FALSE(w->Bu_StepRec->Enabled());
+  AppSetting->SetNewStepRec(false);
+}
+
+TEST_F(EventListEditing, TheInstrumentItemInsertsTheStoredBankAndProgram) {
+  LiveSequencer().output.SendTrackBankProgram(3, 0xFF | 0xFF << 8 | 5 << 16);
+  TFo_Event* w = Open(3);
+  SetInsertPosition(LiveSong(), 960);
+  Tick(w);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* p = dynamic_cast<TFo_Patch*>(f);
+    ASSERT_NE(p, nullptr);
+    tk::Click(p->Bu_OK);
+  });
+  tk::ChooseInNextPopup(w->PT_Ins);
+  tk::Click(w->Bu_Insert);
+  Tick(w);
+  ASSERT_EQ(ListedMessages(w), std::vector<uint32_t>{0x05C0});
+  EXPECT_EQ(Row(w, 0).Tick, 960);
+  EXPECT_EQ(Row(w, 0).Selected, 1);
+}
+
+}  // namespace
+}  // namespace tw
