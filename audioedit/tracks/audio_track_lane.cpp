@@ -326,9 +326,12 @@ void TFo_ATrack::RebuildLane() {
     song.TickToMBT(song.TimeToTick(LeftTime), k, beat, tick);
     const int step = kMeasureStepTable[ZoomIndex];
     if (ZoomIndex < 4) k = (k - 1) / step * step + 1;
-    for (;;) {
+    // (A measure that does not lie later than the one before - no tempo
+    // map while the song is being replaced - ends the ruler.)
+    for (int32_t previous = -1;;) {
       const int32_t t = static_cast<int32_t>(song.TickToTime(song.MBTToTick(k, 1, 0)));
-      if (t >= right) break;
+      if (t >= right || t <= previous) break;
+      previous = t;
       const int x = (t - LeftTime) / z;
       c.TextOut(x + 4, 3, std::to_string(k));
       c.Pen()->SetColor(strong);

@@ -747,5 +747,42 @@ TEST_F(AudioTrackWindow, TheMainWindowsSelectCommandsAndTheWheelReachTheWindow) 
   EXPECT_EQ(win->ZoomIndex, 6) << "Ctrl and the left button zoom in";
 }
 
+
+TEST_F(AudioTrackWindow, ALinkedPairTakesAPairOfEqualTakesAndOpensBoth) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  song().SetEndMeasure(40);
+  const int left = AddTake(p, home.Path(), "l.WAF", 22050, 100);
+  const int right = AddTake(p, home.Path(), "r.WAF", 22050, -100);
+  AddTake(p, home.Path(), "odd.WAF", 100, 1);
+  ASSERT_EQ(win->CreateTrackInFreeSlots(2), 0);
+  ShowTracksFirst();
+  Tick();
+  tk::Click(win->Bu_Write);
+  const int z = kZoomTable[win->ZoomIndex];
+  const int x = win->LaneLeft + 20000 / z;
+  tk::MouseDown(win, x, RowY(0));
+  EXPECT_EQ(win->WriteTrackCount, 2);
+  tk::MouseUp(win, x, RowY(0));
+  int placed = 0;
+  for (int i = 0; i < p.GetAudioEventCount(); ++i) {
+    const TAEvent& ev = p.GetAudioEvent(i);
+    if (ev.Start == 20000 && ((ev.Track == 0 && ev.Word == left) || (ev.Track == 1 && ev.Word == right))) ++placed;
+  }
+  EXPECT_EQ(placed, 2);
+
+  // The entry after "r.WAF" has another length: track 1 alone takes it.
+  win->Co_Write->SetItemIndex(right);
+  tk::MouseDown(win, x, RowY(1));
+  EXPECT_EQ(win->WriteTrackCount, 1);
+  tk::MouseUp(win, x, RowY(1));
+
+  tk::Click(win->Bu_Write);
+  tk::DoubleClick(win, x + 3, RowY(0));
+  EXPECT_EQ(AppStatus->WaveEditFiles[0], home.Path() + "l.WAF");
+  EXPECT_EQ(AppStatus->WaveEditFiles[1], home.Path() + "r.WAF");
+  EXPECT_TRUE(win->OpenWaveEditPending);
+}
+
 }  // namespace
 }  // namespace tw
