@@ -452,7 +452,11 @@ void TFo_ATrack::FormActivate(vcl::TObject* /*Sender*/) {
   if (target < 10 || target == 13) SetEditTarget(target == 1 ? 1 : 0);
 }
 
-void TFo_ATrack::FormDeactivate(vcl::TObject* /*Sender*/) { EraseInputBoxes(); }
+void TFo_ATrack::FormDeactivate(vcl::TObject* /*Sender*/) {
+  EraseInputBoxes();
+  // A key released in another window never reaches this one.
+  KeyHeld = false;
+}
 
 // ------------------------------------------------------------------ helpers
 
@@ -687,7 +691,7 @@ void TFo_ATrack::Pa_OnpuTClick(vcl::TObject* /*Sender*/) {
   if (SC_OnpuT->CanFocus()) SC_OnpuT->SetFocus();
   auto* palette = new TFo_Onpu(Pa_Track);
   const vcl::TPoint at = Pa_OnpuT->ClientToScreen(vcl::TPoint{0, 0});
-  palette->Popup(Handle(), at, NoteRow * 10 + NoteColumn, GetUIText(kATNoteText));
+  palette->Popup(SC_OnpuT->Handle(), at, NoteRow * 10 + NoteColumn, GetUIText(kATNoteText));
 }
 
 void TFo_ATrack::SC_OnpuTClick(vcl::TObject* /*Sender*/, vcl::TUDBtnType Button) {

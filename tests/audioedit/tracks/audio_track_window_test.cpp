@@ -396,6 +396,17 @@ TEST_F(AudioTrackWindow, PressesSelectFocusAndToggleTheRowsSwitches) {
   key = vcl::VK_SUBTRACT;
   win->FormKeyDown(win, key, 0);
   EXPECT_EQ(win->GridTicks, 1);
+
+  // The note palette answers with keys to the picker's up-down, which the
+  // form previews: the half note, dotted.
+  tk::Click(win->Pa_OnpuT);
+  tk::ProcessEvents();
+  for (vcl::WORD k : {vcl::WORD('2'), vcl::VK_DECIMAL}) {
+    vcl::PostMessage(win->SC_OnpuT->Handle(), vcl::WM_KEYDOWN, k, 0);
+    vcl::PostMessage(win->SC_OnpuT->Handle(), vcl::WM_KEYUP, k, 0);
+  }
+  tk::RunUntil([&] { return win->GridTicks == 2880; }, 2000);
+  EXPECT_EQ(win->GridTicks, 2880);
 }
 
 TEST_F(AudioTrackWindow, InputCellsAndListsPadTheirFirstPairsDifferently) {
