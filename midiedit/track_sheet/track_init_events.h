@@ -61,7 +61,6 @@ class TFo_InsIni : public vcl::TForm, public InsertSetupChoice {
  private:
   Song& song_;
   InsertSetupOptions options_;
-  bool proposedSet_ = false;
 };
 
 // Inserts the chosen events for track t at tick, in their fixed order, each

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_project.h"
+#include "audio/mix_records.h"
 #include "core/edit/recorder.h"
 #include "core/edit/track_operations.h"
 #include "core/ports/midi_scenes.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
+#include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
@@ -541,6 +544,73 @@ TEST_F(TrackSheet, DoubleClickOnATrackNumberOpensTheChosenEditorForThatTrackAlon
   Tick();
   EXPECT_EQ(Selected(), (std::vector<int>{4}));
   EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(TrackSheet, TheDeviceListCommitsTheChosenPortAndEnterCommitsTheNameEditor) {
+  PressList(3, 250);
+  ASSERT_TRUE(win->Co_DeviceName->Visible());
+  EXPECT_EQ(win->Co_DeviceName->Items()->Count(), 320);
+  EXPECT_EQ(win->Co_DeviceName->ItemIndex(), 0);
+  tk::ChooseComboItem(win->Co_DeviceName, 64 + 7);
+  tk::ProcessEvents();
+  EXPECT_FALSE(win->Co_DeviceName->Visible());
+  EXPECT_EQ(song().GetTrackPort(3), 64 + 7);
+
+  PressList(4, 100);
+  ASSERT_TRUE(win->Ed_TrackName->Visible());
+  tk::TypeText(win->Ed_TrackName, "Bass");
+  tk::PressKey(win->Ed_TrackName, vcl::VK_RETURN);
+  tk::ProcessEvents();
+  EXPECT_FALSE(win->Ed_TrackName->Visible());
+  EXPECT_EQ(song().GetTrackName(4), "Bass");
+}
+
+TEST_F(TrackSheet, ThePatchCellOpensThePickerOnAMidiPortAndTheSynthMenuOnASynthPort) {
+  tk::Click(win->Bu_EDView);
+  std::string opened;
+  tk::WhenModal([&opened](vcl::TForm* f) {
+    opened = f->Caption();
+    f->Close();
+  });
+  PressList(3, win->PatchLeft() + 10);
+  tk::ProcessEvents();
+  EXPECT_FALSE(opened.empty()) << "the patch picker came up";
+  EXPECT_EQ(win->PatchPickerPending, 0);
+
+  // A synth port: the popup acts on slot 0 of the synth's audio track.
+  AudioProject& project = harness.main()->Project();
+  ASSERT_TRUE(project.CreateATrack(2));
+  TEffectSlot slot;
+  ASSERT_TRUE(project.GetATrackEffect(2, 0, slot));
+  slot.On = 1;
+  slot.EffectType = 0x0100;
+  project.SetATrackEffect(2, 0, slot);
+  song().SetTrackPort(5, 64 + 2);
+  tk::ChooseInNextPopup(win->PP_NoAssign);
+  PressList(5, win->PatchLeft() + 10);
+  tk::ProcessEvents();
+  EXPECT_EQ(win->PlugInSynth, 2);
+  EXPECT_FALSE(win->PP_Library->Enabled()) << "no synth plug-in in the slot";
+  ASSERT_TRUE(project.GetATrackEffect(2, 0, slot));
+  EXPECT_EQ(slot.EffectType, EFX_NONE);
+  EXPECT_EQ(slot.On, 0);
+  EXPECT_EQ(tk::LastPopupPoint(), win->ClientToScreen(vcl::Point(win->PatchLeft(), win->ListTop + 18 * 6)));
+}
+
+TEST_F(TrackSheet, AutoScrollKeepsThePlayPositionsMeasureVisible) {
+  song().SetEndMeasure(100);
+  Tick();
+  LiveSequencer().transport.Locate(song().MBTToTick(30, 1, 0), false);
+  SetScrollType(0);
+  win->CheckScroll();
+  EXPECT_EQ(win->Sc_Measure->Position(), 29);
+  SetScrollType(1);
+  const int page = win->Sc_Measure->LargeChange();
+  win->Sc_Measure->SetPosition(0);
+  win->CheckScroll();
+  EXPECT_LE(win->Sc_Measure->Position(), 29);
+  EXPECT_GT(win->Sc_Measure->Position() + page - 1, 28);
+  EXPECT_EQ(win->Sc_Measure->Position() % page, 0) << "page-wise";
 }
 
 }  // namespace
