@@ -110,6 +110,14 @@ TFo_Track::~TFo_Track() {
   // FormDestroy.
   Closing = 1;
   Ti_Check->SetEnabled(false);
+  // The controls go with the form: none of their events may reach it now.
+  for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(Ed_TrackName), static_cast<vcl::TWinControl*>(Co_DeviceName),
+                              static_cast<vcl::TWinControl*>(Ed_ValueEdit), static_cast<vcl::TWinControl*>(Sc_ValueEdit)}) {
+    c->OnExit = nullptr;
+  }
+  Ed_ValueEdit->OnChange = nullptr;
+  Sc_ValueEdit->OnChange = nullptr;
+  Co_DeviceName->OnClick = nullptr;
   if (Fo_Track == this) {
     Fo_Track = nullptr;
     if (AppStatus != nullptr) AppStatus->TrackWindowOpen = false;

@@ -244,6 +244,7 @@ void TFo_Track::Bi_TrackMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton Butt
 // ------------------------------------------------------------ committing
 
 bool TFo_Track::EraseInputBoxes(vcl::TObject* Sender) {
+  if (Closing != 0) return false;
   bool open = false;
   if (Ed_TrackName->Visible()) {
     open = true;
