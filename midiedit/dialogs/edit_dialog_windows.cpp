@@ -1,7 +1,25 @@
+// The bulk edit dialogs as the window registry makes them: quantize (its
+// scope the request's target; -1 the input quantize settings).
+
+#include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/midiedit_windows.h"
 
 namespace tw {
 
-void RegisterEditDialogs(WindowRegistry&) {}
+namespace {
+
+vcl::TComponent* OwnerOf(const WindowRequest& request) {
+  return request.owner != nullptr ? request.owner : vcl::Application;
+}
+
+}  // namespace
+
+void RegisterEditDialogs(WindowRegistry& windows) {
+  windows.Register(WindowKind::QuantizeDialog, [](const WindowRequest& request) -> vcl::TForm* {
+    auto* dialog = vcl::CreateForm<TFo_Quantize>(OwnerOf(request));
+    dialog->Scope = request.target;
+    return dialog;
+  });
+}
 
 }  // namespace tw

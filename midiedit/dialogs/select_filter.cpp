@@ -7,6 +7,7 @@
 
 #include "core/edit/common_helpers.h"
 #include "core/texts/ui_text.h"
+#include "midiedit/dialogs/live_trial.h"
 #include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
@@ -272,11 +273,8 @@ void TFo_SeFilter::Build() {
 
 void TFo_SeFilter::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*this, 0x40250000);
-  // Every control that names a text id in its Tag takes that text.
-  for (int i = 0; i < ComponentCount(); ++i) {
-    auto* control = dynamic_cast<vcl::TControl*>(Components(i));
-    if (control != nullptr && control->Tag() != 0) CaptionFromText(*control, static_cast<int32_t>(control->Tag()));
-  }
+  CaptionsFromTags(*this);
+  for (vcl::TTabSheet* page : Pages) CaptionFromText(*page, static_cast<int32_t>(page->Tag()));
   for (vcl::TCheckBox* box : NotBoxes) CaptionFromText(*box, 0x40250004);
   for (int k = 0; k < F::kKinds; ++k) CaptionFromText(*KindBoxes[static_cast<size_t>(k)], kKindText[k]);
   CaptionFromText(*Gr_Event, 0x40250005);

@@ -1,0 +1,84 @@
+#include "midiedit/dialogs/live_trial.h"
+
+#include <cstdint>
+
+#include "core/edit/recorder.h"
+#include "core/playback/engine_state.h"
+#include "core/song/undo.h"
+#include "shell/main/ui_captions.h"
+#include "shell/settings/dialog_kit.h"
+
+namespace tw {
+
+int ValueField::Value() const { return static_cast<int16_t>(UpDownValue(*Sc)); }
+
+void ValueField::Set(int value) const { Sc->SetPosition(value); }
+
+ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int min,
+                         int max, int position) {
+  ValueField f;
+  f.Ed = NewControl<vcl::TEdit>(owner, parent, left, top, width, 21);
+  f.Sc = AddUpDown(owner, parent, f.Ed, min, max, position);
+  f.Ed->SetText(std::to_string(position));
+  return f;
+}
+
+void CaptionsFromTags(vcl::TComponent& form) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    vcl::TComponent* c = form.Components(i);
+    if (c->Tag() <= 0xFF) continue;
+    if (dynamic_cast<vcl::TLabel*>(c) != nullptr || dynamic_cast<vcl::TCheckBox*>(c) != nullptr ||
+        dynamic_cast<vcl::TGroupBox*>(c) != nullptr) {
+      CaptionFromText(*static_cast<vcl::TControl*>(c), static_cast<int32_t>(c->Tag()));
+    }
+  }
+}
+
+LiveTrial::LiveTrial(vcl::TForm* form, Sequencer& seq, vcl::TWinControl* parent, vcl::TRect previewBounds)
+    : seq_(seq) {
+  PreviewTick = seq.song.GetSongPosition();
+  Bu_Preview = new vcl::TSpeedButton(form);
+  Bu_Preview->SetParent(parent);
+  Bu_Preview->SetBounds(previewBounds.Left, previewBounds.Top, previewBounds.Right - previewBounds.Left,
+                        previewBounds.Bottom - previewBounds.Top);
+  Bu_Preview->SetGroupIndex(1);
+  Bu_Preview->SetAllowAllUp(true);
+  Bu_Preview->SetCaption("プレビュー");
+  Bu_Preview->OnClick = [this](vcl::TObject*) { TogglePreview(); };
+  Ti_Check = new vcl::TTimer(form);
+  Ti_Check->SetInterval(50);
+  Ti_Check->OnTimer = [this](vcl::TObject*) { ShowPlaying(); };
+}
+
+void LiveTrial::TakeBack() {
+  if (!Applied) return;
+  UndoRedo(seq_.song, false);
+  Applied = false;
+}
+
+void LiveTrial::TogglePreview() {
+  Transport& transport = seq_.transport;
+  if (!transport.GetPlaying()) {
+    transport.Locate(PreviewTick, false);
+    vcl::Application->ProcessMessages();
+  }
+  if (transport.IsCountingIn() || seq_.recorder.IsRecording()) {
+    transport.EndRecording(true);
+  } else if (seq_.engine.PlayModeValue.load() <= 0) {
+    transport.SetPlaying(!transport.GetPlaying());
+  } else if (transport.GetPlaying()) {
+    transport.SetPlaying(false);
+  } else {
+    seq_.Engine().APlayStandby1();
+    transport.SetPlaying(true);
+    seq_.Engine().APlay();
+  }
+  ShowPlaying();
+}
+
+void LiveTrial::ShowPlaying() {
+  const bool playing = seq_.transport.GetPlaying();
+  if (Bu_Preview->Down() != playing) Bu_Preview->SetDown(playing);
+}
+
+}  // namespace tw

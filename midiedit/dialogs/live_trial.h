@@ -1,0 +1,64 @@
+#pragma once
+// What the bulk edit dialogs (quantize, event change, controller data) share:
+// fields of an edit with its up-down, and the live trial. Every change of a
+// setting takes the previous trial back through the undo ring and applies
+// the settings again as one undo step, so the song always shows the result;
+// OK keeps it, Cancel takes it back, Escape closes and keeps it. The Preview
+// button plays the song from where it stood when the dialog opened.
+//
+// User-interface thread only.
+
+#include "core/sequencer.h"
+#include "platform/vcl/vcl.h"
+
+namespace tw {
+
+// An edit with the up-down that holds its value.
+struct ValueField {
+  vcl::TEdit* Ed = nullptr;
+  vcl::TUpDown* Sc = nullptr;
+  // The number typed (held to the range), as a signed 16-bit number.
+  int Value() const;
+  void Set(int value) const;
+};
+
+// An edit of width (the up-down added beside it) on parent at (left, top).
+ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int min,
+                         int max, int position);
+
+// Every label, check box and group box of the form whose Tag holds a text id
+// (above 0xFF) takes that text as its caption.
+void CaptionsFromTags(vcl::TComponent& form);
+
+class LiveTrial {
+ public:
+  // Makes the Preview button (on parent, at the bounds given) and the check
+  // timer (50 ms) that keeps it down exactly while the song plays.
+  LiveTrial(vcl::TForm* form, Sequencer& seq, vcl::TWinControl* parent, vcl::TRect previewBounds);
+  LiveTrial(const LiveTrial&) = delete;
+  LiveTrial& operator=(const LiveTrial&) = delete;
+
+  Sequencer& Seq() const { return seq_; }
+  Song& LiveSongOf() const { return seq_.song; }
+
+  // A trial (with its undo step) stands and is not yet kept or taken back.
+  bool Applied = false;
+  // Settings are being loaded: changes do not apply.
+  bool Loading = true;
+  // The song position when the dialog was made; the preview plays from there.
+  int PreviewTick = 0;
+
+  vcl::TSpeedButton* Bu_Preview;
+  vcl::TTimer* Ti_Check;
+
+  // Takes a standing trial back (one undo step).
+  void TakeBack();
+  // Plays from PreviewTick, or stops; ends a count-in or a recording.
+  void TogglePreview();
+  void ShowPlaying();
+
+ private:
+  Sequencer& seq_;
+};
+
+}  // namespace tw
