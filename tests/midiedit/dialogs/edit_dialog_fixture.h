@@ -29,6 +29,7 @@ class EditDialogTest : public ::testing::Test {
     song().SelectTrack(3, true);
     song().SetEditTarget(0);
     song().SetMidiEditFlag(MidiEditFlag::Selection, 0, true);
+    harness.main()->Tick();  // the Do menu follows the selection
   }
   static Song& song() { return LiveSong(); }
 
