@@ -476,7 +476,7 @@ void TFo_Quantize::DrawNotePicture(vcl::TPaintBox* box, int col, int row) {
   c.Brush()->SetStyle(vcl::bsSolid);
   c.Brush()->SetColor(vcl::clBtnFace);
   c.FillRect(vcl::Rect(0, 0, box->Width(), box->Height()));
-  if (NoteValueTicks(col, row) == 0) return;  // a pair outside the table has no picture
+  if (NoteValueLength(col, row) == 0) return;  // a pair outside the table has no picture
   const int x = col * kNoteCellWidth;
   const int y = row * kNoteCellHeight;
   c.CopyRect(vcl::Rect(0, 0, kNoteCellWidth, kNoteCellHeight), glyphs_->Canvas(),
@@ -484,12 +484,12 @@ void TFo_Quantize::DrawNotePicture(vcl::TPaintBox* box, int col, int row) {
 }
 
 void TFo_Quantize::CheckSTick() {
-  const int ticks = NoteValueTicks(NoteCol, NoteRow);
+  const int ticks = NoteValueLength(NoteCol, NoteRow);
   STick.Ed->SetText(ticks > 0 ? std::to_string(ticks) : "");
 }
 
 void TFo_Quantize::CheckSTickD() {
-  const int ticks = NoteValueTicks(DurNoteCol, DurNoteRow);
+  const int ticks = NoteValueLength(DurNoteCol, DurNoteRow);
   STickD.Ed->SetText(ticks > 0 ? std::to_string(ticks) : "");
 }
 
@@ -549,7 +549,7 @@ void TFo_Quantize::StepGrooveNote(vcl::TUDBtnType button) {
 }
 
 void TFo_Quantize::CheckSTickG() {
-  const int ticks = NoteValueTicks(GrooveNoteCol, GrooveNoteRow);
+  const int ticks = NoteValueLength(GrooveNoteCol, GrooveNoteRow);
   Sc_OnpuG->SetTag(ticks > 0 ? ticks : 1);
   CheckGQ();
 }

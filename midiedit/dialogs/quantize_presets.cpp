@@ -69,7 +69,7 @@ class FieldReader {
 
 }  // namespace
 
-int NoteValueTicks(int column, int row) {
+int NoteValueLength(int column, int row) {
   if (column < 0 || column > 6 || row < 0 || row > 3) return 0;
   return kNoteValues[row][column];
 }

@@ -19,7 +19,7 @@ namespace tw {
 
 // The note-value table: column 0..6 (64th .. whole), row 0 dotted, 1 plain,
 // 2 triplet, 3 quintuplet; 0 for a pair outside the table.
-int NoteValueTicks(int column, int row);
+int NoteValueLength(int column, int row);
 
 struct NormalQuantize {
   int noteCol = 4, noteRow = 1;

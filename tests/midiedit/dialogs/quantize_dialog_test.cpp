@@ -328,8 +328,8 @@ TEST(QuantizePresetText, RoundTripsEveryPageAndReadsDamageAsDefaults) {
   const NoteQuantize dn = ReadNotePreset("02");
   EXPECT_EQ(dn.lines[0].left, 127);
   EXPECT_EQ(dn.lines[0].right, 0);
-  EXPECT_EQ(NoteValueTicks(7, 1), 0);
-  EXPECT_EQ(NoteValueTicks(0, 3), 24);
+  EXPECT_EQ(NoteValueLength(7, 1), 0);
+  EXPECT_EQ(NoteValueLength(0, 3), 24);
 }
 
 }  // namespace
