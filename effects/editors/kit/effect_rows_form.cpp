@@ -88,6 +88,9 @@ void TEffectRowsForm::FreeRows() {
     edit->OnEnter = nullptr;
     edit->OnExit = nullptr;
   }
+  // Hidden first, so that the focus leaves a value box while it is whole:
+  // the window layer would report the focus leaving a box being destroyed.
+  HideRows();
   for (int i = 0; i < kRowCount; ++i) {
     const size_t r = static_cast<size_t>(i);
     vcl::TControl* controls[] = {RowLabels[r], RowKnobs[r], RowLanes[r], RowEdits[r], RowUnits[r]};
