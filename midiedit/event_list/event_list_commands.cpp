@@ -17,6 +17,7 @@
 #include "midiedit/dialogs/select_filter.h"
 #include "midiedit/event_list/event_edit_dialog.h"
 #include "midiedit/event_list/event_list_window.h"
+#include "midiedit/track_sheet/track_init_events.h"
 #include "shell/dialogs/range_dialog.h"
 #include "shell/main/edit_commands.h"
 #include "shell/main/main_window.h"
@@ -281,8 +282,7 @@ void TFo_Event::PE_CreateCClick(vcl::TObject* /*Sender*/) {
 
 void TFo_Event::Po_InsertPopup(vcl::TObject* /*Sender*/) {
   PT_Ins->SetEnabled(CurrentTrack > 2);
-  // The track-initialisation events need their dialog, which is not here yet.
-  PT_Ini->SetEnabled(false);
+  PT_Ini->SetEnabled(CurrentTrack > 2);
 }
 
 void TFo_Event::Bu_InsertClick(vcl::TObject* /*Sender*/) {
@@ -312,7 +312,25 @@ void TFo_Event::PT_InsClick(vcl::TObject* /*Sender*/) {
   if (program != 0xFF) insert((0xC0 + ch) | program << 8);
 }
 
-void TFo_Event::PT_IniClick(vcl::TObject* /*Sender*/) {}
+void TFo_Event::PT_IniClick(vcl::TObject* /*Sender*/) {
+  const int track = CurrentTrack;
+  if (track < 3 || track >= kTrackSlots) return;
+  auto* dialog = vcl::CreateForm<TFo_InsIni>(this, song_);
+  dialog->InsertTick = InsertPos;
+  dialog->HideInterval();
+  dialog->ShowModal();
+  const bool ok = dialog->Cancelled == 0;
+  const InsertSetupOptions options = dialog->ReadOptions();
+  const int tick = dialog->InsertTick;
+  dialog->Free();
+  if (!ok) return;
+  // The label shows the chosen position until the next tick.
+  InsertPos = tick;
+  PrintInsL();
+  if (!song_.TrackExists(track)) song_.SetTrackName(track, "");
+  song_.ClearEventSelection();
+  InsertTrackInitEvents(song_, track, tick, options);
+}
 
 void TFo_Event::Bu_SetInsLClick(vcl::TObject* /*Sender*/) {
   auto* dialog = vcl::CreateForm<TFo_Sel>(this, song_);

@@ -15,6 +15,7 @@
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
 #include "midiedit/event_list/event_edit_dialog.h"
+#include "midiedit/track_sheet/track_init_events.h"
 #include "shell/dialogs/range_dialog.h"
 #include "shell/main/window_registry.h"
 #include "shell/pickers/patch_picker.h"
@@ -391,6 +392,40 @@ TEST_F(EventListEditing, TheInstrumentItemInsertsTheStoredBankAndProgram) {
   ASSERT_EQ(ListedMessages(w), std::vector<uint32_t>{0x05C0});
   EXPECT_EQ(Row(w, 0).Tick, 960);
   EXPECT_EQ(Row(w, 0).Selected, 1);
+}
+
+TEST_F(EventListEditing, TrackInitialisationEventsGoToTheCurrentTrackAtTheChosenPosition) {
+  LiveSequencer().output.SendTrackBankProgram(3, 0xFF | 0xFF << 8 | 5 << 16);
+  Add(3, 0, 60, 0x403C90, 1);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  SetInsertPosition(LiveSong(), 3840);
+  Tick(w);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_InsIni*>(f);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Ed_Pitch->Visible());
+    EXPECT_EQ(d->Ed_Meas->Text(), "2");
+    for (vcl::TCheckBox* box : d->Mixer) box->SetChecked(false);
+    d->Ch_Patch->SetChecked(true);
+    d->Ch_RAC->SetChecked(true);
+    d->Ed_Beat->SetText("2");
+    tk::Click(d->Bu_OK);
+  });
+  tk::ChooseInNextPopup(w->PT_Ini);
+  tk::Click(w->Bu_Insert);
+  EXPECT_EQ(w->InsertPos, 3840 + 960);
+  Tick(w);
+  EXPECT_EQ(ListedMessages(w), (std::vector<uint32_t>{0x403C90, 0x79B0, 0x05C0}));
+  EXPECT_EQ(SelectedRows(w), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Row(w, 1).Tick, 3840 + 960);
+  EXPECT_EQ(GetInsertPosition(LiveSong()), 3840) << "the song's insert position is kept";
+
+  TFo_Event* tempo = Open(0);
+  tk::ChooseInNextPopup(nullptr);
+  tk::Click(tempo->Bu_Insert);
+  EXPECT_FALSE(tempo->PT_Ini->Enabled());
+  EXPECT_FALSE(tempo->PT_Ins->Enabled());
 }
 
 }  // namespace
