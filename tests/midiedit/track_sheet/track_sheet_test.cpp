@@ -613,5 +613,76 @@ TEST_F(TrackSheet, AutoScrollKeepsThePlayPositionsMeasureVisible) {
   EXPECT_EQ(win->Sc_Measure->Position() % page, 0) << "page-wise";
 }
 
+TEST_F(TrackSheet, TheRangeIsInvertedOnTheWayToTheScreenAndMeasureNumbersShowTwoDigits) {
+  AppSetting->SetTTWall(false);
+  win->FormPaint(win);
+  song().SetEndMeasure(300);
+  Tick();
+  auto header = [this](int column) {
+    std::vector<vcl::TColor> pixels;
+    for (int y = 0; y < 18; ++y) {
+      for (int x = 18 * column; x < 18 * column + 18; ++x) pixels.push_back(win->GridBitmap->Canvas()->Pixels(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<vcl::TColor> first = header(0);
+  EXPECT_NE(first, header(1)) << "measure 1 is numbered, measure 2 is not";
+  win->Sc_Measure->SetPosition(100);
+  EXPECT_EQ(win->FirstMeasure, 100);
+  EXPECT_EQ(header(0), first) << "measure 101 reads 01";
+  EXPECT_EQ(win->La_Measure->Caption().substr(0, 4), "101(");
+
+  // The bitmap keeps the plain grid; the form shows the range inverted.
+  win->Sc_Measure->SetPosition(0);
+  song().SetMeasureRange(2, 3);
+  Tick();
+  const int x = 18 + 9, y = 18 * 8 + 9;
+  const vcl::TColor plain = win->GridBitmap->Canvas()->Pixels(x, y) & 0xFFFFFF;
+  EXPECT_EQ(plain, vcl::ColorToRGB(vcl::clBtnFace) & 0xFFFFFF);
+  EXPECT_EQ(win->Canvas()->Pixels(win->ListWidth + x, win->ListTop + y) & 0xFFFFFF, plain ^ 0xFFFFFF);
+  // A range outside the shown columns inverts nothing.
+  song().SetMeasureRange(250, 260);
+  Tick();
+  EXPECT_EQ(win->Canvas()->Pixels(win->ListWidth + x, win->ListTop + y) & 0xFFFFFF, plain);
+}
+
+TEST_F(TrackSheet, ScrollingDrawsTheSamePictureAsAFullPaint) {
+  AppSetting->SetDrawSpace(true);
+  song().SetEndMeasure(120);
+  for (int t = 3; t < 40; ++t) {
+    song().CreateTrack(t);
+    for (int m = t % 5; m < 100; m += 3 + t % 7) song().InsertEvent(t, m * 3840 + t, 10, 10, kSheetNote, 0, false);
+    song().MarkTrackDataChanged(t);
+  }
+  song().PublishTrackChanges();
+  song().CommitSongChanges();
+  Tick();
+  auto picture = [this] {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < win->GridBitmap->Height(); ++y) {
+      const uint32_t* line = win->GridBitmap->ScanLine(y);
+      p.insert(p.end(), line, line + win->GridBitmap->Width());
+    }
+    return p;
+  };
+  for (bool wall : {false, true}) {
+    AppSetting->SetTTWall(wall);
+    win->FormPaint(win);
+    struct Move {
+      vcl::TScrollBar* bar;
+      int to;
+    };
+    for (const Move& m : {Move{win->Sc_Track, 5}, Move{win->Sc_Track, 2}, Move{win->Sc_Measure, 7},
+                          Move{win->Sc_Measure, 3}, Move{win->Sc_Track, 40}, Move{win->Sc_Measure, 90}}) {
+      SCOPED_TRACE(std::to_string(m.to) + (wall ? " wall" : ""));
+      m.bar->SetPosition(m.to);
+      const std::vector<uint32_t> scrolled = picture();
+      win->PaintedFirstMeasure = win->PaintedTrackTop = -9999;
+      win->Pa_MeasurePaint(win);
+      EXPECT_TRUE(scrolled == picture());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tw
