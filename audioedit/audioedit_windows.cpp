@@ -6,6 +6,10 @@ void RegisterAudioEditWindows(WindowRegistry& windows) {
   RegisterMixerWindows(windows);
   RegisterAudioMixerWindows(windows);
   RegisterAudioTrackWindows(windows);
+  RegisterWaveEditorWindows(windows);
+  RegisterAudioEntryWindows(windows);
+  RegisterSurroundPanWindows(windows);
+  RegisterAudioControlWindows(windows);
 }
 
 }  // namespace tw

@@ -13,5 +13,9 @@ void RegisterAudioEditWindows(WindowRegistry& windows);
 void RegisterMixerWindows(WindowRegistry& windows);
 void RegisterAudioMixerWindows(WindowRegistry& windows);
 void RegisterAudioTrackWindows(WindowRegistry& windows);
+void RegisterWaveEditorWindows(WindowRegistry& windows);
+void RegisterAudioEntryWindows(WindowRegistry& windows);
+void RegisterSurroundPanWindows(WindowRegistry& windows);
+void RegisterAudioControlWindows(WindowRegistry& windows);
 
 }  // namespace tw

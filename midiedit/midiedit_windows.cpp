@@ -4,6 +4,7 @@ namespace tw {
 
 void RegisterMidiEditWindows(WindowRegistry& windows) {
   RegisterPianoRollWindows(windows);
+  RegisterScoreWindows(windows);
   RegisterEventListWindows(windows);
   RegisterTrackSheetWindows(windows);
   RegisterEditDialogs(windows);

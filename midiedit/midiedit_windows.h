@@ -11,6 +11,7 @@ void RegisterMidiEditWindows(WindowRegistry& windows);
 
 // Each area's own kinds.
 void RegisterPianoRollWindows(WindowRegistry& windows);
+void RegisterScoreWindows(WindowRegistry& windows);
 void RegisterEventListWindows(WindowRegistry& windows);
 void RegisterTrackSheetWindows(WindowRegistry& windows);
 void RegisterEditDialogs(WindowRegistry& windows);

@@ -1,0 +1,7 @@
+#include "audioedit/audioedit_windows.h"
+
+namespace tw {
+
+void RegisterSurroundPanWindows(WindowRegistry&) {}
+
+}  // namespace tw

@@ -1,0 +1,7 @@
+#include "midiedit/midiedit_windows.h"
+
+namespace tw {
+
+void RegisterScoreWindows(WindowRegistry&) {}
+
+}  // namespace tw
