@@ -44,7 +44,6 @@ constexpr int32_t kMenuNoAssign = 0x40330001;
 constexpr int kLastTrack = 258;
 constexpr int kFlashMs = 30;
 constexpr int kPeriodMs = 96;
-constexpr int kScrollWidth = 17;
 constexpr int kHeader = kMixerRowHeight;
 constexpr int kFaderLane = 144;
 constexpr int kKnobLane = 19;

@@ -18,6 +18,8 @@ class TFaderGroups;
 // The tool bar's height, and the hint of the name view button (the view
 // buttons' hints follow it).
 constexpr int kMixerToolBarHeight = 30;
+// The width of the mixers' vertical scroll bars.
+constexpr int kScrollWidth = 17;
 constexpr int32_t kMixerHintViewName = 0x401C0800;
 
 // The box's items := items, its text := text (both code page 932 bytes).

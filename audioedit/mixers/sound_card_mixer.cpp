@@ -7,6 +7,7 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/scmixer/sc_mixers.h"
+#include "audioedit/mixers/mixer_common.h"
 #include "shell/fonts.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
@@ -19,7 +20,6 @@ namespace tw {
 namespace {
 
 constexpr int32_t kSCMixTitle = 0x40370000;
-constexpr int kScrollWidth = 17;
 constexpr int kNameChars = 21;
 constexpr int kBand = 60;
 
