@@ -578,8 +578,6 @@ void TFo_ATrack::Pa_TimeMouseMove(vcl::TShiftState /*Shift*/, int /*Y*/, int X) 
   La_Sel_Print();
 }
 
-void TFo_ATrack::EndLaneDrag() { LaneDragging = false; }
-
 void TFo_ATrack::Pa_TimeMouseUp(vcl::TMouseButton Button) {
   if (Button == vcl::mbRight || !LaneDragging) return;
   LaneDragging = false;

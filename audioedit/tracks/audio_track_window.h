@@ -325,7 +325,6 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   void ShowLane();
   void XorSelection(vcl::TCanvas& c);
   void XorPlayLine(int x);
-  void EndLaneDrag();
   void SetTimeBar();
   void Locate(int32_t time);
 

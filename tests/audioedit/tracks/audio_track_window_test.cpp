@@ -795,5 +795,36 @@ TEST_F(AudioTrackWindow, ALinkedPairTakesAPairOfEqualTakesAndOpensBoth) {
   EXPECT_TRUE(win->OpenWaveEditPending);
 }
 
+
+// Whether any pixel of the list bitmap in the rectangle is of colour rgb
+// (0xBBGGRR).
+bool ListShows(TFo_ATrack& w, int x1, int y1, int x2, int y2, vcl::TColor rgb) {
+  vcl::TCanvas* c = w.ListBitmap->Canvas();
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      if ((vcl::ColorToRGB(c->Pixels(x, y)) & 0xFFFFFF) == rgb) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(AudioTrackWindow, ASettingChangedElsewhereRedrawsItsRowAtTheNextTick) {
+  AudioProject& p = project();
+  p.CreateATrack(0);
+  ShowTracksFirst();
+  Tick();
+  const int top = 18;  // track 0's row in the list bitmap
+  EXPECT_FALSE(ListShows(*win, 66, top + 2, 76, top + 16, vcl::clBlue));
+  p.SetATrackMute(0, true);
+  EXPECT_FALSE(ListShows(*win, 66, top + 2, 76, top + 16, vcl::clBlue)) << "not before the tick";
+  Tick();
+  EXPECT_TRUE(ListShows(*win, 66, top + 2, 76, top + 16, vcl::clBlue));
+  p.SetBusSolo(0, true);
+  win->Sc_Track->SetPosition(-16);
+  Tick();
+  const int busTop = 8 * 18 + 18;  // B-1
+  EXPECT_TRUE(ListShows(*win, 77, busTop + 2, 87, busTop + 16, vcl::clGreen));
+}
+
 }  // namespace
 }  // namespace tw
