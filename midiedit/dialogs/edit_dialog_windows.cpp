@@ -1,6 +1,8 @@
 // The bulk edit dialogs as the window registry makes them: quantize (its
-// scope the request's target; -1 the input quantize settings).
+// scope the request's target; -1 the input quantize settings) and event
+// change (its scope, the form's Tag, the request's target).
 
+#include "midiedit/dialogs/note_change_dialog.h"
 #include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/midiedit_windows.h"
 
@@ -18,6 +20,11 @@ void RegisterEditDialogs(WindowRegistry& windows) {
   windows.Register(WindowKind::QuantizeDialog, [](const WindowRequest& request) -> vcl::TForm* {
     auto* dialog = vcl::CreateForm<TFo_Quantize>(OwnerOf(request));
     dialog->Scope = request.target;
+    return dialog;
+  });
+  windows.Register(WindowKind::NoteChangeDialog, [](const WindowRequest& request) -> vcl::TForm* {
+    auto* dialog = vcl::CreateForm<TFo_NoteC>(OwnerOf(request));
+    dialog->SetTag(request.target);
     return dialog;
   });
 }
