@@ -231,6 +231,7 @@ void TFo_SCMix::Layout(bool afterScroll) {
   VisibleRows = bitmap_->Height() / kSCMixRowHeight + 1;
   for (int s = FirstStrip; s < FirstStrip + VisibleRows; ++s) DrawRow(s, false);
   const int strips = Mix() != nullptr ? Mix()->StripCount() : 0;
+  stripsSeen_ = strips;
   Sc_Mixer->SetPageSize(0);
   Sc_Mixer->SetParams(std::min(FirstStrip, std::max(strips - 1, 0)), 0, std::max(strips - 1, 0));
   Sc_Mixer->SetPageSize(strips > 0 ? std::max(VisibleRows - 1, 1) : 0);
@@ -316,6 +317,15 @@ void TFo_SCMix::FormMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton /*Button
 void TFo_SCMix::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   if (closing_) return;
   FollowRedrawDelay(*Ti_Check);
+  // The engine makes its mixers anew when the audio devices change; the
+  // window then shows the new ones from the top.
+  TSCMixers* now = engine_.GetSCMixers();
+  if (now != mixers_ || (now != nullptr && now->Current().StripCount() != stripsSeen_)) {
+    mixers_ = now;
+    FirstStrip = 0;
+    if (mixers_ != nullptr) FillMixes();
+    Layout(true);
+  }
   TSCMix* mix = Mix();
   if (mix == nullptr) return;
   mix->ReadAll();

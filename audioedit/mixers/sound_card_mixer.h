@@ -84,6 +84,7 @@ class TFo_SCMix : public TWheelForm {
   std::unique_ptr<vcl::TBitmap> bitmap_;
   std::unique_ptr<vcl::TBitmap> parts_;  // Im_Parts
   int changeSeen_ = -1;
+  int stripsSeen_ = 0;  // the strips the layout was made for
   bool closing_ = true;
   bool resizing_ = false;
 };

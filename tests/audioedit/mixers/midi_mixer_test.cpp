@@ -13,6 +13,9 @@
 #include "audio/engine/live_engine.h"
 #include "audio/fader_groups.h"
 #include "audioedit/audioedit_windows.h"
+#include "audio/audio_project.h"
+#include "audio/mix_records.h"
+#include "audio/plugin_host.h"
 #include "core/edit/recorder.h"
 #include "core/edit/track_operations.h"
 #include "core/ports/midi_scenes.h"
@@ -22,7 +25,9 @@
 #include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "shell/pickers/patch_picker.h"
 #include "tests/audioedit/mixers/mixer_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace tw {
 namespace {
@@ -305,6 +310,86 @@ TEST_F(MidiMixer, ThePatchCellNamesTheBankAndProgramByteByByte) {
   SetTrackSceneByte(song(), 3, kSceneBankMsb, 1);
   win->Refresh(1);
   EXPECT_EQ(win->PatchText(0), "(#0=1:#32=-:PRG=5)");
+}
+
+TEST_F(MidiMixer, PlayedNotesLightTheLampAndShowTheirKeysAndLevel) {
+  LiveSequencer().SendTrackMessage(song(), 3, 0x7F3C90);  // note 60 on channel 1
+  win->Refresh(10);
+  EXPECT_EQ(Row(3).SigTimer, 30);
+  EXPECT_EQ(Row(3).Keys[60], 1);
+  EXPECT_GT(Row(3).Meter, 0);
+  EXPECT_GT(Row(3).Peak, 0) << "the peak follows the bar";
+  EXPECT_EQ(Row(9).SigTimer, 0) << "no track there";
+  LiveSequencer().SendTrackMessage(song(), 3, 0x003C80);
+  win->Refresh(10);
+  EXPECT_EQ(Row(3).Keys[60], 0);
+  // The level button clears every meter, the core's too.
+  tk::Click(win->Bu_Level);
+  EXPECT_EQ(Row(3).Meter, 0);
+  EXPECT_EQ(LiveSequencer().output.GetTrackMeter(0), 0);
+}
+
+TEST_F(MidiMixer, ThePatchCellOpensThePickerWhoseCancelSendsTheOldPatchAgain) {
+  tk::Click(win->Bu_Patch);
+  SetTrackSceneByte(song(), 3, kSceneProgram, 5);
+  bool opened = false;
+  tk::WhenModal([&opened](vcl::TForm* picker) {
+    opened = dynamic_cast<TFo_Patch*>(picker) != nullptr;
+    SetTrackSceneByte(song(), 3, kSceneProgram, 9);  // tried in the picker
+    picker->Close();
+  });
+  tk::Click(win, win->ColX[kColPatch] + 20, Y(3));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(GetTrackSceneByte(song(), 3, kSceneProgram), 5);
+}
+
+TEST_F(MidiMixer, ASoftSynthTracksPatchCellNamesItsSynthAndItsMenuUnassignsIt) {
+  AudioProject& project = harness.main()->Project();
+  ASSERT_TRUE(project.Host().AddPluginEntry(test::TestPluginDir() + "Synth.tfx", "Test Synth", 2));
+  project.CreateATrack(6);
+  TEffectSlot slot;
+  slot.On = 1;
+  slot.EffectType = EFX_PLUGIN;
+  slot.Plug.Name = "Test Synth";
+  project.SetATrackEffect(6, 0, slot);
+  song().SetTrackPort(3, kMidiPortCount + 6);
+  tk::Click(win->Bu_Patch);
+  win->Refresh(1);
+  EXPECT_EQ(win->PatchText(0), "Test Synth");
+  tk::ChooseInNextPopup(win->PP_NoAssign);
+  tk::Click(win, win->ColX[kColPatch] + 20, Y(3));
+  ASSERT_TRUE(project.GetATrackEffect(6, 0, slot));
+  EXPECT_EQ(slot.EffectType, EFX_NONE);
+  EXPECT_EQ(slot.On, 0);
+}
+
+TEST_F(MidiMixer, ActivationTurnsAnAudioEditTargetIntoItsMidiCounterpart) {
+  struct Case {
+    int target, midi;
+  };
+  for (const Case& c : {Case{11, 1}, Case{10, 0}, Case{13, 0}}) {
+    song().SetEditTarget(c.target);
+    win->FormActivate(win);
+    EXPECT_EQ(song().GetMidiEditTarget(), c.midi) << c.target;
+    EXPECT_EQ(song().GetEditTarget(), c.midi) << c.target;
+  }
+  song().SetMidiEditTarget(2);
+  win->FormActivate(win);
+  EXPECT_EQ(song().GetEditTarget(), 2) << "a MIDI target stays";
+}
+
+TEST_F(MidiMixer, PaintingDownTheNumberColumnTogglesEachRowEntered) {
+  tk::Drag(win, vcl::Point(10, Y(3)), vcl::Point(10, Y(5)), 0, 6);
+  EXPECT_TRUE(groups().Current().IsSelected(0));
+  EXPECT_TRUE(groups().Current().IsSelected(1));
+  EXPECT_TRUE(groups().Current().IsSelected(2));
+  // Shift extends from the previous track; a plain click selects only its own.
+  tk::Click(win, 10, Y(8));
+  EXPECT_FALSE(groups().Current().IsSelected(0));
+  tk::Click(win, 10, Y(6), vcl::mbLeft, vcl::ssShift);
+  EXPECT_TRUE(groups().Current().IsSelected(3));
+  EXPECT_TRUE(groups().Current().IsSelected(5));
+  EXPECT_FALSE(groups().Current().IsSelected(2));
 }
 
 }  // namespace

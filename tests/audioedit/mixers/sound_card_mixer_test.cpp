@@ -68,6 +68,13 @@ TEST_F(SoundCardMixer, WithoutAMixerDeviceTheRowsAreEmptyAndTheBarHasNoRange) {
   EXPECT_EQ(win->Sc_Mixer->Max(), 0);
   EXPECT_EQ(win->Sc_Mixer->PageSize(), 0);
   tk::Click(win, CellX(0, 10), RowY(win, 0));  // nothing to hit
+  // Mixers made anew (the audio devices changed) are taken up at the next tick.
+  LiveAudioEngine().SetUseAudioCardMixer(true);
+  LiveAudioEngine().CreateSoundCardMixers(0);
+  win->Ti_CheckTimer(win->Ti_Check);
+  ASSERT_NE(win->Mix(), nullptr);
+  EXPECT_GE(win->Mix()->StripCount(), 6);
+  EXPECT_EQ(win->Sc_Mixer->Max(), win->Mix()->StripCount() - 1);
   win->Close();
   tk::ProcessEvents();
   EXPECT_FALSE(harness.main()->SCMixOpen);
