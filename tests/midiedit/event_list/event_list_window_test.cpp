@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/edit/common_helpers.h"
+#include "core/sequencer.h"
 #include "core/settings/sequencer_options.h"
 #include "core/texts/ui_text.h"
 #include "midiedit/event_list/event_filter_dialog.h"
@@ -151,6 +152,45 @@ TEST_F(EventListRows, AutoScrollFollowsThePlayRowByPagesOrFromTheTop) {
   LiveSong().SetPlayEventIndex(w->RowIndex(7));
   Tick(w);
   EXPECT_EQ(w->PlayRow, 7);
+}
+
+TEST_F(EventListRows, AScrolledPictureEqualsOneDrawnWhole) {
+  AddNotes(100);
+  TFo_Event* w = Open(3, 10);
+  const auto picture = [w] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < w->Bitmap->Height(); ++y) {
+      const uint32_t* row = w->Bitmap->ScanLine(y);
+      for (int x = 0; x < w->Bitmap->Width(); ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+    }
+    return pixels;
+  };
+  for (int delta : {-40, -120, 80, -1200, 400}) {
+    w->FormMouseWheel(delta);
+    const std::vector<uint32_t> scrolled = picture();
+    w->PaintMode = 1;
+    w->PB_EventPaint();
+    EXPECT_TRUE(scrolled == picture()) << "after a wheel step of " << delta << " to " << w->ScrollPos();
+  }
+}
+
+TEST_F(EventListRows, RowsSoundWhileTheSongPlays) {
+  Add(3, 0, 100000, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  EXPECT_EQ(w->Sounding[0], 0);
+  Transport& transport = LiveSequencer().transport;
+  transport.SetPlaying(true);
+  ASSERT_TRUE(transport.GetPlaying());
+  Tick(w);
+  EXPECT_EQ(w->Sounding[0], 1);
+  w->Ch_AutoScroll->SetChecked(true);
+  int pos = 0;
+  w->Sc_Event->OnScroll(w->Sc_Event, vcl::scLineDown, pos);
+  EXPECT_FALSE(w->Ch_AutoScroll->Checked()) << "scrolling by hand while playing";
+  transport.SetPlaying(false);
+  Tick(w);
+  EXPECT_EQ(w->Sounding[0], 0);
 }
 
 TEST(EventListSounding, ANoteForItsLengthOtherEventsForAQuarterSecond) {
