@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "audio/mix_records.h"
 #include "core/edit/recorder.h"
 #include "core/edit/track_operations.h"
+#include "core/files/instrument_definitions.h"
 #include "core/ports/midi_scenes.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
@@ -175,7 +177,9 @@ TEST_F(TrackSheet, PatchTextsShowTheBankBytesWithoutADefinitionAndTheSynthOnASyn
     SetTrackSceneByte(song(), 3, 0, static_cast<uint8_t>(c.msb));
     SetTrackSceneByte(song(), 3, 4, static_cast<uint8_t>(c.lsb));
     SetTrackSceneByte(song(), 3, 8, static_cast<uint8_t>(c.program));
-    if (AppStatus->DefinitionFor(0) == nullptr) EXPECT_EQ(win->PatchText(3), c.text);
+    if (AppStatus->DefinitionFor(0) == nullptr) {
+      EXPECT_EQ(win->PatchText(3), c.text);
+    }
   }
   song().SetTrackPort(4, 64 + 2);
   EXPECT_EQ(win->PatchText(4), "----") << "no synth in audio track 2";
@@ -682,6 +686,30 @@ TEST_F(TrackSheet, ScrollingDrawsTheSamePictureAsAFullPaint) {
       EXPECT_TRUE(scrolled == picture());
     }
   }
+}
+
+TEST_F(TrackSheet, EnterWithoutAnOpenEditorOpensTheEditorOfTheCurrentTrack) {
+  LiveRecorder().SetCurrentTrack(song(), 4);
+  Tick();
+  tk::PressKey(win, vcl::VK_RETURN);
+  EXPECT_EQ(win->OpenEditorPending, 1);
+}
+
+TEST_F(TrackSheet, ThePatchNameIsTheLastMatchingPatchOfTheTracksDefinition) {
+  auto def = std::make_unique<TImdDefinition>();
+  ParseDefinitionBanks("[IMD]\nName=Test\n0=Bank1\n[Bank1]\nName=B\n0=N,0,0,5,First\n1=N,-,-,5,Second\n"
+                       "2=N,0,0,6,Other\n",
+                       *def);
+  ASSERT_EQ(def->BankCount(), 1);
+  AppStatus->Definitions.push_back(std::move(def));
+  AppStatus->DefinitionCount = static_cast<int32_t>(AppStatus->Definitions.size());
+  AppStatus->DefinitionMap->DefIndex[0] = AppStatus->DefinitionCount - 1;
+  SetTrackSceneByte(song(), 3, 0, 0);
+  SetTrackSceneByte(song(), 3, 4, 0);
+  SetTrackSceneByte(song(), 3, 8, 5);
+  EXPECT_EQ(win->PatchText(3), "Second");
+  SetTrackSceneByte(song(), 3, 8, 7);
+  EXPECT_EQ(win->PatchText(3), "(#0=0:#32=0:PRG=7)");
 }
 
 }  // namespace
