@@ -17,6 +17,8 @@
 #include "core/settings/app_status.h"
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
+#include "midiedit/dialogs/select_filter.h"
+#include "midiedit/event_list/event_edit_dialog.h"
 #include "midiedit/piano_roll/piano_roll.h"
 #include "midiedit/piano_roll/piano_roll_parts.h"
 #include "shell/common/interface_helpers.h"
@@ -157,8 +159,8 @@ void TFo_PRoll::PE_SelectChangeClick(vcl::TObject* /*Sender*/) {
 }
 
 void TFo_PRoll::PE_FilterClick(vcl::TObject* /*Sender*/) {
-  // Select by filter is a dialog of its own that is not part of this window.
   SetTag(0);
+  RunSelectByFilter(this, ShownTracks, song());
 }
 
 // ---------------------------------------------------------------- feedback
@@ -733,10 +735,26 @@ void TFo_PRoll::ICEvent(int track, int tick, int gate, int gate2, uint32_t messa
 }
 
 void TFo_PRoll::FormDblClick(vcl::TObject* /*Sender*/) {
+  Song& s = song();
   if (PressedIndex < 0) {
-    seq_.transport.Locate(GetInsertPosition(song()), false);
+    seq_.transport.Locate(GetInsertPosition(s), false);
+  } else {
+    auto* dialog = new TFo_EEdit(this, seq_);
+    dialog->EventIndex = PressedIndex;
+    dialog->FocusField = eefValue;
+    dialog->ShowModal();
+    if (!dialog->Cancelled) {
+      PRResetEventSelect();
+      const int track = dialog->ResultTrack;
+      if (track >= 0 && track < kTrackSlots && !ShownTracks[static_cast<size_t>(track)]) {
+        ShownTracks[static_cast<size_t>(track)] = 1;
+        ++ShownCount;
+      }
+      s.SetEventData(PressedIndex, track, dialog->ResultTick, dialog->ResultValue, dialog->ResultValue2,
+                     dialog->ResultMessage, 1, false);
+    }
+    dialog->Release();
   }
-  // The event edit dialog for a pressed note belongs to the event list.
   MouseMode = rmDoubleClick;
 }
 

@@ -68,6 +68,25 @@ class PianoRollCase : public MainWindowCase {
     return roll;
   }
 
+  // One tick a pixel, so that every tick has its own x.
+  TFo_PRoll* OpenFine(int set) {
+    TFo_PRoll* roll = Open(set);
+    roll->SetClientSize(4000, 400);
+    vcl::testkit::ProcessEvents();
+    roll->ZoomIndex = 7;
+    roll->FormResize(roll);
+    EXPECT_GE(roll->ViewEnd, 3000) << roll->ClientWidth();
+    return roll;
+  }
+  void Press(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) { r->FormMouseDown(r, vcl::mbLeft, shift, x, y); }
+  void Move(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) { r->FormMouseMove(r, shift, x, y); }
+  void Release(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) {
+    r->FormMouseUp(r, vcl::mbLeft, shift, x, y);
+  }
+  void Click(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) {
+    Press(r, x, y, shift);
+    Release(r, x, y, shift);
+  }
   // Window coordinates of a tick and of the middle of a key's row.
   static int X(TFo_PRoll* r, int tick) { return r->TickX(tick); }
   static int Y(TFo_PRoll* r, int key) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/playback/transport.h"
 #include "core/settings/app_setting.h"
 #include "core/song/undo.h"
+#include "midiedit/dialogs/select_filter.h"
+#include "midiedit/event_list/event_edit_dialog.h"
 #include "tests/midiedit/piano_roll/piano_roll_case.h"
 
 namespace tw {
@@ -21,25 +24,6 @@ using test::PianoRollCase;
 
 class PianoRollEdit : public PianoRollCase {
  protected:
-  // One tick a pixel, so that every tick has its own x.
-  TFo_PRoll* OpenFine(int set) {
-    TFo_PRoll* roll = Open(set);
-    roll->SetClientSize(4000, 400);
-    vcl::testkit::ProcessEvents();
-    roll->ZoomIndex = 7;
-    roll->FormResize(roll);
-    EXPECT_GE(roll->ViewEnd, 3000) << roll->ClientWidth();
-    return roll;
-  }
-  void Press(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) { r->FormMouseDown(r, vcl::mbLeft, shift, x, y); }
-  void Move(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) { r->FormMouseMove(r, shift, x, y); }
-  void Release(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) {
-    r->FormMouseUp(r, vcl::mbLeft, shift, x, y);
-  }
-  void Click(TFo_PRoll* r, int x, int y, vcl::TShiftState shift = 0) {
-    Press(r, x, y, shift);
-    Release(r, x, y, shift);
-  }
   int Position() { return song().GetSongPosition(); }
 };
 
@@ -382,6 +366,63 @@ TEST_F(PianoRollEdit, CommandsActOnTheSelectionAndOpenTheirDialogs) {
   EXPECT_TRUE(Notes().empty());
   roll->Ti_CheckTimer(roll);
   EXPECT_TRUE(roll->PE_Undo->Enabled());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PianoRollDialogs : public test::PianoRollCase {};
+
+TEST_F(PianoRollDialogs, ADoubleClickOnANoteEditsItInTheEventDialog) {
+  const int a = Note(3, 0, 60, 480);
+  Note(3, 960, 62, 480);
+  TFo_PRoll* roll = OpenFine(3);
+  song().SetEventSelected(a + 1, 1);
+  Click(roll, X(roll, 100), Y(roll, 60));
+  bool shown = false;
+  vcl::testkit::WhenModal([&](vcl::TForm* f) {
+    auto* dialog = dynamic_cast<TFo_EEdit*>(f);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "another modal form: " << f->Caption();
+      f->Close();
+      return;
+    }
+    shown = true;
+    EXPECT_EQ(dialog->EventIndex, a);
+    EXPECT_EQ(dialog->FocusField, eefValue);
+    vcl::testkit::Click(dialog->Bu_OK);
+  });
+  roll->FormDblClick(roll);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(roll->MouseMode, rmDoubleClick);
+  EXPECT_EQ(SelectedCount(), 1);
+  EXPECT_TRUE(song().IsEventSelected(a)) << "the edited note is the selection";
+  EXPECT_EQ(song().GetEvent(a)->Tick, 0);
+  EXPECT_EQ(Notes().size(), 2u);
+}
+
+TEST_F(PianoRollDialogs, SelectByFilterWorksOnTheShownTracks) {
+  const int shown = Note(3, 0, 60, 480);
+  const int hidden = Note(4, 0, 62, 480);
+  song().SetEventSelected(hidden, 1);
+  TFo_PRoll* roll = Open(3);
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* dialog = dynamic_cast<TFo_SeFilter*>(f);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "another modal form: " << f->Caption();
+      f->Close();
+      return;
+    }
+    vcl::testkit::Click(dialog->Bu_OK);
+  });
+  roll->SetTag(cmdSelectByFilter);
+  roll->Ti_CheckTimer(roll);
+  EXPECT_EQ(roll->Tag(), 0);
+  EXPECT_TRUE(song().IsEventSelected(shown));
+  EXPECT_FALSE(song().IsEventSelected(hidden)) << "a new selection leaves out the hidden track";
 }
 
 }  // namespace
