@@ -296,7 +296,9 @@ int TFo_Mixer::PageRows() const {
 }
 
 int TFo_Mixer::RowY(int row) const {
-  const int v = row - std::max(FirstDrawn, 0);
+  // Nothing is drawn before the grid's layout.
+  if (FirstDrawn < 0) return -1;
+  const int v = row - FirstDrawn;
   if (v < 0) return -1;
   const int y = kHeader + v * kMixerRowHeight;
   return y < grid_->Height() ? y : -1;
