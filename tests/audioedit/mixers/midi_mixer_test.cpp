@@ -241,6 +241,27 @@ TEST_F(MidiMixer, MutingAGroupedTrackSetsTheWholeGroupAndPaintingTogglesTrackByT
   EXPECT_EQ(Row(4).Solo, 1);
 }
 
+TEST_F(MidiMixer, AKnobFollowsTheDirectionFromItsCentreToTheMouse) {
+  // PAN's knob, centre (x + 9, y + 8) of the cell of track 3.
+  const int cx = X(1, 9);
+  const int cy = win->GridTop() + kMixerRowHeight + 8;
+  struct Case {
+    int dx, dy, value;
+    const char* where;
+  };
+  const Case cases[] = {{0, -20, 64, "up"},         {20, 0, 100, "right"},      {20, 20, 118, "lower right"},
+                        {0, 20, 0, "down"},         {-20, 20, 10, "lower left"}, {-20, 0, 28, "left"},
+                        {1, 40, 127, "just right of down"}};
+  tk::MouseDown(win, cx, cy);
+  EXPECT_EQ(Scene(3, 1), 64) << "the first touch of an unset PAN";
+  for (const Case& c : cases) {
+    tk::MouseMove(win, cx + c.dx, cy + c.dy);
+    EXPECT_EQ(Scene(3, 1), c.value) << c.where;
+  }
+  tk::MouseUp(win, cx + 1, cy + 40);
+  EXPECT_FALSE(win->Dragging);
+}
+
 TEST_F(MidiMixer, HeaderClicksSwitchAColumnBetweenKnobAndFader) {
   tk::Click(win, X(1, 5), win->GridTop() + 8);
   EXPECT_TRUE(win->IsFader[1]);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/automation_capture.h"
 #include "audio/engine/live_engine.h"
 #include "audio/fader_groups.h"
 #include "audioedit/audioedit_windows.h"
@@ -185,6 +187,37 @@ TEST_F(XYMixer, AudioItemsWriteVolumeAndPanAndFollowTheSurroundMode) {
   const vcl::TPoint p = win->ItemPoint(1);
   tk::Click(win->Im_Draw, p.X, p.Y);
   EXPECT_EQ(AppStatus->GetFocusStrip(), 2);
+}
+
+TEST_F(XYMixer, AGrabbedAudioItemTouchesItsAutomationAndTheLinkedTracksButPan) {
+  for (int t : {0, 1, 4}) {
+    project().CreateATrack(t);
+    project().SetATrackAutoWrite(t, true);
+  }
+  project().SetATrackLinked(1, true);
+  project().SetATrackPan(0, -200, 0);
+  project().SetATrackPan(1, 0, 0);
+  project().SetATrackPan(4, 200, 0);
+  TFo_XYMixer* win = Open(WindowKind::XYMixerAudio);
+  ASSERT_EQ(win->ItemCount(), 3);
+  TAutoList& autos = LiveAudioEngine().Automation();
+  const vcl::TPoint p = win->ItemPoint(0);
+  tk::MouseDown(win->Im_Draw, p.X, p.Y);
+  EXPECT_EQ(AppStatus->GetFocusStrip(), 0);
+  EXPECT_EQ(win->TouchX, 1) << "pan";
+  EXPECT_EQ(win->TouchY, 0) << "volume";
+  EXPECT_TRUE(autos.IsWriting(0, 0));
+  EXPECT_TRUE(autos.IsWriting(0, 1));
+  EXPECT_TRUE(autos.IsWriting(1, 0)) << "the linked track after it";
+  EXPECT_FALSE(autos.IsWriting(1, 1)) << "but not its pan";
+  EXPECT_FALSE(autos.IsWriting(4, 0)) << "not in the item's group";
+  tk::MouseUp(win->Im_Draw, p.X, p.Y);
+  for (int t : {0, 1}) {
+    EXPECT_FALSE(autos.IsWriting(t, 0)) << t;
+    EXPECT_FALSE(autos.IsWriting(t, 1)) << t;
+  }
+  EXPECT_EQ(win->TouchX, -1);
+  EXPECT_EQ(win->TouchAutomation(0, -1), -1) << "Fix has no parameter";
 }
 
 TEST_F(XYMixer, MidiRingsFollowTheTrackMeters) {
