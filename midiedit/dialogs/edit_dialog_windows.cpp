@@ -1,7 +1,9 @@
 // The bulk edit dialogs as the window registry makes them: quantize (its
 // scope the request's target; -1 the input quantize settings) and event
-// change (its scope, the form's Tag, the request's target).
+// change (its scope, the form's Tag, the request's target) and controller
+// data (on the request's track, channel (slot) and position).
 
+#include "midiedit/dialogs/create_control_dialog.h"
 #include "midiedit/dialogs/note_change_dialog.h"
 #include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/midiedit_windows.h"
@@ -25,6 +27,14 @@ void RegisterEditDialogs(WindowRegistry& windows) {
   windows.Register(WindowKind::NoteChangeDialog, [](const WindowRequest& request) -> vcl::TForm* {
     auto* dialog = vcl::CreateForm<TFo_NoteC>(OwnerOf(request));
     dialog->SetTag(request.target);
+    return dialog;
+  });
+  windows.Register(WindowKind::CreateControlDialog, [](const WindowRequest& request) -> vcl::TForm* {
+    auto* dialog = vcl::CreateForm<TFo_CreateC>(OwnerOf(request));
+    dialog->Track = request.track;
+    dialog->Channel = request.slot;
+    dialog->StartTick = dialog->EndTick = request.position;
+    dialog->Scope = request.target >= 0 && request.target <= 2 ? request.target : 0;
     return dialog;
   });
 }

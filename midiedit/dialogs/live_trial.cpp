@@ -1,7 +1,10 @@
 #include "midiedit/dialogs/live_trial.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
+#include "core/edit/common_helpers.h"
 #include "core/edit/recorder.h"
 #include "core/playback/engine_state.h"
 #include "core/song/undo.h"
@@ -21,6 +24,20 @@ ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int l
   f.Sc = AddUpDown(owner, parent, f.Ed, min, max, position);
   f.Ed->SetText(std::to_string(position));
   return f;
+}
+
+int TrackSlotOfText(const std::string& text, int fallback) {
+  if (text == "Tem") return 0;
+  if (text == "Met") return 1;
+  if (text == "Key") return 2;
+  constexpr int kNotANumber = INT32_MIN;
+  const int n = NumberOr(text, kNotANumber);
+  return n == kNotANumber ? fallback : n + 2;
+}
+
+std::string StepTrackText(const std::string& text, vcl::TUDBtnType button) {
+  const int slot = TrackSlotOfText(text, kKeyTrack);
+  return FormatTrackDesignator(std::clamp(slot + (button == vcl::btNext ? 1 : -1), 0, kTrackSlots - 1));
 }
 
 void CaptionsFromTags(vcl::TComponent& form) {

@@ -8,6 +8,8 @@
 //
 // User-interface thread only.
 
+#include <string>
+
 #include "core/sequencer.h"
 #include "platform/vcl/vcl.h"
 
@@ -25,6 +27,13 @@ struct ValueField {
 // An edit of width (the up-down added beside it) on parent at (left, top).
 ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int min,
                          int max, int position);
+
+// A track field's text: "Tem" 0, "Met" 1, "Key" 2, a number n slot n + 2;
+// fallback for any other text.
+int TrackSlotOfText(const std::string& text, int fallback);
+// The text one step up (next) or down from text, within "Tem" .. "256"; an
+// unreadable text counts as "Key".
+std::string StepTrackText(const std::string& text, vcl::TUDBtnType button);
 
 // Every label, check box and group box of the form whose Tag holds a text id
 // (above 0xFF) takes that text as its caption.

@@ -19,7 +19,6 @@ namespace {
 
 using F = SelectFilter;
 
-constexpr int kLastSlot = kTrackSlots - 1;
 constexpr int kRowHeight = 21;
 
 // Text ids of the kind boxes, in SelectFilter::Kind order.
@@ -333,14 +332,7 @@ void TFo_SeFilter::Reset(bool kindsOn) {
 }
 
 void TFo_SeFilter::StepTrack(vcl::TEdit* edit, vcl::TUDBtnType button) {
-  const std::string text = edit->Text();
-  int slot = 2;
-  if (text == "Tem") slot = 0;
-  else if (text == "Met") slot = 1;
-  else if (text == "Key") slot = 2;
-  else if (const int n = NumberOr(text, -1000); n != -1000) slot = n + 2;
-  slot = std::clamp(slot + (button == vcl::btNext ? 1 : -1), 0, kLastSlot);
-  edit->SetText(FormatTrackDesignator(slot));
+  edit->SetText(StepTrackText(edit->Text(), button));
 }
 
 int TFo_SeFilter::Value(vcl::TUpDown* upDown) { return static_cast<int16_t>(UpDownValue(*upDown)); }
@@ -354,14 +346,8 @@ void TFo_SeFilter::Bu_OKClick(vcl::TObject* /*Sender*/) {
     f.FilterLo[static_cast<size_t>(criterion)] = std::min(lo, hi);
     f.FilterHi[static_cast<size_t>(criterion)] = std::max(lo, hi);
   };
-  auto trackSlot = [](const std::string& text, int fallback) {
-    if (text == "Tem") return 0;
-    if (text == "Met") return 1;
-    if (text == "Key") return 2;
-    return NumberOr(text, fallback) + 2;
-  };
   auto range = [&setBounds](int criterion, const Range& r) { setBounds(criterion, Value(r.upDownL), Value(r.upDownR)); };
-  setBounds(F::kTrack, trackSlot(Ed_TrackL->Text(), 1), trackSlot(Ed_TrackR->Text(), 256));
+  setBounds(F::kTrack, TrackSlotOfText(Ed_TrackL->Text(), 3), TrackSlotOfText(Ed_TrackR->Text(), 258));
   setBounds(F::kPosition,
             song_.MBTToTick(Value(Position[0].upDownL), Value(Position[1].upDownL), Value(Position[2].upDownL)),
             song_.MBTToTick(Value(Position[0].upDownR), Value(Position[1].upDownR), Value(Position[2].upDownR)));
