@@ -454,7 +454,12 @@ void TFo_Event::MoveCursorTo(int row, bool page) {
   Sc_Event->SetPosition(row < pos ? CursorRow : std::max(0, CursorRow - large + 1));
 }
 
-void TFo_Event::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
+void TFo_Event::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState Shift) {
+  if (Key == vcl::VK_F9 && (Shift & vcl::ssCtrl) != 0) {  // the hidden step-recording item's shortcut
+    Key = 0;
+    Bu_StepRecClick(PE_StepRec);
+    return;
+  }
   // Keys that edit text stay with an open editor.
   const bool editing = Ed_Value->Visible() && ActiveControl() == Ed_Value;
   if (editing && (Key == vcl::VK_SPACE || Key == vcl::VK_HOME || Key == vcl::VK_END || Key == vcl::VK_DELETE ||

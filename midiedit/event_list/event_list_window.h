@@ -251,12 +251,9 @@ class TFo_Event : public vcl::TForm {
   void MoveCursorTo(int row, bool page);
   void DrawRow(vcl::TCanvas& c, int slot, int mode);
   void DrawMarker(vcl::TCanvas& c, int row, int y0);
-  bool KeyTimerPaused_ = false;
   Sequencer& seq_;
   Song& song_;
   bool openingEditor_ = false;
-  int undoCaptionCode_ = -1;
-  int redoCaptionCode_ = -1;
 };
 
 }  // namespace tw

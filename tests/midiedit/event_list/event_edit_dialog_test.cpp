@@ -13,6 +13,8 @@
 #include "core/settings/sequencer_options.h"
 #include "core/song/song_model.h"
 #include "midiedit/event_list/event_edit_dialog.h"
+#include "shell/main/do_choices.h"
+#include "shell/main/window_registry.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/shell/virtual_midi_sent.h"
@@ -336,6 +338,41 @@ TEST_F(EventEditDialog, SpecialEventsShowTheirBankEntry) {
     tk::Click(d->Bu_SpEdit);  // the special editor is not registered: nothing opens
     EXPECT_EQ(d->Ed_SpName->Text(), "Verse");
   }));
+}
+
+// The special-event editor as the registry would make it: it answers the
+// chosen bank entry.
+class FakeSpecialEvents : public vcl::TForm, public SpecialEventChoice {
+ public:
+  explicit FakeSpecialEvents(vcl::TComponent* owner) : vcl::TForm(owner) {}
+  int32_t& SelectedIndex() override { return selected; }
+  int32_t selected = -1;
+};
+
+TEST_F(EventEditDialog, TheSpecialEventEditorChoosesTheBankEntry) {
+  Song& song = LiveSong();
+  song.SetSysExEntry(12, 1, "One", "a");
+  song.SetSysExEntry(13, 5, "Two", "b");
+  int32_t preset = -1;
+  harness.windows.Register(WindowKind::SpecialEventsDialog, [&preset](const WindowRequest& r) -> vcl::TForm* {
+    auto* f = new FakeSpecialEvents(r.owner);
+    tk::WhenModal([f, &preset](vcl::TForm*) {
+      preset = f->selected;
+      f->selected = 13;
+      f->SetModalResult(vcl::mrOk);
+    });
+    return f;
+  });
+  const int index = Add(kMusic, 0, 12, 0xF0);
+  ASSERT_TRUE(Run(index, eefValue, 3, 0, [](TFo_EEdit* d) {
+    EXPECT_EQ(d->Ed_SpName->Text(), "One");
+    tk::Click(d->Bu_SpEdit);
+    EXPECT_EQ(d->Ed_SpName->Text(), "Two");
+    EXPECT_EQ(d->Ed_SpData->Text(), "b");
+    Ok(d);
+  }));
+  EXPECT_EQ(preset, 12) << "the editor opens on the event's entry";
+  EXPECT_EQ(dialog->ResultValue, 13);
 }
 
 TEST_F(EventEditDialog, AnIndexThatNamesNoEventComposesANewOne) {

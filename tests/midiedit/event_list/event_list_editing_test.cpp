@@ -369,6 +369,8 @@ TEST_F(EventListEditing, StepRecordingInANewWindowArmsTheTrackAndOpensAPianoRoll
   EXPECT_TRUE(song.IsTrackSelected(3));
   EXPECT_FALSE(song.IsTrackSelected(4));
   EXPECT_TRUE(song.GetTrackRecArm(3));
+  tk::PressKey(w, vcl::VK_F9, vcl::ssCtrl);
+  EXPECT_EQ(opened, (std::vector<int>{-1, -1})) << "Ctrl+F9";
 
   song.SetTrackRecArm(3, false);
   Tick(w);
