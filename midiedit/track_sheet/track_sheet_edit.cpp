@@ -267,10 +267,8 @@ bool TFo_Track::EraseInputBoxes(vcl::TObject* Sender) {
 void TFo_Track::Ed_TrackNameClick(vcl::TObject* /*Sender*/) {
   const int t = Ed_TrackName->Tag() - 1;
   if (!sheet::IsMusicTrack(t)) return;
-  std::string text = Ed_TrackName->Text();
-  if (text.size() > 255) text.resize(255);
-  // Names are code page 932 bytes in the song.
-  seq_.song.SetTrackName(t, Utf8ToCp932(text));
+  // Names are code page 932 bytes in the song; the core keeps 18 of them.
+  seq_.song.SetTrackName(t, CutCp932(Utf8ToCp932(Ed_TrackName->Text()), 255));
   PublishChanges();
 }
 
