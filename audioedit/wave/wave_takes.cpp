@@ -1,0 +1,820 @@
+// The wave editor's edits of its takes on disk (see wave_takes.h).
+
+#include "audioedit/wave/wave_takes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "audio/samplefiles/flex_file_buf.h"
+#include "audio/samplefiles/sample_file_io.h"
+#include "audio/samplefiles/take_file.h"
+
+namespace tw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWaveBlockFrames = 8192;
+constexpr int32_t kWaveZeroWindow = 4096;
+
+std::string WaveFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool WaveNameTaken(const std::string& name, const std::vector<std::string>& taken) {
+  return FileExists(name) || std::find(taken.begin(), taken.end(), name) != taken.end();
+}
+
+// The first prefix<n>ext in folder, n counting on from n, that neither
+// exists nor is in taken.
+std::string WaveFirstFree(const std::string& folder, const char* prefix, const char* ext, int& n,
+                          const std::vector<std::string>& taken) {
+  for (;; ++n) {
+    std::string name = folder + prefix + std::to_string(n) + ext;
+    if (!WaveNameTaken(name, taken)) return name;
+  }
+}
+
+// Moves from onto to (replacing it); across file systems by a copy.
+bool WaveMoveFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  ec.clear();
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::remove(from, ec);
+  return true;
+}
+
+void WaveRemove(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+int WaveProgressOf(int64_t done, int64_t total) {
+  if (total <= 0) return 100;
+  return static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
+}
+
+// Opens the read side of buf on takes (one file per channel); true on success.
+bool WaveOpenTakes(TFlexFileBuf& buf, const std::vector<std::string>& files) {
+  const int32_t n = static_cast<int32_t>(files.size());
+  return n > 0 && !buf.Open(TFlexFileBuf::kReadSide, files, 0, 0, n, n);
+}
+
+// Puts back the takes of channels 0 .. c - 1 (and c itself when moved).
+bool WaveRollBack(WaveTakes& t, const std::vector<std::string>& temps, size_t c, bool movedC) {
+  if (movedC) WaveMoveFile(t.undo[c], t.files[c]);
+  for (size_t k = 0; k < c; ++k) {
+    WaveMoveFile(t.files[k], temps[k]);
+    WaveMoveFile(t.undo[k], t.files[k]);
+  }
+  return false;
+}
+
+// Exchanges the new versions temps with the takes: each take becomes its
+// channel's undo copy (named on first use). False, and the takes as they
+// were, when a rename failed.
+bool WaveCommitTemps(WaveTakes& t, const std::vector<std::string>& temps) {
+  const std::string folder = WaveFolderOf(t.files[0]);
+  t.undo.resize(t.files.size());
+  int n = 0;
+  for (std::string& u : t.undo) {
+    if (u.empty()) u = WaveFirstFree(folder, "UNDO", ".WAF", n, t.undo);
+  }
+  for (size_t c = 0; c < t.files.size(); ++c) {
+    // The take moves to its undo name first, so that the new version takes
+    // its place in one rename.
+    if (!WaveMoveFile(t.files[c], t.undo[c])) return WaveRollBack(t, temps, c, false);
+    std::error_code ec;
+    fs::rename(temps[c], t.files[c], ec);
+    if (ec) return WaveRollBack(t, temps, c, true);
+  }
+  ReadWaveTakes(t);
+  return true;
+}
+
+// One rewrite of every channel: the read side on the takes, the write side
+// on new versions beside them ("<take>~"); Commit exchanges them.
+class WaveRewrite {
+ public:
+  WaveRewrite(WaveTakes& t, int64_t total, const WaveProgress& progress)
+      : t_(t), total_(total), progress_(progress) {}
+  ~WaveRewrite() {
+    buf.Close(TFlexFileBuf::kReadSide);
+    buf.Close(TFlexFileBuf::kWriteSide);
+    if (!committed_) {
+      for (const std::string& n : temps_) WaveRemove(n);
+    }
+  }
+
+  // Opens both sides and copies the head (frames 0 .. head - 1).
+  WaveEditResult Begin(int64_t head) {
+    if (t_.files.empty()) return WaveEditResult::Nothing;
+    if (!WaveOpenTakes(buf, t_.files)) return WaveEditResult::SourceFailed;
+    for (const std::string& f : t_.files) temps_.push_back(f + "~");
+    if (buf.Open(TFlexFileBuf::kWriteSide, temps_, buf.SampleRate(TFlexFileBuf::kReadSide),
+                 buf.FileFormat(TFlexFileBuf::kReadSide), t_.Channels(), t_.Channels())) {
+      return WaveEditResult::DestFailed;
+    }
+    return Copy(head) ? WaveEditResult::Done : WaveEditResult::DestFailed;
+  }
+
+  void Count(int64_t frames) {
+    done_ += frames;
+    if (progress_) progress_(WaveProgressOf(done_, total_));
+  }
+
+  // Writes frames start .. start+count-1 of the buffer; false when the file
+  // system refused them.
+  bool Put(int32_t start, int32_t count) {
+    if (count <= 0) return true;
+    if (buf.Write(start, count) != count) failed_ = true;
+    return !failed_;
+  }
+
+  // Copies frames from the source's position.
+  bool Copy(int64_t frames) {
+    while (frames > 0 && !failed_) {
+      const int32_t want = static_cast<int32_t>(std::min<int64_t>(frames, kWaveBlockFrames));
+      const int32_t got = buf.Read(want);
+      if (got <= 0) break;
+      if (!Put(0, got)) break;
+      frames -= got;
+      Count(got);
+    }
+    return !failed_;
+  }
+
+  // Writes frames of silence in the takes' format.
+  bool Silence(int64_t frames) {
+    const int32_t format = buf.FileFormat(TFlexFileBuf::kReadSide);
+    while (frames > 0 && !failed_) {
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, kWaveBlockFrames));
+      if (!buf.Allocate(nullptr, t_.Channels(), n, format)) return failed_ = true, false;
+      buf.Silence();
+      if (!Put(0, n)) break;
+      frames -= n;
+      Count(n);
+    }
+    return !failed_;
+  }
+
+  // Copies the source from tailFrom to its end, closes and exchanges the
+  // files; the take before becomes the undo copy.
+  WaveEditResult Finish(int64_t tailFrom) {
+    if (failed_) return WaveEditResult::DestFailed;
+    const int64_t end = buf.FrameCount(TFlexFileBuf::kReadSide);
+    if (tailFrom < end) {
+      buf.Seek(TFlexFileBuf::kReadSide, tailFrom);
+      if (!Copy(end - tailFrom)) return WaveEditResult::DestFailed;
+    }
+    buf.Close(TFlexFileBuf::kReadSide);
+    if (!buf.Close(TFlexFileBuf::kWriteSide)) return WaveEditResult::DestFailed;
+    committed_ = WaveCommitTemps(t_, temps_);
+    return committed_ ? WaveEditResult::Done : WaveEditResult::DestFailed;
+  }
+
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+
+  TFlexFileBuf buf;
+
+ private:
+  WaveTakes& t_;
+  int64_t total_;
+  int64_t done_ = 0;
+  const WaveProgress& progress_;
+  std::vector<std::string> temps_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+WaveEditResult WaveOpenClip(TFlexFileBuf& clip, const std::string& folder, int channels, int32_t& frames) {
+  frames = WaveClipFrames(folder, channels);
+  if (frames < 0) return WaveEditResult::SourceFailed;
+  if (!WaveOpenTakes(clip, WaveClipFiles(folder, channels))) return WaveEditResult::SourceFailed;
+  return WaveEditResult::Done;
+}
+
+// Writes frames s .. e - 1 of the takes (the read side of from, positioned
+// at s) to the clip files.
+WaveEditResult WaveWriteClip(TFlexFileBuf& from, const WaveTakes& t, int32_t s, int32_t e,
+                             const std::string& folder, int32_t rate, const std::function<void(int32_t)>& count) {
+  TFlexFileBuf clip;
+  const std::vector<std::string> names = WaveClipFiles(folder, t.Channels());
+  if (clip.Open(TFlexFileBuf::kWriteSide, names, rate, t.bits, t.Channels(), t.Channels())) {
+    return WaveEditResult::DestFailed;
+  }
+  int64_t left = e - s;
+  bool ok = true;
+  while (left > 0 && ok) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
+    const int32_t got = from.Read(want);
+    if (got <= 0) break;
+    ok = clip.Assign(from) && clip.Write(0, got) == got;
+    left -= got;
+    count(got);
+  }
+  if (!clip.Close(TFlexFileBuf::kWriteSide)) ok = false;
+  return ok ? WaveEditResult::Done : WaveEditResult::DestFailed;
+}
+
+}  // namespace
+
+bool ReadWaveTakes(WaveTakes& t) {
+  t.frames = 0;
+  bool ok = !t.files.empty();
+  for (size_t c = 0; c < t.files.size() && ok; ++c) {
+    SampleFile f;
+    TakeHeader h;
+    if (!f.OpenRead(t.files[c]) || !ReadTakeHeader(f, h) || (h.Format != 16 && h.Format != 24)) {
+      ok = false;
+      break;
+    }
+    const int32_t frames = static_cast<int32_t>(std::min<int64_t>(h.Samples, INT32_MAX));
+    if (c == 0) {
+      t.rate = h.Rate;
+      t.bits = h.Format;
+      t.frames = frames;
+    } else if (h.Rate != t.rate || h.Format != t.bits || frames != t.frames) {
+      ok = false;
+    }
+  }
+  if (!ok) t.frames = 0;
+  t.undo.resize(t.files.size());
+  return ok;
+}
+
+std::vector<std::string> WaveClipFiles(const std::string& folder, int channels) {
+  std::vector<std::string> names;
+  for (int c = 1; c <= channels; ++c) names.push_back(folder + "Clip" + std::to_string(c) + ".wa~");
+  return names;
+}
+
+int32_t WaveClipFrames(const std::string& folder, int channels) {
+  WaveTakes clip;
+  clip.files = WaveClipFiles(folder, channels);
+  if (channels <= 0 || !ReadWaveTakes(clip)) return -1;
+  return clip.frames;
+}
+
+WaveEditResult WaveCut(WaveTakes& t, int32_t s, int32_t e, const std::string& clipFolder, int32_t clipRate,
+                       const WaveProgress& progress) {
+  if (s <= 0 && e >= t.frames) return WaveEditResult::Nothing;
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  r = WaveWriteClip(w.buf, t, s, e, clipFolder, clipRate, [&](int32_t n) { w.Count(n); });
+  if (r != WaveEditResult::Done) return r;
+  return w.Finish(e);
+}
+
+WaveEditResult WaveCopy(const WaveTakes& t, int32_t s, int32_t e, const std::string& clipFolder, int32_t clipRate,
+                        const WaveProgress& progress) {
+  TFlexFileBuf src;
+  if (!WaveOpenTakes(src, t.files)) return WaveEditResult::SourceFailed;
+  src.Seek(TFlexFileBuf::kReadSide, s);
+  int64_t done = 0;
+  return WaveWriteClip(src, t, s, e, clipFolder, clipRate, [&](int32_t n) {
+    done += n;
+    if (progress) progress(WaveProgressOf(done, e - s));
+  });
+}
+
+namespace {
+
+// Paste (mix false) and merge (mix true): the clip over frames s .. s+n-1.
+WaveEditResult WaveOverlayClip(WaveTakes& t, int32_t s, const std::string& folder, bool mix,
+                               const WaveProgress& progress) {
+  TFlexFileBuf clip;
+  int32_t n = 0;
+  WaveEditResult r = WaveOpenClip(clip, folder, t.Channels(), n);
+  if (r != WaveEditResult::Done) return r;
+  WaveRewrite w(t, std::max<int64_t>(t.frames, int64_t{s} + n), progress);
+  if ((r = w.Begin(s)) != WaveEditResult::Done) return r;
+  int64_t left = n;
+  while (left > 0 && !w.Failed()) {
+    const int32_t k = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
+    if (clip.Read(k) <= 0) break;
+    if (mix) {
+      w.buf.Read(k);  // past the take's end: silence
+      w.buf.SetFormat(33);
+      clip.SetFormat(33);
+      w.buf.Mix(clip);
+      w.buf.Clip(t.bits);
+    } else if (!w.buf.Assign(clip)) {
+      w.Fail();
+    }
+    w.Put(0, k);
+    left -= k;
+    w.Count(k);
+  }
+  return w.Finish(int64_t{s} + n);
+}
+
+}  // namespace
+
+WaveEditResult WavePaste(WaveTakes& t, int32_t s, const std::string& clipFolder, const WaveProgress& progress) {
+  return WaveOverlayClip(t, s, clipFolder, false, progress);
+}
+
+WaveEditResult WaveMerge(WaveTakes& t, int32_t s, const std::string& clipFolder, const WaveProgress& progress) {
+  return WaveOverlayClip(t, s, clipFolder, true, progress);
+}
+
+WaveEditResult WaveInsert(WaveTakes& t, int32_t s, const std::string& clipFolder, const WaveProgress& progress) {
+  TFlexFileBuf clip;
+  int32_t n = 0;
+  WaveEditResult r = WaveOpenClip(clip, clipFolder, t.Channels(), n);
+  if (r != WaveEditResult::Done) return r;
+  WaveRewrite w(t, int64_t{t.frames} + n, progress);
+  if ((r = w.Begin(s)) != WaveEditResult::Done) return r;
+  int64_t left = n;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = clip.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    if (!w.buf.Assign(clip)) w.Fail();
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(s);
+}
+
+WaveEditResult WaveSilence(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  w.Silence(e - s);
+  return w.Finish(e);
+}
+
+WaveEditResult WaveTimeDelete(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  if (s <= 0 && e >= t.frames) return WaveEditResult::Nothing;
+  WaveRewrite w(t, t.frames - (e - s), progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  return w.Finish(e);
+}
+
+WaveEditResult WaveTimeInsert(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  WaveRewrite w(t, int64_t{t.frames} + (e - s), progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  w.Silence(e - s);
+  return w.Finish(s);
+}
+
+WaveEditResult WaveSwapChannels(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  if (t.Channels() != 2) return WaveEditResult::Nothing;
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    std::swap_ranges(w.buf.Channel(0), w.buf.Channel(0) + got * w.buf.BytesPerSample(), w.buf.Channel(1));
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveReverse(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t k = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
+    w.buf.Seek(TFlexFileBuf::kReadSide, s + left - k);
+    if (w.buf.Read(k) != k) {
+      w.Fail();
+      break;
+    }
+    w.buf.Reverse();
+    w.Put(0, k);
+    left -= k;
+    w.Count(k);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveProcessFloat(WaveTakes& t, int32_t s, int32_t e, const std::function<void(TFlexBuf&)>& fn,
+                                const WaveProgress& progress) {
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    w.buf.SetFormat(33);
+    fn(w.buf);
+    w.buf.Clip(t.bits);
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveInvert(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    w.buf.SetFormat(65);
+    w.buf.Gain(-1.0f);
+    w.buf.Clip(t.bits);
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveNormalize(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
+  // First pass: the loudest sample of all channels.
+  float peak = 0;
+  {
+    TFlexFileBuf src;
+    if (!WaveOpenTakes(src, t.files)) return WaveEditResult::SourceFailed;
+    src.Seek(TFlexFileBuf::kReadSide, s);
+    std::vector<float> peaks(t.files.size(), 0.0f);
+    int64_t left = e - s;
+    while (left > 0) {
+      const int32_t got = src.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+      if (got <= 0) break;
+      src.SetFormat(65);
+      src.Peak(peaks.data());
+      left -= got;
+    }
+    for (float p : peaks) peak = std::max(peak, p);
+  }
+  const float gain = peak > 0 ? 1.0f / peak : 1.0f;
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    w.buf.SetFormat(65);
+    w.buf.Gain(gain);
+    w.buf.Clip(t.bits);
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveFade(WaveTakes& t, int32_t s, int32_t e, bool fadeIn, bool curve, double factor,
+                        int32_t projectRate, const WaveProgress& progress) {
+  const int64_t len = e - s;
+  float gain = 1, step = 0;
+  int kind = 0;
+  if (!curve) {
+    // A straight line over the range: in rises from 1/(L+2) by 1/(L+2) a
+    // frame; out falls to 0 at the last frame. A fade out over fewer than
+    // three frames (no room between full level and 0) makes the range silent.
+    if (fadeIn) {
+      step = static_cast<float>(1.0 / static_cast<double>(len + 2));
+      gain = step;
+    } else if (len <= 2) {
+      gain = 0;
+      step = 0;
+    } else {
+      step = static_cast<float>(1.0 / static_cast<double>(2 - len));
+      gain = 1 - step;
+    }
+  } else {
+    kind = 1;
+    const double m = std::exp(std::log(factor > 0 ? factor : 1.0) / std::max(projectRate, 1));
+    step = static_cast<float>(m);
+    gain = fadeIn ? static_cast<float>(std::pow(m, static_cast<double>(2 - len))) : static_cast<float>(m);
+  }
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = len;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    w.buf.SetFormat(65);
+    w.buf.Ramp(kind, gain, step, 0, got);
+    w.buf.Clip(t.bits);
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
+WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind, std::vector<std::string>& out,
+                             const WaveProgress& progress) {
+  out.clear();
+  const int channels = t.Channels();
+  if (channels == 0 || (kind == 1 && channels != 1) || (kind == 2 && channels != 2)) {
+    return WaveEditResult::Nothing;
+  }
+  TFlexFileBuf src;
+  if (!WaveOpenTakes(src, t.files)) return WaveEditResult::SourceFailed;
+  src.Seek(TFlexFileBuf::kReadSide, s);
+  const int made = kind == 0 ? channels : (kind == 1 ? 2 : 1);
+  const std::string folder = WaveFolderOf(t.files[0]);
+  int n = 0;
+  for (int c = 0; c < made; ++c) out.push_back(WaveFirstFree(folder, "EDIT", ".WAF", n, out));
+  TFlexFileBuf dst;
+  if (dst.Open(TFlexFileBuf::kWriteSide, out, t.rate, t.bits, made, made)) {
+    out.clear();
+    return WaveEditResult::DestFailed;
+  }
+  bool ok = true;
+  int64_t left = e - s, done = 0;
+  while (left > 0 && ok) {
+    const int32_t got = src.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    if (kind == 1) {
+      const uint8_t* both[2] = {src.Channel(0), src.Channel(0)};
+      ok = dst.Allocate(both, 2, got, src.Format());
+    } else if (kind == 2) {
+      src.SetFormat(65);
+      double* l = src.DoubleChannel(0);
+      const double* rr = src.DoubleChannel(1);
+      for (int32_t i = 0; i < got; ++i) l[i] = l[i] / 2 + rr[i] / 2;
+      const uint8_t* one[1] = {src.Channel(0)};
+      ok = dst.Allocate(one, 1, got, 65);
+      dst.Clip(t.bits);
+    } else {
+      ok = dst.Assign(src);
+    }
+    ok = ok && dst.Write(0, got) == got;
+    left -= got;
+    done += got;
+    if (progress) progress(WaveProgressOf(done, e - s));
+  }
+  if (!dst.Close(TFlexFileBuf::kWriteSide)) ok = false;
+  if (!ok) {
+    for (const std::string& f : out) WaveRemove(f);
+    out.clear();
+    return WaveEditResult::DestFailed;
+  }
+  return WaveEditResult::Done;
+}
+
+bool WaveSwapUndo(WaveTakes& t) {
+  if (t.undo.size() != t.files.size()) return false;
+  for (const std::string& u : t.undo) {
+    if (u.empty() || !FileExists(u)) return false;
+  }
+  for (size_t c = 0; c < t.files.size(); ++c) {
+    const std::string& u = t.undo[c];
+    const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
+    std::string temp;
+    for (int m = 0;; ++m) {
+      temp = stem + std::to_string(m);
+      if (!FileExists(temp)) break;
+    }
+    std::error_code ec;
+    fs::rename(u, temp, ec);
+    if (ec) return false;
+    if (!WaveMoveFile(t.files[c], u)) {
+      fs::rename(temp, u, ec);
+      return false;
+    }
+    if (!WaveMoveFile(temp, t.files[c])) {
+      WaveMoveFile(u, t.files[c]);
+      fs::rename(temp, u, ec);
+      return false;
+    }
+  }
+  ReadWaveTakes(t);
+  return true;
+}
+
+void WaveDeleteUndo(WaveTakes& t) {
+  for (std::string& u : t.undo) {
+    if (!u.empty()) WaveRemove(u);
+    u.clear();
+  }
+}
+
+int32_t ReadSampleValue(const uint8_t* data, int bits, int32_t index) {
+  switch (bits) {
+    case 8: return static_cast<int32_t>(data[index]) - 128;
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, data + index * 2, 2);
+      return v;
+    }
+    case 24: {
+      const uint8_t* p = data + index * 3;
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                  (static_cast<uint32_t>(static_cast<int8_t>(p[2])) << 16));
+    }
+    default: {
+      int32_t v;
+      std::memcpy(&v, data + index * 4, 4);
+      return v;
+    }
+  }
+}
+
+int32_t NearestZeroCross(const WaveTakes& t, int32_t f, int c) {
+  if (c < 0 || c >= t.Channels()) return f;
+  const int32_t lo = std::max(f - kWaveZeroWindow, 0);
+  const int32_t hi = std::min(f + kWaveZeroWindow, t.frames);
+  const int32_t n = hi - lo;
+  if (n <= 0) return f;
+  const int bps = t.bits / 8;
+  std::vector<uint8_t> data(static_cast<size_t>(n) * bps);
+  SampleFile file;
+  if (!file.OpenRead(t.files[c]) || !file.ReadExactAt(kTakeHeaderSize + int64_t{lo} * bps, data.data(), data.size())) {
+    return f;
+  }
+  auto positive = [&](int32_t i) { return ReadSampleValue(data.data(), t.bits, i) > 0; };
+  const int32_t p = f - lo;
+  const int32_t r = std::clamp(p + 1, 0, n - 1);
+  int32_t back = 0;
+  for (int32_t i = r - 1; i >= 0; --i) {
+    if (positive(i) != positive(r)) {
+      back = i;
+      break;
+    }
+  }
+  const int32_t sref = std::clamp(p - 1, 0, n - 1);
+  int32_t fwd = n;
+  for (int32_t i = sref + 1; i < n; ++i) {
+    if (positive(i) != positive(sref)) {
+      fwd = i;
+      break;
+    }
+  }
+  return std::abs(p - back) < std::abs(p - fwd) ? lo + back : lo + fwd;
+}
+
+// ---------------------------------------------------------------- pitch/time
+
+namespace {
+
+constexpr int32_t kPitchBlockFrames = 32768;
+
+int32_t PitchLimit(double v, int bits) {
+  // Interpolated and cross-faded values are held to the sample's range, so
+  // that a loud passage clips instead of wrapping round.
+  const double top = bits == 24 ? 8388607.0 : 32767.0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -top - 1, top));
+}
+
+}  // namespace
+
+PitchTimeChannel::PitchTimeChannel(const PitchTimeParams& p, int bits) : bits_(bits) {
+  q_ = std::pow(2.0, std::clamp(p.pitchCents, -1200, 1200) / 1200.0);
+  const double r0 = std::clamp(p.timePercent, 50, 200) / 100.0;
+  r_ = r0 * q_;
+  w_ = std::clamp(p.windowSize, 128, 16384) / 2 * 2;
+  d_ = w_ / 2;
+  p_ = (110 - std::clamp(p.curve, 10, 100)) / 100.0;
+  x_.assign(static_cast<size_t>(w_), 0);
+  y_.assign(static_cast<size_t>(d_), 0);
+  resampled_.reserve(2 * kPitchBlockFrames + 2);
+}
+
+int32_t PitchTimeChannel::BlockFrames() const {
+  return q_ >= 1 ? kPitchBlockFrames : std::max(1, static_cast<int32_t>(q_ * kPitchBlockFrames));
+}
+
+void PitchTimeChannel::Process(const int32_t* in, int32_t u, std::vector<int32_t>& out) {
+  const int32_t* a = in;
+  if (q_ != 1.0) {
+    // Linear interpolation by q, each block from its own first sample.
+    const int32_t h = static_cast<int32_t>(std::nearbyint(u / q_));
+    resampled_.resize(static_cast<size_t>(std::max(h, 0)));
+    for (int32_t g = 0; g < h; ++g) {
+      const double j = g * q_;
+      const int32_t k = std::min(static_cast<int32_t>(j), u - 1);
+      const double f = j - k;
+      double v;
+      if (k + 1 < u) {
+        v = (1 - f) * in[k] + f * in[k + 1];
+      } else {
+        v = bits_ == 24 ? (1 - f) * in[k] : in[k];
+      }
+      resampled_[static_cast<size_t>(g)] = PitchLimit(v, bits_);
+    }
+    a = resampled_.data();
+    u = h;
+  }
+  if (r_ == 1.0) {
+    out.insert(out.end(), a, a + u);
+    return;
+  }
+  for (int32_t i = 0; i < u; ++i) {
+    x_[static_cast<size_t>(e_++)] = a[i];
+    a_ += r_;
+    if (e_ < w_) continue;
+    while (dcount_ < a_) {
+      for (int32_t n = 0; n < d_; ++n) {
+        const double t = static_cast<double>(n) / d_;
+        const double v = std::pow(t, p_) * x_[static_cast<size_t>(n)] + std::pow(1 - t, p_) * y_[static_cast<size_t>(n)];
+        x_[static_cast<size_t>(n)] = PitchLimit(v, bits_);
+      }
+      out.insert(out.end(), x_.begin(), x_.begin() + d_);
+      dcount_ += d_;
+      std::copy(x_.begin() + d_, x_.end(), y_.begin());
+    }
+    std::copy(x_.begin() + d_, x_.end(), x_.begin());
+    e_ = d_;
+  }
+}
+
+WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTimeParams& p,
+                             const WaveProgress& progress) {
+  const int channels = t.Channels();
+  if (channels == 0 || (t.bits != 16 && t.bits != 24)) return WaveEditResult::Nothing;
+  const int bps = t.bits / 8;
+  std::vector<std::string> temps;
+  for (const std::string& f : t.files) temps.push_back(f + "~");
+  auto fail = [&](WaveEditResult r) {
+    for (const std::string& n : temps) WaveRemove(n);
+    return r;
+  };
+  std::vector<uint8_t> raw(static_cast<size_t>(kPitchBlockFrames) * bps);
+  std::vector<int32_t> values, out;
+  const int share = 100 / channels;
+  for (int c = 0; c < channels; ++c) {
+    SampleFile src, dst;
+    if (!src.OpenRead(t.files[c])) return fail(WaveEditResult::SourceFailed);
+    if (!dst.Create(temps[static_cast<size_t>(c)])) return fail(WaveEditResult::DestFailed);
+    uint8_t header[kTakeHeaderSize];
+    if (!src.ReadExactAt(0, header, sizeof header)) return fail(WaveEditResult::SourceFailed);
+    int64_t wpos = 0;
+    auto put = [&](const void* data, size_t bytes) {
+      const bool ok = dst.WriteExactAt(wpos, data, bytes);
+      wpos += static_cast<int64_t>(bytes);
+      return ok;
+    };
+    if (!put(header, sizeof header)) return fail(WaveEditResult::DestFailed);
+    int64_t read = 0;
+    auto report = [&] {
+      if (progress && t.frames > 0) {
+        progress(static_cast<int>(static_cast<double>(read) / t.frames * share) + share * c);
+      }
+    };
+    // Head and tail: bytes as they are.
+    auto copy = [&](int64_t from, int64_t to) {
+      while (from < to) {
+        const int64_t n = std::min<int64_t>(to - from, kWaveBlockFrames);
+        const size_t bytes = static_cast<size_t>(n * bps);
+        if (!src.ReadExactAt(kTakeHeaderSize + from * bps, raw.data(), bytes) || !put(raw.data(), bytes)) {
+          return false;
+        }
+        from += n;
+        read += n;
+        report();
+      }
+      return true;
+    };
+    if (!copy(0, s)) return fail(WaveEditResult::DestFailed);
+    PitchTimeChannel stretch(p, t.bits);
+    const int32_t block = stretch.BlockFrames();
+    for (int64_t at = s; at < e;) {
+      const int32_t u = static_cast<int32_t>(std::min<int64_t>(e - at, block));
+      if (!src.ReadExactAt(kTakeHeaderSize + at * bps, raw.data(), static_cast<size_t>(u) * bps)) {
+        return fail(WaveEditResult::SourceFailed);
+      }
+      values.resize(static_cast<size_t>(u));
+      for (int32_t i = 0; i < u; ++i) values[static_cast<size_t>(i)] = ReadSampleValue(raw.data(), t.bits, i);
+      out.clear();
+      stretch.Process(values.data(), u, out);
+      std::vector<uint8_t> bytes(out.size() * static_cast<size_t>(bps));
+      for (size_t i = 0; i < out.size(); ++i) {
+        const uint32_t v = static_cast<uint32_t>(out[i]);
+        for (int b = 0; b < bps; ++b) bytes[i * bps + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
+      }
+      if (!bytes.empty() && !put(bytes.data(), bytes.size())) return fail(WaveEditResult::DestFailed);
+      at += u;
+      read += u;
+      report();
+    }
+    if (!copy(e, t.frames)) return fail(WaveEditResult::DestFailed);
+    if (!dst.Close()) return fail(WaveEditResult::DestFailed);
+  }
+  return WaveCommitTemps(t, temps) ? WaveEditResult::Done : fail(WaveEditResult::DestFailed);
+}
+
+}  // namespace tw

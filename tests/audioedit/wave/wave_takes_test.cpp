@@ -1,0 +1,338 @@
+// The wave editor's edits of takes on disk: the edit commands with their
+// clip files and the one-level undo, the processing commands (checked
+// against sox where it has the same operation), pitch shift and time
+// stretch, zero crossings, and a rewrite that fails on a full disk.
+
+#include "audioedit/wave/wave_takes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/samplefiles/flex_buf.h"
+#include "audio/samplefiles/sample_file_io.h"
+#include "audio/samplefiles/take_file.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+using Samples = std::vector<int32_t>;
+
+void WriteTake(const std::string& path, const Samples& v, int bits = 16, int32_t rate = 44100) {
+  SampleFile f;
+  ASSERT_TRUE(f.Create(path));
+  ASSERT_TRUE(WriteTakeHeader(f, rate, bits));
+  std::vector<uint8_t> bytes;
+  for (int32_t s : v) {
+    for (int b = 0; b < bits / 8; ++b) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(s) >> (8 * b)));
+  }
+  ASSERT_TRUE(f.WriteExactAt(kTakeHeaderSize, bytes.data(), bytes.size()));
+}
+
+Samples ReadTake(const std::string& path) {
+  SampleFile f;
+  TakeHeader h;
+  if (!f.OpenRead(path) || !ReadTakeHeader(f, h)) return {};
+  const int bps = h.Format / 8;
+  std::vector<uint8_t> bytes(static_cast<size_t>(h.Samples * bps));
+  f.ReadExactAt(kTakeHeaderSize, bytes.data(), bytes.size());
+  Samples v;
+  for (int64_t i = 0; i < h.Samples; ++i) v.push_back(ReadSampleValue(bytes.data(), h.Format, static_cast<int32_t>(i)));
+  return v;
+}
+
+Samples Ramp(int n, int from = 1) {
+  Samples v;
+  for (int i = 0; i < n; ++i) v.push_back(from + i);
+  return v;
+}
+
+class WaveTakesTest : public ::testing::Test {
+ protected:
+  // Takes "ch<c>.WAF" of the given samples, read back into t.
+  void Make(const std::vector<Samples>& channels, int bits = 16) {
+    t.files.clear();
+    for (size_t c = 0; c < channels.size(); ++c) {
+      t.files.push_back(home.File("ch" + std::to_string(c) + ".WAF"));
+      WriteTake(t.files.back(), channels[c], bits);
+    }
+    ASSERT_TRUE(ReadWaveTakes(t));
+  }
+  Samples Ch(int c) const { return ReadTake(t.files[static_cast<size_t>(c)]); }
+
+  test::TempHome home;
+  WaveTakes t;
+  std::string clip() const { return home.File("tmp/"); }
+  void SetUp() override { std::system(("mkdir -p '" + home.File("tmp") + "'").c_str()); }
+};
+
+TEST_F(WaveTakesTest, CutCopyPasteInsertMergeAndTheClipFiles) {
+  Make({Ramp(10), Ramp(10, 101)});
+  EXPECT_EQ(WaveCut(t, 0, 10, clip(), 48000, {}), WaveEditResult::Nothing) << "the whole take is never cut";
+  ASSERT_EQ(WaveCut(t, 2, 5, clip(), 48000, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 2, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Ch(1), (Samples{101, 102, 106, 107, 108, 109, 110}));
+  EXPECT_EQ(ReadTake(WaveClipFiles(clip(), 2)[1]), (Samples{103, 104, 105}));
+  EXPECT_EQ(WaveClipFrames(clip(), 2), 3);
+  EXPECT_EQ(WaveClipFrames(clip(), 3), -1) << "no third clip file";
+  {
+    WaveTakes clipTakes;
+    clipTakes.files = WaveClipFiles(clip(), 2);
+    ASSERT_TRUE(ReadWaveTakes(clipTakes));
+    EXPECT_EQ(clipTakes.rate, 48000) << "the clip keeps the project's rate";
+  }
+  ASSERT_EQ(t.frames, 7);
+  // Paste past the end makes the take longer.
+  ASSERT_EQ(WavePaste(t, 5, clip(), {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 2, 6, 7, 8, 3, 4, 5}));
+  ASSERT_EQ(WaveInsert(t, 1, clip(), {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 3, 4, 5, 2, 6, 7, 8, 3, 4, 5}));
+  // Merge mixes, and mixes with silence past the end.
+  ASSERT_EQ(WaveMerge(t, 9, clip(), {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 3, 4, 5, 2, 6, 7, 8, 3, 4 + 3, 5 + 4, 5}));
+  // Copy changes no take and leaves the undo copies alone.
+  const std::vector<std::string> undo = t.undo;
+  ASSERT_EQ(WaveCopy(t, 0, 2, clip(), 44100, {}), WaveEditResult::Done);
+  EXPECT_EQ(ReadTake(WaveClipFiles(clip(), 2)[0]), (Samples{1, 3}));
+  EXPECT_EQ(t.undo, undo);
+}
+
+TEST_F(WaveTakesTest, SilenceTimeDeleteAndTimeInsert) {
+  Make({Ramp(6)});
+  ASSERT_EQ(WaveSilence(t, 1, 3, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 0, 0, 4, 5, 6}));
+  EXPECT_EQ(WaveTimeDelete(t, 0, 6, {}), WaveEditResult::Nothing);
+  ASSERT_EQ(WaveTimeDelete(t, 4, 6, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 0, 0, 4}));
+  // With no selection the range is the whole take: silence as long in front.
+  ASSERT_EQ(WaveTimeInsert(t, 0, 4, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{0, 0, 0, 0, 1, 0, 0, 4}));
+  EXPECT_EQ(t.frames, 8);
+}
+
+TEST_F(WaveTakesTest, UndoExchangesTakeAndCopyBothWays) {
+  Make({Ramp(4), Ramp(4, 11)});
+  ASSERT_EQ(WaveSilence(t, 0, 4, {}), WaveEditResult::Done);
+  ASSERT_EQ(t.undo.size(), 2u);
+  EXPECT_EQ(t.undo[0], home.File("UNDO0.WAF"));
+  EXPECT_EQ(t.undo[1], home.File("UNDO1.WAF"));
+  ASSERT_TRUE(WaveSwapUndo(t));
+  EXPECT_EQ(Ch(0), Ramp(4));
+  EXPECT_EQ(Ch(1), Ramp(4, 11));
+  ASSERT_TRUE(WaveSwapUndo(t));
+  EXPECT_EQ(Ch(0), (Samples{0, 0, 0, 0}));
+  // A later edit reuses the copies.
+  ASSERT_EQ(WaveTimeInsert(t, 0, 1, {}), WaveEditResult::Done);
+  EXPECT_EQ(t.undo[0], home.File("UNDO0.WAF"));
+  EXPECT_EQ(ReadTake(t.undo[0]), (Samples{0, 0, 0, 0}));
+  WaveDeleteUndo(t);
+  EXPECT_FALSE(FileExists(home.File("UNDO0.WAF")));
+  EXPECT_FALSE(WaveSwapUndo(t)) << "nothing to undo";
+  EXPECT_EQ(Ch(0), (Samples{0, 0, 0, 0, 0}));
+}
+
+TEST_F(WaveTakesTest, AFailedRewriteKeepsEveryTake) {
+  Samples big(200000, 1234);
+  Make({big, big});
+  {
+    test::FileSizeLimit limit(100000);
+    EXPECT_EQ(WaveSilence(t, 0, 10, {}), WaveEditResult::DestFailed);
+  }
+  EXPECT_EQ(Ch(0), big);
+  EXPECT_EQ(Ch(1), big);
+  EXPECT_FALSE(FileExists(t.files[0] + "~")) << "no work file left behind";
+  EXPECT_FALSE(FileExists(home.File("UNDO0.WAF")));
+  // Missing takes are a source failure.
+  WaveTakes none;
+  none.files = {home.File("missing.WAF")};
+  EXPECT_FALSE(ReadWaveTakes(none));
+  EXPECT_EQ(none.frames, 0);
+  EXPECT_EQ(WaveSilence(none, 0, 0, {}), WaveEditResult::SourceFailed);
+}
+
+TEST_F(WaveTakesTest, SwapReverseInvertAcrossBlocks) {
+  Samples a = Ramp(20000, -10000), b = Ramp(20000, 5);
+  Make({a, b});
+  ASSERT_EQ(WaveSwapChannels(t, 0, 3, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0)[2], b[2]);
+  EXPECT_EQ(Ch(0)[3], a[3]);
+  Make({a, b});
+  // Longer than one block: the whole range turns round, not each block.
+  ASSERT_EQ(WaveReverse(t, 100, 19000, {}), WaveEditResult::Done);
+  const Samples r = Ch(0);
+  EXPECT_EQ(r[99], a[99]);
+  EXPECT_EQ(r[100], a[18999]);
+  EXPECT_EQ(r[18999], a[100]);
+  EXPECT_EQ(r[19000], a[19000]);
+  Make({{100, -100, 32767, -32768}});
+  ASSERT_EQ(WaveInvert(t, 0, 4, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{-100, 100, -32767, 32767})) << "full negative scale clips";
+}
+
+// sox on the raw samples of a take: the same operation from the peer.
+Samples SoxOn(const test::TempHome& home, const Samples& in, const std::string& effect) {
+  const std::string raw = home.File("in.raw"), out = home.File("out.raw");
+  {
+    std::ofstream f(raw, std::ios::binary);
+    for (int32_t s : in) {
+      const int16_t v = static_cast<int16_t>(s);
+      f.write(reinterpret_cast<const char*>(&v), 2);
+    }
+  }
+  const std::string cmd = "sox -t raw -r 44100 -e signed -b 16 -c 1 '" + raw + "' -t raw '" + out + "' " + effect +
+                          " 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::ifstream f(out, std::ios::binary);
+  Samples v;
+  int16_t s;
+  while (f.read(reinterpret_cast<char*>(&s), 2)) v.push_back(s);
+  return v;
+}
+
+TEST_F(WaveTakesTest, ReverseAndNormalizeMatchSox) {
+  Samples a;
+  for (int i = 0; i < 30000; ++i) a.push_back(static_cast<int32_t>(std::lround(9000 * std::sin(i * 0.01))));
+  Make({a});
+  ASSERT_EQ(WaveReverse(t, 0, 30000, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), SoxOn(home, a, "reverse"));
+  Make({a});
+  ASSERT_EQ(WaveNormalize(t, 0, 30000, {}), WaveEditResult::Done);
+  const Samples mine = Ch(0), peer = SoxOn(home, a, "gain -n");
+  ASSERT_EQ(mine.size(), peer.size());
+  int worst = 0;
+  for (size_t i = 0; i < mine.size(); ++i) worst = std::max(worst, std::abs(mine[i] - peer[i]));
+  EXPECT_LE(worst, 2) << "sox normalises to 0 dBFS too";
+}
+
+TEST_F(WaveTakesTest, NormalizeGivesEveryChannelTheLouderChannelsGain) {
+  Make({{1000, -2000}, {8192, -16384}});
+  ASSERT_EQ(WaveNormalize(t, 0, 2, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(1), (Samples{16384, -32768}));
+  EXPECT_EQ(Ch(0), (Samples{2000, -4000}));
+  Make({{0, 0, 0}});
+  ASSERT_EQ(WaveNormalize(t, 0, 3, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{0, 0, 0})) << "silence keeps gain 1";
+}
+
+TEST_F(WaveTakesTest, FadesLinearAndCurved) {
+  const int L = 8;
+  Make({Samples(L + 2, 10000)});
+  ASSERT_EQ(WaveFade(t, 1, 1 + L, true, false, 1.0, 44100, {}), WaveEditResult::Done);
+  Samples v = Ch(0);
+  EXPECT_EQ(v[0], 10000);
+  for (int k = 0; k < L; ++k) EXPECT_NEAR(v[1 + k], 10000.0 * (k + 1) / (L + 2), 1.0) << k;
+  EXPECT_EQ(v[L + 1], 10000);
+  Make({Samples(L, 10000)});
+  ASSERT_EQ(WaveFade(t, 0, L, false, false, 1.0, 44100, {}), WaveEditResult::Done);
+  v = Ch(0);
+  for (int k = 0; k < L; ++k) EXPECT_NEAR(v[k], 10000.0 * (L - 1 - k) / (L - 2), 1.0) << k;
+  EXPECT_EQ(v[L - 1], 0);
+  // Two frames: no slope fits; the range becomes silent instead of dividing by 0.
+  Make({Samples(2, 10000)});
+  ASSERT_EQ(WaveFade(t, 0, 2, false, false, 1.0, 44100, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{0, 0}));
+  // A curve with factor 1 (text that was no number) leaves the range as it was.
+  Make({Ramp(100, 100)});
+  ASSERT_EQ(WaveFade(t, 0, 100, true, true, 1.0, 44100, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), Ramp(100, 100));
+  // -6 dB a second at 10 Hz: each frame a tenth of a second apart.
+  Make({Samples(11, 16000)});
+  ASSERT_EQ(WaveFade(t, 0, 11, false, true, 0.5, 10, {}), WaveEditResult::Done);
+  v = Ch(0);
+  EXPECT_NEAR(v[9], 16000 * 0.5, 2) << "ten frames at 10 Hz fall by half";
+  Make({Samples(11, 16000)});
+  ASSERT_EQ(WaveFade(t, 0, 11, true, true, 2.0, 10, {}), WaveEditResult::Done);
+  v = Ch(0);
+  EXPECT_NEAR(v[10], 16000 * std::pow(2.0, 0.1), 2) << "the fade in ends one frame's step above full level";
+  EXPECT_NEAR(v[0], 16000 * std::pow(2.0, 0.1 * (2 - 11)), 2);
+}
+
+TEST_F(WaveTakesTest, NewTakesStereoAndMono) {
+  Make({{100, 200, 300, 400}});
+  std::vector<std::string> out;
+  ASSERT_EQ(WaveMakeTakes(t, 1, 3, 1, out, {}), WaveEditResult::Done);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], home.File("EDIT0.WAF"));
+  EXPECT_EQ(out[1], home.File("EDIT1.WAF"));
+  EXPECT_EQ(ReadTake(out[1]), (Samples{200, 300}));
+  Make({{100, -200}, {301, 200}});
+  ASSERT_EQ(WaveMakeTakes(t, 0, 2, 2, out, {}), WaveEditResult::Done);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], home.File("EDIT2.WAF")) << "counts on past existing files";
+  EXPECT_EQ(ReadTake(out[0]), (Samples{200, 0}));
+  EXPECT_EQ(WaveMakeTakes(t, 0, 2, 1, out, {}), WaveEditResult::Nothing) << "stereo from one channel only";
+}
+
+TEST_F(WaveTakesTest, ZeroCrossings) {
+  Samples v(100, 5);
+  for (int i = 40; i < 100; ++i) v[static_cast<size_t>(i)] = -5;
+  Make({v});
+  EXPECT_EQ(NearestZeroCross(t, 30, 0), 40);
+  EXPECT_EQ(NearestZeroCross(t, 45, 0), 39) << "backward: the last frame of the other class";
+  Make({Samples(50, 3)});
+  EXPECT_EQ(NearestZeroCross(t, 10, 0), 0) << "no change: the window's first frame, nearer than the end";
+  EXPECT_EQ(NearestZeroCross(t, 40, 0), 50);
+  // Equally far both ways: forward.
+  Make({{1, 1, -1, -1, -1, 1, 1}});
+  EXPECT_EQ(NearestZeroCross(t, 3, 0), 5);
+  uint8_t b24[] = {0x01, 0x00, 0x80};
+  EXPECT_EQ(ReadSampleValue(b24, 24, 0), -8388607);
+  uint8_t b8[] = {0};
+  EXPECT_EQ(ReadSampleValue(b8, 8, 0), -128);
+}
+
+TEST_F(WaveTakesTest, PitchTimeIdentityOctaveAndStretch) {
+  Samples a;
+  for (int i = 0; i < 40000; ++i) a.push_back(static_cast<int32_t>(std::lround(8000 * std::sin(i * 0.05))));
+  Make({a});
+  ASSERT_EQ(WavePitchTime(t, 0, 40000, {}, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), a) << "pitch 0 and 100 %: unchanged";
+  // One octave up at half the time: resampling alone.
+  Make({a});
+  ASSERT_EQ(WavePitchTime(t, 100, 40100 - 100, {1200, 50, 4096, 10}, {}), WaveEditResult::Done);
+  Samples v = Ch(0);
+  ASSERT_EQ(v.size(), 100 + 19950u);
+  EXPECT_EQ(v[99], a[99]);
+  EXPECT_EQ(v[100 + 10], a[100 + 20]);
+  // Twice as long: about 2L, short by less than a window.
+  Make({a});
+  ASSERT_EQ(WavePitchTime(t, 0, 40000, {0, 200, 1024, 10}, {}), WaveEditResult::Done);
+  v = Ch(0);
+  EXPECT_LE(v.size(), 80000u);
+  EXPECT_GE(v.size(), 80000u - 2 * 1024);
+  EXPECT_EQ(v[0], 0) << "the first half-window fades in from silence";
+}
+
+TEST(PitchTimeChannel, CrossFadeStartsFromTheSavedHalfWindowAnd24BitTailFades) {
+  // Window 128 (half 64), stretch 2: every half-window is written twice.
+  PitchTimeChannel c({0, 200, 128, 10}, 16);
+  Samples out;
+  const Samples in(128, 6400);
+  c.Process(in.data(), 128, out);
+  ASSERT_EQ(out.size(), 4 * 64u);
+  // The first half-window fades in from the cleared Y, linearly (curve 10).
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 100);
+  EXPECT_EQ(out[32], 3200);
+  EXPECT_EQ(out[64], 6400) << "the next written half-window starts with the saved Y[0]";
+  // 24-bit: the last resampled sample of a block fades by (1 - f).
+  PitchTimeChannel up({-1200, 200, 128, 10}, 24);  // q = 0.5, r = 1: no windowing
+  Samples o24;
+  const Samples two = {1000, 1000};
+  up.Process(two.data(), 2, o24);
+  EXPECT_EQ(o24, (Samples{1000, 1000, 1000, 500}));
+  PitchTimeChannel up16({-1200, 200, 128, 10}, 16);
+  Samples o16;
+  up16.Process(two.data(), 2, o16);
+  EXPECT_EQ(o16, (Samples{1000, 1000, 1000, 1000}));
+}
+
+}  // namespace
+}  // namespace tw
