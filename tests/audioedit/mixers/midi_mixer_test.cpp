@@ -300,8 +300,8 @@ TEST_F(MidiMixer, MixesAndGroupingsAreStoredRecalledAndDeletedByName) {
   SetTrackSceneByte(song(), 3, AppSetting->MixerSlotMap[0], 10);
   win->Refresh(1);
   EXPECT_EQ(win->Co_MGroup->Items()->Count(), 1);
-  win->Co_MGroup->SetText("Verse");
-  win->Co_MGroupClick(win->Co_MGroup);
+  win->Co_MGroup->SetText("");
+  tk::ChooseComboItem(win->Co_MGroup, 0);  // the user picks "Verse" from the list
   EXPECT_EQ(Scene(3, 0), 90);
   win->Co_MGroup->SetText("");
   tk::Click(win->Bu_MStore);
