@@ -1134,6 +1134,14 @@ void TFo_PRoll::OpenDialogKind(int kind) {
     request.track = seq_.recorder.GetCurrentTrack();
     request.slot = song().GetTrackChannelOrZero(request.track);
     request.position = SelStart;
+    request.endPosition = SelEnd;
+    // The lane's kind: channel pressure, pitch bend or its controller.
+    if (Co_View->Visible()) {
+      const int view = LaneView();
+      if (view == lvAftertouch) request.preset = kKindChannelPressure;
+      if (view == lvPitchBend) request.preset = kKindPitchBend;
+      if (view >= lvFirstController) request.preset = view - lvFirstController;
+    }
   }
   Main->Windows().ShowModal(static_cast<WindowKind>(kind), request);
 }

@@ -86,6 +86,8 @@ struct WindowRequest {
   int page = 0;                      // the settings dialog: 0 operation, 1 MIDI recording, 2 instrument map
   int target = -1;                   // the Do dialogs: the edit target
   int position = 0;                  // the controller dialog: the tick to start at
+  int endPosition = -1;              // the controller dialog: the tick to end at (-1: its own)
+  int preset = -1;                   // the controller dialog: the kind to offer first (-1: its own)
 };
 
 // Makes (and shows, for a modeless window) one window; nullptr when it could not.

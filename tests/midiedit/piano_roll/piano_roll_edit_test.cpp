@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/edit/edit_operations.h"
+#include "core/edit/recorder.h"
 #include "core/playback/transport.h"
 #include "core/settings/app_setting.h"
 #include "core/song/undo.h"
 #include "midiedit/dialogs/select_filter.h"
+#include "shell/dialogs/range_dialog.h"
 #include "midiedit/event_list/event_edit_dialog.h"
 #include "tests/midiedit/piano_roll/piano_roll_case.h"
 
@@ -423,6 +425,68 @@ TEST_F(PianoRollDialogs, SelectByFilterWorksOnTheShownTracks) {
   EXPECT_EQ(roll->Tag(), 0);
   EXPECT_TRUE(song().IsEventSelected(shown));
   EXPECT_FALSE(song().IsEventSelected(hidden)) << "a new selection leaves out the hidden track";
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PianoRollRequests : public test::PianoRollCase {};
+
+TEST_F(PianoRollRequests, CreateControlGetsTheRangeAndTheLanesKind) {
+  std::vector<WindowRequest> requests;
+  h->windows.Register(WindowKind::CreateControlDialog, [&requests](const WindowRequest& r) -> vcl::TForm* {
+    requests.push_back(r);
+    return nullptr;
+  });
+  TFo_PRoll* roll = OpenFine(3);
+  seq().recorder.SetCurrentTrack(song(), 3);
+  roll->SelStart = 960;
+  roll->SelEnd = 1920;
+  roll->MouseMode = rmRuler;
+  roll->PE_CreateCClick(roll);
+  roll->Bu_Vel->SetDown(true);
+  roll->Bu_VelClick(roll);
+  roll->Co_View->SetItemIndex(lvFirstController + 11);
+  roll->PE_CreateCClick(roll);
+  roll->Co_View->SetItemIndex(lvPitchBend);
+  roll->PE_CreateCClick(roll);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].track, 3);
+  EXPECT_EQ(requests[0].slot, 1) << "the track's channel";
+  EXPECT_EQ(requests[0].target, 2);
+  EXPECT_EQ(requests[0].position, 960);
+  EXPECT_EQ(requests[0].endPosition, 1920);
+  EXPECT_EQ(requests[0].preset, -1);
+  EXPECT_EQ(requests[1].preset, 11);
+  EXPECT_EQ(requests[2].preset, kKindPitchBend);
+}
+
+TEST_F(PianoRollRequests, TheRangeDialogAddsItsRangeToTheSelection) {
+  Note(3, 0, 60, 480);
+  const int inside = Note(3, 3840, 62, 480);
+  TFo_PRoll* roll = Open(3);
+  vcl::testkit::WhenModal([](vcl::TForm* f) {
+    auto* dialog = dynamic_cast<TFo_Sel*>(f);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "another modal form: " << f->Caption();
+      f->Close();
+      return;
+    }
+    dialog->MBT[0][TFo_Sel::kMeasure].edit->SetText("2");
+    dialog->MBT[1][TFo_Sel::kMeasure].edit->SetText("3");
+    vcl::testkit::Click(dialog->Bu_OK);
+  });
+  roll->Bu_SetInsLClick(roll);
+  EXPECT_EQ(roll->SelStart, 3840);
+  EXPECT_EQ(roll->SelEnd, 7680);
+  EXPECT_EQ(SelectedCount(), 1);
+  EXPECT_TRUE(song().IsEventSelected(inside));
+  EXPECT_EQ(GetInsertPosition(song()), 3840);
+  EXPECT_EQ(roll->La_SelL->Caption(), "0002:01:000");
+  EXPECT_EQ(roll->La_SelR->Caption(), "0003:01:000");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/edit/recorder.h"
 #include "core/playback/transport.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/sequencer_options.h"
@@ -310,6 +311,97 @@ TEST_F(PianoRollWindow, ActivationMakesTheRollTheEventTargetAndTheMidiReceiver) 
   EXPECT_EQ(AppStatus->MidiForwardWindow, reinterpret_cast<WindowHandle>(roll->Handle()));
   roll->FormDeactivate(roll);
   EXPECT_FALSE(AppStatus->MidiForward);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PianoRollTrackList : public test::PianoRollCase {
+ protected:
+  // The window y of the middle of a slot's row (the list at its top).
+  static int RowY(TFo_PRoll* r, int slot) { return r->ToolbarHeight() + 14 * (slot - r->TrackListTop + 1) + 7; }
+};
+
+TEST_F(PianoRollTrackList, RowsShowAndHideTracksAndTheArrowsScroll) {
+  Note(3, 0, 60, 480);
+  Note(4, 0, 64, 480);
+  TFo_PRoll* roll = Open(3);
+  roll->Bu_Tr->SetDown(true);
+  roll->Bu_TrClick(roll);
+  ASSERT_EQ(roll->TrackListWidth, kRollTrackListWidth);
+  EXPECT_EQ(roll->NoteLeft, kRollTrackListWidth + kRollKeyboardWidth);
+  // The left button shows a row and makes it the edit track.
+  roll->FormMouseDown(roll, vcl::mbLeft, 0, 5, RowY(roll, 4));
+  roll->FormMouseUp(roll, vcl::mbLeft, 0, 5, RowY(roll, 4));
+  EXPECT_EQ(roll->ShownCount, 2);
+  EXPECT_EQ(roll->EditTrack, 4);
+  EXPECT_EQ(seq().recorder.GetCurrentTrack(), 4);
+  EXPECT_EQ(roll->ShownEvents.Count(), 2);
+  // Another button hides one, never the last.
+  roll->FormMouseDown(roll, vcl::mbRight, 0, 5, RowY(roll, 3));
+  roll->FormMouseUp(roll, vcl::mbRight, 0, 5, RowY(roll, 3));
+  EXPECT_EQ(roll->ShownCount, 1);
+  EXPECT_EQ(roll->ShownTracks[3], 0);
+  roll->FormMouseDown(roll, vcl::mbRight, 0, 5, RowY(roll, 4));
+  roll->FormMouseUp(roll, vcl::mbRight, 0, 5, RowY(roll, 4));
+  EXPECT_EQ(roll->ShownCount, 1) << "the last shown track stays";
+  // A drag shows every row it enters.
+  roll->FormMouseDown(roll, vcl::mbLeft, 0, 5, RowY(roll, 6));
+  roll->FormMouseMove(roll, vcl::ssLeft, 5, RowY(roll, 7));
+  roll->FormMouseMove(roll, vcl::ssLeft, 5, RowY(roll, 8));
+  roll->FormMouseUp(roll, vcl::mbLeft, 0, 5, RowY(roll, 8));
+  EXPECT_EQ(roll->ShownCount, 4);
+  EXPECT_EQ(roll->EditTrack, 8);
+  EXPECT_EQ(roll->Caption(), GetUIText(0x40220F00) + "4" + GetUIText(0x40150F01) + GetUITextArg(0x40150F05, "6"));
+  // The bottom arrow scrolls, and keeps scrolling from the poll while held.
+  const int bottom = roll->ToolbarHeight() + roll->BackBuffer->Height() - 5;
+  roll->FormMouseDown(roll, vcl::mbLeft, 0, 5, bottom);
+  EXPECT_EQ(roll->TrackListTop, 1);
+  EXPECT_EQ(roll->MouseMode, rmListDown);
+  roll->Ti_CheckTimer(roll);
+  EXPECT_EQ(roll->TrackListTop, 2);
+  roll->FormMouseUp(roll, vcl::mbLeft, 0, 5, bottom);
+  roll->Ti_CheckTimer(roll);
+  EXPECT_EQ(roll->TrackListTop, 2);
+  roll->FormMouseDown(roll, vcl::mbLeft, 0, 5, roll->ToolbarHeight() + 5);
+  roll->FormMouseUp(roll, vcl::mbLeft, 0, 5, roll->ToolbarHeight() + 5);
+  EXPECT_EQ(roll->TrackListTop, 1);
+  // Idle over a row: its designator and name.
+  song().SetTrackName(4, "Bass");
+  roll->FormMouseMove(roll, 0, 5, RowY(roll, 4));
+  EXPECT_EQ(roll->La_Info1->Caption(), "2");
+  EXPECT_EQ(roll->La_Info2->Caption(), "Bass");
+  EXPECT_FALSE(roll->Po_Event->AutoPopup()) << "a right click there hides tracks";
+}
+
+TEST_F(PianoRollTrackList, PointingShowsWhereAndWhichKey) {
+  TFo_PRoll* roll = Open(3);
+  ShowKey(roll, 60);
+  roll->FormMouseMove(roll, 0, X(roll, 3840 + 100), Y(roll, 61));
+  EXPECT_EQ(roll->La_Info1->Caption(), "0002:01:000") << "snapped to the grid";
+  EXPECT_EQ(roll->La_Info2->Caption(), "C#4");
+  EXPECT_EQ(roll->HoverTick, 3840);
+  EXPECT_TRUE(roll->Po_Event->AutoPopup());
+  roll->FormMouseMove(roll, 0, roll->NoteLeft - 4, Y(roll, 60));
+  EXPECT_EQ(roll->La_Info1->Caption(), "C 4");
+  EXPECT_EQ(roll->HoverTick, -1) << "no hover line over the keyboard";
+}
+
+TEST_F(PianoRollTrackList, AnArmedCurrentTrackOpensTheRollInStepInsert) {
+  seq().recorder.SetCurrentTrack(song(), 3);
+  song().SetTrackRecArm(3, true);
+  TFo_PRoll* roll = Open(3);
+  EXPECT_TRUE(roll->Bu_Insert->Down());
+  EXPECT_TRUE(roll->Ed_STick->Visible());
+  EXPECT_EQ(roll->Bu_Focus->Tag(), 1) << "digits go to the insert note value";
+  EXPECT_GT(roll->La_SelL->Left(), roll->La_Duration->Left());
+  roll->PE_StepRecClick(roll);
+  EXPECT_FALSE(roll->Bu_Insert->Down());
+  EXPECT_EQ(roll->La_SelL->Left(), roll->La_SelR->Tag());
+  song().SetTrackRecArm(3, false);
 }
 
 }  // namespace
