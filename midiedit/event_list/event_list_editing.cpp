@@ -86,9 +86,9 @@ void TFo_Event::HideEditors() {
 
 void TFo_Event::Ed_ValueExit(vcl::TObject* /*Sender*/) { Ed_Value->SetVisible(false); }
 
-void TFo_Event::Ed_NoteNOExit(vcl::TObject* /*Sender*/) {
+void TFo_Event::Ed_NoteNOExit(vcl::TObject* Sender) {
   // Its bar belongs to the editor.
-  if (ActiveControl() == Sc_NoteNO) return;
+  if (ActiveControl() == Sc_NoteNO && Sender == Ed_NoteNO) return;
   Ed_NoteNO->SetVisible(false);
   Sc_NoteNO->SetVisible(false);
 }

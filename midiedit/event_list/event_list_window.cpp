@@ -158,6 +158,9 @@ void TFo_Event::BuildControls() {
   Ed_NoteNO->OnExit = [this](vcl::TObject* s) { Ed_NoteNOExit(s); };
   Ed_NoteNO->OnKeyPress = [this](vcl::TObject* s, char& k) { Ed_NoteNOKeyPress(s, k); };
   Sc_NoteNO->OnChange = [this](vcl::TObject* s) { Sc_NoteNOChange(s); };
+  Sc_NoteNO->OnExit = [this](vcl::TObject* s) {
+    if (ActiveControl() != Ed_NoteNO) Ed_NoteNOExit(s);
+  };
   Co_Control->OnExit = [this](vcl::TObject* s) { Co_ControlExit(s); };
   Bu_EFilter->OnClick = [this](vcl::TObject* s) { Bu_EFilterClick(s); };
 }

@@ -108,6 +108,9 @@ TEST_F(EventListEditing, TheNoteEditorTakesNameKeysAndSoundsTheNote) {
   tk::TypeText(w->Ed_NoteNO, "4");
   EXPECT_EQ(w->Ed_NoteNO->Text(), "D 4");
   EXPECT_EQ(test::TakeShortMessages(0), std::vector<uint32_t>{0x403E90});
+  w->Sc_NoteNO->SetFocus();
+  EXPECT_TRUE(w->Ed_NoteNO->Visible()) << "the bar belongs to the editor";
+  w->Ed_NoteNO->SetFocus();
   tk::PressKey(w->Ed_NoteNO, vcl::VK_RETURN);
   Tick(w);
   EXPECT_EQ(Row(w, 0).Message, 0x403E90u);
@@ -120,6 +123,11 @@ TEST_F(EventListEditing, TheNoteEditorTakesNameKeysAndSoundsTheNote) {
   tk::PressKey(w->Ed_NoteNO, vcl::VK_RETURN);
   Tick(w);
   EXPECT_EQ(Row(w, 0).Message & 0xFF00, 65u << 8);
+  Press(w, 240, 1);
+  w->Sc_NoteNO->SetFocus();
+  w->Sc_Dummy->SetFocus();
+  EXPECT_FALSE(w->Ed_NoteNO->Visible()) << "leaving the bar for elsewhere cancels";
+  EXPECT_FALSE(w->Sc_NoteNO->Visible());
 }
 
 TEST_F(EventListEditing, TheControllerListCommitsOrCancelsAndTheKeysWorkAfterwards) {
