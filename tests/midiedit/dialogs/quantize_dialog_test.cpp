@@ -13,6 +13,8 @@
 #include "core/settings/settings_file.h"
 #include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/dialogs/quantize_presets.h"
+#include "shell/pickers/note_value_palette.h"
+#include "core/settings/app_status.h"
 #include "tests/midiedit/dialogs/edit_dialog_fixture.h"
 
 namespace tw {
@@ -357,6 +359,46 @@ TEST_F(QuantizeDialog, PreviewPlaysFromWhereTheSongStoodAndStopsAgain) {
     tk::Click(d->Bu_OK);
   });
   seq.engine.PlayModeValue.store(mode);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(QuantizeDialog, ThePaletteAnswersWithKeys) {
+  Run(0, [](TFo_Quantize* d) {
+    tk::Click(d->Pa_Onpu);
+    TFo_Onpu* palette = nullptr;
+    for (int i = 0; i < d->ComponentCount() && palette == nullptr; ++i) palette = dynamic_cast<TFo_Onpu*>(d->Components(i));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->Current, 14);  // the quarter note, plain
+    // The dotted eighth: row 0, column 3.
+    tk::RunUntil([palette] { return palette->Visible(); }, 2000);
+    tk::Click(palette, 3 * kNoteCellWidth + 8, 10);
+    EXPECT_TRUE(tk::RunUntil([d] { return d->STick.Ed->Text() == "720"; }, 2000)) << d->STick.Ed->Text();
+    EXPECT_EQ(d->NoteRow, 0);
+    EXPECT_EQ(d->NoteCol, 3);
+    tk::Click(d->Bu_Cancel);
+  });
+}
+
+TEST_F(QuantizeDialog, APlayedNoteFillsTheFocusedNoteField) {
+  Run(0, [](TFo_Quantize* d) {
+    tk::ClickTab(d->PC_Quantize, 2);
+    d->AxisL[NoteQuantize::kNote].Ed->SetFocus();
+    tk::RunUntil([d] { return d->Notes.Timer()->Enabled(); }, 2000);
+    EXPECT_EQ(AppStatus->LastNoteIn, -1);
+    AppStatus->LastNoteIn = 48;
+    EXPECT_TRUE(tk::RunUntil([d] { return d->Notes.Note(0) == 48; }, 2000));
+    EXPECT_EQ(AppStatus->LastNoteIn, -1);
+    EXPECT_EQ(d->AxisL[NoteQuantize::kNote].Ed->Text(), NoteName(48));
+    d->Bu_OK->SetFocus();
+    tk::RunUntil([d] { return !d->Notes.Timer()->Enabled(); }, 2000);
+    EXPECT_FALSE(d->Notes.Timer()->Enabled());
+    tk::Click(d->Bu_Cancel);
+  });
 }
 
 }  // namespace
