@@ -1,7 +1,8 @@
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/entries/audio_entry_window.h"
 
 namespace tw {
 
-void RegisterAudioEntryWindows(WindowRegistry&) {}
+void RegisterAudioEntryWindows(WindowRegistry& windows) { RegisterAudioEntryWindow(windows); }
 
 }  // namespace tw

@@ -42,19 +42,8 @@ constexpr int kListFixedLines[] = {0, 18, 43, 54, 65, 76, 87};
 constexpr int kListSlotWidth = 60;
 constexpr int kListSendWidth = 47;
 
-vcl::TColor ListRgb(vcl::TColor c) { return vcl::ColorToRGB(c) & 0xFFFFFF; }
-
-// Each component (1 - f) * a + f * b, truncated.
-vcl::TColor ListBlend(vcl::TColor a, vcl::TColor b, double f) {
-  const vcl::TColor x = ListRgb(a);
-  const vcl::TColor y = ListRgb(b);
-  auto mix = [f](int p, int q) { return static_cast<int>((1 - f) * p + f * q); };
-  return vcl::RGB(mix(vcl::GetRValue(x), vcl::GetRValue(y)), mix(vcl::GetGValue(x), vcl::GetGValue(y)),
-                  mix(vcl::GetBValue(x), vcl::GetBValue(y)));
-}
-
 vcl::TColor ListBarColor(int strip, bool focused) {
-  return ListBlend(static_cast<vcl::TColor>(TrackColorLight(strip + 19) & 0xFFFFFF), vcl::clWhite, focused ? 0.6 : 0.3);
+  return BlendColors(static_cast<vcl::TColor>(TrackColorLight(strip + 19) & 0xFFFFFF), vcl::clWhite, focused ? 0.6 : 0.3);
 }
 
 // The first n characters of UTF-8 text.
@@ -302,12 +291,12 @@ void TFo_ATrack::Bi_TrackPaint(vcl::TObject* /*Sender*/, bool Rebuild) {
     const int h = ListBitmap->Height();
     c.Pen()->SetMode(vcl::pmCopy);
     for (int y = 0; y < kHeaderHeight; ++y) {
-      c.Pen()->SetColor(ListBlend(vcl::clBtnFace, vcl::clBtnShadow, y / 17.0));
+      c.Pen()->SetColor(BlendColors(vcl::clBtnFace, vcl::clBtnShadow, y / 17.0));
       c.MoveTo(0, y);
       c.LineTo(w, y);
     }
     c.Brush()->SetStyle(vcl::bsSolid);
-    c.Brush()->SetColor(ListBlend(vcl::clWindow, vcl::clBtnFace, 0.5));
+    c.Brush()->SetColor(BlendColors(vcl::clWindow, vcl::clBtnFace, 0.5));
     c.FillRect(vcl::Rect(0, kHeaderHeight, w, h));
     if (RowShown(FocusRow)) {
       const int top = ListRowTop(FocusRow);
@@ -361,7 +350,7 @@ void TFo_ATrack::RefreshTrack(int Strip) {
   const int w = ListBitmap->Width();
   c.Pen()->SetMode(vcl::pmCopy);
   c.Brush()->SetStyle(vcl::bsSolid);
-  c.Brush()->SetColor(Strip == FocusRow ? vcl::clWindow : ListBlend(vcl::clWindow, vcl::clBtnFace, 0.5));
+  c.Brush()->SetColor(Strip == FocusRow ? vcl::clWindow : BlendColors(vcl::clWindow, vcl::clBtnFace, 0.5));
   c.FillRect(vcl::Rect(1, y + 1, w - 1, y + RowHeight + 1));
   DrawRow(c, Strip, y, true);
   DrawColumnLines(c, y + 1, y + RowHeight + 1);

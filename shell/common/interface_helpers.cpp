@@ -168,6 +168,14 @@ int BuildPlugInMenu(vcl::TComponent* owner, bool synthsOnly, int& index, const s
                          vst);
 }
 
+vcl::TColor BlendColors(vcl::TColor a, vcl::TColor b, double f) {
+  const vcl::TColor x = vcl::ColorToRGB(a) & 0xFFFFFF;
+  const vcl::TColor y = vcl::ColorToRGB(b) & 0xFFFFFF;
+  auto mix = [f](int p, int q) { return static_cast<int>((1 - f) * p + f * q); };
+  return vcl::RGB(mix(vcl::GetRValue(x), vcl::GetRValue(y)), mix(vcl::GetGValue(x), vcl::GetGValue(y)),
+                  mix(vcl::GetBValue(x), vcl::GetBValue(y)));
+}
+
 void DrawMarkerBox(vcl::TCanvas& canvas, int x, int y) {
   const vcl::TColor penColor = canvas.Pen()->Color();
   const vcl::TPenStyle penStyle = canvas.Pen()->Style();

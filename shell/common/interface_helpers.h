@@ -65,6 +65,9 @@ int BuildPlugInMenu(vcl::TComponent* owner, bool synthsOnly, int& index, const s
 // after it (nothing removed when root is empty), cut before its first "/".
 std::string PlugInSubfolder(const std::string& root, const std::string& path);
 
+// Each colour component (1 - f) * a + f * b, truncated (system colours
+// taken as their RGB values).
+vcl::TColor BlendColors(vcl::TColor a, vcl::TColor b, double f);
 // A rounded box from (x, y) to (x + 9, y + 9), corners of 3, grey pen, black
 // fill; the canvas's pen and brush stay as they were.
 void DrawMarkerBox(vcl::TCanvas& canvas, int x, int y);

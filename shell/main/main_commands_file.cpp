@@ -107,9 +107,13 @@ void TMain::WireFile() {
   MF_OpenMIDI->OnClick = [this](vcl::TObject*) { OpenMidiData(); };
   MF_ImportSMF->OnClick = Bu_ImportSMF->OnClick = [this](vcl::TObject*) { ImportSmf(); };
   MF_ExportSMF->OnClick = Bu_ExportSMF->OnClick = [this](vcl::TObject*) { ExportSmf(); };
-  // The audio entry window's own import and export come with it.
-  MF_ImportWave->OnClick = Bu_WOpen->OnClick = [this](vcl::TObject*) { OpenWindow(WindowKind::AudioEntries); };
-  MF_ExportWave->OnClick = Bu_WNS->OnClick = [this](vcl::TObject*) { OpenWindow(WindowKind::AudioEntries); };
+  // The audio entry window opens and runs its own import or export.
+  MF_ImportWave->OnClick = Bu_WOpen->OnClick = [this](vcl::TObject*) {
+    if (auto* files = dynamic_cast<AudioEntryFiles*>(OpenWindow(WindowKind::AudioEntries))) files->ImportWave();
+  };
+  MF_ExportWave->OnClick = Bu_WNS->OnClick = [this](vcl::TObject*) {
+    if (auto* files = dynamic_cast<AudioEntryFiles*>(OpenWindow(WindowKind::AudioEntries))) files->ExportWave();
+  };
   MF_Exit->OnClick = [this](vcl::TObject*) { Close(); };
   SetAcceptFiles(true);
   OnDropFiles = [this](vcl::TObject* s, const std::vector<std::string>& files, vcl::TPoint at) {

@@ -110,6 +110,17 @@ class EntrySelection {
   ~EntrySelection() = default;
 };
 
+// The audio entry window's import and export as the File menu's WAV commands
+// reach it (the window opens first, then runs its own dialog).
+class AudioEntryFiles {
+ public:
+  virtual void ImportWave() = 0;
+  virtual void ExportWave() = 0;
+
+ protected:
+  ~AudioEntryFiles() = default;
+};
+
 // The step-recording window as the MIDI input message reaches it: the
 // messages taken while it holds the bend input.
 class StepRecordInput {

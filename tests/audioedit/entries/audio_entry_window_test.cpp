@@ -1,0 +1,349 @@
+// The audio entry window: its size texts, the whole-take operations on real
+// take files (and a failed rewrite that keeps the take), and the window on
+// the running main window: dropping WAV files, selecting with the mouse and
+// keys, renaming, exporting (read back by libsndfile), copying, removing
+// with undo and the main window's commands that reach it.
+
+#include "audioedit/entries/audio_entry_window.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/live_engine.h"
+#include "audio/peak_cache.h"
+#include "audio/takes/take_entries.h"
+#include "audioedit/audioedit_windows.h"
+#include "core/settings/app_setting.h"
+#include "core/settings/app_status.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/edit_commands.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = vcl::testkit;
+
+TEST(AudioEntrySizeText, LengthAndGroupedBytes) {
+  struct Case {
+    int32_t bytes, bits, rate;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 16, 44100, "00:00:00.0000(0)"},
+      {999, 16, 44100, "00:00:00.0113(999)"},
+      {88200, 16, 44100, "00:00:01.0000(88,200)"},
+      {88200, 24, 44100, "00:00:00.6666(88,200)"},
+      {1234567890, 24, 44100, "02:35:31.5789(1234,567,890)"},
+      {576000000, 16, 8000, "010:00:00.0000(576,000,000)"},
+      {1000, 0, 48000, "00:00:00.0104(1,000)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EntrySizeText(c.bytes, c.bits, c.rate), c.text) << c.bytes;
+}
+
+// ------------------------------------------------------------------ takes
+
+void WriteTake(const std::string& path, const std::vector<int16_t>& samples, int32_t rate = 44100) {
+  std::ofstream f(path, std::ios::binary);
+  const int32_t head[2] = {rate, 0};
+  f.write(reinterpret_cast<const char*>(head), sizeof head);
+  f.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+}
+
+std::vector<int16_t> ReadTake(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out;
+  for (size_t i = 8; i + 1 < all.size(); i += 2) {
+    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(all[i]) | static_cast<uint8_t>(all[i + 1]) << 8));
+  }
+  return out;
+}
+
+struct TakeOperations : ::testing::Test {
+  test::TempHome home;
+  std::string take = home.File("a.WAF");
+  std::string work = home.File("Tmp.wa~");
+};
+
+TEST_F(TakeOperations, ReverseInvertAndNormalizeRewriteTheTakeAcrossBlocks) {
+  // 20000 samples: more than two blocks of 8192 frames.
+  std::vector<int16_t> ramp(20000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(static_cast<int>(i % 16001) - 8000);
+  ramp[5] = -32768;
+  WriteTake(take, ramp);
+  std::ofstream(OverviewPathFor(take)) << "stale";
+
+  std::vector<int> progress;
+  ASSERT_TRUE(ProcessTakeFile(take, TakeOperation::Reverse, work, [&](int p) { progress.push_back(p); }));
+  std::vector<int16_t> expected(ramp.rbegin(), ramp.rend());
+  EXPECT_EQ(ReadTake(take), expected);
+  EXPECT_EQ(progress.size(), 3u);
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_FALSE(fs::exists(work)) << "the work copy is removed";
+  EXPECT_FALSE(fs::exists(OverviewPathFor(take))) << "the stale peak file goes, to be rebuilt";
+
+  ASSERT_TRUE(ProcessTakeFile(take, TakeOperation::InvertPhase, work));
+  const std::vector<int16_t> inverted = ReadTake(take);
+  ASSERT_EQ(inverted.size(), ramp.size());
+  for (size_t i = 0; i < ramp.size(); ++i) {
+    const int want = ramp[ramp.size() - 1 - i] == -32768 ? 32767 : -ramp[ramp.size() - 1 - i];
+    ASSERT_EQ(inverted[i], want) << i << ": full negative clips to the largest positive";
+  }
+}
+
+TEST_F(TakeOperations, NormalizeScalesToFullScaleAndLeavesSilenceAlone) {
+  WriteTake(take, {0, 8000, -16000, 4000});
+  ASSERT_TRUE(ProcessTakeFile(take, TakeOperation::Normalize, work));
+  EXPECT_EQ(ReadTake(take), (std::vector<int16_t>{0, 16384, -32768, 8192}));
+
+  WriteTake(take, std::vector<int16_t>(100, 0));
+  ASSERT_TRUE(ProcessTakeFile(take, TakeOperation::Normalize, work));
+  EXPECT_EQ(ReadTake(take), std::vector<int16_t>(100, 0)) << "gain 1 for a silent take";
+}
+
+TEST_F(TakeOperations, AFailedRewriteKeepsTheTake) {
+  const std::vector<int16_t> samples = {1, 2, 3, 4, 5};
+  WriteTake(take, samples);
+  // The new take cannot be made (a folder holds its name): root cannot
+  // write there either.
+  fs::create_directory(take + ".new~");
+  EXPECT_FALSE(ProcessTakeFile(take, TakeOperation::Reverse, work));
+  EXPECT_EQ(ReadTake(take), samples);
+  EXPECT_FALSE(fs::exists(work));
+  fs::remove(take + ".new~");
+  // The work copy cannot be made: the run stops before touching the take.
+  EXPECT_FALSE(ProcessTakeFile(take, TakeOperation::Reverse, home.File("missing/Tmp.wa~")));
+  EXPECT_EQ(ReadTake(take), samples);
+  EXPECT_FALSE(ProcessTakeFile(home.File("none.WAF"), TakeOperation::Reverse, work));
+}
+
+// ------------------------------------------------------------------ the window
+
+std::vector<int32_t> SndfileChannel(const std::string& path, int c, int* channels) {
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(sf, nullptr) << path;
+  if (sf == nullptr) return {};
+  std::vector<int32_t> all(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_int(sf, all.data(), info.frames);
+  sf_close(sf);
+  *channels = info.channels;
+  std::vector<int32_t> out;
+  for (sf_count_t f = 0; f < info.frames; ++f) out.push_back(all[static_cast<size_t>(f * info.channels + c)]);
+  return out;
+}
+
+class AudioEntryWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    RegisterAudioEditWindows(harness.windows);
+    harness.Show();
+    tk::TakeMessageBoxes();
+    while (project().GetAudioEntryCount() > 0) project().DeleteAudioEntry(0, false);
+    fs::create_directory(home.File("takes"));
+    project().SetAudioFolder(home.File("takes"));
+    win = dynamic_cast<TFo_Wave*>(harness.main()->OpenWindow(WindowKind::AudioEntries));
+    ASSERT_NE(win, nullptr);
+    handle = win->Handle();
+    win->Ti_Check->SetEnabled(false);
+    tk::ProcessEvents();
+  }
+  void TearDown() override {
+    if (win != nullptr && vcl::IsWindow(handle)) {
+      win->Close();
+      tk::ProcessEvents();
+    }
+    while (project().GetAudioEntryCount() > 0) project().DeleteAudioEntry(0, false);
+    project().SetAudioFolder("");
+    harness.Finish();
+  }
+  static AudioProject& project() { return LiveAudioProject(); }
+  void Tick() { win->Ti_CheckTimer(win->Ti_Check); }
+  int RowY(int row) const { return win->Pa_Wave->Height() + 18 + row * win->RowHeight + 5; }
+  void Press(int row, int x, vcl::TShiftState shift = 0) {
+    tk::MouseDown(win, x, RowY(row), vcl::mbLeft, shift);
+    tk::MouseUp(win, x, RowY(row), vcl::mbLeft, shift);
+  }
+  std::vector<bool> Selection() const {
+    std::vector<bool> s;
+    for (int i = 0; i < project().GetAudioEntryCount(); ++i) s.push_back(IsAudioEntrySelected(project(), i));
+    return s;
+  }
+  void DropStereo() {
+    tk::DropFiles(win, {test::DataDir() + "wav/import/pcm16_stereo_44100.wav"}, {100, 100});
+    ASSERT_EQ(project().GetAudioEntryCount(), 2);
+  }
+
+  test::TempHome home;
+  test::MainHarness harness;
+  TFo_Wave* win = nullptr;
+  vcl::HWND handle = nullptr;
+};
+
+TEST_F(AudioEntryWindow, DroppedWavBecomesOneSelectedEntryPerChannelAndTheButtonsFollowTheSelection) {
+  EXPECT_TRUE(AppStatus->WaveWindowOpen);
+  DropStereo();
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true}));
+  Tick();
+  EXPECT_TRUE(win->Bu_Export->Enabled());
+  EXPECT_TRUE(win->Bu_Backup->Enabled());
+  EXPECT_EQ(win->SelectedCount(), 2);
+  // A file the import refuses is reported with its message, and nothing is added.
+  const std::string junk = test::DataDir() + "wav/import/no_data_chunk.wav";
+  tk::TakeMessageBoxes();
+  tk::DropFiles(win, {junk}, {100, 100});
+  const auto boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "This file is not wav file");
+  EXPECT_EQ(boxes[0].caption, "Audio Entry");
+  EXPECT_EQ(project().GetAudioEntryCount(), 2);
+  tk::ProcessEvents();
+  vcl::TBitmap picture;
+  EXPECT_TRUE(tk::Grab(win, picture));
+}
+
+TEST_F(AudioEntryWindow, PressesSelectByColumnAndShiftSelectsARangeBothWays) {
+  DropStereo();
+  tk::DropFiles(win, {test::DataDir() + "wav/import/pcm16_stereo_44100.wav"}, {100, 100});
+  ASSERT_EQ(project().GetAudioEntryCount(), 4);
+  Press(3, 30);  // number column: this entry alone
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(AppStatus->ClickedEntry, 3);
+  EXPECT_EQ(win->CurrentRow, 3);
+  Press(1, 30, vcl::ssShift);  // from the last pressed row up to this one
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, true, true, true}));
+  Press(0, 30, vcl::ssCtrl);  // added
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, true, true}));
+  Press(2, 30, vcl::ssCtrl);  // a selected entry unselected
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, true}));
+  Press(0, 8);  // the marker toggles
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, true}));
+  Press(9, 30);  // below the list: nothing
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, true}));
+  // Keys: Down moves the focused row, Space toggles it.
+  Press(0, 30);
+  tk::KeyDown(win, vcl::VK_DOWN);
+  Tick();
+  EXPECT_EQ(win->CurrentRow, 1);
+  tk::KeyDown(win, vcl::VK_SPACE);
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, false}));
+  // The main window's selection commands.
+  win->RunEditCommand(EditCommand::ToggleSelection, etAudioEntries);
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true, true}));
+  win->RunEditCommand(EditCommand::SelectAll, etAudioEntries);
+  EXPECT_EQ(win->SelectedCount(), 4);
+  win->RunEditCommand(EditCommand::ClearSelection, etAudioEntries);
+  EXPECT_EQ(win->SelectedCount(), 0);
+}
+
+TEST_F(AudioEntryWindow, TheNameCellEditsInPlaceAndCommitsOnEnter) {
+  DropStereo();
+  Press(0, 80);
+  ASSERT_TRUE(win->Ed_Name->Visible());
+  EXPECT_EQ(win->Ed_Name->Text(), project().GetAudioEntry(0).Name.Str());
+  win->Ed_Name->SetText("Lead vocal");
+  win->EraseInputBoxes();
+  EXPECT_FALSE(win->Ed_Name->Visible());
+  EXPECT_EQ(project().GetAudioEntry(0).Name.Str(), "Lead vocal");
+  // The file name: renamed on disk inside the audio folder.
+  Press(1, 200);
+  ASSERT_TRUE(win->Ed_FName->Visible());
+  win->Ed_FName->SetText("right.WAF");
+  win->EraseInputBoxes();
+  EXPECT_EQ(project().GetAudioEntry(1).FileName.Str(), "right.WAF");
+  EXPECT_TRUE(fs::exists(home.File("takes/right.WAF")));
+}
+
+TEST_F(AudioEntryWindow, ExportWritesTheSelectedPairAsOneStereoWavThatLibsndfileReads) {
+  DropStereo();
+  const std::string out = home.File("out.wav");
+  tk::AnswerNextFileDialog({out});
+  harness.main()->MF_ExportWave->Click();
+  tk::ProcessEvents();
+  int channels = 0;
+  const std::vector<int32_t> left = SndfileChannel(out, 0, &channels);
+  EXPECT_EQ(channels, 2);
+  int srcChannels = 0;
+  const std::string src = test::DataDir() + "wav/import/pcm16_stereo_44100.wav";
+  EXPECT_EQ(left, SndfileChannel(src, 0, &srcChannels));
+  EXPECT_EQ(SndfileChannel(out, 1, &channels), SndfileChannel(src, 1, &srcChannels));
+  EXPECT_EQ(AppStatus->WaveEditFiles[1], project().TakePath(project().GetAudioEntry(1).FileName.View()));
+}
+
+TEST_F(AudioEntryWindow, RemovingEntriesIsOneUndoStepAndDiskDeletionAsksFirst) {
+  DropStereo();
+  tk::DropFiles(win, {test::DataDir() + "wav/import/pcm16_stereo_44100.wav"}, {100, 100});
+  ASSERT_EQ(project().GetAudioEntryCount(), 4);
+  const std::string third = project().GetAudioEntry(2).FileName.Str();
+  Press(0, 30);
+  Press(2, 30, vcl::ssCtrl);
+  win->RunEditCommand(EditCommand::Delete, etAudioEntries);
+  ASSERT_EQ(project().GetAudioEntryCount(), 2);
+  EXPECT_NE(project().GetAudioEntry(0).FileName.Str(), third);
+  EXPECT_TRUE(fs::exists(project().TakePath(third))) << "removing from the project keeps the files";
+  project().AudioUndoRedo(false);
+  EXPECT_EQ(project().GetAudioEntryCount(), 4);
+
+  ClearAudioEntrySelection(project());
+  SetAudioEntrySelected(project(), 3, true);
+  const std::string last = project().TakePath(project().GetAudioEntry(3).FileName.View());
+  tk::AnswerNextMessageBox(vcl::IDCANCEL);
+  win->Bu_Del->Click();
+  EXPECT_EQ(project().GetAudioEntryCount(), 4);
+  tk::AnswerNextMessageBox(vcl::IDOK);
+  win->Bu_Del->Click();
+  EXPECT_EQ(project().GetAudioEntryCount(), 3);
+  EXPECT_FALSE(fs::exists(last));
+}
+
+TEST_F(AudioEntryWindow, BackupCopiesEachSelectedTakeUnderTheFirstFreeNumber) {
+  DropStereo();
+  std::ofstream(home.File("takes/Backup0.WAF")) << "taken";
+  win->Bu_Backup->Click();
+  ASSERT_EQ(project().GetAudioEntryCount(), 4);
+  EXPECT_EQ(project().GetAudioEntry(2).FileName.Str(), "Backup1.WAF");
+  EXPECT_EQ(project().GetAudioEntry(3).FileName.Str(), "Backup2.WAF");
+  EXPECT_EQ(project().GetAudioEntry(2).Name.Str(), "Backup ~ " + project().GetAudioEntry(0).FileName.Str());
+  EXPECT_EQ(ReadTake(home.File("takes/Backup1.WAF")), ReadTake(project().TakePath(project().GetAudioEntry(0).FileName.View())));
+}
+
+TEST_F(AudioEntryWindow, ReverseOnTheDoMenuRewritesTheSelectedTakesAfterAsking) {
+  DropStereo();
+  SetAudioEntrySelected(project(), 1, false);
+  const std::string path = project().TakePath(project().GetAudioEntry(0).FileName.View());
+  const std::vector<int16_t> before = ReadTake(path);
+  const std::vector<int16_t> other = ReadTake(project().TakePath(project().GetAudioEntry(1).FileName.View()));
+  AppSetting->ProjPath = home.Path();
+  tk::AnswerNextMessageBox(vcl::IDCANCEL);
+  win->PD_Reverse->Click();
+  EXPECT_EQ(ReadTake(path), before);
+  tk::AnswerNextMessageBox(vcl::IDOK);
+  win->PD_Reverse->Click();
+  EXPECT_EQ(ReadTake(path), std::vector<int16_t>(before.rbegin(), before.rend()));
+  EXPECT_EQ(ReadTake(project().TakePath(project().GetAudioEntry(1).FileName.View())), other);
+  EXPECT_FALSE(harness.main()->WaveEditActive);
+}
+
+TEST_F(AudioEntryWindow, ClosingClearsTheSelectionAndTheOpenFlag) {
+  DropStereo();
+  win->Close();
+  tk::ProcessEvents();
+  win = nullptr;
+  EXPECT_FALSE(AppStatus->WaveWindowOpen);
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+}  // namespace tw
