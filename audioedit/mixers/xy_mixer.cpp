@@ -421,7 +421,7 @@ void TFo_XYMixer::DrawBand() {
 // ------------------------------------------------------------------ refresh
 
 void TFo_XYMixer::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
-  if (closing_ || Dragging) return;
+  if (closing_ || !shown_ || Dragging) return;
   FollowRedrawDelay(*Ti_Check);
   const bool requested = PaintRequested;
   PaintRequested = false;
@@ -493,7 +493,7 @@ void TFo_XYMixer::ReleaseAutomation(int track, int axis) {
 
 void TFo_XYMixer::Im_DrawMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
                                    int Y) {
-  if (closing_) return;
+  if (closing_ || !shown_) return;
   TFaderGroup& current = groups_.Current();
   if (Button == vcl::mbRight) {
     if (Dragging && DragItem >= 0) {
@@ -627,6 +627,7 @@ void TFo_XYMixer::Im_DrawMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton But
 // ------------------------------------------------------------------ buttons and lists
 
 void TFo_XYMixer::Co_XClick(vcl::TObject* /*Sender*/) {
+  if (!shown_) return;
   RefreshItems();
   Im_DrawPaint(this);
 }
