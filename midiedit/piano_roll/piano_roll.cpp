@@ -454,7 +454,7 @@ void TFo_PRoll::WindowMenuClick(vcl::TObject* /*Sender*/) {
 }
 
 void TFo_PRoll::RefreshCaption() {
-  std::string caption = GetUIText(0x40220F00);
+  std::string caption = GetUIText(CaptionTextId());
   if (ShownCount > 1) caption += std::to_string(ShownCount) + GetUIText(0x40150F01);
   if (EditTrack == 0) caption += GetUIText(0x40150F02);
   else if (EditTrack == 1) caption += GetUIText(0x40150F03);
@@ -728,7 +728,7 @@ void TFo_PRoll::FormResize(vcl::TObject* /*Sender*/) {
   Bu_Focus->SetTop(ch + 100);
   Sb_Resize->SetBounds(cw - kRollScrollSize, ch - kRollScrollSize, kRollScrollSize, kRollScrollSize);
   TrackListWidth = Bu_Tr->Down() ? kRollTrackListWidth : 0;
-  NoteLeft = TrackListWidth + kRollKeyboardWidth;
+  NoteLeft = TrackListWidth + KeyColumnWidth();
   LayoutScrollBars();
   const int free = ch - ToolbarHeight() - kRollScrollSize;
   if (free >= 2 * kRollScrollSize + 1) {

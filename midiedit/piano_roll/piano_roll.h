@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ class TFo_PRoll : public vcl::TForm {
   // seq: the sequencer whose song the window shows (the program's when null).
   explicit TFo_PRoll(vcl::TComponent* owner, Sequencer* seq = nullptr);
   ~TFo_PRoll() override;
+  // The score (TFo_SRoll) is this window with staff rows in place of key
+  // rows: it replaces the routines marked virtual and shares the rest.
 
   // Makes a window as the main window asks for one (AppStatus->EditorTrackSet
   // names its tracks) and shows it.
@@ -201,7 +204,7 @@ class TFo_PRoll : public vcl::TForm {
   vcl::TMenuItem* MenuItem = nullptr;
 
   // ---- the window (piano_roll.cpp)
-  void FormCreate(vcl::TObject* Sender);
+  virtual void FormCreate(vcl::TObject* Sender);
   void FormShow(vcl::TObject* Sender);
   void FormActivate(vcl::TObject* Sender);
   void FormDeactivate(vcl::TObject* Sender);
@@ -209,17 +212,17 @@ class TFo_PRoll : public vcl::TForm {
   void FormDestroy(vcl::TObject* Sender);
   void FormResize(vcl::TObject* Sender);
   void RefreshCaption();
-  void RefreshEvent();
-  void RefreshViewEvent();
+  virtual void RefreshEvent();
+  virtual void RefreshViewEvent();
   void Ti_CheckTimer(vcl::TObject* Sender);
   bool CheckScroll();
-  void LayoutScrollBars();
+  virtual void LayoutScrollBars();
   void AutoScrollViewCheck();
   int32_t GetProcessPos(int32_t tick) const;
   void PrintSel();
   void PrintSubKey(bool lower, int key);
   void CheckSTick();
-  void CheckSTickT();
+  virtual void CheckSTickT();
   void DrawOnpu();
   void DrawOnpuT();
   void SC_OnpuScroll(vcl::TObject* Sender, vcl::TUDBtnType Button);
@@ -230,13 +233,13 @@ class TFo_PRoll : public vcl::TForm {
   void Sc_TimeScroll(vcl::TObject* Sender, vcl::TScrollCode code, int& pos);
   void Sc_KeyChange(vcl::TObject* Sender);
   void Ch_AutoScrollClick(vcl::TObject* Sender);
-  void Bu_DetailClick(vcl::TObject* Sender);
-  void Bu_RoughClick(vcl::TObject* Sender);
-  void Bu_TDetailClick(vcl::TObject* Sender);
-  void Bu_TRoughClick(vcl::TObject* Sender);
+  virtual void Bu_DetailClick(vcl::TObject* Sender);
+  virtual void Bu_RoughClick(vcl::TObject* Sender);
+  virtual void Bu_TDetailClick(vcl::TObject* Sender);
+  virtual void Bu_TRoughClick(vcl::TObject* Sender);
   void Bu_StripeClick(vcl::TObject* Sender);
   void Bu_TrClick(vcl::TObject* Sender);
-  void Bu_VelClick(vcl::TObject* Sender);
+  virtual void Bu_VelClick(vcl::TObject* Sender);
   void Bu_InsertClick(vcl::TObject* Sender);
   void Sc_TrackScroll(vcl::TObject* Sender, vcl::TUDBtnType Button);
   void WindowMenuClick(vcl::TObject* Sender);
@@ -245,11 +248,11 @@ class TFo_PRoll : public vcl::TForm {
   void FormMouseWheel(vcl::TObject* Sender, vcl::TShiftState Shift, vcl::TPoint MousePos, int WheelDelta);
 
   // ---- the picture (piano_roll_draw.cpp)
-  void FormPaint(vcl::TObject* Sender, int Mode);
+  virtual void FormPaint(vcl::TObject* Sender, int Mode);
   void FormPaint2(vcl::TObject* Sender) { FormPaint(Sender, 1); }
   void DrawKeyboard(const std::array<int32_t, 128>& sounding);
   void DrawNote(int visibleIndex, bool playing);
-  int32_t ShowPlayingNotes();
+  virtual int32_t ShowPlayingNotes();
   void MoveHoverLine(int32_t tick);
   void DrawTrackList();
   // x of a tick in the buffer; tick under a buffer x; key under PointerY.
@@ -260,9 +263,9 @@ class TFo_PRoll : public vcl::TForm {
   int32_t ToolbarHeight() const;
 
   // ---- editing (piano_roll_edit.cpp)
-  void FormMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
-  void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
-  void FormMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  virtual void FormMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  virtual void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  virtual void FormMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
   void FormDblClick(vcl::TObject* Sender);
   void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
   void FormKeyUp(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
@@ -316,14 +319,31 @@ class TFo_PRoll : public vcl::TForm {
   Song& song() const;
   Sequencer& seq() const { return seq_; }
 
- private:
+ protected:
+  // The caption's leading text id; the width of the column left of the notes.
+  virtual int32_t CaptionTextId() const { return 0x40220F00; }
+  virtual int32_t KeyColumnWidth() const { return kRollKeyboardWidth; }
+  // Paint steps the score shares: the buffer's size and the lane's room
+  // (false: no room to draw), and the copy to the window with the marks.
+  bool SizeBackBuffer();
+  void CopyToScreen(int Mode);
+  // Each bar from the one holding ViewStart that starts before `end`: bar()
+  // draws its own marks, then the bar's beat lines follow.
+  void ForEachBar(int32_t end, const std::function<void(int measure, int start)>& bar);
+  // A press on the ruler: the range selection starts (mode 2).
+  void PressRuler(vcl::TShiftState Shift);
+  // A press on a note: it becomes the pressed note, sounds, and the edit
+  // track follows it.
+  void PressNote(int index, const EventPack& e, vcl::TShiftState Shift);
+  // Whether a track's notes take part in a range selection.
+  virtual bool TrackMatches(int track) const;
+
   void BuildControls();
   void BuildMenus();
   void ClickTrackList(vcl::TMouseButton Button, int y);
   // The selection rule of the range modes over ShownEvents.
   template <class Match>
   void ApplySelection(vcl::TShiftState Shift, Match match);
-  bool TrackMatches(int track) const;
   void ClearSelectionUnlessHeld(vcl::TShiftState Shift);
   int DragKeyWithScroll();
   int DragTickWithScroll();
@@ -343,6 +363,8 @@ class TFo_PRoll : public vcl::TForm {
   void ShiftToolbar(int dx);
   void ForcePoll();
   void OpenDialogKind(int kind);
+
+ private:
 
   Sequencer& seq_;
   vcl::TRect feedback_{};

@@ -45,27 +45,11 @@ void TFo_PRoll::FormPaint(vcl::TObject* /*Sender*/, int Mode) {
   if (Closing || BackBuffer == nullptr) return;
   vcl::TBitmap& buffer = *BackBuffer;
   vcl::TCanvas* c = buffer.Canvas();
-  const int top = ToolbarHeight();
   const bool rebuild = Mode == 0 || Mode == 4 || Mode == 5 || Mode == 6;
   if (rebuild) {
-    // 1. The buffer's size.
-    const int width = ClientWidth() - Sc_Key->Width() + 1;
-    const int height = ClientHeight() - top - Sc_Time->Height();
-    if (ClientWidth() - Sc_Key->Width() < 0 || height < 1) {
-      buffer.SetSize(1, 1);
-      return;
-    }
-    if (buffer.Width() != width || buffer.Height() != height) buffer.SetSize(width, height);
-    // 2. The lane's room.
-    if (Bu_Vel->Down() && height >= kRollMinLaneArea) {
-      GridBottom = height - kRollLaneHeight;
-    } else {
-      if (Bu_Vel->Down()) {
-        Bu_Vel->SetDown(false);
-        Bu_VelClick(this);
-      }
-      GridBottom = height;
-    }
+    // 1. and 2. The buffer's size and the lane's room.
+    if (!SizeBackBuffer()) return;
+    const int width = buffer.Width();
     // 3. The time window.
     Song& s = song();
     const int tpp = TicksPerPixel[static_cast<size_t>(ZoomIndex)];
@@ -126,30 +110,15 @@ void TFo_PRoll::FormPaint(vcl::TObject* /*Sender*/, int Mode) {
       else if (RowIndex >= 3) Line(c, vcl::clBtnFace, NoteLeft, y, width, y);
       Yield();
     }
-    const vcl::TColor beatColor = MeanColor(vcl::clBtnFace, vcl::clBtnShadow);
-    int measure = 0;
-    s.TickToMBT(ViewStart, measure, beat, tickInBeat);
     c->Brush()->SetStyle(vcl::bsClear);
     c->Font()->SetColor(vcl::clBlack);
-    for (int m = measure;; ++m) {
-      const int start = s.MBTToTick(m, 1, 0);
-      if (start >= ViewEnd) break;
-      const int next = s.MBTToTick(m + 1, 1, 0);
+    ForEachBar(ViewEnd, [&](int m, int start) {
       const int x = TickX(start);
       if (x >= NoteLeft) {
         c->TextOut(x + 4, 3, std::to_string(m));
         Line(c, dark, x, 0, x, GridBottom);
       }
-      for (int b = 2;; ++b) {
-        const int bt = s.MBTToTick(m, b, 0);
-        if (bt >= next || bt >= ViewEnd || bt <= start) break;
-        const int bx = TickX(bt);
-        if (bx >= NoteLeft) Line(c, beatColor, bx, 19, bx, GridBottom);
-        Yield();
-      }
-      Yield();
-      if (next <= start) break;
-    }
+    });
     c->Brush()->SetStyle(vcl::bsSolid);
     Yield();
 
@@ -175,6 +144,58 @@ void TFo_PRoll::FormPaint(vcl::TObject* /*Sender*/, int Mode) {
     HoverTick = -1;
   }
   // 8. The copy and the marks.
+  CopyToScreen(Mode);
+}
+
+void TFo_PRoll::ForEachBar(int32_t end, const std::function<void(int measure, int start)>& bar) {
+  Song& s = song();
+  const vcl::TColor beatColor = MeanColor(vcl::clBtnFace, vcl::clBtnShadow);
+  vcl::TCanvas* c = BackBuffer->Canvas();
+  int measure = 0, beat = 0, tickInBeat = 0;
+  s.TickToMBT(ViewStart, measure, beat, tickInBeat);
+  for (int m = measure;; ++m) {
+    const int start = s.MBTToTick(m, 1, 0);
+    if (start >= end) break;
+    const int next = s.MBTToTick(m + 1, 1, 0);
+    bar(m, start);
+    for (int b = 2;; ++b) {
+      const int bt = s.MBTToTick(m, b, 0);
+      if (bt >= next || bt >= end || bt <= start) break;
+      const int bx = TickX(bt);
+      if (bx >= NoteLeft) Line(c, beatColor, bx, 19, bx, GridBottom);
+      Yield();
+    }
+    Yield();
+    if (next <= start) break;
+  }
+}
+
+bool TFo_PRoll::SizeBackBuffer() {
+  vcl::TBitmap& buffer = *BackBuffer;
+  const int top = ToolbarHeight();
+  const int width = ClientWidth() - Sc_Key->Width() + 1;
+  const int height = ClientHeight() - top - Sc_Time->Height();
+  if (ClientWidth() - Sc_Key->Width() < 0 || height < 1) {
+    buffer.SetSize(1, 1);
+    return false;
+  }
+  if (buffer.Width() != width || buffer.Height() != height) buffer.SetSize(width, height);
+  if (Bu_Vel->Down() && height >= kRollMinLaneArea) {
+    GridBottom = height - kRollLaneHeight;
+  } else {
+    if (Bu_Vel->Down()) {
+      Bu_Vel->SetDown(false);
+      Bu_VelClick(this);
+    }
+    GridBottom = height;
+  }
+  return true;
+}
+
+void TFo_PRoll::CopyToScreen(int Mode) {
+  vcl::TBitmap& buffer = *BackBuffer;
+  vcl::TCanvas* c = buffer.Canvas();
+  const int top = ToolbarHeight();
   if (Mode == 5 || Mode == 6) return;
   if (buffer.Width() <= 1 && buffer.Height() <= 1) return;
   vcl::TCanvas* w = Canvas();

@@ -260,6 +260,34 @@ void TFo_PRoll::ClickTrackList(vcl::TMouseButton Button, int y) {
   RefreshCaption();
 }
 
+void TFo_PRoll::PressRuler(vcl::TShiftState Shift) {
+  ClearSelectionUnlessHeld(Shift);
+  SelStart = SelEnd = GetProcessPos(std::max(0, PointerTick()));
+  PrintSel();
+  La_Info1->SetCaption("");
+  La_Info2->SetCaption("");
+  MouseMode = rmRuler;
+  SetMouseCapture(true);
+  AuditionAt(SelStart);
+}
+
+void TFo_PRoll::PressNote(int index, const EventPack& e, vcl::TShiftState Shift) {
+  if (EditTrack >= 0) {
+    EditTrack = e.Track;
+    Ed_Track->SetText(FormatTrackDesignator(EditTrack));
+    RefreshCaption();
+  }
+  PressedIndex = index;
+  PressedEvent = e;
+  AuditionTrack = e.Track;
+  AuditionMsg = e.Message & 0xFFFFFFu;
+  NoteOn();
+  DragA = PressKey;
+  PrintSubKey(true, PressKey);
+  if (!Held(Shift, vcl::ssCtrl) && !Held(Shift, vcl::ssShift) && !e.Selected) PRResetEventSelect();
+  SetCursor(vcl::crSizeAll);
+}
+
 void TFo_PRoll::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
                               int Y) {
   if (Bu_Focus->CanFocus()) Bu_Focus->SetFocus();
@@ -307,14 +335,7 @@ void TFo_PRoll::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button
     return;
   }
   if (PointerY < 0) {
-    ClearSelectionUnlessHeld(Shift);
-    SelStart = SelEnd = GetProcessPos(std::max(0, PointerTick()));
-    PrintSel();
-    La_Info1->SetCaption("");
-    La_Info2->SetCaption("");
-    MouseMode = rmRuler;
-    SetMouseCapture(true);
-    AuditionAt(SelStart);
+    PressRuler(Shift);
     return;
   }
   if (Bu_Vel->Down() && PointerY >= GridBottom - kRollRulerHeight) {
@@ -328,21 +349,8 @@ void TFo_PRoll::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button
     const EventPack* e = s.GetEvent(index);
     if (e == nullptr || !IsNoteOn(e->Message) || KeyOf(e->Message) != PressKey) continue;
     if (!(e->Tick <= t && t <= e->Tick + e->Gate)) continue;
-    if (EditTrack >= 0) {
-      EditTrack = e->Track;
-      Ed_Track->SetText(FormatTrackDesignator(EditTrack));
-      RefreshCaption();
-    }
-    PressedIndex = index;
-    PressedEvent = *e;
-    AuditionTrack = e->Track;
-    AuditionMsg = e->Message & 0xFFFFFFu;
-    NoteOn();
-    DragA = PressKey;
+    PressNote(index, *e, Shift);
     PressTick = t;
-    PrintSubKey(true, PressKey);
-    if (!Held(Shift, vcl::ssCtrl) && !Held(Shift, vcl::ssShift) && !e->Selected) PRResetEventSelect();
-    SetCursor(vcl::crSizeAll);
     if (t - PressedEvent.Tick < PressedEvent.Gate / 2) {
       MouseMode = rmMovePressed;
       DragB = PressedEvent.Tick;
