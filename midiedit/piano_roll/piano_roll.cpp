@@ -474,8 +474,10 @@ void TFo_PRoll::RefreshEvent() {
     if (ShownTracks[static_cast<size_t>(t)] && s.TrackExists(t)) total += s.GetTrackEventCount(t);
   }
   ShownEventCount = total;
-  if (total == 0) return;
   ShownEvents.Clear();
+  // Without events on the shown tracks the list stays empty: an old index
+  // may name another track's event by now.
+  if (total == 0) return;
   const int n = s.GetEventCount();
   for (int i = 0; i < n; ++i) {
     const int track = s.GetEventTrack(i);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/edit/edit_operations.h"
 #include "core/edit/recorder.h"
 #include "core/playback/transport.h"
 #include "core/settings/app_setting.h"
@@ -402,6 +403,28 @@ TEST_F(PianoRollTrackList, AnArmedCurrentTrackOpensTheRollInStepInsert) {
   EXPECT_FALSE(roll->Bu_Insert->Down());
   EXPECT_EQ(roll->La_SelL->Left(), roll->La_SelR->Tag());
   song().SetTrackRecArm(3, false);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PianoRollLists : public test::PianoRollCase {};
+
+TEST_F(PianoRollLists, ATrackEmptiedOfEventsKeepsNoStaleIndexes) {
+  const int own = Note(3, 0, 60, 480);
+  Note(4, 480, 62, 480);
+  TFo_PRoll* roll = Open(3);
+  ASSERT_EQ(roll->ShownEvents.Count(), 1);
+  song().SetEventSelected(own, 1);
+  DeleteSelectedEvents(song());
+  roll->Ti_CheckTimer(roll);
+  EXPECT_EQ(roll->ShownEvents.Count(), 0);
+  EXPECT_EQ(roll->VisibleEvents.Count(), 0);
+  roll->PE_SelectAllClick(roll);
+  EXPECT_EQ(SelectedCount(), 0) << "the other track's event, now at the old index, stays unselected";
 }
 
 }  // namespace
