@@ -1,7 +1,8 @@
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/wave/wave_editor.h"
 
 namespace tw {
 
-void RegisterWaveEditorWindows(WindowRegistry&) {}
+void RegisterWaveEditorWindows(WindowRegistry& windows) { RegisterWaveEditorWindow(windows); }
 
 }  // namespace tw

@@ -1,0 +1,324 @@
+// The wave editor on the running main window: opening through the window
+// kind with the takes named in TAppStatus, the view (zoom, ruler labels,
+// selection by the mouse and its snapping), the commands that reach it from
+// the main window's Edit menu and its Tag, the edits with their undo, the
+// fade dialog, and a new take opened in a second window.
+
+#include "audioedit/wave/wave_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/live_engine.h"
+#include "audio/regions/audio_regions.h"
+#include "audio/samplefiles/sample_file_io.h"
+#include "audio/samplefiles/take_file.h"
+#include "audioedit/audioedit_windows.h"
+#include "audioedit/wave/fade_dialog.h"
+#include "core/settings/app_setting.h"
+#include "core/settings/app_status.h"
+#include "core/sequencer.h"
+#include "core/song/song_model.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/edit_commands.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+namespace tk = vcl::testkit;
+using EditorSamples = std::vector<int32_t>;
+
+void WriteTake16(const std::string& path, const EditorSamples& v) {
+  SampleFile f;
+  ASSERT_TRUE(f.Create(path));
+  ASSERT_TRUE(WriteTakeHeader(f, 44100, 16));
+  std::vector<uint8_t> bytes;
+  for (int32_t s : v) {
+    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+  }
+  ASSERT_TRUE(f.WriteExactAt(kTakeHeaderSize, bytes.data(), bytes.size()));
+}
+
+EditorSamples ReadTake16(const std::string& path) {
+  WaveTakes t;
+  t.files = {path};
+  if (!ReadWaveTakes(t)) return {};
+  SampleFile f;
+  f.OpenRead(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(t.frames) * 2);
+  f.ReadExactAt(kTakeHeaderSize, bytes.data(), bytes.size());
+  EditorSamples v;
+  for (int32_t i = 0; i < t.frames; ++i) v.push_back(ReadSampleValue(bytes.data(), 16, i));
+  return v;
+}
+
+TEST(WaveEditorTables, ZoomAndRulerLabels) {
+  EXPECT_EQ(WaveInitialZoom(100, 500), 12) << "fits at one frame a pixel";
+  EXPECT_EQ(WaveInitialZoom(1000, 500), 11);
+  EXPECT_EQ(WaveInitialZoom(100000000, 500), 3) << "never coarser than 512 frames a pixel";
+  EXPECT_EQ(WaveRulerLabel(36000000 + 610000, 3), "01:01:01");
+  EXPECT_EQ(WaveRulerLabel(12345, 7), "00:01.23");
+  EXPECT_EQ(WaveRulerLabel(12345, 6), "00:01");
+}
+
+TEST(FadeDialog, FactorFromTheTextAndShape) {
+  struct Case {
+    const char* text;
+    double factor;
+  };
+  for (const Case& c : {Case{"-6.0", 0.5}, Case{"6.0", 2.0}, Case{"0", 1.0}, Case{"abc", 1.0}, Case{"", 1.0},
+                        Case{"1e3", 1.0}, Case{"12", 4.0}}) {
+    EXPECT_NEAR(FadeFactorOfText(c.text), c.factor, 1e-9) << c.text;
+  }
+  tk::EnsureApplication();
+  auto* d = new TFo_Fade(nullptr);
+  d->SetTexts("Fade out", "Coef.", "nonsense");
+  EXPECT_FALSE(d->Ed_Log->Enabled()) << "straight line: the dB field is off";
+  tk::WhenModal([d](vcl::TForm*) { tk::Click(d->Bu_OK); });
+  EXPECT_EQ(d->ShowModal(), vcl::mrOk) << "text that is no number still closes";
+  EXPECT_EQ(d->FadeFactor, 1.0);
+  EXPECT_EQ(d->FadeCurve, 0);
+  tk::WhenModal([d](vcl::TForm*) {
+    tk::Click(d->Ra_Log);
+    EXPECT_TRUE(d->Ed_Log->Enabled());
+    d->Ed_Log->SetText("-6.0");
+    tk::Click(d->Bu_OK);
+  });
+  EXPECT_EQ(d->ShowModal(), vcl::mrOk);
+  EXPECT_NEAR(d->FadeFactor, 0.5, 1e-9);
+  EXPECT_EQ(d->FadeCurve, 1);
+  delete d;
+}
+
+class WaveEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    RegisterAudioEditWindows(harness.windows);
+    harness.Show();
+    tk::TakeMessageBoxes();
+    project().SetAudioFolder(home.Path());
+    AppSetting->ProjPath = home.Path();
+    AppStatus->AudioClipChannels = 0;
+  }
+  void TearDown() override {
+    for (vcl::HWND h : handles) {
+      if (vcl::IsWindow(h)) {
+        if (auto* f = dynamic_cast<vcl::TForm*>(vcl::FindControl(h))) f->Close();
+      }
+    }
+    tk::ProcessEvents();
+    harness.Finish();
+  }
+  static AudioProject& project() { return LiveAudioProject(); }
+  // Takes in the audio folder with entries, opened in a new window.
+  TFo_WEdit* Open(const std::vector<std::pair<std::string, EditorSamples>>& takes) {
+    for (std::string& f : AppStatus->WaveEditFiles) f.clear();
+    for (size_t i = 0; i < takes.size(); ++i) {
+      WriteTake16(home.File(takes[i].first), takes[i].second);
+      EXPECT_TRUE(project().AddAudioEntry(takes[i].first));
+      AppStatus->WaveEditFiles[i] = home.File(takes[i].first);
+    }
+    auto* w = dynamic_cast<TFo_WEdit*>(harness.main()->OpenWindow(WindowKind::WaveEditor));
+    if (w != nullptr) {
+      handles.push_back(w->Handle());
+      w->Ti_Check->SetEnabled(false);
+      tk::ProcessEvents();
+    }
+    return w;
+  }
+  // One timer tick (the timer itself stays off so that ticks come only here).
+  static void Tick(TFo_WEdit* w) {
+    w->Ti_Check->SetEnabled(true);
+    w->Ti_CheckTimer(w->Ti_Check);
+    w->Ti_Check->SetEnabled(false);
+  }
+
+  test::TempHome home;
+  test::MainHarness harness;
+  std::vector<vcl::HWND> handles;
+};
+
+EditorSamples EditorRamp(int n, int from = 1) {
+  EditorSamples v;
+  for (int i = 0; i < n; ++i) v.push_back(from + i);
+  return v;
+}
+
+TEST_F(WaveEditor, OpensTheTakesNamedAndTakesThemFromTheSharedSlots) {
+  TFo_WEdit* w = Open({{"left.WAF", EditorRamp(1000)}, {"right.WAF", EditorRamp(1000, 5)}});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Name(), "Fo_WEdit");
+  EXPECT_EQ(w->ChannelCount, 2);
+  EXPECT_EQ(w->FrameCount, 1000);
+  EXPECT_EQ(w->SampleRate, 44100);
+  EXPECT_TRUE(AppStatus->WaveEditFiles[0].empty()) << "the window took the names";
+  EXPECT_NE(w->Caption().find(home.File("left.WAF") + "  1000"), std::string::npos);
+  EXPECT_TRUE(project().Regions().InPreview());
+  // No selection: locator 14 at 0, 15 at the end of the takes.
+  EXPECT_EQ(LiveSequencer().transport.GetLocator(14), 0);
+  EXPECT_GT(LiveSequencer().transport.GetLocator(15), 0);
+  Tick(w);
+  EXPECT_TRUE(w->ME_Copy->Enabled());
+  EXPECT_FALSE(w->ME_Paste->Enabled()) << "no clip of two channels";
+  EXPECT_TRUE(w->PD_Ch->Enabled());
+  EXPECT_TRUE(w->PD_CreateMono->Enabled());
+  EXPECT_FALSE(w->PD_CreateStereo->Enabled());
+  EXPECT_FALSE(w->ME_Undo->Enabled());
+  // A second window gets its own takes and its own name.
+  TFo_WEdit* second = Open({{"other.WAF", EditorRamp(10)}});
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->Name(), "Fo_WEdit");
+  EXPECT_EQ(second->ChannelCount, 1);
+  EXPECT_EQ(w->ChannelCount, 2);
+}
+
+TEST_F(WaveEditor, MouseSelectsDragsEitherEndAndZoomKeepsItsLimits) {
+  TFo_WEdit* w = Open({{"a.WAF", EditorRamp(4000)}});
+  ASSERT_NE(w, nullptr);
+  w->ZoomIndex = 12;
+  w->FormResize(w);
+  const int y = w->ToolBarHeight() + 40;
+  tk::MouseDown(w, 100, y);
+  tk::MouseMove(w, 200, y);
+  tk::MouseUp(w, 200, y);
+  EXPECT_EQ(w->SelStart, 100);
+  EXPECT_EQ(w->SelEnd, 200);
+  // Near the start: drags the start.
+  tk::MouseDown(w, 102, y);
+  tk::MouseMove(w, 50, y);
+  tk::MouseUp(w, 50, y);
+  EXPECT_EQ(w->SelStart, 50) << "the old end became the anchor";
+  EXPECT_EQ(w->SelEnd, 200);
+  // Far from both: a new selection.
+  tk::MouseDown(w, 400, y);
+  tk::MouseUp(w, 400, y);
+  EXPECT_EQ(w->SelStart, 400);
+  EXPECT_EQ(w->SelEnd, 400);
+  tk::Click(w->Bu_Rough);
+  EXPECT_EQ(w->ZoomIndex, 12) << "12 is the finest";
+  for (int i = 0; i < 13; ++i) tk::Click(w->Bu_Detail);
+  EXPECT_EQ(w->ZoomIndex, 0);
+  // Select all through the Tag, as the main window writes it.
+  w->SetTag(cmdSelectAll);
+  Tick(w);
+  EXPECT_EQ(w->SelEnd, 4000);
+  EXPECT_EQ(w->Tag(), 0);
+}
+
+TEST_F(WaveEditor, ZeroCrossSnapsTheSelection) {
+  EditorSamples v(3000, 100);
+  for (int i = 1500; i < 3000; ++i) v[static_cast<size_t>(i)] = -100;
+  TFo_WEdit* w = Open({{"z.WAF", v}});
+  ASSERT_NE(w, nullptr);
+  w->ZoomIndex = 10;  // 4 frames a pixel
+  w->FormResize(w);
+  tk::Click(w->Bu_ZeroCross);
+  ASSERT_TRUE(w->Bu_ZeroCross->Down());
+  const int y = w->ToolBarHeight() + 40;
+  tk::MouseDown(w, 3, y);
+  tk::MouseMove(w, 350, y);
+  tk::MouseUp(w, 350, y);
+  EXPECT_EQ(w->SelStart, 0) << "no crossing before it: the window's first frame";
+  EXPECT_EQ(w->SelEnd, 1500) << "frame 1400 snaps to the sign change at 1500";
+}
+
+TEST_F(WaveEditor, EditCommandsFromTheMainMenuWithUndoTwice) {
+  TFo_WEdit* w = Open({{"e.WAF", EditorRamp(100)}});
+  ASSERT_NE(w, nullptr);
+  w->SelStart = 10;
+  w->SelEnd = 20;
+  w->RunEditCommand(EditCommand::Cut, etWaveEditor);
+  EXPECT_EQ(w->FrameCount, 90);
+  EXPECT_EQ(AppStatus->AudioClipChannels, 1);
+  EXPECT_EQ(w->SelStart, w->SelEnd) << "every command clears the selection";
+  Tick(w);
+  EXPECT_TRUE(w->ME_Undo->Enabled());
+  EXPECT_NE(w->ME_Undo->Caption().find("Cut"), std::string::npos) << w->ME_Undo->Caption();
+  EXPECT_TRUE(w->ME_Paste->Enabled()) << "a one-channel clip fits";
+  EXPECT_EQ(AppStatus->WaveEditorUndo, 1);
+  // Insert at 0 through the Tag.
+  w->SetTag(15);
+  Tick(w);
+  EXPECT_EQ(w->FrameCount, 100);
+  EditorSamples now = ReadTake16(home.File("e.WAF"));
+  ASSERT_EQ(now.size(), 100u);
+  EXPECT_EQ(now[0], 11);
+  EXPECT_EQ(now[10], 1);
+  w->ME_UndoClick(w);
+  EXPECT_EQ(w->FrameCount, 90);
+  Tick(w);
+  EXPECT_NE(w->ME_Undo->Caption().find("Undo"), std::string::npos);
+  w->ME_UndoClick(w);
+  EXPECT_EQ(w->FrameCount, 100) << "the second undo restores the edit";
+  // Delete key: silence over the selection, the length kept.
+  w->SelStart = 0;
+  w->SelEnd = 5;
+  Tick(w);
+  tk::KeyDown(w, vcl::VK_DELETE);
+  now = ReadTake16(home.File("e.WAF"));
+  EXPECT_EQ(now[4], 0);
+  EXPECT_EQ(now.size(), 100u);
+  // The undo copy goes with the window.
+  ASSERT_FALSE(w->Takes.undo[0].empty());
+  const std::string undo = w->Takes.undo[0];
+  EXPECT_TRUE(FileExists(undo));
+  w->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(FileExists(undo));
+}
+
+TEST_F(WaveEditor, FadeThroughItsDialogAndCancelLeavesTheTake) {
+  TFo_WEdit* w = Open({{"f.WAF", EditorSamples(10, 1000)}});
+  ASSERT_NE(w, nullptr);
+  tk::WhenModal([](vcl::TForm* f) { dynamic_cast<TFo_Fade*>(f)->Bu_Cancel->Click(); });
+  w->PD_FInClick(w);
+  EXPECT_EQ(ReadTake16(home.File("f.WAF")), EditorSamples(10, 1000));
+  EXPECT_EQ(w->UndoCode, -1);
+  tk::WhenModal([](vcl::TForm* f) { tk::Click(dynamic_cast<TFo_Fade*>(f)->Bu_OK); });
+  w->PD_FOutClick(w);
+  const EditorSamples v = ReadTake16(home.File("f.WAF"));
+  ASSERT_EQ(v.size(), 10u);
+  EXPECT_EQ(v[0], 1125) << "frame k gets (L - 1 - k) / (L - 2)";
+  EXPECT_EQ(v[8], 125);
+  EXPECT_EQ(v[9], 0);
+  EXPECT_EQ(w->UndoCode, 22);
+}
+
+TEST_F(WaveEditor, MakeStereoOpensTheNewTakesNamedAfterTheSource) {
+  TFo_WEdit* w = Open({{"mono.WAF", EditorRamp(50)}});
+  ASSERT_NE(w, nullptr);
+  const int before = project().GetAudioEntryCount();
+  w->PD_CreateStereoClick(w);
+  ASSERT_EQ(project().GetAudioEntryCount(), before + 2);
+  EXPECT_EQ(std::string(project().GetAudioEntry(before).Name.View()), "Edit ~ mono.WAF");
+  EXPECT_EQ(std::string(project().GetAudioEntry(before + 1).Name.View()), "Edit ~ mono.WAF");
+  EXPECT_EQ(std::string(project().GetAudioEntry(before).FileName.View()), "EDIT0.WAF");
+  ASSERT_NE(Fo_WEdit, nullptr);
+  EXPECT_NE(Fo_WEdit, w);
+  handles.push_back(Fo_WEdit->Handle());
+  EXPECT_EQ(Fo_WEdit->ChannelCount, 2);
+  EXPECT_EQ(Fo_WEdit->FrameCount, 50);
+}
+
+TEST_F(WaveEditor, ATakeGoneFromTheEntriesClosesTheWindow) {
+  TFo_WEdit* w = Open({{"g.WAF", EditorRamp(50)}});
+  ASSERT_NE(w, nullptr);
+  const vcl::HWND h = w->Handle();
+  Tick(w);
+  ASSERT_TRUE(project().DeleteAudioEntry(project().GetAudioEntryCount() - 1, false));
+  project().PublishAudioEventChanges();
+  Tick(w);
+  tk::ProcessEvents();
+  EXPECT_FALSE(vcl::IsWindow(h));
+}
+
+}  // namespace
+}  // namespace tw
