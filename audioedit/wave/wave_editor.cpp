@@ -19,6 +19,7 @@
 #include "audio/samplefiles/take_file.h"
 #include "audio/takes/take_entries.h"
 #include "audioedit/wave/fade_dialog.h"
+#include "audioedit/wave/wave_effects.h"
 #include "core/edit/common_helpers.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
@@ -27,7 +28,9 @@
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
 #include "core/texts/wait_message.h"
+#include "effects/editors/effect_slot_editor.h"
 #include "effects/editors/pitch_time_dialog.h"
+#include "effects/effect_states.h"
 #include "platform/os/cp932.h"
 #include "shell/dialogs/range_dialog.h"
 #include "shell/fonts.h"
@@ -244,7 +247,7 @@ void TFo_WEdit::BuildControls() {
     const vcl::TPoint p = Bu_Do->ClientToScreen(vcl::Point(0, Bu_Do->Height()));
     Po_Do->Popup(p.X, p.Y);
   };
-  Bu_Effect->OnClick = [](vcl::TObject*) {};
+  Bu_Effect->OnClick = [this](vcl::TObject* s) { Bu_EffectClick(s); };
   Bu_Sel->OnClick = La_SelL->OnClick = La_SelR->OnClick = [this](vcl::TObject* s) { Bu_SelClick(s); };
   Ch_AutoScroll->OnClick = [this](vcl::TObject*) {
     if (Ch_AutoScroll->Checked() && !Busy) FollowPlayPosition();
@@ -1180,6 +1183,39 @@ void TFo_WEdit::Fade(bool fadeIn) {
   GetEditRange(s, e);
   RunEdit(fadeIn ? 0x40350F20 : 0x40350F21, fadeIn ? 21 : 22, [&](const WaveProgress& p) {
     return WaveFade(Takes, s, e, fadeIn, curve, factor, project_.GetSampleRate(), p);
+  });
+}
+
+void TFo_WEdit::Bu_EffectClick(vcl::TObject* /*Sender*/) {
+  if (!CanEdit()) return;
+  const bool system = ChannelCount >= 2 && ChannelCount <= 8;
+  if (!system && ChannelCount != 1) return;
+  EffectSetting setting;
+  bool ok = false;
+  if (!system) {
+    // Auditioned on audio track 0's first slot of the preview layer.
+    auto* dialog = vcl::CreateForm<TFo_IE>(this);
+    dialog->TrackNo = 0;
+    dialog->Mode = 1;
+    dialog->ShowModal();
+    ok = dialog->Mode == 2;
+    setting = SettingOf(dialog->Effect);
+    dialog->Release();
+  } else {
+    // Auditioned on the default output.
+    auto* dialog = vcl::CreateForm<TFo_SE>(this);
+    dialog->BusNo = project_.GetDefaultAudioOut() - 8;
+    dialog->Mode = 1;
+    dialog->ShowModal();
+    ok = dialog->Mode == 2;
+    setting = SettingOf(dialog->Effect);
+    dialog->Release();
+  }
+  if (!ok) return;
+  int32_t s, e;
+  GetEditRange(s, e);
+  RunEdit(0x40350F1B, 40, [&](const WaveProgress& p) {
+    return WaveApplyEffect(Takes, s, e, setting, system, LiveEffectStates().Context(), p);
   });
 }
 

@@ -123,6 +123,8 @@ class TFo_WEdit : public vcl::TForm, public EditCommandWindow {
   void PD_CreateStereoClick(vcl::TObject* Sender);
   void PD_CreateMonoClick(vcl::TObject* Sender);
   void Bu_ExportClick(vcl::TObject* Sender);
+  // An insertion effect on one channel, a system effect on 2..8.
+  void Bu_EffectClick(vcl::TObject* Sender);
   void Bu_SelClick(vcl::TObject* Sender);
   void Bu_DetailClick(vcl::TObject* Sender);
   void Bu_RoughClick(vcl::TObject* Sender);

@@ -18,7 +18,10 @@
 #include "audio/samplefiles/sample_file_io.h"
 #include "audio/samplefiles/take_file.h"
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/tracks/audio_track_window.h"
 #include "audioedit/wave/fade_dialog.h"
+#include "effects/dsp/effect_types.h"
+#include "effects/editors/effect_slot_editor.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/sequencer.h"
@@ -318,6 +321,53 @@ TEST_F(WaveEditor, ATakeGoneFromTheEntriesClosesTheWindow) {
   Tick(w);
   tk::ProcessEvents();
   EXPECT_FALSE(vcl::IsWindow(h));
+}
+
+TEST_F(WaveEditor, TheAudioTrackWindowOpensItOnTheTakesItNamed) {
+  WriteTake16(home.File("t.WAF"), EditorRamp(300));
+  ASSERT_TRUE(project().AddAudioEntry("t.WAF"));
+  auto* tracks = dynamic_cast<TFo_ATrack*>(harness.main()->OpenWindow(WindowKind::AudioTracks));
+  ASSERT_NE(tracks, nullptr);
+  handles.push_back(tracks->Handle());
+  tracks->Ti_Check->SetEnabled(false);
+  for (std::string& f : AppStatus->WaveEditFiles) f.clear();
+  AppStatus->WaveEditFiles[0] = home.File("t.WAF");
+  tracks->OpenWaveEditPending = true;
+  TFo_WEdit* before = Fo_WEdit;
+  tracks->Ti_CheckTimer(tracks->Ti_Check);
+  ASSERT_NE(Fo_WEdit, nullptr);
+  ASSERT_NE(Fo_WEdit, before);
+  handles.push_back(Fo_WEdit->Handle());
+  EXPECT_EQ(Fo_WEdit->Takes.files, std::vector<std::string>{home.File("t.WAF")});
+  EXPECT_EQ(Fo_WEdit->FrameCount, 300);
+  EXPECT_TRUE(AppStatus->WaveEditFiles[0].empty());
+}
+
+TEST_F(WaveEditor, AnInsertEffectRunsOnlyAfterOk) {
+  EditorSamples v;
+  for (int i = 0; i < 30000; ++i) v.push_back(i % 500 == 0 ? 20000 : 0);
+  TFo_WEdit* w = Open({{"fx.WAF", v}});
+  ASSERT_NE(w, nullptr);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* ie = dynamic_cast<TFo_IE*>(f);
+    ASSERT_NE(ie, nullptr);
+    EXPECT_EQ(ie->Mode, 1);
+    ie->Bu_CancelClick(ie);
+  });
+  w->Bu_EffectClick(w);
+  EXPECT_EQ(ReadTake16(home.File("fx.WAF")), v);
+  EXPECT_EQ(w->UndoCode, -1);
+  tk::WhenModal([](vcl::TForm* f) {
+    auto* ie = dynamic_cast<TFo_IE*>(f);
+    ASSERT_NE(ie, nullptr);
+    ie->Effect.On = 1;
+    ie->Effect.EffectType = 0x1800;  // a delay
+    EffectTypes().ApplyDefaults(EffectSide::kInsert, 0x1800, false, ie->Effect.Params);
+    ie->Bu_OKClick(ie);
+  });
+  w->Bu_EffectClick(w);
+  EXPECT_EQ(w->UndoCode, 40);
+  EXPECT_NE(ReadTake16(home.File("fx.WAF")), v) << "the delay's echoes are written";
 }
 
 }  // namespace
