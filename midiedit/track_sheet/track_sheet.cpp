@@ -61,6 +61,15 @@ vcl::TSpeedButton* ToolButton(vcl::TComponent* owner, vcl::TWinControl* parent, 
 
 std::string ByteText(int v) { return v == 0xFF ? "-" : std::to_string(v); }
 
+// The first n characters of UTF-8 text.
+std::string FirstCharacters(const std::string& text, int n) {
+  size_t i = 0;
+  for (int count = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == n) break;
+  }
+  return text.substr(0, i);
+}
+
 }  // namespace
 }  // namespace sheet
 
@@ -506,9 +515,7 @@ void TFo_Track::DrawRowContent(vcl::TCanvas& c, int t, int y, float f) {
   if (t < kFirstMusicTrack) return;
   const int d = DeviceLeft(), p = PlusLeft(), e = PatchLeft();
   if (Bu_DCView->Down()) {
-    std::string port = GetPortDisplayName(song.GetTrackPort(t), seq_);
-    if (port.size() > 28) port = TruncateToWidth(port, c, c.TextWidth(port.substr(0, 28)));
-    c.TextOut(d + 3, y, port);
+    c.TextOut(d + 3, y, sheet::FirstCharacters(GetPortDisplayName(song.GetTrackPort(t), seq_), 28));
     c.TextOut(d + 213, y, std::to_string(song.GetTrackChannel(t) + 1));
   }
   if (Bu_PlusView->Down()) {
