@@ -12,6 +12,7 @@
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
+#include "midiedit/dialogs/create_control_dialog.h"
 #include "midiedit/track_sheet/track_sheet.h"
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
@@ -300,13 +301,23 @@ void TFo_Track::CreateControlClick(int scope) {
   request.slot = std::max(0, song.GetTrackChannel(track));
   request.target = scope;
   if (scope == 0) {
-    request.position = song.GetSongPosition();
+    // The track menu: at the song position.
+    request.position = request.endPosition = song.GetSongPosition();
   } else {
+    // The measure menu: from the first selected measure's start to the start
+    // of the measure after the last.
     int first = 1, last = 1;
     song.GetMeasureRange(first, last);
     request.position = song.MBTToTick(first, 1, 0);
+    request.endPosition = song.MBTToTick(last + 1, 1, 0);
   }
-  Main->Windows().ShowModal(WindowKind::CreateControlDialog, request);
+  Main->Windows().ShowModal(WindowKind::CreateControlDialog, request, {}, [&request](vcl::TForm& form) {
+    if (auto* dialog = dynamic_cast<TFo_CreateC*>(&form)) {
+      dialog->StartTick = request.position;
+      dialog->EndTick = request.endPosition;
+      dialog->Scope = request.target;
+    }
+  });
 }
 
 void TFo_Track::PT_SelectAllClick(vcl::TObject* /*Sender*/) {

@@ -23,6 +23,8 @@
 #include "core/song/song_model.h"
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
+#include "midiedit/dialogs/create_control_dialog.h"
+#include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/midiedit_windows.h"
 #include "shell/main/ui_captions.h"
 #include "platform/vcl/testkit/testkit.h"
@@ -710,6 +712,56 @@ TEST_F(TrackSheet, ThePatchNameIsTheLastMatchingPatchOfTheTracksDefinition) {
   EXPECT_EQ(win->PatchText(3), "Second");
   SetTrackSceneByte(song(), 3, 8, 7);
   EXPECT_EQ(win->PatchText(3), "(#0=0:#32=0:PRG=7)");
+}
+
+TEST_F(TrackSheet, TheDialogsOfTheMenusWorkOnTheirScope) {
+  RegisterEditDialogs(harness.windows);
+  song().SetEndMeasure(12);
+  song().InsertEvent(3, 0, 10, 10, kSheetNote, 0, false);
+  song().SetMeasureRange(3, 5);
+  song().SelectTrack(3, true);
+  LiveRecorder().SetCurrentTrack(song(), 4);
+  Tick();
+  int start = -1, end = -1, scope = -1, track = -1;
+  tk::WhenModal([&](vcl::TForm* f) {
+    if (auto* d = dynamic_cast<TFo_CreateC*>(f)) {
+      start = d->StartTick;
+      end = d->EndTick;
+      scope = d->Scope;
+      track = d->Track;
+    }
+    f->Close();
+  });
+  win->PM_CreateC->Click();
+  tk::ProcessEvents();
+  EXPECT_EQ(start, song().MBTToTick(3, 1, 0));
+  EXPECT_EQ(end, song().MBTToTick(6, 1, 0)) << "the start of the measure after the range";
+  EXPECT_EQ(scope, 1);
+  EXPECT_EQ(track, 4);
+
+  LiveSequencer().transport.Locate(1920, false);
+  tk::WhenModal([&](vcl::TForm* f) {
+    if (auto* d = dynamic_cast<TFo_CreateC*>(f)) {
+      start = d->StartTick;
+      end = d->EndTick;
+      scope = d->Scope;
+    }
+    f->Close();
+  });
+  win->PT_CreateC->Click();
+  tk::ProcessEvents();
+  EXPECT_EQ(start, 1920);
+  EXPECT_EQ(end, 1920);
+  EXPECT_EQ(scope, 0);
+
+  tk::WhenModal([&](vcl::TForm* f) {
+    if (auto* d = dynamic_cast<TFo_Quantize*>(f)) scope = d->Scope;
+    f->Close();
+  });
+  scope = -1;
+  win->PM_Quantize->Click();
+  tk::ProcessEvents();
+  EXPECT_EQ(scope, 1);
 }
 
 }  // namespace
