@@ -45,7 +45,7 @@ void CaptionsFromTags(vcl::TComponent& form) {
     vcl::TComponent* c = form.Components(i);
     if (c->Tag() <= 0xFF) continue;
     if (dynamic_cast<vcl::TLabel*>(c) != nullptr || dynamic_cast<vcl::TCheckBox*>(c) != nullptr ||
-        dynamic_cast<vcl::TGroupBox*>(c) != nullptr) {
+        dynamic_cast<vcl::TRadioButton*>(c) != nullptr || dynamic_cast<vcl::TGroupBox*>(c) != nullptr) {
       CaptionFromText(*static_cast<vcl::TControl*>(c), static_cast<int32_t>(c->Tag()));
     }
   }

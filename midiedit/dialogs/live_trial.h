@@ -35,7 +35,7 @@ int TrackSlotOfText(const std::string& text, int fallback);
 // unreadable text counts as "Key".
 std::string StepTrackText(const std::string& text, vcl::TUDBtnType button);
 
-// Every label, check box and group box of the form whose Tag holds a text id
+// Every label, check box, radio button and group box of the form whose Tag holds a text id
 // (above 0xFF) takes that text as its caption.
 void CaptionsFromTags(vcl::TComponent& form);
 
