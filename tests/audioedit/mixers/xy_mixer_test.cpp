@@ -64,9 +64,14 @@ TEST_F(XYMixer, BothModesOpenTogetherWithTheirOwnAxesAndFlags) {
   EXPECT_EQ(midi->Co_Y->GetText(), "Vol");
   EXPECT_EQ(audio->Co_Y->Items()->Strings(10), "BUS8");
   EXPECT_LE(midi->ClientWidth(), 576);
+  harness.main()->Tick();
+  EXPECT_TRUE(harness.main()->MW_XYMixerMIDI->Checked()) << "the Window menu's check mark";
   midi->Close();
   tk::ProcessEvents();
   EXPECT_FALSE(harness.main()->XYMixerMIDIOpen);
+  harness.main()->Tick();
+  EXPECT_FALSE(harness.main()->MW_XYMixerMIDI->Checked());
+  EXPECT_TRUE(harness.main()->MW_XYMixerAudio->Checked());
   EXPECT_TRUE(harness.main()->XYMixerAudioOpen);
 }
 
