@@ -9,6 +9,7 @@
 
 #include "core/edit/edit_operations.h"
 #include "core/edit/recorder.h"
+#include "core/playback/engine_state.h"
 #include "core/playback/transport.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/sequencer_options.h"
@@ -425,6 +426,44 @@ TEST_F(PianoRollLists, ATrackEmptiedOfEventsKeepsNoStaleIndexes) {
   EXPECT_EQ(roll->VisibleEvents.Count(), 0);
   roll->PE_SelectAllClick(roll);
   EXPECT_EQ(SelectedCount(), 0) << "the other track's event, now at the old index, stays unselected";
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class PianoRollPlaying : public test::PianoRollCase {};
+
+TEST_F(PianoRollPlaying, SoundingNotesAndTheirKeysAreMarkedWhilePlaying) {
+  Note(3, 0, 60, 20 * 3840 - 1);
+  TFo_PRoll* roll = Open(3);
+  ShowKey(roll, 60);
+  roll->FormPaint(roll, 0);
+  seq().transport.Locate(500, false);
+  const int h = roll->RowHeight();
+  const int row = 127 - 60 - roll->Sc_Key->Position();
+  const int y = row * h + 18 + h / 2;
+  vcl::TCanvas* b = roll->BackBuffer->Canvas();
+  auto rgb = [&](int x, int yy) { return vcl::ColorToRGB(b->Pixels(x, yy)); };
+  const int noteX = roll->TickX(0) + 20;
+  const int keyX = roll->TrackListWidth + 20;
+  const int keyY = row * h + 20;
+  EXPECT_EQ(rgb(noteX, y), vcl::ColorToRGB(TrackColorLight(3)));
+  EXPECT_EQ(rgb(keyX, keyY), vcl::ColorToRGB(vcl::clWhite));
+
+  seq().engine.Playing.store(true);
+  const int at = roll->ShowPlayingNotes();
+  seq().engine.Playing.store(false);
+  EXPECT_GE(at, 500);
+  EXPECT_EQ(roll->PlayingTick, at);
+  EXPECT_EQ(rgb(noteX, y), vcl::ColorToRGB(TrackColor(3))) << "a sounding note in the track's colour";
+  EXPECT_EQ(rgb(keyX, keyY), vcl::ColorToRGB(TrackColorLight(3))) << "its key lit";
+
+  EXPECT_EQ(roll->ShowPlayingNotes(), -1);
+  EXPECT_EQ(rgb(noteX, y), vcl::ColorToRGB(TrackColorLight(3))) << "stopped: drawn as before";
+  EXPECT_EQ(rgb(keyX, keyY), vcl::ColorToRGB(vcl::clWhite));
 }
 
 }  // namespace
