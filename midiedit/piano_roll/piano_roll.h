@@ -323,6 +323,8 @@ class TFo_PRoll : public vcl::TForm {
   // The caption's leading text id; the width of the column left of the notes.
   virtual int32_t CaptionTextId() const { return 0x40220F00; }
   virtual int32_t KeyColumnWidth() const { return kRollKeyboardWidth; }
+  // Whether a step forward without step preview keeps the transport playing.
+  virtual bool StepKeepsPlaying() const { return true; }
   // Paint steps the score shares: the buffer's size and the lane's room
   // (false: no room to draw), and the copy to the window with the marks.
   bool SizeBackBuffer();

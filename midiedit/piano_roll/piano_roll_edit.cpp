@@ -994,7 +994,7 @@ void TFo_PRoll::StepForward(bool withinSong) {
     seq_.output.SetPlayStopTick(n);
     seq_.transport.SetPlaying(true);
   } else {
-    seq_.transport.Locate(n, true);
+    seq_.transport.Locate(n, StepKeepsPlaying());
   }
 }
 

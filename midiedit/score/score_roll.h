@@ -82,6 +82,7 @@ class TFo_SRoll : public TFo_PRoll {
  protected:
   int32_t CaptionTextId() const override { return 0x40220F01; }
   int32_t KeyColumnWidth() const override { return kScoreClefMargin; }
+  bool StepKeepsPlaying() const override { return false; }
   bool TrackMatches(int track) const override;
 
  private:

@@ -239,5 +239,63 @@ TEST_F(ScoreWindow, WindowCommandsInTheTagRunOnTheNextTick) {
   EXPECT_EQ(s->Tag(), 0);
 }
 
+TEST_F(ScoreWindow, StepInsertReachesTheActiveScoreThroughTheMainWindow) {
+  TFo_SRoll* s = OpenWide(3);
+  s->Bu_Insert->SetDown(true);
+  s->Bu_InsertClick(s);
+  s->FormActivate(s);
+  ASSERT_TRUE(AppStatus->MidiForward);
+  for (int key : {60, 64}) m->MidiIn(0, 0x90 | key << 8 | 90 << 16);
+  vcl::testkit::ProcessEvents();
+  const auto notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  for (const EventPack* e : notes) {
+    EXPECT_EQ(e->Tick, 0);
+    EXPECT_EQ(e->Gate, 480) << "the score's eighth";
+    EXPECT_EQ(e->Track, 3);
+  }
+  EXPECT_EQ(song().GetSongPosition(), 480);
+}
+
+TEST_F(ScoreWindow, ShowingARowFromTheTrackListScrollsToIt) {
+  TFo_SRoll* s = OpenWide(3);
+  s->SetClientSize(1400, 360);  // one row a page
+  vcl::testkit::ProcessEvents();
+  s->Bu_Tr->SetDown(true);
+  s->Bu_TrClick(s);
+  ASSERT_GT(s->TrackListWidth, 0);
+  EXPECT_EQ(s->NoteLeft, s->TrackListWidth + 128);
+  // Slot 5 lies in list row 6 (row 0 is the scroll button).
+  const int y = s->ToolbarHeight() + 14 * 6 + 7;
+  s->FormMouseDown(s, vcl::mbLeft, 0, 5, y);
+  s->FormMouseUp(s, vcl::mbLeft, 0, 5, y);
+  EXPECT_EQ(s->ShownTrackList, (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(s->Sc_Key->Max(), 1);
+  EXPECT_EQ(s->EditTrack, 5);
+  EXPECT_EQ(s->Sc_Key->Position(), 1) << "the new edit track's row at the top";
+  s->FormMouseDown(s, vcl::mbRight, 0, 5, y);
+  s->FormMouseUp(s, vcl::mbRight, 0, 5, y);
+  EXPECT_EQ(s->ShownTrackList, std::vector<int32_t>{3});
+  EXPECT_EQ(s->Sc_Key->Max(), 0);
+}
+
+TEST_F(ScoreWindow, TheLaneTakesItsRoomOnlyWhenThereIsSpace) {
+  TFo_SRoll* s = OpenWide(3);
+  s->Bu_Vel->SetDown(true);
+  s->Bu_VelClick(s);
+  const int frame = s->ToolbarHeight() + s->Sc_Time->Height();
+  s->SetClientSize(1400, 300 + frame);
+  vcl::testkit::ProcessEvents();
+  s->FormResize(s);
+  EXPECT_TRUE(s->Bu_Vel->Down());
+  EXPECT_EQ(s->GridBottom, 300 - 144);
+  EXPECT_EQ(s->Bu_Dul->Left() - s->Bu_Free->Left(), 24) << "the duration tool moves with the others";
+  s->SetClientSize(1400, 160 + frame);
+  vcl::testkit::ProcessEvents();
+  s->FormResize(s);
+  EXPECT_FALSE(s->Bu_Vel->Down());
+  EXPECT_EQ(s->GridBottom, 160);
+}
+
 }  // namespace
 }  // namespace tw
