@@ -181,7 +181,6 @@ TFo_WEdit::~TFo_WEdit() {
   Closing = true;
   Ti_Check->SetEnabled(false);
   WaveDeleteUndo(Takes);
-  delete WindowMenuItem;
   WindowMenuItem = nullptr;
   if (Fo_WEdit == this) Fo_WEdit = nullptr;
 }
@@ -229,7 +228,7 @@ void TFo_WEdit::BuildControls() {
   La_SelR = NewControl<vcl::TLabel>(this, Pa_WEdit, 187, 15, 100, 14, "00:00:00.0000");
   La_SelSL = NewControl<vcl::TLabel>(this, Pa_WEdit, 292, 1, 90, 14, "(0)");
   La_SelSR = NewControl<vcl::TLabel>(this, Pa_WEdit, 292, 15, 90, 14, "(0)");
-  Ch_AutoScroll = NewControl<vcl::TCheckBox>(this, Pa_WEdit, 463, 7, 92, 17, "Auto scroll");
+  Ch_AutoScroll = NewControl<vcl::TCheckBox>(this, Pa_WEdit, 435, 7, 120, 17, "Auto scroll");
   Sc_Wave = NewControl<vcl::TScrollBar>(this, this, 0, 411, 529, kWEButton);
   Sc_Wave->SetParams(0, 0, 0);
   Bu_Detail = NewControl<vcl::TButton>(this, this, 529, 411, kWEButton, kWEButton, "-");
@@ -358,7 +357,9 @@ void TFo_WEdit::FormCreate(vcl::TObject* /*Sender*/) {
   UndoCode = UndoCodeShown = -1;
   ViewWidth = Width();
   if (WindowMenu != nullptr) {
-    WindowMenuItem = new vcl::TMenuItem(nullptr);
+    // Owned by the form: it goes with the window (or with the menu, when
+    // the main window goes first).
+    WindowMenuItem = new vcl::TMenuItem(Pa_WEdit);
     WindowMenuItem->OnClick = [this](vcl::TObject*) {
       if (WindowState() == vcl::wsMinimized) SetWindowState(vcl::wsNormal);
       BringToFront();
@@ -430,7 +431,10 @@ void TFo_WEdit::FormDeactivate(vcl::TObject* /*Sender*/) {
 
 void TFo_WEdit::FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action) {
   Ti_Check->SetEnabled(false);
-  if (project_.Regions().InPreview()) FormDeactivate(Sender);
+  // The preview is left unless another wave editor is the active one and
+  // holds it now.
+  vcl::TForm* active = Main != nullptr ? Main->ActiveMDIChild() : nullptr;
+  if (active == nullptr || active == this || dynamic_cast<TFo_WEdit*>(active) == nullptr) FormDeactivate(Sender);
   Action = vcl::caFree;
 }
 

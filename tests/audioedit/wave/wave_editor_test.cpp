@@ -20,6 +20,8 @@
 #include "audioedit/audioedit_windows.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "audioedit/wave/fade_dialog.h"
+#include "shell/main/main_window.h"
+#include "tests/audio/sox_info.h"
 #include "effects/dsp/effect_types.h"
 #include "effects/editors/effect_slot_editor.h"
 #include "core/settings/app_setting.h"
@@ -368,6 +370,33 @@ TEST_F(WaveEditor, AnInsertEffectRunsOnlyAfterOk) {
   w->Bu_EffectClick(w);
   EXPECT_EQ(w->UndoCode, 40);
   EXPECT_NE(ReadTake16(home.File("fx.WAF")), v) << "the delay's echoes are written";
+}
+
+TEST_F(WaveEditor, ExportWritesTheSelectionAsOneStereoWav) {
+  TFo_WEdit* w = Open({{"l.WAF", EditorRamp(44100)}, {"r.WAF", EditorRamp(44100, 7)}});
+  ASSERT_NE(w, nullptr);
+  w->SelStart = 100;
+  w->SelEnd = 22150;
+  const std::string dest = home.File("out.wav");
+  tk::AnswerNextFileDialog({dest});
+  w->Bu_ExportClick(w);
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  auto info = test::SoxInfo({dest})[dest];
+  EXPECT_EQ(info["Channels"], "2");
+  EXPECT_EQ(info["Sample Rate"], "44100");
+  EXPECT_NE(info["Duration"].find("22050 samples"), std::string::npos) << info["Duration"];
+}
+
+TEST_F(WaveEditor, ItsWindowMenuItemFollowsTheCaptionAndGoesWithTheWindow) {
+  ASSERT_NE(WindowMenu, nullptr);
+  const int before = WindowMenu->Count();
+  TFo_WEdit* w = Open({{"m.WAF", EditorRamp(100)}});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(WindowMenu->Count(), before + 1);
+  EXPECT_EQ(w->WindowMenuItem->Caption(), w->Caption());
+  w->Close();
+  tk::ProcessEvents();
+  EXPECT_EQ(WindowMenu->Count(), before);
 }
 
 }  // namespace
