@@ -332,6 +332,36 @@ TEST_F(EventListLife, TheMainWindowOpensListsOfTheConductorTracks) {
   EXPECT_EQ(Fo_Event->Caption(), GetUIText(0x40150F00) + GetUIText(0x40150F04));
 }
 
+TEST_F(EventListLife, TheWindowMenuOpensListsOfTheSelectedOrAllTracks) {
+  Add(3, 0, 480, 0x403C90);
+  Add(4, 0, 480, 0x403C91);
+  LiveSong().CommitSongChanges();
+  LiveSong().SelectTrack(4, true);
+  // The lists as MDI children of the main window, as in the program.
+  struct MainForm {
+    explicit MainForm(vcl::TForm* f) { vcl::Application->SetMainForm(f); }
+    ~MainForm() { vcl::Application->SetMainForm(nullptr); }
+  } mainForm(harness.main());
+  tk::ChooseMenuItem(harness.main()->MWN_EventList);
+  ASSERT_NE(Fo_Event, nullptr);
+  Tick(Fo_Event);
+  EXPECT_EQ(ListedMessages(Fo_Event), std::vector<uint32_t>{0x403C91});
+  tk::ChooseMenuItem(harness.main()->MWA_EventList);
+  Tick(Fo_Event);
+  EXPECT_EQ(Fo_Event->ShownTrackCount, kTrackSlots);
+  EXPECT_EQ(Fo_Event->EventCount, 2);
+  // The main window's Edit menu reaches the active list through its Tag.
+  tk::ProcessEvents();
+  ASSERT_EQ(harness.main()->MDIChildCount(), 2);
+  ASSERT_EQ(harness.main()->ActiveMDIChild(), Fo_Event);
+  {
+    tk::ChooseMenuItem(harness.main()->ME_SelAll);
+    EXPECT_EQ(Fo_Event->Tag(), cmdSelectAll);
+    Tick(Fo_Event);
+    EXPECT_EQ(SelectedRows(Fo_Event), (std::vector<int>{0, 1}));
+  }
+}
+
 TEST_F(EventListLife, SelectionCommandsWrittenIntoTagRunAtTheNextTick) {
   Add(3, 0, 480, 0x403C90);
   Add(3, 10, 480, 0x403E90, 1);
