@@ -342,6 +342,8 @@ TEST_F(EventListLife, TheWindowMenuOpensListsOfTheSelectedOrAllTracks) {
     explicit MainForm(vcl::TForm* f) { vcl::Application->SetMainForm(f); }
     ~MainForm() { vcl::Application->SetMainForm(nullptr); }
   } mainForm(harness.main());
+  harness.main()->Tick();  // the Window menu's items follow the track selection
+  ASSERT_TRUE(harness.main()->MWN_EventList->Enabled());
   tk::ChooseMenuItem(harness.main()->MWN_EventList);
   ASSERT_NE(Fo_Event, nullptr);
   Tick(Fo_Event);
