@@ -359,6 +359,12 @@ TWinControl::~TWinControl() {
   // Taking the children away changes the widget (a tab widget's current
   // page): nothing may reach the half-destroyed control.
   if (impl_) impl_->guard.reset();
+  // A control going away is no longer its form's active control, so the
+  // focus that Qt hands on reports no exit from it and nothing keeps its
+  // address.
+  if (TForm* form = GetParentForm(this); form != nullptr && form != this && form->ActiveControl() == this) {
+    detail::Dispatch::SetActiveControlQuiet(form, nullptr);
+  }
   while (!controls_.empty()) {
     TControl* c = controls_.back();
     c->Free();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/os/cp932.h"
 #include "tests/platform/vcl/vcl_fixture.h"
 
@@ -484,6 +486,36 @@ TEST_F(VclControls, FocusMovesFireExitThenEnter) {
   EXPECT_EQ(events, (std::vector<std::string>{"enter a", "exit a", "enter b"}));
   EXPECT_EQ(f->ActiveControl(), b);
   EXPECT_TRUE(b->Focused());
+}
+
+// A control freed while it has the focus is no longer its form's active
+// control: the focus Qt hands on must not report an exit from it, whose
+// parts are already gone, and the next control's enter still comes.
+TEST_F(VclControls, FreeingTheFocusedControlReportsNoExitFromIt) {
+  TForm* f = NewForm();
+  auto* panel = new TPanel(f);
+  panel->SetBounds(0, 0, 200, 60);
+  auto* a = new TEdit(panel);
+  auto* b = new TEdit(f);
+  b->SetTop(80);
+  std::vector<std::string> events;
+  a->OnExit = [&events](TObject*) { events.push_back("exit a"); };
+  b->OnEnter = [&events](TObject*) { events.push_back("enter b"); };
+  for (bool freePanel : {false, true}) {
+    SCOPED_TRACE(freePanel ? "its panel freed" : "the control freed");
+    if (freePanel) {
+      a = new TEdit(panel);
+      a->OnExit = [&events](TObject*) { events.push_back("exit a"); };
+    }
+    events.clear();
+    a->SetFocus();
+    testkit::ProcessEvents();
+    ASSERT_EQ(f->ActiveControl(), a);
+    (freePanel ? static_cast<TControl*>(panel) : a)->Free();
+    testkit::ProcessEvents();
+    EXPECT_NE(f->ActiveControl(), a);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "exit a"), 0);
+  }
 }
 
 TEST_F(VclControls, BarsAndPicturesShowWhatTheyAreGiven) {
