@@ -409,7 +409,7 @@ void TFo_Mixer::DrawTrackNo(int row, bool toScreen) {
   c->Brush()->SetColor(face);
   c->FillRect(vcl::Rect(0, y, kMixerNumberWidth - 1, y + 17));
   DrawCellFrame(row, -1, false);
-  char text[8];
+  char text[12];  // room for any int, though rows number at most 256
   std::snprintf(text, sizeof text, "%03d", row + 1);
   c->Brush()->SetStyle(vcl::bsClear);
   c->Font()->SetColor(vcl::clBlack);
