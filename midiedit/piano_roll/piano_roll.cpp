@@ -795,8 +795,7 @@ void TFo_PRoll::ShiftToolbar(int dx) {
   La_SelR->SetTag(La_SelR->Tag() + dx);
 }
 
-void TFo_PRoll::Bu_VelClick(vcl::TObject* /*Sender*/) {
-  const bool on = Bu_Vel->Down();
+void TFo_PRoll::ShowLaneTools(bool on) {
   if (on && !Bu_Sel->Visible()) ShiftToolbar(Co_View->Left() + Co_View->Width() - Bu_SeFilter->Left() + 8);
   if (!on && Bu_Sel->Visible()) ShiftToolbar(Bu_Sel->Left() - Bu_SeFilter->Left());
   Bu_Sel->SetVisible(on);
@@ -804,7 +803,11 @@ void TFo_PRoll::Bu_VelClick(vcl::TObject* /*Sender*/) {
   Co_View->SetVisible(on);
   Bu_Write->SetDown(true);
   AutoScrollViewCheck();
-  FormPaint(this, 4);
+}
+
+void TFo_PRoll::Bu_VelClick(vcl::TObject* /*Sender*/) {
+  ShowLaneTools(Bu_Vel->Down());
+  if (!laneReleasing_) FormPaint(this, 4);
 }
 
 void TFo_PRoll::Bu_InsertClick(vcl::TObject* /*Sender*/) {

@@ -363,6 +363,8 @@ class TFo_PRoll : public vcl::TForm {
   void LaneCurveRelease();
   void LaneVelocityStroke(int fromTick, int fromValue, int toTick, int toValue, int shape);
   void ShiftToolbar(int dx);
+  // Shows or hides the lane's tools, moving the toolbar's controls after them.
+  void ShowLaneTools(bool on);
   void ForcePoll();
   void OpenDialogKind(int kind);
 
@@ -371,6 +373,7 @@ class TFo_PRoll : public vcl::TForm {
   Sequencer& seq_;
   vcl::TRect feedback_{};
   bool feedbackShown_ = false;
+  bool laneReleasing_ = false;  // a paint releases Bu_Vel: no paint of its own
   int laneView_ = 0;
   int keyTimerHeld_ = 0;
 };

@@ -184,8 +184,12 @@ bool TFo_PRoll::SizeBackBuffer() {
     GridBottom = height - kRollLaneHeight;
   } else {
     if (Bu_Vel->Down()) {
+      // Too low for the lane: it goes, with its tools; the paint under way
+      // draws the rest.
       Bu_Vel->SetDown(false);
+      laneReleasing_ = true;
       Bu_VelClick(this);
+      laneReleasing_ = false;
     }
     GridBottom = height;
   }
