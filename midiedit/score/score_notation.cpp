@@ -8,16 +8,16 @@ namespace tw {
 namespace {
 
 // The major scale above the tonic.
-constexpr int kMajorSteps[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kScoreMajorSteps[7] = {0, 2, 4, 5, 7, 9, 11};
 // Letters that carry the signature's sharps and flats, in order.
-constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
-constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};
+constexpr int kScoreSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
+constexpr int kScoreFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};
 // Upper-staff steps of the signature's sharps and flats, in order.
-constexpr int kSharpSteps[7] = {10, 7, 11, 8, 5, 9, 6};
-constexpr int kFlatSteps[7] = {6, 9, 5, 8, 4, 7, 10};
+constexpr int kScoreSharpSteps[7] = {10, 7, 11, 8, 5, 9, 6};
+constexpr int kScoreFlatSteps[7] = {6, 9, 5, 8, 4, 7, 10};
 
 // Note values by kind (rows) and class (columns).
-constexpr int kValueTicks[5][7] = {
+constexpr int kScoreValueTicks[5][7] = {
     {90, 180, 360, 720, 1440, 2880, 5760},
     {60, 120, 240, 480, 960, 1920, 3840},
     {40, 80, 160, 320, 640, 1280, 2560},
@@ -25,29 +25,29 @@ constexpr int kValueTicks[5][7] = {
     {105, 210, 420, 840, 1680, 3360, 6720},
 };
 
-int FloorDiv(int a, int b) {
+int ScoreFloorDiv(int a, int b) {
   int q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
 
-int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
+int ScoreFloorMod(int a, int b) { return a - ScoreFloorDiv(a, b) * b; }
 
 // The signature accidental of a letter 0..6 in key index k.
-int SignatureOf(int letter, int k) {
+int ScoreSignatureOf(int letter, int k) {
   if (k >= 7) {
     for (int i = 0; i < k - 7; ++i) {
-      if (kSharpOrder[i] == letter) return 1;
+      if (kScoreSharpOrder[i] == letter) return 1;
     }
     return 0;
   }
   for (int i = 0; i < 7 - k; ++i) {
-    if (kFlatOrder[i] == letter) return -1;
+    if (kScoreFlatOrder[i] == letter) return -1;
   }
   return 0;
 }
 
-ScoreMark GlyphMark(ScoreMark::Role role, const ScoreCell& cell, int x, int y) {
+ScoreMark ScoreGlyphMark(ScoreMark::Role role, const ScoreCell& cell, int x, int y) {
   ScoreMark m;
   m.kind = ScoreMark::Glyph;
   m.role = role;
@@ -62,7 +62,7 @@ ScoreMark GlyphMark(ScoreMark::Role role, const ScoreCell& cell, int x, int y) {
   return m;
 }
 
-ScoreMark LineMark(ScoreMark::Role role, int x1, int y1, int x2, int y2) {
+ScoreMark ScoreLineMark(ScoreMark::Role role, int x1, int y1, int x2, int y2) {
   ScoreMark m;
   m.kind = ScoreMark::Line;
   m.role = role;
@@ -80,9 +80,9 @@ struct BeamPack {
 };
 
 // Lays out one row; the state of the walk over the notes.
-class RowLayout {
+class ScoreRowLayout {
  public:
-  RowLayout(const ScoreView& v, std::vector<ScoreMark>& out) : v_(v), out_(out) {
+  ScoreRowLayout(const ScoreView& v, std::vector<ScoreMark>& out) : v_(v), out_(out) {
     tpp_ = std::max(1, v.ticksPerPixel);
     B_ = std::max(1, v.barLength);
     b_ = std::max(1, v.beatLength);
@@ -96,7 +96,7 @@ class RowLayout {
     }
     restCursor_ = v.viewStart;
     prevStart_ = v.viewStart;
-    groupCounter_ = FloorDiv(v.viewStart, b_);
+    groupCounter_ = ScoreFloorDiv(v.viewStart, b_);
   }
 
   void Note(const ScoreNote& n) {
@@ -106,7 +106,7 @@ class RowLayout {
       return;
     }
     Rests(start);
-    Beams(FloorDiv(start, b_));
+    Beams(ScoreFloorDiv(start, b_));
     int length = Rounded(n.gate);
     if (length < g_) length = g_;
     int acc = 0, step = 0;
@@ -126,7 +126,7 @@ class RowLayout {
     bool first = true;
     while (remaining > 0) {
       const int rel = t - v_.viewStart;
-      const int barIndex = FloorDiv(rel, B_);
+      const int barIndex = ScoreFloorDiv(rel, B_);
       const int p = rel - barIndex * B_;
       int piece = ScorePieceLength(p, remaining, B_, b_);
       int cls = 0, kind = 1;
@@ -141,8 +141,8 @@ class RowLayout {
       if (t >= v_.viewStart) {
         if (first) firstDrawn = true;
         Ledgers(x + offset, step);
-        ScoreMark head = GlyphMark(ScoreMark::Head,
-                                   n.playing ? PlayingHeadCell(FloorMod(n.track - 3, 16), drawClass)
+        ScoreMark head = ScoreGlyphMark(ScoreMark::Head,
+                                   n.playing ? PlayingHeadCell(ScoreFloorMod(n.track - 3, 16), drawClass)
                                              : HeadCell(drawClass, n.selected),
                                    x + offset - 6, y - 5);
         head.valueClass = cls;
@@ -153,23 +153,23 @@ class RowLayout {
         out_.push_back(head);
         if (drawClass < 6) {
           if (first && stemToPrevious) {
-            out_.push_back(LineMark(ScoreMark::Stem, x + 6, y, x + 6, prevHeadY_));
+            out_.push_back(ScoreLineMark(ScoreMark::Stem, x + 6, y, x + 6, prevHeadY_));
           } else if (v_.grid <= 1 || drawClass > 3 || piece > b_ || (first && ownFlag)) {
             Flag(x + 6, y, drawClass);
           } else {
-            Enter(x + 6, y, drawClass, piece / tpp_, FloorDiv(t, b_));
+            Enter(x + 6, y, drawClass, piece / tpp_, ScoreFloorDiv(t, b_));
           }
         }
         if (kind == 0 || kind == 4) {
           const int yd = (step & 1) != 0 ? y - 6 : y;
-          out_.push_back(GlyphMark(ScoreMark::Dot, kDotCell, x + offset + 11, yd + 5));
-          if (kind == 4) out_.push_back(GlyphMark(ScoreMark::Dot, kDotCell, x + offset + 16, yd + 5));
+          out_.push_back(ScoreGlyphMark(ScoreMark::Dot, kDotCell, x + offset + 11, yd + 5));
+          if (kind == 4) out_.push_back(ScoreGlyphMark(ScoreMark::Dot, kDotCell, x + offset + 16, yd + 5));
         }
         if (kind == 2 || kind == 3) {
-          out_.push_back(GlyphMark(ScoreMark::Tuplet, kind == 2 ? kTripletCell : kQuintupletCell, x - 2, y + 10));
+          out_.push_back(ScoreGlyphMark(ScoreMark::Tuplet, kind == 2 ? kTripletCell : kQuintupletCell, x - 2, y + 10));
         }
         if (showAcc) {
-          ScoreMark a = GlyphMark(ScoreMark::Accidental, AccidentalCell(acc), x - 22, y - 31);
+          ScoreMark a = ScoreGlyphMark(ScoreMark::Accidental, AccidentalCell(acc), x - 22, y - 31);
           a.accidental = acc;
           a.step = step;
           out_.push_back(a);
@@ -186,7 +186,7 @@ class RowLayout {
     prevLength_ = length;
     restCursor_ = start + length;
     prevBar_ = std::max(0, prevBarReached_);
-    groupCounter_ = FloorDiv(start, b_);
+    groupCounter_ = ScoreFloorDiv(start, b_);
     prevHeadY_ = y;
     prevStep_ = step == prevStep_ - 1 ? 1000 : step;
     prevDrawn_ = firstDrawn;
@@ -196,7 +196,7 @@ class RowLayout {
     if (ended_) return;
     ended_ = true;
     Rests(v_.drawEnd);
-    int last = FloorDiv(v_.drawEnd, b_) + 1;
+    int last = ScoreFloorDiv(v_.drawEnd, b_) + 1;
     for (const BeamPack& e : beams_) {
       if (e.used) last = std::max(last, e.group + 1);
     }
@@ -214,7 +214,7 @@ class RowLayout {
     const int y = v_.middleC - 36;
     while (remaining > 0) {
       const int rel = t - v_.viewStart;
-      const int p = FloorMod(rel, B_);
+      const int p = ScoreFloorMod(rel, B_);
       int piece = ScorePieceLength(p, remaining, B_, b_);
       int cls = 0, kind = 1;
       GetOP2(piece, cls, kind, v_.grid, v_.gridColumn, v_.gridRow);
@@ -223,17 +223,17 @@ class RowLayout {
         int x = X(t);
         if (drawClass == 5) x += 960 / tpp_;
         if (drawClass == 6) x += 1920 / tpp_;
-        ScoreMark r = GlyphMark(ScoreMark::Rest, RestCell(drawClass), x - 8, y - 31);
+        ScoreMark r = ScoreGlyphMark(ScoreMark::Rest, RestCell(drawClass), x - 8, y - 31);
         r.valueClass = cls;
         r.valueKind = kind;
         r.tick = t;
         out_.push_back(r);
         if (kind == 0 || kind == 4) {
-          out_.push_back(GlyphMark(ScoreMark::Dot, kDotCell, x + 11, y + 5));
-          if (kind == 4) out_.push_back(GlyphMark(ScoreMark::Dot, kDotCell, x + 16, y + 5));
+          out_.push_back(ScoreGlyphMark(ScoreMark::Dot, kDotCell, x + 11, y + 5));
+          if (kind == 4) out_.push_back(ScoreGlyphMark(ScoreMark::Dot, kDotCell, x + 16, y + 5));
         }
         if (kind == 2 || kind == 3) {
-          out_.push_back(GlyphMark(ScoreMark::Tuplet, kind == 2 ? kTripletCell : kQuintupletCell, x - 2, y + 32));
+          out_.push_back(ScoreGlyphMark(ScoreMark::Tuplet, kind == 2 ? kTripletCell : kQuintupletCell, x - 2, y + 32));
         }
       }
       if (piece <= 0) break;
@@ -245,21 +245,21 @@ class RowLayout {
 
   void Ledgers(int x, int step) {
     const int yC = v_.middleC;
-    if (step == 0) out_.push_back(LineMark(ScoreMark::Ledger, x - 11, yC, x + 12, yC));
+    if (step == 0) out_.push_back(ScoreLineMark(ScoreMark::Ledger, x - 11, yC, x + 12, yC));
     if (step <= -12) {
       for (int i = 0; i <= (-step - 12) / 2; ++i) {
-        out_.push_back(LineMark(ScoreMark::Ledger, x - 11, yC + 72 + 12 * i, x + 12, yC + 72 + 12 * i));
+        out_.push_back(ScoreLineMark(ScoreMark::Ledger, x - 11, yC + 72 + 12 * i, x + 12, yC + 72 + 12 * i));
       }
     }
     if (step >= 12) {
       for (int i = 0; i <= (step - 12) / 2; ++i) {
-        out_.push_back(LineMark(ScoreMark::Ledger, x - 11, yC - 72 - 12 * i, x + 12, yC - 72 - 12 * i));
+        out_.push_back(ScoreLineMark(ScoreMark::Ledger, x - 11, yC - 72 - 12 * i, x + 12, yC - 72 - 12 * i));
       }
     }
   }
 
   void Flag(int stemX, int headY, int cls) {
-    ScoreMark f = GlyphMark(ScoreMark::Flag, FlagCell(cls), stemX, headY - 42);
+    ScoreMark f = ScoreGlyphMark(ScoreMark::Flag, FlagCell(cls), stemX, headY - 42);
     f.valueClass = cls;
     out_.push_back(f);
   }
@@ -396,7 +396,7 @@ class RowLayout {
     };
     for (size_t i = 0; i < m.size(); ++i) {
       const BeamPack& e = m[i];
-      out_.push_back(LineMark(ScoreMark::Stem, e.stemX, e.headY, e.stemX, beamY(e.stemX) - 1));
+      out_.push_back(ScoreLineMark(ScoreMark::Stem, e.stemX, e.headY, e.stemX, beamY(e.stemX) - 1));
       if (i == 0) continue;
       const int mm = std::max(e.valueClass, e.prevClass);
       if (e.prevX != e.stemX) {
@@ -431,27 +431,27 @@ int ScoreKeyIndex(int keyValue) {
   return k == 15 ? 7 : k;
 }
 
-int StepLetter(int step) { return FloorMod(step, 7); }
+int StepLetter(int step) { return ScoreFloorMod(step, 7); }
 
 void GetOP3(int Letter, int Key, int& Accidental) {
   const int letter = Letter % 12;
   if (letter < 0 || letter > 6) return;
-  Accidental = SignatureOf(letter, ScoreKeyIndex(Key));
+  Accidental = ScoreSignatureOf(letter, ScoreKeyIndex(Key));
 }
 
 void GetOP(int Note, int Key, int& Accidental, int& Step) {
   const int k = ScoreKeyIndex(Key);
-  const int tonic = FloorMod(7 * (k - 7), 12);
-  const int tonicLetter = FloorMod(4 * (k - 7), 7);
-  const int pc = FloorMod(Note, 12);
+  const int tonic = ScoreFloorMod(7 * (k - 7), 12);
+  const int tonicLetter = ScoreFloorMod(4 * (k - 7), 7);
+  const int pc = ScoreFloorMod(Note, 12);
   int letter = 0;
   int written = 0;  // the accidental the written note carries
   Accidental = kOwnKey;
   bool found = false;
   for (int i = 0; i < 7; ++i) {
-    if ((tonic + kMajorSteps[i]) % 12 == pc) {
+    if ((tonic + kScoreMajorSteps[i]) % 12 == pc) {
       letter = (tonicLetter + i) % 7;
-      written = SignatureOf(letter, k);
+      written = ScoreSignatureOf(letter, k);
       found = true;
       break;
     }
@@ -460,18 +460,18 @@ void GetOP(int Note, int Key, int& Accidental, int& Step) {
     // Sharp keys raise the degree a semitone below, flat keys lower the one
     // a semitone above.
     const bool sharpSide = k >= 7;
-    const int target = FloorMod(pc + (sharpSide ? -1 : 1), 12);
+    const int target = ScoreFloorMod(pc + (sharpSide ? -1 : 1), 12);
     for (int i = 0; i < 7; ++i) {
-      if ((tonic + kMajorSteps[i]) % 12 == target) {
+      if ((tonic + kScoreMajorSteps[i]) % 12 == target) {
         letter = (tonicLetter + i) % 7;
-        written = SignatureOf(letter, k) + (sharpSide ? 1 : -1);
+        written = ScoreSignatureOf(letter, k) + (sharpSide ? 1 : -1);
         break;
       }
     }
     Accidental = written;
   }
   const int natural = Note - written;  // the written letter without its accidental
-  Step = letter + 7 * (FloorDiv(natural, 12) - 5);
+  Step = letter + 7 * (ScoreFloorDiv(natural, 12) - 5);
 }
 
 void GetOP2(int& Length, int& ValueClass, int& Kind, int grid, int gridColumn, int gridRow) {
@@ -497,7 +497,7 @@ void GetOP2(int& Length, int& ValueClass, int& Kind, int grid, int gridColumn, i
     bool hit = false;
     for (int row = 0; row < 5 && !hit; ++row) {
       for (int column = 0; column < 7; ++column) {
-        if (kValueTicks[row][column] == L) {
+        if (kScoreValueTicks[row][column] == L) {
           ValueClass = column;
           Kind = row;
           hit = true;
@@ -529,7 +529,7 @@ ScoreCell HeadCell(int valueClass, bool selected) {
 }
 
 ScoreCell PlayingHeadCell(int colour, int valueClass) {
-  const int i = FloorMod(colour, 16);
+  const int i = ScoreFloorMod(colour, 16);
   return ScoreCell{128 + (i % 4) * 32 + (valueClass >= 5 ? 16 : 0), 192 + (i / 4) * 16, 13, 11};
 }
 
@@ -546,7 +546,7 @@ const std::array<uint32_t, 16> kScorePlayColours = {
 
 std::vector<ScoreMark> LayoutScoreRow(const ScoreView& view, const std::vector<ScoreNote>& notes) {
   std::vector<ScoreMark> out;
-  RowLayout row(view, out);
+  ScoreRowLayout row(view, out);
   for (const ScoreNote& n : notes) row.Note(n);
   row.End();
   return out;
@@ -554,18 +554,18 @@ std::vector<ScoreMark> LayoutScoreRow(const ScoreView& view, const std::vector<S
 
 std::vector<ScoreMark> LayoutClefAndKey(int listLeft, int middleC, int keyValue) {
   std::vector<ScoreMark> out;
-  out.push_back(GlyphMark(ScoreMark::Head, kClefCell, listLeft + 12, middleC - 84));
+  out.push_back(ScoreGlyphMark(ScoreMark::Head, kClefCell, listLeft + 12, middleC - 84));
   out.back().role = ScoreMark::Flag;
   const int k = ScoreKeyIndex(keyValue);
   const bool sharps = k > 7;
   const int count = sharps ? k - 7 : 7 - k;
   for (int i = 0; i < count; ++i) {
-    const int step = sharps ? kSharpSteps[i] : kFlatSteps[i];
+    const int step = sharps ? kScoreSharpSteps[i] : kScoreFlatSteps[i];
     const ScoreCell cell{sharps ? 48 : 16, 16, 16, 64};
     const int x = listLeft + 54 + 10 * i;
     const int top = middleC - 6 * step - 32;
     for (int lower = 0; lower < 2; ++lower) {
-      ScoreMark m = GlyphMark(ScoreMark::Accidental, cell, x, top + 84 * lower);
+      ScoreMark m = ScoreGlyphMark(ScoreMark::Accidental, cell, x, top + 84 * lower);
       m.accidental = sharps ? 1 : -1;
       m.step = step;
       out.push_back(m);

@@ -12,8 +12,6 @@
 
 namespace tw {
 
-void DrawScoreGlyphs(vcl::TBitmap& sheet);
-
 TFo_SRoll::TFo_SRoll(vcl::TComponent* owner, Sequencer* seq) : TFo_PRoll(owner, seq) {
   SetName("Fo_SRoll");
   SetCaption("Score Roll");

@@ -28,6 +28,9 @@ constexpr int kScoreClefMargin = 128;
 constexpr int kScoreMaxKeyChanges = 10000;
 constexpr int kScoreMaxBars = 32;
 
+// Draws the notation glyph sheet (256 x 256) into its cells.
+void DrawScoreGlyphs(vcl::TBitmap& sheet);
+
 class TFo_SRoll : public TFo_PRoll {
  public:
   explicit TFo_SRoll(vcl::TComponent* owner, Sequencer* seq = nullptr);

@@ -28,10 +28,10 @@ void ScoreLine(vcl::TCanvas* c, vcl::TColor color, int x1, int y1, int x2, int y
   c->LineTo(x2, y2);
 }
 
-vcl::TColor SheetColour(uint32_t bgr) { return static_cast<vcl::TColor>(bgr); }
+vcl::TColor ScoreSheetColour(uint32_t bgr) { return static_cast<vcl::TColor>(bgr); }
 
 // The marks of a row on the buffer; glyphs in AND mode from the sheet.
-void PaintMarks(vcl::TCanvas* c, vcl::TCanvas* sheet, const std::vector<ScoreMark>& marks) {
+void ScorePaintMarks(vcl::TCanvas* c, vcl::TCanvas* sheet, const std::vector<ScoreMark>& marks) {
   c->Pen()->SetMode(vcl::pmCopy);
   c->Pen()->SetColor(vcl::clBlack);
   c->Pen()->SetWidth(1);
@@ -88,8 +88,8 @@ void DrawScoreGlyphs(vcl::TBitmap& sheet) {
   for (int i = 0; i < 16; ++i) {
     const int x = 128 + (i % 4) * 32;
     const int y = 192 + (i / 4) * 16;
-    head(x, y, SheetColour(kScorePlayColours[static_cast<size_t>(i)]), false);
-    head(x + 16, y, SheetColour(kScorePlayColours[static_cast<size_t>(i)]), true);
+    head(x, y, ScoreSheetColour(kScorePlayColours[static_cast<size_t>(i)]), false);
+    head(x + 16, y, ScoreSheetColour(kScorePlayColours[static_cast<size_t>(i)]), true);
   }
   // Dot, "3", "5".
   c->Brush()->SetColor(vcl::clBlack);
@@ -326,13 +326,13 @@ void TFo_SRoll::DrawRows(int /*rows*/) {
       n.track = e->Track;
       notes.push_back(n);
     }
-    PaintMarks(c, sheet, LayoutScoreRow(view, notes));
+    ScorePaintMarks(c, sheet, LayoutScoreRow(view, notes));
     ScoreYield();
   }
   for (int r = Sc_Key->Position(); r <= LastRow; ++r) {
     const int slot = ShownTrackList[static_cast<size_t>(r)];
     const int yC = RowMiddleC(r - Sc_Key->Position());
-    PaintMarks(c, sheet, LayoutClefAndKey(TrackListWidth, yC, ViewKey));
+    ScorePaintMarks(c, sheet, LayoutClefAndKey(TrackListWidth, yC, ViewKey));
     std::string label = slot == 0   ? "Tempo Track"
                         : slot == 1 ? "Meter Track"
                         : slot == 2 ? "Key Track"

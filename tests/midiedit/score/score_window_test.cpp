@@ -297,5 +297,34 @@ TEST_F(ScoreWindow, TheLaneTakesItsRoomOnlyWhenThereIsSpace) {
   EXPECT_EQ(s->GridBottom, 160);
 }
 
+TEST_F(ScoreWindow, ChordsReachTheDrawingShorterAndHigherFirst) {
+  Note(3, 0, 60, 960);
+  Note(3, 10, 64, 480);  // the same grid position once rounded
+  Note(3, 0, 62, 960);
+  Note(3, 960, 55, 480);
+  TFo_SRoll* s = OpenWide(3);
+  std::vector<int> keys;
+  for (int i = 0; i < s->VisibleEvents.Count(); ++i) {
+    keys.push_back(static_cast<int>((song().GetEvent(s->VisibleEvents.Get(i))->Message >> 8) & 0x7F));
+  }
+  EXPECT_EQ(keys, (std::vector<int>{64, 62, 60, 55}));
+}
+
+TEST_F(ScoreWindow, AWideViewDrawsNoMoreThan32Bars) {
+  song().SetTrackMute(kMeterTrack, true);  // a manual meter of 1/4: short bars
+  song().SetMeter(1, 4);
+  song().CommitSongChanges();
+  TFo_SRoll* s = OpenScore(3);
+  s->SetClientSize(2400, 500);
+  vcl::testkit::ProcessEvents();
+  s->Bu_DetailClick(s);
+  s->Bu_DetailClick(s);  // 30 ticks a pixel: about 70 bars would fit
+  ASSERT_GT(s->ViewEnd, song().MBTToTick(40, 1, 0));
+  EXPECT_LE(s->DrawEnd, song().MBTToTick(33, 1, 0));
+  EXPECT_EQ(s->DrawEndMeasure, 32);
+  song().SetMeter(4, 4);
+  song().SetTrackMute(kMeterTrack, false);
+}
+
 }  // namespace
 }  // namespace tw
