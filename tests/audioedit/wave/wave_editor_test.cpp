@@ -399,5 +399,31 @@ TEST_F(WaveEditor, ItsWindowMenuItemFollowsTheCaptionAndGoesWithTheWindow) {
   EXPECT_EQ(WindowMenu->Count(), before);
 }
 
+TEST_F(WaveEditor, ActivationHoldsThePreviewAndMakesItTheEditTarget) {
+  TFo_WEdit* w = Open({{"act.WAF", EditorRamp(100)}});
+  ASSERT_NE(w, nullptr);
+  WaveEditAutoPlay = true;
+  w->FormDeactivate(w);
+  EXPECT_FALSE(project().Regions().InPreview());
+  EXPECT_FALSE(harness.main()->WaveEditActive);
+  EXPECT_EQ(LiveSequencer().transport.GetLocator(15), 0);
+  w->FormActivate(w);
+  EXPECT_TRUE(project().Regions().InPreview());
+  EXPECT_TRUE(harness.main()->WaveEditActive);
+  EXPECT_EQ(LiveSong().GetEditTarget(), etWaveEditor) << "the main window's Edit menu now reaches it";
+  EXPECT_GT(LiveSequencer().transport.GetLocator(15), 0);
+  EXPECT_FALSE(WaveEditAutoPlay) << "taken by the first activation";
+  LiveSequencer().transport.SetPlaying(false);
+  // Processing suspends both.
+  w->Processing = true;
+  w->FormDeactivate(w);
+  EXPECT_TRUE(project().Regions().InPreview());
+  w->Processing = false;
+  w->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(project().Regions().InPreview()) << "closing leaves the preview";
+  EXPECT_FALSE(harness.main()->WaveEditActive);
+}
+
 }  // namespace
 }  // namespace tw
