@@ -219,10 +219,8 @@ void TFo_Wave::Bu_AddClick(vcl::TObject* /*Sender*/) {
   std::string errors;
   for (int i = 0; i < dialog.Files()->Count(); ++i) {
     const std::string path = dialog.Files()->Strings(i);
-    const std::string bare = fs::path(path).filename().string();
-    const bool inside = project_.TakeInsideAudioFolder(path) && fs::path(path).parent_path() ==
-                                                                     fs::path(folder).parent_path();
-    errors += AddAudioFile(inside ? bare : path);
+    const bool inside = FolderWithSlash(fs::path(path).parent_path().string()) == folder;
+    errors += AddAudioFile(inside ? fs::path(path).filename().string() : path);
   }
   if (!errors.empty()) ShowEntryMessage(errors);
   FormPaint2(this, true);

@@ -620,7 +620,7 @@ void TFo_Wave::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button,
                              int Y) {
   if (Button != vcl::mbLeft) return;
   const int rel = Y - ToolBarHeight() - kAEHeader;
-  if (rel < 0 || X >= ListBitmap->Width()) return;
+  if (rel < 0) return;  // the header band
   const int row = rel / RowHeight + Sc_Track->Position();
   const int column = ColumnAt(X);
   ListDragging = true;

@@ -22,6 +22,9 @@
 #include "audioedit/audioedit_windows.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
+#include "core/song/song_model.h"
+#include "core/texts/ui_text.h"
+#include "shell/dialogs/project_folder_dialog.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/edit_commands.h"
 #include "tests/shell/main_window_fixture.h"
@@ -170,7 +173,12 @@ class AudioEntryWindow : public ::testing::Test {
     harness.Finish();
   }
   static AudioProject& project() { return LiveAudioProject(); }
-  void Tick() { win->Ti_CheckTimer(win->Ti_Check); }
+  // One timer tick (the timer itself is kept off so that ticks come only here).
+  void Tick() {
+    win->Ti_Check->SetEnabled(true);
+    win->Ti_CheckTimer(win->Ti_Check);
+    win->Ti_Check->SetEnabled(false);
+  }
   int RowY(int row) const { return win->Pa_Wave->Height() + 18 + row * win->RowHeight + 5; }
   void Press(int row, int x, vcl::TShiftState shift = 0) {
     tk::MouseDown(win, x, RowY(row), vcl::mbLeft, shift);
@@ -334,6 +342,170 @@ TEST_F(AudioEntryWindow, ReverseOnTheDoMenuRewritesTheSelectedTakesAfterAsking) 
   EXPECT_EQ(ReadTake(path), std::vector<int16_t>(before.rbegin(), before.rend()));
   EXPECT_EQ(ReadTake(project().TakePath(project().GetAudioEntry(1).FileName.View())), other);
   EXPECT_FALSE(harness.main()->WaveEditActive);
+}
+
+// Tiny takes added straight to the project.
+void AddTakes(AudioProject& p, const std::string& folder, int count, int first = 0) {
+  for (int i = first; i < first + count; ++i) {
+    const std::string name = "T" + std::to_string(i) + ".WAF";
+    WriteTake(folder + name, std::vector<int16_t>(10, static_cast<int16_t>(i)));
+    ASSERT_TRUE(p.AddAudioEntry(name)) << name;
+  }
+}
+
+TEST_F(AudioEntryWindow, ADoubleClickOpensTheStereoPairInTheWaveEditorAndSixteenStillOpen) {
+  std::vector<std::string> opened;
+  bool autoPlay = false;
+  harness.windows.Register(WindowKind::WaveEditor, [&](const WindowRequest&) -> vcl::TForm* {
+    opened.assign(AppStatus->WaveEditFiles.begin(), AppStatus->WaveEditFiles.end());
+    autoPlay = AppStatus->WaveEditAutoPlay;
+    return nullptr;
+  });
+  DropStereo();
+  AddTakes(project(), home.File("takes/"), 1);
+  AppSetting->SetWOpenOnDblClick(true);
+  AppSetting->SetWOpenWindowOnDblClick(1);
+  tk::DoubleClick(win, 30, RowY(0));
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false})) << "the entry and its partner of equal length";
+  ASSERT_GE(opened.size(), 3u);
+  EXPECT_EQ(opened[0], project().TakePath(project().GetAudioEntry(0).FileName.View()));
+  EXPECT_EQ(opened[1], project().TakePath(project().GetAudioEntry(1).FileName.View()));
+  EXPECT_EQ(opened[2], "");
+  EXPECT_TRUE(autoPlay) << "setting 1 plays";
+  // Without the setting a double click only presses.
+  opened.clear();
+  AppSetting->SetWOpenOnDblClick(false);
+  tk::DoubleClick(win, 30, RowY(2));
+  EXPECT_TRUE(opened.empty());
+
+  // Sixteen selected: the buttons are off, the operation still opens them.
+  AddTakes(project(), home.File("takes/"), 13, 1);
+  ASSERT_EQ(project().GetAudioEntryCount(), 16);
+  win->PW_SelAllClick(win);
+  Tick();
+  EXPECT_FALSE(win->Bu_Edit->Enabled());
+  EXPECT_FALSE(win->Bu_Play->Enabled());
+  EXPECT_FALSE(win->Bu_Export->Enabled());
+  win->OpenInWaveEditor(false);
+  ASSERT_EQ(opened.size(), 16u);
+  EXPECT_FALSE(opened[15].empty());
+  EXPECT_FALSE(autoPlay);
+  // A missing take is named and nothing opens.
+  opened.clear();
+  fs::remove(project().TakePath(project().GetAudioEntry(3).FileName.View()));
+  tk::TakeMessageBoxes();
+  win->OpenInWaveEditor(false);
+  EXPECT_TRUE(opened.empty());
+  const auto boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File " + home.File("takes/T1.WAF") + " is not found");
+}
+
+TEST_F(AudioEntryWindow, CopyFillsTheAudioClipboardAndRefusesMoreThan256) {
+  DropStereo();
+  win->RunEditCommand(EditCommand::Copy, etAudioEntries);
+  // One clipboard track per entry, each with a region of it from time 0.
+  const AudioLayer& clip = project().Layer(kClipboardLayer);
+  EXPECT_TRUE(clip.Used(0));
+  EXPECT_TRUE(clip.Used(1));
+  EXPECT_FALSE(clip.Used(2));
+  const int events = clip.Events.Count();
+  EXPECT_GE(events, 2);
+  AddTakes(project(), home.File("takes/"), 255);
+  win->PW_SelAllClick(win);
+  tk::TakeMessageBoxes();
+  win->AECopy();
+  const auto boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Too many files selected");
+  EXPECT_EQ(clip.Events.Count(), events) << "the clipboard stays as it was";
+  EXPECT_FALSE(clip.Used(2));
+}
+
+TEST_F(AudioEntryWindow, WheelRowHeightsSizeColumnAndActivation) {
+  AddTakes(project(), home.File("takes/"), 40);
+  Tick();
+  EXPECT_EQ(win->Sc_Track->Max(), 40);
+  tk::Wheel(win, 100, RowY(1), -120);
+  EXPECT_EQ(win->Sc_Track->Position(), 3);
+  tk::Wheel(win, 100, RowY(1), 240);
+  EXPECT_EQ(win->Sc_Track->Position(), 0);
+  for (int h : {35, 69, 137, 137}) {
+    win->Bu_TRough->Click();
+    EXPECT_EQ(win->RowHeight, h);
+  }
+  for (int h : {69, 35, 18, 18}) {
+    win->Bu_TDetail->Click();
+    EXPECT_EQ(win->RowHeight, h);
+  }
+  EXPECT_EQ(win->ListBitmap->Width(), 293);
+  tk::Click(win->Bu_SizeView);
+  EXPECT_EQ(win->ListBitmap->Width(), 479) << "the Size column shows";
+  EXPECT_EQ(win->ColumnAt(17), 0);
+  EXPECT_EQ(win->ColumnAt(49), 1);
+  EXPECT_EQ(win->ColumnAt(170), 2);
+  EXPECT_EQ(win->ColumnAt(291), 3);
+  EXPECT_EQ(win->ColumnAt(292), 4);
+  LiveSong().SetEditTarget(etAudioTracks);
+  win->FormActivate(win);
+  EXPECT_EQ(LiveSong().GetEditTarget(), etAudioEntries);
+  // The undo caption follows the project's last step.
+  Press(0, 30);
+  win->AEDelete();
+  Tick();
+  EXPECT_TRUE(win->PW_Undo->Enabled());
+  EXPECT_NE(win->PW_Undo->Caption(), GetUITextArg(0x101, ""));
+}
+
+TEST_F(AudioEntryWindow, WithoutAnAudioFolderTheFolderDialogAsksFirst) {
+  project().SetAudioFolder("");
+  fs::create_directory(home.File("chosen"));
+  tk::WhenModal([](vcl::TForm* form) {  // cancelled: nothing imported
+    if (auto* dialog = dynamic_cast<TFo_ProjDir*>(form)) dialog->Bu_Cancel->Click();
+  });
+  tk::DropFiles(win, {test::DataDir() + "wav/import/pcm16_stereo_44100.wav"}, {100, 100});
+  EXPECT_EQ(project().GetAudioEntryCount(), 0);
+  EXPECT_EQ(project().GetAudioFolder(), "");
+  tk::WhenModal([this](vcl::TForm* form) {
+    auto* dialog = dynamic_cast<TFo_ProjDir*>(form);
+    ASSERT_NE(dialog, nullptr);
+    dialog->DL_proj->SetDirectory(home.File("chosen"));
+    dialog->Bu_OK->Click();
+  });
+  tk::DropFiles(win, {test::DataDir() + "wav/import/pcm16_stereo_44100.wav"}, {100, 100});
+  EXPECT_EQ(project().GetAudioFolder(), home.File("chosen/"));
+  EXPECT_EQ(project().GetAudioEntryCount(), 2);
+}
+
+TEST_F(AudioEntryWindow, TheFileMenusImportRunsTheWindowsOwnDialog) {
+  win->Close();
+  tk::ProcessEvents();
+  win = nullptr;
+  tk::AnswerNextFileDialog({test::DataDir() + "wav/import/pcm16_mono_32000.wav"});
+  harness.main()->MF_ImportWave->Click();
+  tk::ProcessEvents();
+  win = dynamic_cast<TFo_Wave*>(harness.windows.Find(WindowKind::AudioEntries));
+  ASSERT_NE(win, nullptr);
+  handle = win->Handle();
+  EXPECT_EQ(project().GetAudioEntryCount(), 1);
+}
+
+TEST_F(AudioEntryWindow, AddTakesTakesBareNamesInTheFolderAndFullPathsElsewhere) {
+  AddTakes(project(), home.File("takes/"), 1);
+  WriteTake(home.File("takes/In.WAF"), {1, 2, 3});
+  WriteTake(home.File("Out.WAF"), {4, 5, 6});
+  WriteTake(home.File("Other.WAF"), {7}, 22050);  // another rate than the project's entries
+  tk::AnswerNextFileDialog({home.File("takes/In.WAF"), home.File("Out.WAF"), home.File("Other.WAF")});
+  tk::TakeMessageBoxes();
+  win->Bu_Add->Click();
+  ASSERT_EQ(project().GetAudioEntryCount(), 3);
+  EXPECT_EQ(project().GetAudioEntry(1).FileName.Str(), "In.WAF");
+  EXPECT_EQ(project().GetAudioEntry(2).FileName.Str(), home.File("Out.WAF"));
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, true, true})) << "only the new entries stay selected";
+  const auto boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't add Other.WAF\r");
+  EXPECT_EQ(tk::LastFileDialog().initialDir, project().GetAudioFolder());
 }
 
 TEST_F(AudioEntryWindow, ClosingClearsTheSelectionAndTheOpenFlag) {
