@@ -326,5 +326,24 @@ TEST_F(ScoreWindow, AWideViewDrawsNoMoreThan32Bars) {
   song().SetTrackMute(kMeterTrack, false);
 }
 
+TEST_F(ScoreWindow, SoundingHeadsTakeTheTracksPlayColourWhilePlaying) {
+  Note(4, 0, 72, 3840);  // a whole C5 on the second music track
+  TFo_SRoll* s = OpenWide(4);
+  seq().transport.Locate(500, false);
+  vcl::TCanvas* b = s->BackBuffer->Canvas();
+  const int x = s->TickX(0) + 2;
+  const int y = s->RowMiddleC(0) - 42 + 4;  // the hollow head's rim, below its middle
+  const auto black = vcl::ColorToRGB(vcl::clBlack);
+  ASSERT_EQ(vcl::ColorToRGB(b->Pixels(x, y)), black);
+  seq().engine.Playing.store(true);
+  const int at = s->ShowPlayingNotes();
+  seq().engine.Playing.store(false);
+  EXPECT_GE(at, 500);
+  EXPECT_EQ(s->PlayingTick, at);
+  EXPECT_EQ(vcl::ColorToRGB(b->Pixels(x, y)), vcl::RGB(0, 160, 96)) << "colour 1 for the second music track";
+  EXPECT_EQ(s->ShowPlayingNotes(), -1);
+  EXPECT_EQ(vcl::ColorToRGB(b->Pixels(x, y)), black) << "stopped: black again";
+}
+
 }  // namespace
 }  // namespace tw
