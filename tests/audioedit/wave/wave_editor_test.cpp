@@ -425,5 +425,26 @@ TEST_F(WaveEditor, ActivationHoldsThePreviewAndMakesItTheEditTarget) {
   EXPECT_FALSE(harness.main()->WaveEditActive);
 }
 
+TEST_F(WaveEditor, FollowingThePlayPositionPagesTheViewToIt) {
+  TFo_WEdit* w = Open({{"long.WAF", EditorSamples(200000, 0)}});
+  ASSERT_NE(w, nullptr);
+  w->ZoomIndex = 12;  // one frame a pixel
+  w->FormResize(w);
+  ASSERT_EQ(w->Sc_Wave->Position(), 0);
+  // 100000 frames at 44.1 kHz: 22675.7 units of 0.1 ms.
+  Song& song = LiveSong();
+  LiveSequencer().transport.Locate(static_cast<int>(song.TimeToTick(22676)), false);
+  const int32_t t = static_cast<int32_t>(song.GetSongTime());
+  w->FollowPlayPosition();
+  EXPECT_GT(w->Sc_Wave->Position(), 0);
+  EXPECT_LE(w->LeftTime, t);
+  EXPECT_GT(w->RightTime, t) << "the play position is in view";
+  EXPECT_EQ(w->Sc_Wave->Position() % w->ViewWidth, 0) << "whole pages";
+  // Back to the start.
+  LiveSequencer().transport.Locate(0, false);
+  w->FollowPlayPosition();
+  EXPECT_EQ(w->Sc_Wave->Position(), 0);
+}
+
 }  // namespace
 }  // namespace tw
