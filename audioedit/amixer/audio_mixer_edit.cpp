@@ -12,6 +12,7 @@
 #include "audio/fader_groups.h"
 #include "audioedit/amixer/audio_mixer.h"
 #include "audioedit/amixer/mixer_scales.h"
+#include "audioedit/surround/surround_pan.h"
 #include "core/playback/level_table.h"
 #include "core/playback/plug_rec.h"
 #include "core/settings/app_status.h"
@@ -390,8 +391,8 @@ void TFo_AMixer::FormDblClick(vcl::TObject* /*Sender*/) {
     if (!Applicable(row, section)) return;
     const int x = SectionX(section);
     if (surround && row >= 0 && section == kSectionPan) {
-      // The surround pan window has not come to this program yet: nothing
-      // opens and no value changes.
+      // A track's surround position is set in its own window.
+      OpenSurroundPan(row, Engine());
       return;
     }
     if (SectionExpanded(section)) {
@@ -418,7 +419,12 @@ void TFo_AMixer::FormDblClick(vcl::TObject* /*Sender*/) {
       return;
     }
   }
-  if (row >= 0 && X <= kAMNumberColumn && !(surround && !SectionExpanded(kSectionPan))) {
+  if (row >= 0 && surround && !SectionExpanded(kSectionPan)) {
+    // With the pan section collapsed the whole row opens the surround pan.
+    OpenSurroundPan(row, Engine());
+    return;
+  }
+  if (row >= 0 && X <= kAMNumberColumn) {
     Project().SetATrackLinked(row, !Project().IsATrackLinked(row));
     S(row).Switch[5] = Project().IsATrackLinked(row) ? 1 : 0;
     DrawNumberCell(row, true);

@@ -2,6 +2,8 @@
 
 namespace tw {
 
+// The surround pan window has no window kind: the audio-track list and the
+// audio mixer open one per track press (OpenSurroundPan).
 void RegisterSurroundPanWindows(WindowRegistry&) {}
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
+#include "audioedit/surround/surround_pan.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "core/edit/common_helpers.h"
 #include "core/playback/plug_rec.h"
@@ -474,9 +475,12 @@ void TFo_ATrack::Bi_TrackMouseDown(vcl::TMouseButton Button, int Y, int X, vcl::
       }
       break;
     case kListColPan:
-      // The surround pan window is not part of this program yet: in a
-      // surround layout the cell only shows the angle.
-      if (SurroundModeSeen != 0) return;
+      // In a surround layout a track's cell opens a new surround pan window
+      // for it at every press.
+      if (SurroundModeSeen != 0) {
+        if (track) OpenSurroundPan(strip, Engine());
+        return;
+      }
       ShowValueEditor(strip, code, OutColumnX, top);
       break;
     case kListColVolume: ShowValueEditor(strip, code, OutColumnX + 47, top); break;

@@ -19,6 +19,7 @@
 #include "audio/mix_records.h"
 #include "audio/regions/audio_regions.h"
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/surround/surround_pan.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -281,6 +282,35 @@ TEST_F(AudioTrackWindow, TracksInFreeSlotsTakeTheFirstRunThatIsLongEnough) {
   const int32_t before = p.GetATrackChangeCount();
   EXPECT_EQ(slots->CreateTrackInFreeSlots(2), -1);
   EXPECT_EQ(p.GetATrackChangeCount(), before) << "nothing changes without room";
+}
+
+TEST_F(AudioTrackWindow, InASurroundLayoutTheTrackPanCellOpensASurroundPanWindowAtEveryPress) {
+  project().CreateATrack(0);
+  tk::Click(win->Bu_OutView);
+  project().SetSurroundMode(1);
+  Tick();
+  ShowTracksFirst();
+  auto panWindows = [] {
+    std::vector<TFo_SPan*> found;
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+      if (auto* f = dynamic_cast<TFo_SPan*>(vcl::Screen->Forms(i))) found.push_back(f);
+    }
+    return found;
+  };
+  const int angle = project().GetATrackParam(0, 0);
+  PressList(0, win->OutColumnX + 10);
+  PressList(0, win->OutColumnX + 10);
+  std::vector<TFo_SPan*> opened = panWindows();
+  ASSERT_EQ(opened.size(), 2u);
+  for (TFo_SPan* f : opened) EXPECT_EQ(f->Track, 0);
+  EXPECT_EQ(project().GetATrackParam(0, 0), angle);
+  EXPECT_FALSE(win->Ed_Value->Visible()) << "no value editor in a surround layout";
+  // A bus row's cell opens nothing.
+  PressList(-1, win->OutColumnX + 10);
+  EXPECT_EQ(panWindows().size(), 2u);
+  for (TFo_SPan* f : opened) f->Close();
+  tk::ProcessEvents();
+  EXPECT_TRUE(panWindows().empty());
 }
 
 TEST_F(AudioTrackWindow, ValueCellsStoreVolumeAndPhaseAndKeepTheValueForText) {
