@@ -37,6 +37,7 @@ constexpr int kAEWideList = 479;
 
 vcl::TSpeedButton* AETool(vcl::TForm* form, vcl::TWinControl* bar, int left, const char* caption, int32_t hint) {
   auto* b = NewControl<vcl::TSpeedButton>(form, bar, left, 3, 34, 25, caption);
+  if (hint == 0) return b;
   HintFromText(*b, hint);
   b->SetShowHint(true);
   return b;
@@ -143,6 +144,9 @@ void TFo_Wave::BuildControls() {
   Bu_TRough = NewControl<vcl::TButton>(this, this, 0, 0, 17, 17, "+");
   Ed_Name = NewControl<vcl::TEdit>(this, this, 0, 0, 122, 21);
   Ed_FName = NewControl<vcl::TEdit>(this, this, 0, 0, 122, 21);
+  // Entries keep names and file names of at most 255 bytes.
+  Ed_Name->SetMaxLength(255);
+  Ed_FName->SetMaxLength(255);
   Ed_Name->SetVisible(false);
   Ed_FName->SetVisible(false);
   Bu_Enter = NewControl<vcl::TButton>(this, this, 0, 0, 40, 20);

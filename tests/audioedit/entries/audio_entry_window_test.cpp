@@ -508,6 +508,31 @@ TEST_F(AudioEntryWindow, AddTakesTakesBareNamesInTheFolderAndFullPathsElsewhere)
   EXPECT_EQ(tk::LastFileDialog().initialDir, project().GetAudioFolder());
 }
 
+TEST_F(AudioEntryWindow, TheWaveformRowDrawsFromTheTakesPeakFileOfVersion100Only) {
+  DropStereo();
+  AppSetting->SetWaveColor(vcl::clRed);
+  const std::string take = project().TakePath(project().GetAudioEntry(0).FileName.View());
+  ASSERT_TRUE(BuildOverview(take, OverviewPathFor(take)));
+  auto redPixels = [this](int row) {
+    int n = 0;
+    vcl::TCanvas& c = *win->WaveBitmap->Canvas();
+    const int top = 19 + row * win->RowHeight;
+    for (int y = top; y < top + win->RowHeight - 1; ++y) {
+      for (int x = 0; x < win->WaveBitmap->Width(); ++x) n += (c.Pixels(x, y) & 0xFFFFFF) == vcl::clRed ? 1 : 0;
+    }
+    return n;
+  };
+  win->FormPaint2(win, true);
+  EXPECT_GT(redPixels(0), 0);
+  EXPECT_EQ(redPixels(1), 0) << "no peak file, no waveform";
+  // Another version word: the row stays empty.
+  std::fstream f(OverviewPathFor(take), std::ios::in | std::ios::out | std::ios::binary);
+  f.put(101);
+  f.close();
+  win->FormPaint2(win, true);
+  EXPECT_EQ(redPixels(0), 0);
+}
+
 TEST_F(AudioEntryWindow, ClosingClearsTheSelectionAndTheOpenFlag) {
   DropStereo();
   win->Close();
