@@ -15,6 +15,7 @@
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
 #include "midiedit/dialogs/select_filter.h"
+#include "midiedit/dialogs/step_record.h"
 #include "midiedit/event_list/event_edit_dialog.h"
 #include "midiedit/event_list/event_list_window.h"
 #include "midiedit/track_sheet/track_init_events.h"
@@ -355,7 +356,12 @@ void TFo_Event::Bu_StepRecClick(vcl::TObject* /*Sender*/) {
   if (!Bu_StepRec->Enabled()) return;
   const int track = seq_.recorder.GetCurrentTrack();
   song_.SetTrackRecArm(track, true);
-  if (AppSetting == nullptr || !AppSetting->GetNewStepRec()) return;  // the step-recording dialog is not here yet
+  if (AppSetting == nullptr || !AppSetting->GetNewStepRec()) {
+    auto* stepRec = vcl::CreateForm<TFo_StepRec>(this, seq_);
+    stepRec->ShowModal();
+    stepRec->Free();
+    return;
+  }
   for (int t = 0; t < kTrackSlots; ++t) song_.SelectTrack(t, false);
   song_.SelectTrack(track, true);
   if (AppSetting->GetStepWindowType() != 0) {

@@ -2,6 +2,7 @@
 // the polling timer, keyboard, wheel, the list/grid splitter and the toolbar.
 
 #include "midiedit/track_sheet/track_sheet.h"
+#include "midiedit/dialogs/step_record.h"
 #include "midiedit/track_sheet/track_sheet_parts.h"
 
 #include <algorithm>
@@ -812,7 +813,11 @@ void TFo_Track::Bu_StepRecClick(vcl::TObject* Sender) {
     PublishChanges();
     Bi_TrackPaint(this, true);
     ChooseEditor(AppSetting->GetStepWindowType() != 0 ? 2 : 1);
+    return;
   }
+  auto* stepRec = vcl::CreateForm<TFo_StepRec>(this, seq_);
+  stepRec->ShowModal();
+  stepRec->Free();
 }
 
 void TFo_Track::Bu_InputClick(vcl::TObject* Sender) {
