@@ -1,7 +1,8 @@
 // The bulk edit dialogs as the window registry makes them: quantize (its
 // scope the request's target; -1 the input quantize settings) and event
 // change (its scope, the form's Tag, the request's target) and controller
-// data (on the request's track, channel (slot) and position).
+// data (on the request's track, channel (slot), start and end positions and
+// the kind offered first).
 
 #include "midiedit/dialogs/create_control_dialog.h"
 #include "midiedit/dialogs/note_change_dialog.h"
@@ -33,7 +34,9 @@ void RegisterEditDialogs(WindowRegistry& windows) {
     auto* dialog = vcl::CreateForm<TFo_CreateC>(OwnerOf(request));
     dialog->Track = request.track;
     dialog->Channel = request.slot;
-    dialog->StartTick = dialog->EndTick = request.position;
+    dialog->StartTick = request.position;
+    dialog->EndTick = request.endPosition >= 0 ? request.endPosition : request.position;
+    dialog->KindPreset = request.preset;
     dialog->Scope = request.target >= 0 && request.target <= 2 ? request.target : 0;
     return dialog;
   });

@@ -76,6 +76,33 @@ TEST_F(CreateControlDialog, TheDefaultRampIsWrittenAtOnceAndCancelTakesItBack) {
   EXPECT_EQ(GetLastUndoCode(song()), 4);
 }
 
+// The window kind takes the range's end and the kind to offer first from the
+// request, as the piano roll's controller lane asks for them; without them
+// the range is one tick wide and the first kind is offered.
+TEST_F(CreateControlDialog, TheRequestsEndAndKindReachTheDialog) {
+  struct Case {
+    int endPosition, preset;
+    int wantEnd, wantKind;
+  };
+  for (const Case& c : {Case{3840, 7, 3840, 7}, Case{-1, -1, 960, 0}}) {
+    SCOPED_TRACE(c.endPosition);
+    WhenUp<TFo_CreateC>([&c](TFo_CreateC* d) {
+      EXPECT_EQ(d->StartTick, 960);
+      EXPECT_EQ(d->EndTick, c.wantEnd);
+      EXPECT_EQ(d->Co_Event->ItemIndex(), c.wantKind);
+      tk::Click(d->Bu_Cancel);
+    });
+    WindowRequest request;
+    request.owner = harness.main();
+    request.track = 3;
+    request.slot = 0;
+    request.position = 960;
+    request.endPosition = c.endPosition;
+    request.preset = c.preset;
+    harness.windows.ShowModal(WindowKind::CreateControlDialog, request);
+  }
+}
+
 TEST_F(CreateControlDialog, EqualValuesCreateNothingAndTheSpacingHolds) {
   Run(0, [](TFo_CreateC* d) {
     Type(d->ValueR.Ed, "0");
