@@ -533,6 +533,31 @@ TEST_F(AudioEntryWindow, TheWaveformRowDrawsFromTheTakesPeakFileOfVersion100Only
   EXPECT_EQ(redPixels(0), 0);
 }
 
+TEST_F(AudioEntryWindow, ADragDownTheMarkersTogglesEachRowAndDeleteRemovesTheSelection) {
+  AddTakes(project(), home.File("takes/"), 4);
+  ClearAudioEntrySelection(project());
+  SetAudioEntrySelected(project(), 2, true);
+  tk::Drag(win, {8, RowY(0)}, {8, RowY(3)}, 0, 6);
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, true}));
+  EXPECT_EQ(AppStatus->ClickedEntry, 3);
+  tk::KeyDown(win, vcl::VK_DELETE);
+  ASSERT_EQ(project().GetAudioEntryCount(), 1);
+  EXPECT_EQ(project().GetAudioEntry(0).FileName.Str(), "T2.WAF");
+}
+
+TEST_F(AudioEntryWindow, ExportSkipsEntriesOfAnotherLengthThanTheFirstSelected) {
+  DropStereo();
+  AddTakes(project(), home.File("takes/"), 1);
+  win->PW_SelAllClick(win);
+  const std::string out = home.File("mixed.wav");
+  tk::AnswerNextFileDialog({out});
+  win->Bu_ExportClick(win);
+  int channels = 0;
+  SndfileChannel(out, 0, &channels);
+  EXPECT_EQ(channels, 2) << "the 10-sample take is left out";
+  EXPECT_EQ(AppStatus->WaveEditFiles[2], "");
+}
+
 TEST_F(AudioEntryWindow, ClosingClearsTheSelectionAndTheOpenFlag) {
   DropStereo();
   win->Close();
