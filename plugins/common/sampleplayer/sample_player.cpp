@@ -147,12 +147,18 @@ void TSamplePlayer::Midi(uint32_t msg, int32_t rate) {
       switch (d1) {
         case 7: {
           const float level = static_cast<float>(d2) / 127.0f;
-          if (level != MasterLevel()) StoreRelaxed(state_.MasterLevel, level);
+          if (level != MasterLevel()) {
+            StoreRelaxed(state_.MasterLevel, level);
+            redrawRequests_.fetch_add(1, std::memory_order_release);
+          }
           break;
         }
         case 10: {
           const float balance = static_cast<float>(d2 - 1) / 126.0f;
-          if (balance != MasterBalance()) StoreRelaxed(state_.MasterBalance, std::max(0.0f, balance));
+          if (balance != MasterBalance()) {
+            StoreRelaxed(state_.MasterBalance, std::max(0.0f, balance));
+            redrawRequests_.fetch_add(1, std::memory_order_release);
+          }
           break;
         }
         case 64: SustainPedal(d2); break;
@@ -174,6 +180,18 @@ bool TSamplePlayer::AddSample(std::unique_ptr<TSampleData> sample) {
   if (sample == nullptr || n >= kMaxSamples) return false;
   if (state_.StateSize() + sample->BlockBytes() > std::numeric_limits<int32_t>::max()) return false;
   state_.Samples[static_cast<size_t>(n)] = std::move(sample);
+  return true;
+}
+
+bool TSamplePlayer::DeleteSample(int index) {
+  const int n = state_.SampleCount();
+  if (index < 0 || index >= n || voices_.Count() > 0) return false;
+  for (int i = index; i + 1 < n; ++i) state_.Samples[static_cast<size_t>(i)] = std::move(state_.Samples[static_cast<size_t>(i + 1)]);
+  state_.Samples[static_cast<size_t>(n - 1)].reset();
+  // Keys that named a later sample follow it down; those that named the
+  // deleted one now name the sample that moved into its place.
+  for (TKeyParams& k : state_.Keys)
+    if (k.Wave > index) --k.Wave;
   return true;
 }
 

@@ -17,6 +17,7 @@
 // atomic accesses on both sides.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,11 +108,19 @@ class TSamplePlayer {
   // Appends a sample to the table; false when the table is full or the state
   // block would outgrow an Int32 size.
   bool AddSample(std::unique_ptr<TSampleData> sample);
+  // Frees the sample at index and moves the later ones down a place; false
+  // (nothing changed) while a voice sounds or when there is no such sample.
+  bool DeleteSample(int index);
+
+  // Raised by the audio side whenever a controller changed the master level
+  // or balance, so that the window refreshes what it shows.
+  uint32_t RedrawRequests() const { return redrawRequests_.load(std::memory_order_acquire); }
 
  private:
   TSamplePlayerState state_;
   TVoicePool<TSampleVoice> voices_;
   int sustain_ = 0;
+  std::atomic<uint32_t> redrawRequests_{0};
 };
 
 }  // namespace tw::sampler

@@ -1,5 +1,6 @@
 #include "plugins/common/sampleplayer/sampler_module.h"
 
+#include "plugins/common/sampleplayer/sampler_window.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/common/shell/vector_state.h"
 
@@ -21,6 +22,8 @@ bool TSamplerModule::HeldOff(const std::function<void()>& change) {
   if (taken) Guard().ReleaseHold(previous);
   return take == plug::TPlugGuard::TTake::kTaken;
 }
+
+plug::TPlugEditor* TSamplerModule::CreateEditor() { return vcl::CreateForm<TFo_VeskDisp>(*this); }
 
 void TSamplerModule::InitDefaults() {
   // At start-up, before any audio call.
@@ -49,7 +52,9 @@ bool TSamplerModule::LoadState(const void* block, int32_t size) {
   if (!done) return false;
   incoming.reset();  // the old samples, freed outside the section
   Recalculate();
-  if (Editor() != nullptr && Editor()->Visible()) Editor()->BlockChanged();
+  // The window takes the new state (its key range returns to all keys) even
+  // while hidden; it repaints only when visible.
+  if (Editor() != nullptr) Editor()->BlockChanged();
   return true;
 }
 
@@ -63,7 +68,9 @@ void TSamplerModule::FreeSamples() {
   }
   defaults.reset();
   Recalculate();
-  if (Editor() != nullptr && Editor()->Visible()) Editor()->BlockChanged();
+  // The window takes the new state (its key range returns to all keys) even
+  // while hidden; it repaints only when visible.
+  if (Editor() != nullptr) Editor()->BlockChanged();
 }
 
 bool TSamplerModule::LoadSample(const std::string& fileName) {

@@ -2,8 +2,8 @@
 // The sample player on the plug-in library shell (the module of Noramb): a
 // state block of variable length that SetData parses and GetData writes into
 // the caller's block, the voices rendered into PostWave's one or two
-// channels, MIDI applied on the audio side. The window is the plain editor
-// shell.
+// channels, MIDI applied on the audio side. The window is TFo_VeskDisp
+// (sampler_window.h).
 //
 // Threads. The table, the key records and the voices are exchanged or freed
 // only while the audio side is held off and has left its pass; a section
@@ -42,6 +42,9 @@ class TSamplerModule : public plug::TPlugModule {
   // player does not take (TSamplePlayerState::LoadState), or when the audio
   // side could not be held off.
   bool LoadState(const void* block, int32_t size);
+  // Runs change with the audio side held off and out of its pass; false
+  // (change not run) when that could not be had.
+  bool HeldOff(const std::function<void()>& change);
 
  protected:
   void InitDefaults() override;
@@ -53,11 +56,9 @@ class TSamplerModule : public plug::TPlugModule {
   void FreeDsp() override;
   void SetVariableData(const void* block, int32_t size) override;
   void GetVariableData(void** block, int32_t* size) override;
+  plug::TPlugEditor* CreateEditor() override;
 
  private:
-  // Runs change with the audio side held off and out of its pass; false
-  // (change not run) when that could not be had.
-  bool HeldOff(const std::function<void()>& change);
   // The messages that waited, then (audio side).
   void BeginAudioCall();
 
