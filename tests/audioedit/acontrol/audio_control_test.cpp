@@ -1,0 +1,235 @@
+// The audio control editor on the running main window: which tracks it shows
+// for the opener's track set, its caption and Window-menu item, its zoom
+// tables and clock labels, the value read-out, and drawing automation
+// freehand, as lines and curves, and erasing, for one track or all shown.
+
+#include "audioedit/acontrol/audio_control.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/automation_capture.h"
+#include "audio/engine/live_engine.h"
+#include "audioedit/audioedit_windows.h"
+#include "core/settings/app_status.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "shell/main/main_window.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/temp_home.h"
+
+namespace tw {
+namespace {
+
+namespace tk = vcl::testkit;
+
+TEST(AudioControlTables, ZoomStepsAndClockLabels) {
+  EXPECT_EQ(AControlScale(0), 10000);
+  EXPECT_EQ(AControlScale(6), 100);
+  EXPECT_EQ(AControlScale(12), 1);
+  EXPECT_EQ(AControlGridStep(12), 20);
+  EXPECT_EQ(AControlLabelStep(0), 1200000);
+  EXPECT_EQ(AControlMeasureStep(0), 16);
+  EXPECT_EQ(AControlMeasureStep(4), 1);
+  EXPECT_EQ(AControlClockLabel(0, 6), "00:00");
+  EXPECT_EQ(AControlClockLabel(650000, 6), "01:05");
+  EXPECT_EQ(AControlClockLabel(650000 + 2300, 7), "01:05.23");
+  EXPECT_EQ(AControlClockLabel(36000000 + 600000, 6), "01:01:00") << "hours from one hour on";
+  EXPECT_EQ(TFo_AControl::ViewParameter(0), 0);
+  EXPECT_EQ(TFo_AControl::ViewParameter(1), 1 << 16);
+  EXPECT_EQ(TFo_AControl::ViewParameter(2), 5 << 16);
+  EXPECT_EQ(TFo_AControl::ViewParameter(9), 12 << 16);
+  EXPECT_EQ(TFo_AControl::ViewParameter(10), 16 << 16);
+  EXPECT_EQ(TFo_AControl::ViewParameter(11), 17 << 16);
+}
+
+class AudioControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    RegisterAudioEditWindows(harness.windows);
+    harness.Show();
+    tk::TakeMessageBoxes();
+  }
+  void TearDown() override {
+    for (vcl::HWND h : handles) {
+      if (vcl::IsWindow(h)) {
+        if (auto* f = dynamic_cast<vcl::TForm*>(vcl::FindControl(h))) f->Close();
+      }
+    }
+    tk::ProcessEvents();
+    harness.Finish();
+  }
+  static AudioProject& project() { return LiveAudioProject(); }
+  TFo_AControl* Open(int set) {
+    AppStatus->EditorTrackSet = set;
+    auto* w = dynamic_cast<TFo_AControl*>(harness.main()->OpenWindow(WindowKind::AudioControl));
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr) return nullptr;
+    handles.push_back(w->Handle());
+    w->Ti_Check->SetEnabled(false);
+    w->SetClientSize(769, 295);
+    tk::ProcessEvents();
+    w->FormPaint(0);
+    return w;
+  }
+  // The points of a track's lane, in list order: (time, value).
+  static std::vector<std::pair<int, int>> Points(int track, int param) {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < project().GetAudioEventCount(); ++i) {
+      const TAEvent& e = project().GetAudioEvent(i);
+      if (e.Track == track && IsAutomationEvent(e) && AutomationParamOf(e) == param) {
+        out.emplace_back(e.Start, (e.Word & 0xFFFF) - 256);
+      }
+    }
+    return out;
+  }
+  // The form point of a time and a value.
+  vcl::TPoint At(TFo_AControl* w, int64_t time, int value) const {
+    const int H = w->BitmapHeight();
+    return vcl::Point(static_cast<int>((time - w->LeftTime) / w->Scale() + 32),
+                      (256 - value) * (H - 18) / 512 + 18 + w->ToolBarHeight());
+  }
+
+  test::TempHome home;
+  test::MainHarness harness;
+  std::vector<vcl::HWND> handles;
+};
+
+TEST_F(AudioControl, ShowsTheTracksOfTheOpenersSetWithItsCaptionAndWindowMenuItem) {
+  for (int t : {1, 4}) {
+    project().CreateATrack(t);
+    project().SetATrackSelected(t, true);
+  }
+  ASSERT_NE(WindowMenu, nullptr);
+  const int items = WindowMenu->Count();
+  TFo_AControl* sel = Open(-1);
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(sel->ShownCount, 2);
+  EXPECT_EQ(sel->EditedTrack, -1);
+  EXPECT_EQ(sel->Caption(), "Audio Control 2track(s) (All tracks)");
+  EXPECT_EQ(sel->Ed_Track->Text(), "All");
+  EXPECT_EQ(WindowMenu->Count(), items + 1);
+  EXPECT_EQ(sel->WindowMenuItem->Caption(), sel->Caption());
+  EXPECT_EQ(sel->Co_View->Items()->Count(), 12);
+  EXPECT_EQ(sel->Co_View->Items()->Strings(10), "SPanRad");
+  TFo_AControl* one = Open(4);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->EditedTrack, 4);
+  EXPECT_EQ(one->Caption(), "Audio Control (Track 5)");
+  EXPECT_EQ(AppStatus->EditorTrackSet, -1) << "the track set is taken";
+  TFo_AControl* all = Open(-2);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->ShownCount, 256);
+  EXPECT_EQ(all->Caption(), "Audio Control 256track(s) (All tracks)");
+  // Track stepping walks the shown tracks and "All".
+  sel->Sc_TrackClick(true);
+  EXPECT_EQ(sel->EditedTrack, 1);
+  sel->Sc_TrackClick(true);
+  EXPECT_EQ(sel->EditedTrack, 4);
+  EXPECT_EQ(sel->Caption(), "Audio Control 2track(s) (Track 5)");
+  sel->Sc_TrackClick(true);
+  EXPECT_EQ(sel->EditedTrack, 4) << "nothing past the last shown track";
+  sel->Sc_TrackClick(false);
+  sel->Sc_TrackClick(false);
+  EXPECT_EQ(sel->EditedTrack, -1);
+  // The item goes with the window.
+  const vcl::HWND h = one->Handle();
+  one->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(vcl::IsWindow(h));
+  EXPECT_EQ(WindowMenu->Count(), items + 2);
+}
+
+TEST_F(AudioControl, LinesCurvesAndFreehandWriteTheViewedParameter) {
+  project().CreateATrack(2);
+  TFo_AControl* w = Open(2);
+  ASSERT_NE(w, nullptr);
+  // A line from 0 to +64 (values are taken from the pointer's y).
+  w->Bu_Write->SetTag(1);
+  const vcl::TPoint from = At(w, 10000, 0);
+  const vcl::TPoint to = At(w, 30000, 64);
+  int v0 = 0, v1 = 0;
+  ASSERT_TRUE(w->ValueAt(from.Y, v0));
+  ASSERT_TRUE(w->ValueAt(to.Y, v1));
+  tk::Drag(w, from, to);
+  std::vector<std::pair<int, int>> line = Points(2, 0);
+  ASSERT_EQ(static_cast<int>(line.size()), std::abs(v1 - v0)) << "one point per value step, the last left out";
+  EXPECT_EQ(line.front(), std::make_pair(10000, v0));
+  EXPECT_FALSE(line.back().first == 30000);
+  // Right to left gives the same values at the same times (the engine's
+  // integer steps may round a time the other way by one unit).
+  tk::Drag(w, to, from);
+  const std::vector<std::pair<int, int>> back = Points(2, 0);
+  ASSERT_EQ(back.size(), line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ(back[i].second, line[i].second);
+    EXPECT_NEAR(back[i].first, line[i].first, 1);
+  }
+  line = back;
+  // Equal values change nothing.
+  const size_t before = Points(2, 0).size();
+  tk::Drag(w, At(w, 50000, 0), At(w, 60000, 0));
+  EXPECT_EQ(Points(2, 0).size(), before);
+  // Freehand in the pan view: only moves that change both time and value add.
+  tk::ChooseComboItem(w->Co_View, 1);
+  w->Bu_Write->SetTag(0);
+  tk::MouseDown(w, At(w, 40000, 0).X, At(w, 40000, 0).Y);
+  tk::MouseMove(w, At(w, 40000, 100).X, At(w, 40000, 100).Y, vcl::ssLeft);  // only vertical
+  tk::MouseMove(w, At(w, 45000, 100).X, At(w, 45000, 100).Y, vcl::ssLeft);
+  tk::MouseMove(w, At(w, 50000, 100).X, At(w, 50000, 100).Y, vcl::ssLeft);  // only horizontal
+  tk::MouseUp(w, At(w, 50000, 100).X, At(w, 50000, 100).Y);
+  const std::vector<std::pair<int, int>> pan = Points(2, 1);
+  ASSERT_EQ(pan.size(), 2u);
+  EXPECT_EQ(pan[0].first, 40000);
+  EXPECT_EQ(pan[1].first, 45000);
+  EXPECT_EQ(Points(2, 0), line) << "the volume lane is left alone";
+  // Erasing the volume lane's range.
+  tk::ChooseComboItem(w->Co_View, 0);
+  tk::Click(w->Bu_Eraser);
+  tk::Drag(w, At(w, 5000, 0), At(w, 35000, 0));
+  EXPECT_TRUE(Points(2, 0).empty());
+  EXPECT_EQ(Points(2, 1).size(), 2u);
+}
+
+TEST_F(AudioControl, WithAllTracksEditedADrawingAppliesToEveryShownTrack) {
+  for (int t : {0, 3}) {
+    project().CreateATrack(t);
+    project().SetATrackSelected(t, true);
+  }
+  TFo_AControl* w = Open(-1);
+  ASSERT_NE(w, nullptr);
+  w->Bu_Write->SetTag(2);
+  tk::Drag(w, At(w, 10000, 0), At(w, 20000, -40));
+  EXPECT_FALSE(Points(0, 0).empty());
+  EXPECT_EQ(Points(0, 0), Points(3, 0));
+  tk::MouseDown(w, At(w, 1000, 0).X, At(w, 1000, 0).Y, vcl::mbRight);
+  tk::MouseMove(w, At(w, 30000, 0).X, At(w, 30000, 0).Y, vcl::ssRight);
+  tk::MouseUp(w, At(w, 30000, 0).X, At(w, 30000, 0).Y, vcl::mbRight);
+  EXPECT_TRUE(Points(0, 0).empty()) << "the right button erases";
+  EXPECT_TRUE(Points(3, 0).empty());
+}
+
+TEST_F(AudioControl, ReadsPositionAndValueUnderThePointer) {
+  project().CreateATrack(0);
+  TFo_AControl* w = Open(0);
+  ASSERT_NE(w, nullptr);
+  tk::ChooseComboItem(w->Co_View, 10);
+  const vcl::TPoint p = At(w, 20000, 128);
+  tk::MouseMove(w, p.X, p.Y);
+  int v = 0;
+  ASSERT_TRUE(w->ValueAt(p.Y, v));
+  EXPECT_EQ(w->La_Info2->Caption(), std::to_string(v) + " (" + std::to_string(v * 180 / 256) + ")");
+  EXPECT_FALSE(w->La_Info1->Caption().empty());
+  EXPECT_EQ(w->HoverTime, 20000);
+  // The wheel zooms with the left button held and scrolls otherwise.
+  w->FormMouseWheel(-120, vcl::ssCtrl);
+  EXPECT_EQ(w->Zoom, 7);
+  w->FormMouseWheel(120, vcl::ssCtrl);
+  w->FormMouseWheel(120, vcl::ssCtrl);
+  EXPECT_EQ(w->Zoom, 5);
+}
+
+}  // namespace
+}  // namespace tw
