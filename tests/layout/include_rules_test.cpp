@@ -70,10 +70,11 @@ const std::vector<FolderRule>& Rules() {
       {"plugins/common/synthground/harness/",
        With({"plugins/", "audio/", "core/", "shell/widgets/", "platform/vcl/"}, kPlatform)},
       // Plug-ins link the units that need no engine: the window layer, the
-      // widget kit, the sample files, the system-effect DSP, the text look-up.
+      // widget kit, the sample files, the system-effect DSP and the effect
+      // editors' kit (the synths' system-effect editor), the text look-up.
       {"plugins/",
        {"plugins/", "shell/widgets/", "platform/vcl/", "platform/os/", "platform/rt/", "platform/dsp/",
-        "audio/samplefiles/", "effects/dsp/", "core/texts/ui_text.h"}},
+        "audio/samplefiles/", "effects/dsp/", "effects/editors/kit/", "core/texts/ui_text.h"}},
   };
   return rules;
 }

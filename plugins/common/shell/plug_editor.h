@@ -53,4 +53,17 @@ class TPlugEditor : public vcl::TForm {
   vcl::TTimer* rebuildTimer_ = nullptr;
 };
 
+// While a dialog or a library of presets is open, the window does not stay
+// on top of it.
+class TOnTopPause {
+ public:
+  explicit TOnTopPause(vcl::TForm& form) : form_(form) { form_.SetFormStyle(vcl::fsNormal); }
+  ~TOnTopPause() { form_.SetFormStyle(vcl::fsStayOnTop); }
+  TOnTopPause(const TOnTopPause&) = delete;
+  TOnTopPause& operator=(const TOnTopPause&) = delete;
+
+ private:
+  vcl::TForm& form_;
+};
+
 }  // namespace tw::plug

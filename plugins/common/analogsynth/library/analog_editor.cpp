@@ -137,18 +137,6 @@ void WriteFactoryPresetsOnce(TAnalogKind kind) {
   plug::WriteFactoryPresets(SectionName(kind), presets);
 }
 
-// While a dialog or the Library is open the window does not stay on top of it.
-class TOnTopPause {
- public:
-  explicit TOnTopPause(vcl::TForm& form) : form_(form) { form_.SetFormStyle(vcl::fsNormal); }
-  ~TOnTopPause() { form_.SetFormStyle(vcl::fsStayOnTop); }
-  TOnTopPause(const TOnTopPause&) = delete;
-  TOnTopPause& operator=(const TOnTopPause&) = delete;
-
- private:
-  vcl::TForm& form_;
-};
-
 }  // namespace
 
 TFo_VeskDisp::TFo_VeskDisp(TAnalogModuleBase& module) : TPlugEditor(module), synth_(module) {
@@ -469,19 +457,19 @@ void TFo_VeskDisp::DragTo(int x) {
 // ------------------------------------------------------------ the header buttons
 
 void TFo_VeskDisp::LibraryClick() {
-  const TOnTopPause pause(*this);
+  const plug::TOnTopPause pause(*this);
   plug::ShowPlugLibrary(SectionName(synth_.Kind()), synth_.SetDataProc(), synth_.LibraryGetDataProc(), Left(), Top());
 }
 
 void TFo_VeskDisp::SaveClick() {
-  const TOnTopPause pause(*this);
+  const plug::TOnTopPause pause(*this);
   if (!SD_Save->Execute()) return;
   if (!SavePatchFile(SD_Save->FileName()))
     vcl::MessageDlg("The patch could not be saved to " + SD_Save->FileName() + ".", vcl::mtError, vcl::mbOK);
 }
 
 void TFo_VeskDisp::LoadClick() {
-  const TOnTopPause pause(*this);
+  const plug::TOnTopPause pause(*this);
   if (!OD_Open->Execute()) return;
   LoadPatchFile(OD_Open->FileName());
 }

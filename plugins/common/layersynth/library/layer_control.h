@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugins/common/layersynth/layer_patch.h"
+
 namespace tw::layer {
 
 class LayerSynthControl {
@@ -33,6 +35,13 @@ class LayerSynthControl {
   virtual void AnswerEffectRequest() = 0;
   // Makes the states of every raised slot now and frees old ones.
   virtual void ServiceEffects() = 0;
+  // The string synth's block and panel (Dorine) rather than Kalvex's.
+  virtual bool StringModel() const = 0;
+  // The live block's Mix Mode (relaxed accesses).
+  virtual int32_t* MixModeField() = 0;
+  // The live record of system effect 0 or 1 (the effect editor writes it in
+  // place and raises EffectSetupPending).
+  virtual EffectRecord* EffectRecordAt(int slot) = 0;
 };
 
 }  // namespace tw::layer

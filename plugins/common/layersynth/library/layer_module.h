@@ -20,6 +20,7 @@
 
 #include "platform/os/safe_file.h"
 #include "plugins/common/layersynth/layer_engine.h"
+#include "plugins/common/layersynth/string_patch.h"
 #include "plugins/common/layersynth/library/layer_control.h"
 #include "plugins/common/layersynth/library/layer_editor.h"
 #include "plugins/common/shell/plug_shell.h"
@@ -85,6 +86,10 @@ class LayerModule : public TSynthModuleOf<typename TEngine::BlockType>, public L
   void AnswerEffectRequest() override {
     if (engine_.Effects().TakeRequest()) ServiceEffects();
   }
+
+  bool StringModel() const override { return kSize == kStringPatchSize; }
+  int32_t* MixModeField() override { return &this->State.MixMode; }
+  EffectRecord* EffectRecordAt(int slot) override { return engine_.Block().Effects[slot == 0 ? 0 : 1]; }
 
   void ServiceEffects() override {
     if (this->Destroyed()) return;

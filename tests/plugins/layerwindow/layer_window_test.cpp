@@ -1,0 +1,330 @@
+// The window of the layered synths on their modules run in-process: the panel
+// tables, the controls edited with the mouse (each writing the live block and
+// recalculating, or not, as the byte asks), the layer buttons and switches,
+// the editor selections, the Mix Mode pop-up and Dorine's pattern editor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "platform/vcl/testkit/testkit.h"
+#include "plugins/common/layersynth/dorine_engine.h"
+#include "plugins/common/layersynth/library/layer_editor.h"
+#include "plugins/common/layersynth/library/layer_panel.h"
+#include "tests/plugins/kalvex/kalvex_module_fixture.h"
+
+namespace tw::layer::test {
+namespace {
+
+using vcl::testkit::Click;
+using vcl::testkit::MouseDown;
+using vcl::testkit::MouseMove;
+using vcl::testkit::MouseUp;
+
+using DorineModuleTest = LayerModuleTest<DorineEngine, kDorine>;
+
+// The index of the control captioned caption in group g (-1 when none).
+int ParamOf(const TPlugGUI& p, int g, const std::string& caption) {
+  for (int i = 0; i <= p.LastParam; ++i)
+    if (p.Params[i].GroupIndex == g && p.Params[i].Caption == caption) return i;
+  return -1;
+}
+
+// Shows the window (building the images) and hands it back.
+template <class Module>
+TFo_VeskDisp& Shown(Module& synth) {
+  synth.EntryShow();
+  vcl::testkit::ProcessEvents();
+  return *synth.Window();
+}
+
+// Drags the knob of control i by dx pixels.
+void DragKnob(TFo_VeskDisp& w, int i, int dx) {
+  const TGUIParam& p = w.Panel().Params[i];
+  const int x = TPlugGUI::KnobLeft(p, w.GetParamByte(i)) + 5;
+  MouseDown(&w, x, p.Y + 4);
+  MouseMove(&w, x + dx, p.Y + 4);
+  MouseUp(&w, x + dx, p.Y + 4);
+}
+
+// A pixel of the window's back buffer.
+TPixel BackPixel(const TFo_VeskDisp& w, int x, int y) {
+  return const_cast<vcl::TBitmap&>(w.Back()).ScanLine(y)[x] & 0xFFFFFFu;
+}
+
+TEST(LayerPanel, TablesOfBothLayouts) {
+  vcl::testkit::EnsureApplication();
+  struct Case {
+    PanelLayout Layout;
+    int Groups, Params, GroupsBuilt, ParamsBuilt, Height;
+  };
+  for (const Case& c : {Case{PanelLayout::Kalvex, 7, 64, 8, 80, 480}, Case{PanelLayout::Dorine, 6, 51, 7, 67, 441}}) {
+    TPlugGUI panel(c.Layout);
+    EXPECT_EQ(panel.LastGroup, c.Groups);
+    EXPECT_EQ(panel.LastParam, c.Params);
+    EXPECT_FALSE(panel.Prepared());
+    panel.Prepare();
+    EXPECT_EQ(panel.LastGroup, c.GroupsBuilt);
+    EXPECT_EQ(panel.LastParam, c.ParamsBuilt);
+    EXPECT_EQ(panel.Face->Width(), 849);
+    EXPECT_EQ(panel.Face->Height(), c.Height);
+    EXPECT_EQ(panel.WaveGlyphs->Width(), 88);
+    EXPECT_EQ(panel.WaveGlyphs->Height(), 13);
+    panel.Prepare();  // once only
+    EXPECT_EQ(panel.LastParam, c.ParamsBuilt);
+    // The envelope sliders: bytes 0..15 of the record, four rows of four.
+    const int first = panel.FirstEnvelopeParam();
+    for (int k = 0; k < 16; ++k) {
+      const TGUIParam& p = panel.Params[first + k];
+      EXPECT_EQ(p.GroupIndex, panel.EnvelopeGroup());
+      EXPECT_EQ(p.ParamIndex, k);
+      EXPECT_EQ(p.X, 16 + 111 * (k % 4));
+      EXPECT_FLOAT_EQ(p.Default, 0.5f);
+    }
+    EXPECT_EQ(panel.Params[first].Y, panel.AdsrTop);
+    EXPECT_EQ(panel.Params[first + 8].Y, panel.AdsrTop + 51);
+    EXPECT_EQ(panel.AdsrTop, panel.AdsrRect.Bottom + 22);
+  }
+  TPlugGUI k(PanelLayout::Kalvex);
+  k.Prepare();
+  EXPECT_EQ(k.Groups[8].Rect.Top, 259);
+  EXPECT_EQ(k.AdsrRect.Top, 283);
+  EXPECT_EQ(k.Params[ParamOf(k, 0, "ON/OFF")].Kind, kKindNone);
+  EXPECT_EQ(k.Params[ParamOf(k, 0, "Sync")].Kind, kKindNone);
+  EXPECT_EQ(k.Params[ParamOf(k, 1, "Sync")].Kind, kKindSwitch);
+  EXPECT_EQ(k.Params[ParamOf(k, 2, "Pitch LFO")].Kind, 20100);
+  EXPECT_EQ(k.Params[ParamOf(k, 7, "Mix Mode")].ParamIndex, 6);
+}
+
+TEST_F(KalvexModuleTest, ShowingBuildsThePanelOnce) {
+  TFo_VeskDisp& w = Shown(synth);
+  EXPECT_TRUE(w.ImagesBuilt());
+  EXPECT_EQ(w.ClientWidth(), 849);
+  EXPECT_EQ(w.ClientHeight(), 480);
+  EXPECT_EQ(w.Back().Width(), 849);
+  EXPECT_TRUE(synth.EditorShown());
+  EXPECT_EQ(w.CurrentLayer(), 0);
+  EXPECT_EQ(w.SelectedEnvelope(), 200);
+  EXPECT_EQ(w.SelectedLfo(), 100);
+  synth.EntryHide();
+  EXPECT_FALSE(synth.EditorShown());
+  synth.EntryShow();
+  EXPECT_EQ(w.Panel().LastParam, 80);
+}
+
+// A slider with steps lands on them; near its default it snaps there and
+// shows the default knob; every step of a drag recalculates.
+TEST_F(KalvexModuleTest, DraggingSlidersStepsAndSnaps) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  const int transpose = ParamOf(p, 0, "Transpose");
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.Transpose), 64);
+  std::set<int> seen;
+  for (int dx = -100; dx <= 100; dx += 3) {
+    DragKnob(w, transpose, dx);
+    seen.insert(w.GetParamByte(transpose));
+    DragKnob(w, transpose, -dx);
+  }
+  EXPECT_EQ(seen.size(), 25u);
+  for (int b : seen) EXPECT_EQ(b, static_cast<int>(std::nearbyint(std::nearbyint(b / 128.0 * 24) / 24 * 128)));
+  EXPECT_TRUE(seen.count(64) && seen.count(0) && seen.count(128));
+
+  // Osc2's Level up by 30 pixels: 30/86 of the travel, recalculated.
+  const int level = ParamOf(p, 1, "Level");
+  const int start = LoadRelaxed(Live().Layers[0].Osc2.Level);
+  const int32_t before = synth.PlugChanged();
+  DragKnob(w, level, 30);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc2.Level), std::min(128.0, std::nearbyint(30.0 / 86 * 128 + start)));
+  EXPECT_GT(synth.PlugChanged(), before);
+  // Master Tune (default 0.5): one pixel off its default snaps back to it,
+  // two do not; the knob at the default is the default one.
+  const int tuneIndex = ParamOf(p, 7, "Master Tune");
+  const TGUIParam& tune = p.Params[tuneIndex];
+  ASSERT_EQ(LoadRelaxed(Live().MasterTune), 64);
+  DragKnob(w, tuneIndex, 1);
+  EXPECT_EQ(LoadRelaxed(Live().MasterTune), 64);
+  DragKnob(w, tuneIndex, 2);
+  EXPECT_EQ(LoadRelaxed(Live().MasterTune), 67);
+  auto knobPixel = [&](const TGUIDIB& knob, int byte) {
+    TGUIDIB face(p.Face->Width(), p.Face->Height());
+    for (int y = 0; y < face.Height(); ++y)
+      std::copy(p.Face->ScanLine(y), p.Face->ScanLine(y) + face.Width(), face.ScanLine(y));
+    knob.DrawTo(&face, TPlugGUI::KnobLeft(tune, byte), tune.Y - 1);
+    return face.ScanLine(tune.Y + 4)[TPlugGUI::KnobLeft(tune, byte) + 5] & 0xFFFFFFu;
+  };
+  const int left = TPlugGUI::KnobLeft(tune, 67);
+  EXPECT_EQ(BackPixel(w, left + 5, tune.Y + 4), knobPixel(*p.Knob, 67));
+  DragKnob(w, tuneIndex, -2);
+  EXPECT_EQ(LoadRelaxed(Live().MasterTune), 64);
+  EXPECT_EQ(BackPixel(w, TPlugGUI::KnobLeft(tune, 64) + 5, tune.Y + 4), knobPixel(*p.KnobAtDefault, 64));
+  EXPECT_NE(knobPixel(*p.KnobAtDefault, 64), knobPixel(*p.Knob, 64));
+  // A press beside the knob starts no drag.
+  MouseDown(&w, left - 10, tune.Y + 4);
+  EXPECT_FALSE(w.Dragging());
+  MouseUp(&w, left - 10, tune.Y + 4);
+}
+
+TEST_F(KalvexModuleTest, SwitchesWavesAndControllessRows) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  // A switch toggles 0 and 128 and recalculates.
+  const TGUIParam& filterOn = p.Params[ParamOf(p, 4, "ON/OFF")];
+  int32_t changed = synth.PlugChanged();
+  Click(&w, filterOn.X + 50, filterOn.Y + 4);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Filter.On), 128);
+  EXPECT_EQ(synth.PlugChanged(), changed + 1);
+  Click(&w, filterOn.X + 50, filterOn.Y + 4);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Filter.On), 0);
+  // Wave i writes Round(i·128/5); the gap between two keys does nothing.
+  const TGUIParam& wave = p.Params[ParamOf(p, 3, "Wave")];
+  for (int i = 0; i < 6; ++i) {
+    Click(&w, wave.X + 46 + 14 * i + 5, wave.Y + 4);
+    EXPECT_EQ(LoadRelaxed(Live().Layers[0].FM.Wave), std::nearbyint(i * 128.0 / 5)) << i;
+  }
+  changed = synth.PlugChanged();
+  Click(&w, wave.X + 46 + 14 * 2 + 12, wave.Y + 4);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].FM.Wave), 128);
+  EXPECT_EQ(synth.PlugChanged(), changed);
+  // Osc1's "ON/OFF" and "Sync" have no control: a click there changes nothing.
+  for (const char* row : {"ON/OFF", "Sync"}) {
+    const TGUIParam& none = p.Params[ParamOf(p, 0, row)];
+    const uint8_t on = LoadRelaxed(Live().Layers[0].Osc1.On), sync = LoadRelaxed(Live().Layers[0].Osc1.Sync);
+    Click(&w, none.X + 50, none.Y + 4);
+    EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.On), on);
+    EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.Sync), sync);
+    EXPECT_EQ(synth.PlugChanged(), changed);
+  }
+}
+
+// "Edit" picks the record the envelope group shows; changing layers keeps the
+// pick and shows the new layer's record. Layer switches need no recalculation.
+TEST_F(KalvexModuleTest, EditorSelectionsAndLayers) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  const TGUIParam& cutoff = p.Params[ParamOf(p, 4, "Cutoff ADSR")];
+  Click(&w, cutoff.X + 60, cutoff.Y + 3);
+  EXPECT_EQ(w.SelectedEnvelope(), 40200);
+  EXPECT_EQ(p.Groups[8].Data, reinterpret_cast<uint8_t*>(&Live().Layers[0].Filter.CutoffADSR));
+  // An envelope slider writes that record.
+  DragKnob(w, p.FirstEnvelopeParam() + 8, 20);  // T1
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Filter.CutoffADSR.T[0]), w.GetParamByte(p.FirstEnvelopeParam() + 8));
+  const TGUIParam& reso = p.Params[ParamOf(p, 4, "Reso LFO")];
+  Click(&w, reso.X + 60, reso.Y + 3);
+  EXPECT_EQ(w.SelectedLfo(), 40101);
+  EXPECT_EQ(p.Groups[5].Data, &Live().Layers[0].Filter.ResoLFO.Wave);
+
+  Click(&w, kToneLeft + 2 * kLayerStep + 30, 14);  // "Tone 3"
+  EXPECT_EQ(w.CurrentLayer(), 2);
+  EXPECT_EQ(w.SelectedEnvelope(), 40200);
+  EXPECT_EQ(p.Groups[8].Data, reinterpret_cast<uint8_t*>(&Live().Layers[2].Filter.CutoffADSR));
+  EXPECT_EQ(p.Groups[0].Data, &Live().Layers[2].Osc1.On);
+  EXPECT_EQ(p.Groups[7].Data, &Live().MasterLevel);
+
+  const int32_t changed = synth.PlugChanged();
+  for (int layer = 0; layer < 4; ++layer) {
+    const uint8_t was = LoadRelaxed(Live().Layers[layer].On);
+    Click(&w, kLayerSwitchLeft + 3 + kLayerStep * layer + 5, 16);
+    EXPECT_EQ(LoadRelaxed(Live().Layers[layer].On), was == 0 ? 128 : 0) << layer;
+  }
+  EXPECT_EQ(synth.PlugChanged(), changed);
+}
+
+TEST_F(KalvexModuleTest, MixModeFromItsMenu) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  const TGUIParam& mix = p.Params[ParamOf(p, 7, "Mix Mode")];
+  ASSERT_EQ(w.PM_MixMode->Items()->Count(), 6);
+  EXPECT_EQ(w.PM_MixMode->Items()->Items(4)->Caption(), "5.1");
+  vcl::testkit::ChooseInNextPopup(w.PM_MixMode->Items()->Items(4));
+  const int32_t changed = synth.PlugChanged();
+  Click(&w, mix.X + 60, mix.Y + 3);
+  EXPECT_EQ(LoadRelaxed(Live().MixMode), 4);
+  EXPECT_EQ(synth.PlugChanged(), changed + 1);
+  const vcl::TPoint at = vcl::testkit::LastPopupPoint();
+  EXPECT_EQ(at.X, w.ClientToScreen(vcl::Point(mix.X + 46, mix.Y - 1)).X);
+}
+
+// Clear and a program file round trip, with the window following.
+TEST_F(KalvexModuleTest, ClearAndProgramFiles) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  const uint8_t defaultLevel = LoadRelaxed(Live().Layers[0].Osc1.Level);
+  DragKnob(w, ParamOf(p, 0, "Level"), 40);
+  const uint8_t level = LoadRelaxed(Live().Layers[0].Osc1.Level);
+  ASSERT_NE(level, defaultLevel);
+  const std::string file = home.File("mine.kalvex");
+  vcl::testkit::AnswerNextFileDialog({file});
+  Click(&w, kHeaderLeft[1] + 30, 14);  // Save
+  Click(&w, kHeaderLeft[3] + 30, 14);  // Clear
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.Level), defaultLevel);
+  vcl::testkit::AnswerNextFileDialog({file});
+  Click(&w, kHeaderLeft[2] + 30, 14);  // Load
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.Level), level);
+  EXPECT_EQ(vcl::testkit::LastFileDialog().filter, "*.kalvex|*.kalvex");
+}
+
+TEST_F(DorineModuleTest, DorinesPanelAndZoneSliders) {
+  TFo_VeskDisp& w = Shown(synth);
+  const TPlugGUI& p = w.Panel();
+  EXPECT_EQ(p.Layout(), PanelLayout::Dorine);
+  EXPECT_EQ(w.ClientHeight(), 441);
+  EXPECT_EQ(w.SelectedPattern(), 400);
+  EXPECT_EQ(p.Groups[2].Data, Live().Layers[0].Patterns[kPatAttack127]);
+  EXPECT_EQ(p.Groups[4].Data, &Live().Layers[0].KeyLo);
+  EXPECT_EQ(p.Groups[6].Data, &Live().MasterLevel);
+  // 128 steps: position s writes Round(s·128/127).
+  const int keyLo = ParamOf(p, 4, "Key Lo");
+  std::set<int> seen;
+  for (int dx = 0; dx <= 90; ++dx) {
+    DragKnob(w, keyLo, dx);
+    seen.insert(w.GetParamByte(keyLo));
+    DragKnob(w, keyLo, -200);
+  }
+  for (int b : seen) {
+    const double s = std::nearbyint(b * 127.0 / 128);
+    EXPECT_EQ(b, std::nearbyint(s * 128 / 127)) << b;
+  }
+  EXPECT_GT(seen.size(), 80u);
+  // The pattern buttons pick the pattern group's record.
+  const TGUIParam& pickup = p.Params[ParamOf(p, 0, "Pickup Pat.")];
+  Click(&w, pickup.X + 60, pickup.Y + 3);
+  EXPECT_EQ(w.SelectedPattern(), 406);
+  EXPECT_EQ(p.Groups[2].Data, Live().Layers[0].Patterns[kPatPickup]);
+  // Clear keeps Hit.
+  const TGUIParam& hit = p.Params[ParamOf(p, 0, "Hit")];
+  Click(&w, hit.X + 50, hit.Y + 4);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Hit), 128);
+  Click(&w, kHeaderLeft[3] + 30, 14);
+  EXPECT_EQ(LoadRelaxed(Live().Layers[0].Hit), 128);
+}
+
+// Drawing across the pattern editor sets each column once, on entering it;
+// moving inside a column changes nothing; no recalculation.
+TEST_F(DorineModuleTest, DrawingAPattern) {
+  TFo_VeskDisp& w = Shown(synth);
+  const vcl::TRect r = w.Panel().PatternRect;
+  const int width = r.Right - r.Left, height = r.Bottom - r.Top;
+  uint8_t* pattern = Live().Layers[0].Patterns[kPatAttack127];
+  auto columnX = [&](int a) { return r.Left + 8 + a * (width - 16) / 8; };
+  auto valueAt = [&](int y) { return std::clamp(128 - ((y - r.Top - 8) * 128) / (height - 16), 0, 128); };
+  const int32_t changed = synth.PlugChanged();
+  const int y1 = r.Top + 20;
+  MouseDown(&w, columnX(0), y1);
+  EXPECT_EQ(pattern[0], valueAt(y1));
+  MouseMove(&w, columnX(0) + 1, r.Top + 60);  // same column
+  EXPECT_EQ(pattern[0], valueAt(y1));
+  for (int a = 1; a <= 8; ++a) MouseMove(&w, columnX(a), r.Top + 8 + 7 * a);
+  MouseUp(&w, columnX(8), r.Top + 64);
+  for (int a = 1; a <= 8; ++a) EXPECT_EQ(pattern[a], valueAt(r.Top + 8 + 7 * a)) << a;
+  EXPECT_EQ(pattern[9], 64);  // beyond the nine columns
+  EXPECT_EQ(synth.PlugChanged(), changed);
+  // After the release moves draw nothing.
+  MouseMove(&w, columnX(4), r.Top + 10);
+  EXPECT_EQ(pattern[4], valueAt(r.Top + 8 + 28));
+}
+
+}  // namespace
+}  // namespace tw::layer::test
