@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "plugins/common/layersynth/dorine_engine.h"
 #include "plugins/common/layersynth/library/layer_editor.h"
 #include "plugins/common/layersynth/library/layer_panel.h"
+#include "plugins/common/preset/pluglib2.h"
+#include "tests/support/temp_home.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
 
 namespace tw::layer::test {
@@ -264,6 +267,63 @@ TEST_F(KalvexModuleTest, ClearAndProgramFiles) {
   Click(&w, kHeaderLeft[2] + 30, 14);  // Load
   EXPECT_EQ(LoadRelaxed(Live().Layers[0].Osc1.Level), level);
   EXPECT_EQ(vcl::testkit::LastFileDialog().filter, "*.kalvex|*.kalvex");
+}
+
+// Kalvex's module started as the export glue starts it, with its own SetData
+// and GetData as the Library's callbacks.
+class KalvexLibraryTest : public ::testing::Test {
+ protected:
+  KalvexLibraryTest() {
+    vcl::testkit::EnsureApplication();
+    live = &synth;
+    synth.StartUp([](void* b, int32_t n) { live->EntrySetData(b, n); },
+                  [](void** b, int32_t* n) { live->EntryGetData(b, n); });
+  }
+  ~KalvexLibraryTest() override {
+    synth.EntryDestroy();
+    live = nullptr;
+  }
+
+  static inline LayerModule<KalvexEngine>* live = nullptr;
+  tw::test::TempHome home;
+  tw::test::TempConfig config{home};
+  LayerModule<KalvexEngine> synth{kKalvex};
+};
+
+// The Library button: the programs folder beside the program (no plug-in
+// path yet); a recalled program keeps the Mix Mode in force, and the window
+// shows what was recalled.
+TEST_F(KalvexLibraryTest, RecallsAProgramKeepingTheMixMode) {
+  TFo_VeskDisp& w = Shown(synth);
+  EXPECT_EQ(w.ProgramsFolder(), home.Path() + "kalvexprograms/");
+  uint8_t bytes[kLayerPatchSize];
+  WriteLayerPatch(synth.State, bytes);
+  TLayerSynthPatch program{};
+  ASSERT_TRUE(ReadLayerPatch(bytes, kLayerPatchSize, program));
+  program.Layers[0].Osc1.Level = 7;
+  program.MixMode = 5;
+  WriteLayerPatch(program, bytes);
+  ASSERT_TRUE(std::filesystem::create_directories(home.Path() + "kalvexprograms/Bank"));
+  ASSERT_TRUE(tw::test::WriteFile(home.Path() + "kalvexprograms/Bank/soft.kalvex",
+                                  std::string(reinterpret_cast<const char*>(bytes), kLayerPatchSize)));
+  StoreRelaxed(synth.State.MixMode, int32_t{2});
+  bool ran = false;
+  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
+    ran = true;
+    auto* lib = dynamic_cast<plug::files::TFo_PlugLib*>(dialog);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(synth.LibraryOpen());
+    ASSERT_EQ(lib->Li_Recall->Items()->Count(), 1);
+    const vcl::TRect r = lib->Li_Recall->ItemRect(0);
+    Click(lib->Li_Recall, r.Left + 4, (r.Top + r.Bottom) / 2);
+    Click(lib->Bu_OK);
+  });
+  Click(&w, kHeaderLeft[0] + 30, 14);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(synth.LibraryOpen());
+  EXPECT_EQ(LoadRelaxed(synth.State.Layers[0].Osc1.Level), 7);
+  EXPECT_EQ(LoadRelaxed(synth.State.MixMode), 2);
+  EXPECT_EQ(w.GetParamByte(ParamOf(w.Panel(), 0, "Level")), 7);
 }
 
 TEST_F(DorineModuleTest, DorinesPanelAndZoneSliders) {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/os/program_folder.h"
 #include "platform/vcl/extctrls.h"
 #include "effects/editors/kit/synth_effect_editor.h"
 #include "plugins/common/layersynth/layer_patch.h"
 #include "plugins/common/layersynth/library/layer_effect_names.h"
 #include "plugins/common/layersynth/string_patch.h"
+#include "plugins/common/preset/pluglib2.h"
 #include "plugins/common/shell/plug_module.h"
 #include "plugins/common/synthground/relaxed.h"
 #include "plugins/common/widgets/plugin_draw.h"
@@ -356,7 +358,7 @@ void TFo_VeskDisp::MouseDown(vcl::TMouseButton button, int x, int y) {
     if (x >= kHeaderLeft[1] && x <= kHeaderLeft[1] + kHeaderButtonWidth) return SaveClick();
     if (x >= kHeaderLeft[2] && x <= kHeaderLeft[2] + kHeaderButtonWidth) return LoadClick();
     if (x >= kHeaderLeft[3] && x <= kHeaderLeft[3] + kHeaderButtonWidth) return ClearClick();
-    if (x >= kHeaderLeft[0] && x <= kHeaderLeft[0] + kHeaderButtonWidth) return;  // the program library
+    if (x >= kHeaderLeft[0] && x <= kHeaderLeft[0] + kHeaderButtonWidth) return LibraryClick();
   }
   for (int i = 0; i < kLayers; ++i) {
     const TGUIDIB& tone = *g.ToneButtons[i];
@@ -467,6 +469,27 @@ void TFo_VeskDisp::PatternTo(int x, int y) {
     DrawPatternGraph(true);
   }
   patternColumn_ = column;
+}
+
+std::string TFo_VeskDisp::ProgramsFolder() const {
+  // Beside the library's file; beside the program until the host says where.
+  const std::string base = Module().PlugPath().empty() ? ProgramFolder() : Module().PlugPath();
+  return JoinPath(base, synth_.StringModel() ? "dorineprograms" : "kalvexprograms") + "/";
+}
+
+void TFo_VeskDisp::LibraryClick() {
+  const plug::TOnTopPause pause(*this);
+  // While the Library runs, a recalled program keeps the Mix Mode in force.
+  synth_.SetLibraryOpen(true);
+  try {
+    plug::files::ShowPlugLibrary2(ProgramsFolder(), synth_.StringModel() ? ".dorine" : ".kalvex",
+                                  Module().SetDataProc(), Module().GetDataProc(), Left(), Top());
+  } catch (...) {
+    synth_.SetLibraryOpen(false);
+    throw;
+  }
+  synth_.SetLibraryOpen(false);
+  FormPaint();
 }
 
 void TFo_VeskDisp::SaveClick() {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/graphics.h"
@@ -79,6 +80,10 @@ class TFo_VeskDisp : public plug::TPlugEditor {
   void MouseDown(vcl::TMouseButton button, int x, int y);
   void MouseMove(int x, int y);
   void MouseUp(vcl::TMouseButton button);
+  // The program library of the synth's programs folder ("kalvexprograms/" or
+  // "dorineprograms/" beside the library).
+  void LibraryClick();
+  std::string ProgramsFolder() const;
   void SaveClick();
   void LoadClick();
   void ClearClick();
