@@ -513,6 +513,8 @@ TEST_F(AudioEntryWindow, TheWaveformRowDrawsFromTheTakesPeakFileOfVersion100Only
   AppSetting->SetWaveColor(vcl::clRed);
   const std::string take = project().TakePath(project().GetAudioEntry(0).FileName.View());
   ASSERT_TRUE(BuildOverview(take, OverviewPathFor(take)));
+  // The main window's timer may have built the other take's peak file already.
+  fs::remove(OverviewPathFor(project().TakePath(project().GetAudioEntry(1).FileName.View())));
   auto redPixels = [this](int row) {
     int n = 0;
     vcl::TCanvas& c = *win->WaveBitmap->Canvas();
