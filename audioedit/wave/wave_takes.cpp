@@ -196,6 +196,25 @@ class WaveRewrite {
   bool committed_ = false;
 };
 
+// Rewrites frames s .. e - 1 block by block: fn changes each block read into
+// buf (got frames) before it is written back.
+WaveEditResult WaveRewriteBlocks(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress,
+                                 const std::function<void(TFlexFileBuf& buf, int32_t got)>& fn) {
+  WaveRewrite w(t, t.frames, progress);
+  WaveEditResult r = w.Begin(s);
+  if (r != WaveEditResult::Done) return r;
+  int64_t left = e - s;
+  while (left > 0 && !w.Failed()) {
+    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got <= 0) break;
+    fn(w.buf, got);
+    w.Put(0, got);
+    left -= got;
+    w.Count(got);
+  }
+  return w.Finish(e);
+}
+
 WaveEditResult WaveOpenClip(TFlexFileBuf& clip, const std::string& folder, int channels, int32_t& frames) {
   frames = WaveClipFrames(folder, channels);
   if (frames < 0) return WaveEditResult::SourceFailed;
@@ -374,19 +393,9 @@ WaveEditResult WaveTimeInsert(WaveTakes& t, int32_t s, int32_t e, const WaveProg
 
 WaveEditResult WaveSwapChannels(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
   if (t.Channels() != 2) return WaveEditResult::Nothing;
-  WaveRewrite w(t, t.frames, progress);
-  WaveEditResult r = w.Begin(s);
-  if (r != WaveEditResult::Done) return r;
-  int64_t left = e - s;
-  while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
-    std::swap_ranges(w.buf.Channel(0), w.buf.Channel(0) + got * w.buf.BytesPerSample(), w.buf.Channel(1));
-    w.Put(0, got);
-    left -= got;
-    w.Count(got);
-  }
-  return w.Finish(e);
+  return WaveRewriteBlocks(t, s, e, progress, [](TFlexFileBuf& buf, int32_t got) {
+    std::swap_ranges(buf.Channel(0), buf.Channel(0) + got * buf.BytesPerSample(), buf.Channel(1));
+  });
 }
 
 WaveEditResult WaveReverse(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
@@ -411,39 +420,19 @@ WaveEditResult WaveReverse(WaveTakes& t, int32_t s, int32_t e, const WaveProgres
 
 WaveEditResult WaveProcessFloat(WaveTakes& t, int32_t s, int32_t e, const std::function<void(TFlexBuf&)>& fn,
                                 const WaveProgress& progress) {
-  WaveRewrite w(t, t.frames, progress);
-  WaveEditResult r = w.Begin(s);
-  if (r != WaveEditResult::Done) return r;
-  int64_t left = e - s;
-  while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
-    w.buf.SetFormat(33);
-    fn(w.buf);
-    w.buf.Clip(t.bits);
-    w.Put(0, got);
-    left -= got;
-    w.Count(got);
-  }
-  return w.Finish(e);
+  return WaveRewriteBlocks(t, s, e, progress, [&](TFlexFileBuf& buf, int32_t /*got*/) {
+    buf.SetFormat(33);
+    fn(buf);
+    buf.Clip(t.bits);
+  });
 }
 
 WaveEditResult WaveInvert(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
-  WaveRewrite w(t, t.frames, progress);
-  WaveEditResult r = w.Begin(s);
-  if (r != WaveEditResult::Done) return r;
-  int64_t left = e - s;
-  while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
-    w.buf.SetFormat(65);
-    w.buf.Gain(-1.0f);
-    w.buf.Clip(t.bits);
-    w.Put(0, got);
-    left -= got;
-    w.Count(got);
-  }
-  return w.Finish(e);
+  return WaveRewriteBlocks(t, s, e, progress, [&](TFlexFileBuf& buf, int32_t /*got*/) {
+    buf.SetFormat(65);
+    buf.Gain(-1.0f);
+    buf.Clip(t.bits);
+  });
 }
 
 WaveEditResult WaveNormalize(WaveTakes& t, int32_t s, int32_t e, const WaveProgress& progress) {
@@ -465,21 +454,11 @@ WaveEditResult WaveNormalize(WaveTakes& t, int32_t s, int32_t e, const WaveProgr
     for (float p : peaks) peak = std::max(peak, p);
   }
   const float gain = peak > 0 ? 1.0f / peak : 1.0f;
-  WaveRewrite w(t, t.frames, progress);
-  WaveEditResult r = w.Begin(s);
-  if (r != WaveEditResult::Done) return r;
-  int64_t left = e - s;
-  while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
-    w.buf.SetFormat(65);
-    w.buf.Gain(gain);
-    w.buf.Clip(t.bits);
-    w.Put(0, got);
-    left -= got;
-    w.Count(got);
-  }
-  return w.Finish(e);
+  return WaveRewriteBlocks(t, s, e, progress, [&](TFlexFileBuf& buf, int32_t /*got*/) {
+    buf.SetFormat(65);
+    buf.Gain(gain);
+    buf.Clip(t.bits);
+  });
 }
 
 WaveEditResult WaveFade(WaveTakes& t, int32_t s, int32_t e, bool fadeIn, bool curve, double factor,
@@ -507,21 +486,11 @@ WaveEditResult WaveFade(WaveTakes& t, int32_t s, int32_t e, bool fadeIn, bool cu
     step = static_cast<float>(m);
     gain = fadeIn ? static_cast<float>(std::pow(m, static_cast<double>(2 - len))) : static_cast<float>(m);
   }
-  WaveRewrite w(t, t.frames, progress);
-  WaveEditResult r = w.Begin(s);
-  if (r != WaveEditResult::Done) return r;
-  int64_t left = len;
-  while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
-    w.buf.SetFormat(65);
-    w.buf.Ramp(kind, gain, step, 0, got);
-    w.buf.Clip(t.bits);
-    w.Put(0, got);
-    left -= got;
-    w.Count(got);
-  }
-  return w.Finish(e);
+  return WaveRewriteBlocks(t, s, e, progress, [&](TFlexFileBuf& buf, int32_t got) {
+    buf.SetFormat(65);
+    buf.Ramp(kind, gain, step, 0, got);
+    buf.Clip(t.bits);
+  });
 }
 
 WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind, std::vector<std::string>& out,
