@@ -107,6 +107,20 @@ void TEffectSlotEditor::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& A
   Action = Mode == 0 ? vcl::caFree : vcl::caHide;
 }
 
+void TEffectSlotEditor::TogglePreviewTransport(bool playing) {
+  if (host_.IsCountingIn() || host_.IsRecording()) {
+    host_.EndRecording(true);
+  } else if (host_.GetPlayMode() <= 0) {
+    host_.SetPlaying(!playing);
+  } else if (playing) {
+    host_.SetPlaying(false);
+  } else {
+    host_.APlayStandby1();
+    host_.SetPlaying(true);
+    host_.APlay();
+  }
+}
+
 void TEffectSlotEditor::Ti_CheckPlayingTimer(vcl::TObject* /*Sender*/) {
   Bu_Preview->SetDown(host_.GetPlaying());
   if (Mode != 0) return;
@@ -182,17 +196,7 @@ void TFo_IE::Bu_PreviewClick(vcl::TObject* /*Sender*/) {
     host_.Locate(PreviewTick, false);
     vcl::Application->ProcessMessages();
   }
-  if (host_.IsCountingIn() || host_.IsRecording()) {
-    host_.EndRecording(true);
-  } else if (host_.GetPlayMode() <= 0) {
-    host_.SetPlaying(!playing);
-  } else if (playing) {
-    host_.SetPlaying(false);
-  } else {
-    host_.APlayStandby1();
-    host_.SetPlaying(true);
-    host_.APlay();
-  }
+  TogglePreviewTransport(playing);
 }
 
 // ===================================================================== TFo_SE
@@ -227,17 +231,7 @@ std::string TFo_SE::WindowCaption() const {
 
 void TFo_SE::Bu_PreviewClick(vcl::TObject* /*Sender*/) {
   const bool playing = host_.GetPlaying();
-  if (host_.IsCountingIn() || host_.IsRecording()) {
-    host_.EndRecording(true);
-  } else if (host_.GetPlayMode() <= 0) {
-    host_.SetPlaying(!playing);
-  } else if (playing) {
-    host_.SetPlaying(false);
-  } else {
-    host_.APlayStandby1();
-    host_.SetPlaying(true);
-    host_.APlay();
-  }
+  TogglePreviewTransport(playing);
   if (playing) host_.Locate(PreviewTick, false);
 }
 

@@ -67,6 +67,10 @@ class TEffectSlotEditor : public TEffectTypeEditor {
   int32_t& HeadType() override { return Effect.EffectType; }
   ParamArray& HeadParams() override { return Effect.Params; }
   void WriteThrough(bool pump) override;
+  // Preview: ends a count-in or recording, else starts or stops the
+  // transport (playing: its state at the press), in audio play mode with
+  // the audio side made ready first.
+  void TogglePreviewTransport(bool playing);
 
   EffectEditorHost& host_;
 };
