@@ -12,6 +12,8 @@
 #include "plugins/common/sampleplayer/sampler_module.h"
 #include "plugins/common/sampleplayer/sampler_window.h"
 #include "plugins/common/shell/plug_description.h"
+#include "plugins/common/synthground/harness/synth_harness.h"
+#include "tests/plugins/in_process_null.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/sampleplayer/sampler_test_support.h"
 #include "tests/support/temp_home.h"
@@ -304,6 +306,34 @@ TEST_F(SamplerWindow, ScrollControlsRepeatWhileHeld) {
   EXPECT_EQ(w->ListTop, 1);
   Click(w, 190, 250);
   EXPECT_EQ(w->ListTop, 19);
+}
+
+// The window of the library as the program loads it: shown by the host, its
+// Clear button empties the block the host reads back.
+TEST(SamplerWindowHost, TheLoadedLibrarysWindow) {
+  vcl::testkit::EnsureApplication();
+  tw::test::TempHome home;
+  TSynthHarness h("Noramb");
+  ASSERT_TRUE(h.Loaded()) << h.Failure();
+  h.SetRate(44100);
+  TSamplePlayerState s;
+  s.Samples[0] = MakeSample({1, 2, 3, 4}, 16, 1, 44100);
+  std::vector<uint8_t> block = SavedBlock(s);
+  h.Rec().SetData(block.data(), static_cast<int32_t>(block.size()));
+  h.Rec().SetText("Track 2");
+  h.Rec().Show();
+  vcl::testkit::ProcessEvents();
+  vcl::TForm* form = tw::test::FindForm("Noramb  Track 2");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ClientWidth(), 512);
+  EXPECT_EQ(form->ClientHeight(), 300);
+  Click(form, 470, 16);  // Clear
+  void* none = nullptr;
+  int32_t size = 0;
+  h.Rec().GetData(&none, &size);
+  EXPECT_EQ(size, 3596);
+  vcl::testkit::PressKey(form, vcl::VK_ESCAPE);
+  EXPECT_FALSE(form->Visible());
 }
 
 }  // namespace
