@@ -2,11 +2,13 @@
 // scope the request's target; -1 the input quantize settings) and event
 // change (its scope, the form's Tag, the request's target) and controller
 // data (on the request's track, channel (slot), start and end positions and
-// the kind offered first).
+// the kind offered first) and the special-event editor (its choice through
+// SpecialEventChoice).
 
 #include "midiedit/dialogs/create_control_dialog.h"
 #include "midiedit/dialogs/note_change_dialog.h"
 #include "midiedit/dialogs/quantize_dialog.h"
+#include "midiedit/dialogs/special_events.h"
 #include "midiedit/midiedit_windows.h"
 
 namespace tw {
@@ -39,6 +41,9 @@ void RegisterEditDialogs(WindowRegistry& windows) {
     dialog->KindPreset = request.preset;
     dialog->Scope = request.target >= 0 && request.target <= 2 ? request.target : 0;
     return dialog;
+  });
+  windows.Register(WindowKind::SpecialEventsDialog, [](const WindowRequest& request) -> vcl::TForm* {
+    return vcl::CreateForm<TFo_SpEdit>(OwnerOf(request));
   });
 }
 
