@@ -7,7 +7,9 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/automation_capture.h"
 #include "audio/engine/live_engine.h"
+#include "audio/peak_cache.h"
 #include "audioedit/mixers/mixer_common.h"
+#include "audioedit/tracks/audio_track_window.h"
 #include "core/edit/common_helpers.h"
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
@@ -48,12 +50,6 @@ vcl::TColor Blend(vcl::TColor a, vcl::TColor b, float t) {
   return static_cast<vcl::TColor>(BlendColor(pa, pb, t) & 0xFFFFFF);
 }
 
-std::string TwoDigits(int64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
-  return buf;
-}
-
 int ValueOfWord(int32_t word) { return (word & 0xFFFF) - 256; }
 
 }  // namespace
@@ -63,13 +59,7 @@ int AControlGridStep(int z) { return kACGrids[std::clamp(z, 0, 12)]; }
 int AControlLabelStep(int z) { return kACLabels[std::clamp(z, 0, 12)]; }
 int AControlMeasureStep(int z) { return kACMeasures[std::clamp(z, 0, 12)]; }
 
-std::string AControlClockLabel(int64_t t, int z) {
-  std::string s;
-  if (t >= 36000000) s = TwoDigits((t / 36000000) % 60) + ":";
-  s += TwoDigits((t / 600000) % 60) + ":" + TwoDigits((t / 10000) % 60);
-  if (z >= 7) s += "." + TwoDigits((t / 100) % 100);
-  return s;
-}
+std::string AControlClockLabel(int64_t t, int z) { return RulerClockLabel(t, z); }
 
 // ------------------------------------------------------------------ the form
 
@@ -447,9 +437,110 @@ void TFo_AControl::DrawPoints(vcl::TCanvas& c) {
   }
 }
 
-void TFo_AControl::DrawAudioBackground(vcl::TCanvas& /*c*/) {
-  // The edited track's audio behind the points is drawn by the lane code of
-  // the audio-track window; not shown here yet.
+// Up to count items of type T from byte offset of a file; fewer at its end,
+// none when it cannot be read.
+template <class T>
+std::vector<T> ReadBackgroundItems(const std::string& path, int64_t offset, int64_t count) {
+  std::vector<T> items;
+  if (count <= 0 || offset < 0) return items;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return items;
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
+    items.resize(static_cast<size_t>(count));
+    items.resize(std::fread(items.data(), sizeof(T), items.size(), f));
+  }
+  std::fclose(f);
+  return items;
+}
+
+// The edited track's audio, faint behind the points: from the peak cache at
+// coarse zoom, from the take itself closer in; a missing or foreign file
+// leaves its piece empty.
+void TFo_AControl::DrawAudioBackground(vcl::TCanvas& c) {
+  const int W = BitmapWidth();
+  const int H = BitmapHeight();
+  const int mid = (H - 18) / 2 + 18;
+  const int half = std::min(H - 18, 256) / 2;
+  const double rate = project_.GetSampleRate();
+  if (rate <= 0 || half <= 0) return;
+  const bool peaks = LaneDrawsFromPeaks(static_cast<int>(rate), Zoom);
+  const bool normalize = AppSetting != nullptr && AppSetting->GetNormalizeWave();
+  const vcl::TColor wave = AppSetting != nullptr ? static_cast<vcl::TColor>(AppSetting->GetWaveColor()) : vcl::clBlack;
+  c.Pen()->SetColor(Blend(wave, vcl::clWhite, 0.75f));
+  c.Pen()->SetWidth(1);
+  const int scale = Scale();
+  const int n = project_.GetAudioEventCount();
+  for (int i : AllEvents) {
+    if (i >= n) continue;
+    const TAEvent& e = project_.GetAudioEvent(i);
+    if (e.Track != EditedTrack || !IsRegion(e) || e.Word >= project_.GetAudioEntryCount()) continue;
+    const int64_t end = e.NextStart == kNoNextStart ? RightTime : e.NextStart;
+    if (end <= LeftTime || e.Start >= RightTime) continue;
+    const int x1 = static_cast<int>(std::max<int64_t>(-1, (e.Start - LeftTime) / scale));
+    const int x2 = static_cast<int>(std::min<int64_t>(W - 2, (end - LeftTime) / scale));
+    if (x2 <= x1) continue;
+    const std::string name(project_.GetAudioEntry(e.Word).FileName.View());
+    std::string overviewName = name;
+    const std::string overview = OverviewPathOf(overviewName);
+    const bool hasOverview = OverviewExists(name);
+    std::vector<int16_t> head;
+    if (hasOverview) head = ReadBackgroundItems<int16_t>(overview, 0, 2);
+    const bool goodOverview = head.size() == 2 && head[0] == 100;
+    // Column x covers the entry's times from t(x) on.
+    auto time = [&](int x) { return static_cast<double>(x) * scale + LeftTime - e.Start + e.Offset; };
+    auto column = [&](int x, int hi, int lo, int norm) {
+      c.MoveTo(x + 33, mid - half * hi / norm);
+      c.LineTo(x + 33, mid - half * lo / norm);
+    };
+    if (peaks) {
+      if (!goodOverview) continue;
+      const int norm = normalize && head[1] != 0 ? head[1] : 0x8000;
+      auto index = [&](int x) { return static_cast<int64_t>(std::nearbyint(rate * time(x) / 2560000)); };
+      const int64_t from = std::max<int64_t>(0, index(x1));
+      const int64_t to = std::max(from, index(x2));
+      const std::vector<int16_t> items = ReadBackgroundItems<int16_t>(overview, 8 + 4 * from, 2 * (to - from));
+      const int64_t have = static_cast<int64_t>(items.size()) / 2;
+      for (int x = x1; x < x2; ++x) {
+        int hi = 0, lo = 0;
+        for (int64_t j = std::max(index(x), from); j < index(x + 1); ++j) {
+          if (j - from >= have) break;
+          hi = std::max<int>(hi, items[static_cast<size_t>(2 * (j - from))]);
+          lo = std::min<int>(lo, items[static_cast<size_t>(2 * (j - from) + 1)]);
+        }
+        column(x, hi, lo, norm);
+      }
+      continue;
+    }
+    std::string takeName = name;
+    const std::string take = TakePathOf(takeName);
+    if (!TakeExists(name)) continue;
+    const int norm = normalize && goodOverview && head[1] != 0 ? head[1] : 0x8000;
+    const std::vector<int16_t> takeHead = ReadBackgroundItems<int16_t>(take, 4, 1);
+    const int bits = takeHead.empty() || takeHead[0] == 0 ? 16 : takeHead[0];
+    if (bits != 16 && bits != 24) continue;
+    const int w = bits / 8;
+    auto index = [&](int x) { return static_cast<int64_t>(std::nearbyint(rate * time(x) / 10000)); };
+    const int64_t from = std::max<int64_t>(0, index(x1));
+    const int64_t to = std::max(from, index(x2));
+    const std::vector<uint8_t> bytes = ReadBackgroundItems<uint8_t>(take, 8 + w * from, w * (to - from));
+    const int64_t have = static_cast<int64_t>(bytes.size()) / w;
+    for (int x = x1; x < x2; ++x) {
+      const int64_t j0 = std::max(index(x), from);
+      const int64_t j1 = index(x + 1);
+      if (j0 >= j1) continue;
+      int hi = -32768, lo = 32767;
+      for (int64_t j = j0; j < j1; ++j) {
+        int v = 0;  // past the end of the file: silence
+        if (j - from < have) {
+          const uint8_t* p = bytes.data() + (j - from) * w + (w - 2);
+          v = static_cast<int16_t>(p[0] | p[1] << 8);
+        }
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+      column(x, hi, lo, norm);
+    }
+  }
 }
 
 void TFo_AControl::FormPaint(int mode) {

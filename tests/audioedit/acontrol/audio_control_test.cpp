@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/audio_project.h"
@@ -16,6 +17,8 @@
 #include "core/settings/app_status.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_window.h"
+#include "shell/widgets/fdib.h"
+#include "core/settings/app_setting.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -209,6 +212,82 @@ TEST_F(AudioControl, WithAllTracksEditedADrawingAppliesToEveryShownTrack) {
   tk::MouseUp(w, At(w, 30000, 0).X, At(w, 30000, 0).Y, vcl::mbRight);
   EXPECT_TRUE(Points(0, 0).empty()) << "the right button erases";
   EXPECT_TRUE(Points(3, 0).empty());
+}
+
+// A take of samples 16-bit samples alternating +v and -v, and its entry.
+int AddAlternatingTake(AudioProject& p, const std::string& folder, const std::string& name, int samples, int16_t v) {
+  std::string bytes = {'\x44', '\xAC', 0, 0, 16, 0, 0, 0};
+  for (int i = 0; i < samples; ++i) {
+    const int16_t x = i % 2 == 1 ? static_cast<int16_t>(-v) : v;
+    bytes += static_cast<char>(x & 0xFF);
+    bytes += static_cast<char>((x >> 8) & 0xFF);
+  }
+  EXPECT_TRUE(test::WriteFile(folder + name, bytes));
+  EXPECT_TRUE(p.AddAudioEntry(name)) << name;
+  return p.GetAudioEntryCount() - 1;
+}
+
+// A peak cache of a version, a peak and groups entries of (max, min).
+void WriteOverview(const std::string& path, int16_t version, int16_t peak, int groups, int16_t max, int16_t min) {
+  std::string bytes = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8),
+                       static_cast<char>(peak & 0xFF), static_cast<char>(peak >> 8), 0, 0, 0, 0};
+  for (int i = 0; i < groups; ++i) {
+    for (int16_t v : {max, min}) {
+      bytes += static_cast<char>(v & 0xFF);
+      bytes += static_cast<char>((v >> 8) & 0xFF);
+    }
+  }
+  ASSERT_TRUE(test::WriteFile(path, bytes));
+}
+
+TEST_F(AudioControl, TheEditedTracksAudioIsDrawnFaintlyBehindThePoints) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  // The take holds +-16384; its peak cache claims full scale, so each
+  // drawing tells where it came from.
+  const int rate = p.GetSampleRate();
+  // (Written once the window is open: the main window would otherwise
+  // rebuild the cache from the take meanwhile.)
+  p.CreateATrack(0);
+  TFo_AControl* w = Open(0);
+  ASSERT_NE(w, nullptr);
+  const int entry = AddAlternatingTake(p, home.Path(), "w.WAF", rate * 10, 16384);
+  WriteOverview(home.Path() + "w.wvd", 100, 32767, rate * 10 / 256 + 1, 32767, -32768);
+  p.InsertAudioEvent(0, 0, 0, 0, entry);
+  p.InsertAudioEvent(0, 100000, 0, 0, kStopMarker);
+  w->RefreshEvent();
+  const int H = w->BitmapHeight();
+  const int mid = (H - 18) / 2 + 18;
+  const int half = std::min(H - 18, 256) / 2;
+  const vcl::TColor faint = vcl::ColorToRGB(static_cast<vcl::TColor>(
+      BlendColor(static_cast<TPixel>(vcl::ColorToRGB(AppSetting->GetWaveColor()) & 0xFFFFFF), 0xFFFFFF, 0.75f)));
+  // The value grid's lines are drawn over the audio.
+  const std::vector<int> grid = {mid, (H - 18) / 4 + 18, (3 * H - 54) / 4 + 18};
+  auto onGrid = [&](int y) { return std::find(grid.begin(), grid.end(), y) != grid.end(); };
+  auto top = [&](int x) {
+    for (int y = 19; y < H; ++y) {
+      if (onGrid(y)) continue;
+      if ((vcl::ColorToRGB(w->Picture()->Canvas()->Pixels(x, y)) & 0xFFFFFF) == (faint & 0xFFFFFF)) return y;
+    }
+    return -1;
+  };
+  const int x = 100;
+  for (const auto& [zoom, expected] : {std::pair{4, mid - half * 32767 / 0x8000}, std::pair{8, mid - half / 2}}) {
+    SCOPED_TRACE(zoom);
+    w->SetZoom(zoom);
+    EXPECT_EQ(top(x), onGrid(expected) ? expected + 1 : expected);
+  }
+  // Past the track's audio, and with "All" edited, nothing is drawn.
+  w->SetZoom(4);
+  EXPECT_EQ(top(33 + 100000 / AControlScale(4) + 5), -1);
+  w->Sc_TrackClick(false);
+  ASSERT_EQ(w->EditedTrack, -1);
+  EXPECT_EQ(top(x), -1);
+  // A peak cache of another version draws nothing at coarse zoom.
+  w->Sc_TrackClick(true);
+  WriteOverview(home.Path() + "w.wvd", 99, 32767, rate * 10 / 256 + 1, 32767, -32768);
+  w->FormPaint(0);
+  EXPECT_EQ(top(x), -1);
 }
 
 TEST_F(AudioControl, ReadsPositionAndValueUnderThePointer) {
