@@ -19,32 +19,13 @@ namespace {
 
 constexpr int kWaveBox = 65;
 
-vcl::TLabel* FieldLabel(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int32_t id,
-                        const char* own) {
-  auto* l = NewControl<vcl::TLabel>(owner, parent, left, top + 3, 64, 16, own);
-  l->SetTag(id);
-  return l;
-}
-
 }  // namespace
 
 TFo_CreateC::TFo_CreateC(vcl::TComponent* owner, Sequencer& seq)
     : vcl::TForm(owner), Trial(this, seq, this, vcl::Rect(8, 300, 88, 325)), Notes(this), seq_(seq) {
-  SetBorderStyle(vcl::bsDialog);
-  SetFormStyle(vcl::fsStayOnTop);
-  SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
-  SetCaption("コントロールの作成");
-  SetClientSize(420, 334);
+  SetUpEditDialogFrame(*this, "コントロールの作成", 420, 334);
   Build();
-  OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();  // the result stays
-    }
-  };
 }
 
 std::array<ValueField, 3> TFo_CreateC::AddPosition(int top) {
@@ -57,27 +38,27 @@ std::array<ValueField, 3> TFo_CreateC::AddPosition(int top) {
 }
 
 void TFo_CreateC::Build() {
-  FieldLabel(this, this, 8, 8, 0x400F0002, "開始:");
+  AddFieldLabel(this, this, 8, 8, 0x400F0002, "開始:");
   StartMBT = AddPosition(8);
-  FieldLabel(this, this, 8, 34, 0x400F0004, "終了:");
+  AddFieldLabel(this, this, 8, 34, 0x400F0004, "終了:");
   EndMBT = AddPosition(34);
 
-  FieldLabel(this, this, 260, 8, 0x7F000002, "トラック:");
+  AddFieldLabel(this, this, 260, 8, 0x7F000002, "トラック:");
   Ed_Track = NewControl<vcl::TEdit>(this, this, 330, 8, 48, 21);
   Sc_Track = NewControl<vcl::TUpDown>(this, this, 378, 8, 16, 21);
   Ed_Track->OnChange = [this](vcl::TObject*) { Ed_TrackChange(); };
   Sc_Track->OnClick = [this](vcl::TObject*, vcl::TUDBtnType b) { Ed_Track->SetText(StepTrackText(Ed_Track->Text(), b)); };
-  FieldLabel(this, this, 260, 34, 0x7F000003, "チャンネル:");
+  AddFieldLabel(this, this, 260, 34, 0x7F000003, "チャンネル:");
   Ch = AddValueField(this, this, 330, 34, 48, 1, 16, 1);
   Ch.Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
 
-  FieldLabel(this, this, 8, 62, 0x400F0003, "イベント:");
+  AddFieldLabel(this, this, 8, 62, 0x400F0003, "イベント:");
   Co_Event = NewControl<vcl::TComboBox>(this, this, 72, 62, 200, 21);
   Co_Event->SetStyle(vcl::csDropDownList);
   Co_Event->SetDropDownCount(24);
   Co_Event->OnClick = [this](vcl::TObject*) { Co_EventClick(); };
   Co_Event->OnChange = [this](vcl::TObject*) { EditChange(); };
-  FieldLabel(this, this, 280, 62, 0x400F0001, "ノート:");
+  AddFieldLabel(this, this, 280, 62, 0x400F0001, "ノート:");
   Ed_PATTNoteNO = NewControl<vcl::TEdit>(this, this, 330, 62, 48, 21);
   Sc_PATTNoteNO = NewControl<vcl::TUpDown>(this, this, 378, 62, 16, 21);
   Notes.Add(Ed_PATTNoteNO, Sc_PATTNoteNO, [this] { EditChange(); });
@@ -94,20 +75,20 @@ void TFo_CreateC::Build() {
   PC_CControl->OnChange = [this](vcl::TObject*) { EditChange(); };
 
   // Normal: a ramp.
-  FieldLabel(this, TS_Normal, 8, 12, 0x7F000005, "値:");
+  AddFieldLabel(this, TS_Normal, 8, 12, 0x7F000005, "値:");
   ValueL = AddValueField(this, TS_Normal, 80, 12, 56, -8192, 8191, 0);
-  FieldLabel(this, TS_Normal, 160, 12, 0x400F000C, "→");
+  AddFieldLabel(this, TS_Normal, 160, 12, 0x400F000C, "→");
   ValueR = AddValueField(this, TS_Normal, 184, 12, 56, -8192, 8191, 127);
-  FieldLabel(this, TS_Normal, 8, 42, 0x7F000004, "タイプ:");
+  AddFieldLabel(this, TS_Normal, 8, 42, 0x7F000004, "タイプ:");
   Co_Type = NewControl<vcl::TComboBox>(this, TS_Normal, 80, 42, 120, 21);
   Co_Type->SetStyle(vcl::csDropDownList);
-  FieldLabel(this, TS_Normal, 8, 72, 0x400F000B, "間隔:");
+  AddFieldLabel(this, TS_Normal, 8, 72, 0x400F000B, "間隔:");
   NPitch = AddValueField(this, TS_Normal, 80, 72, 56, 0, 9999, 120);
   for (const ValueField* f : {&ValueL, &ValueR, &NPitch}) f->Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
   Co_Type->OnChange = [this](vcl::TObject*) { EditChange(); };
 
   // LFO: a wave.
-  FieldLabel(this, TS_LFO, 8, 8, 0x400F0006, "波形:");
+  AddFieldLabel(this, TS_LFO, 8, 8, 0x400F0006, "波形:");
   Co_Wave = NewControl<vcl::TComboBox>(this, TS_LFO, 80, 8, 80, 21);
   Co_Wave->SetStyle(vcl::csDropDownList);
   struct Row {
@@ -120,7 +101,7 @@ void TFo_CreateC::Build() {
               {&Pitch, 0x400F000B, "間隔:", 1, 9999, 120}};
   int top = 34;
   for (const Row& r : rows) {
-    FieldLabel(this, TS_LFO, 8, top, r.id, r.own);
+    AddFieldLabel(this, TS_LFO, 8, top, r.id, r.own);
     *r.field = AddValueField(this, TS_LFO, 80, top, 56, r.min, r.max, r.position);
     r.field->Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
     top += 26;

@@ -26,6 +26,19 @@ ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int l
   return f;
 }
 
+vcl::TLabel* AddFieldLabel(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int32_t id,
+                           const char* own) {
+  auto* l = NewControl<vcl::TLabel>(owner, parent, left, top + 3, 64, 16, own);
+  l->SetTag(id);
+  return l;
+}
+
+void SetUpEditDialogFrame(vcl::TForm& form, const std::string& caption, int clientWidth, int clientHeight) {
+  SetUpDialogFrame(form, caption, clientWidth, clientHeight);
+  form.SetFormStyle(vcl::fsStayOnTop);
+  form.SetPosition(vcl::poOwnerFormCenter);
+}
+
 int TrackSlotOfText(const std::string& text, int fallback) {
   if (text == "Tem") return 0;
   if (text == "Met") return 1;

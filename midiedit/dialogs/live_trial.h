@@ -28,6 +28,16 @@ struct ValueField {
 ValueField AddValueField(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int min,
                          int max, int position);
 
+// A field's label (64 px wide, 3 px below the field's top) whose Tag holds
+// its text id; own is the caption until CaptionsFromTags runs.
+vcl::TLabel* AddFieldLabel(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int32_t id,
+                           const char* own);
+
+// The frame of a bulk edit dialog: a stay-on-top dialog centred on its owner,
+// with its caption, client size and the dialog font; Escape closes it and
+// keeps the trial.
+void SetUpEditDialogFrame(vcl::TForm& form, const std::string& caption, int clientWidth, int clientHeight);
+
 // A track field's text: "Tem" 0, "Met" 1, "Key" 2, a number n slot n + 2;
 // fallback for any other text.
 int TrackSlotOfText(const std::string& text, int fallback);

@@ -21,21 +21,9 @@ constexpr const char* kModeCaption[5] = {"セット", "最大", "最小", "ス�
 
 TFo_NoteC::TFo_NoteC(vcl::TComponent* owner, Sequencer& seq)
     : vcl::TForm(owner), Trial(this, seq, this, vcl::Rect(380, 14, 452, 36)), Notes(this), seq_(seq) {
-  SetBorderStyle(vcl::bsDialog);
-  SetFormStyle(vcl::fsStayOnTop);
-  SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
-  SetCaption("イベントの変更");
-  SetClientSize(460, 396);
+  SetUpEditDialogFrame(*this, "イベントの変更", 460, 396);
   Build();
-  OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();  // the change stays
-    }
-  };
 }
 
 void TFo_NoteC::Build() {

@@ -30,13 +30,6 @@ constexpr vcl::TColor kBeatLine = 0xFF8080;
 constexpr vcl::TColor kBarLine = 0x4040FF;
 constexpr vcl::TColor kCurveColor[3] = {0x0000C0, 0x00A000, vcl::clBlue};
 
-vcl::TLabel* TextLabel(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int32_t id,
-                       const char* own) {
-  auto* l = NewControl<vcl::TLabel>(owner, parent, left, top + 3, 64, 16, own);
-  l->SetTag(id);
-  return l;
-}
-
 }  // namespace
 
 TFo_Quantize::TFo_Quantize(vcl::TComponent* owner, Sequencer& seq, TIniFileB* ini)
@@ -46,12 +39,7 @@ TFo_Quantize::TFo_Quantize(vcl::TComponent* owner, Sequencer& seq, TIniFileB* in
       seq_(seq),
       ini_(ini),
       glyphs_(std::make_unique<vcl::TBitmap>(kNotePaletteWidth, kNotePaletteHeight)) {
-  SetBorderStyle(vcl::bsDialog);
-  SetFormStyle(vcl::fsStayOnTop);
-  SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
-  SetCaption("クオンタイズ");
-  SetClientSize(481, 282);
+  SetUpEditDialogFrame(*this, "クオンタイズ", 481, 282);
   GrooveCurves.fill(100);
   // The note pictures on the button face, cut from one sheet.
   {
@@ -63,21 +51,14 @@ TFo_Quantize::TFo_Quantize(vcl::TComponent* owner, Sequencer& seq, TIniFileB* in
     c.Draw(0, 0, &sheet);
   }
   Build();
-  OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();  // the trial stays
-    }
-  };
   OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { GrooveMouseDown = 0; };
 }
 
 TFo_Quantize::~TFo_Quantize() = default;
 
 void TFo_Quantize::Build() {
-  La_Recall = TextLabel(this, this, 8, 6, 0x40230000, "呼出:");
+  La_Recall = AddFieldLabel(this, this, 8, 6, 0x40230000, "呼出:");
   Co_Preset = NewControl<vcl::TComboBox>(this, this, 60, 6, 220, 21);
   Co_Preset->SetDropDownCount(24);
   Co_Preset->OnSelect = [this](vcl::TObject*) {
@@ -142,7 +123,7 @@ void TFo_Quantize::BuildNormalPage() {
                 {&random, 0x4023000B, "ランダム:", 0, 32767, 0}};
     int top = 44;
     for (const Row& r : rows) {
-      TextLabel(this, g, 8, top, r.id, r.own);
+      AddFieldLabel(this, g, 8, top, r.id, r.own);
       *r.field = AddValueField(this, g, 80, top, 64, r.min, r.max, r.position);
       r.field->Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
       top += 25;
@@ -156,16 +137,16 @@ void TFo_Quantize::BuildNormalPage() {
 }
 
 void TFo_Quantize::BuildGroovePage() {
-  TextLabel(this, TS_Groove, 4, 4, 0x4023000C, "小節:");
+  AddFieldLabel(this, TS_Groove, 4, 4, 0x4023000C, "小節:");
   Meas = AddValueField(this, TS_Groove, 44, 4, 32, 1, 16, 1);
-  TextLabel(this, TS_Groove, 104, 4, 0x4023000D, "拍子:");
+  AddFieldLabel(this, TS_Groove, 104, 4, 0x4023000D, "拍子:");
   Meter = AddValueField(this, TS_Groove, 144, 4, 32, 1, 99, 4);
   NewControl<vcl::TLabel>(this, TS_Groove, 196, 7, 8, 16, "/");
   Co_Meter = NewControl<vcl::TComboBox>(this, TS_Groove, 206, 4, 48, 21);
   Co_Meter->SetStyle(vcl::csDropDownList);
   for (const char* item : {"1", "2", "4", "8", "16", "32"}) Co_Meter->Items()->Add(item);
   Co_Meter->SetItemIndex(2);
-  TextLabel(this, TS_Groove, 264, 4, 0x40230007, "音符:");
+  AddFieldLabel(this, TS_Groove, 264, 4, 0x40230007, "音符:");
   Pa_OnpuG = NewControl<vcl::TPaintBox>(this, TS_Groove, 304, 4, kNoteCellWidth, kNoteCellHeight);
   Sc_OnpuG = NewControl<vcl::TUpDown>(this, TS_Groove, 324, 4, 16, kNoteCellHeight);
   Sc_OnpuG->SetMin(0);
@@ -261,7 +242,7 @@ void TFo_Quantize::BuildChordPage() {
   } rows[] = {{&Pitch, 0x40230011, "間隔:"}, {&APitch, 0x40230012, "間隔増分:"}, {&ShiftC, 0x40230009, "シフト:"}};
   int top = 12;
   for (const Row& r : rows) {
-    TextLabel(this, TS_Chord, 12, top, r.id, r.own);
+    AddFieldLabel(this, TS_Chord, 12, top, r.id, r.own);
     *r.field = AddValueField(this, TS_Chord, 100, top, 64, -32767, 32767, 0);
     r.field->Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
     top += 28;
