@@ -362,6 +362,11 @@ class TFo_PRoll : public vcl::TForm {
   void LaneFreeRelease();
   void LaneCurveRelease();
   void LaneVelocityStroke(int fromTick, int fromValue, int toTick, int toValue, int shape);
+  // Sets the velocities (note-on, note-off or both, as the lane shows) of the
+  // visible notes of the edited tracks whose start or end lies in a..b to
+  // velocityAt of that tick; true when any changed. Marks their tracks, does
+  // not publish.
+  bool SetLaneVelocities(int a, int b, const std::function<int(int)>& velocityAt);
   void ShiftToolbar(int dx);
   // Shows or hides the lane's tools, moving the toolbar's controls after them.
   void ShowLaneTools(bool on);

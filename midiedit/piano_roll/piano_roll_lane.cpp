@@ -293,30 +293,7 @@ void TFo_PRoll::LaneMouseMove() {
         const int a = std::min(prevA, DragA), b = std::max(prevA, DragA);
         const int va = prevA <= DragA ? prevB : DragB, vb = prevA <= DragA ? DragB : prevB;
         auto at = [&](int t) { return std::clamp((vb - va) * (t - a) / std::max(1, b - a) + va, 1, 127); };
-        bool changed = false;
-        {
-          EditGuard guard(s.SequencerBusy);
-          for (int i = 0; i < VisibleEvents.Count(); ++i) {
-            EventPack* e = s.GetEvent(VisibleEvents.Get(i));
-            if (e == nullptr || !IsNoteOn(e->Message) || !TrackMatches(e->Track)) continue;
-            bool hit = false;
-            if (view != lvNoteOff && e->Tick >= a && e->Tick <= b) {
-              e->Message = (e->Message & ~0x7F0000u) | (static_cast<uint32_t>(at(e->Tick)) << 16);
-              hit = true;
-            }
-            const int end = e->Tick + e->Gate;
-            if (view != lvNoteOn && end >= a && end <= b) {
-              e->Message = (e->Message & 0x00FFFFFFu) | (static_cast<uint32_t>(at(end)) << 24);
-              hit = true;
-            }
-            if (hit) {
-              s.MarkTrackChanged(e->Track);
-              s.MarkTrackDataChanged(e->Track);
-              changed = true;
-            }
-          }
-        }
-        if (changed) FormPaint(this, 7);
+        if (SetLaneVelocities(a, b, at)) FormPaint(this, 7);
         return;
       }
       if (prevA >= 0 && (DragA == prevA || DragB == prevB)) {
@@ -493,9 +470,35 @@ void TFo_PRoll::LaneCurveRelease() {
   }
 }
 
-void TFo_PRoll::LaneVelocityStroke(int s0, int vs, int e0, int ve, int shape) {
+bool TFo_PRoll::SetLaneVelocities(int a, int b, const std::function<int(int)>& velocityAt) {
   Song& s = song();
   const int view = LaneView();
+  bool changed = false;
+  EditGuard guard(s.SequencerBusy);
+  for (int i = 0; i < VisibleEvents.Count(); ++i) {
+    EventPack* e = s.GetEvent(VisibleEvents.Get(i));
+    if (e == nullptr || !IsNoteOn(e->Message) || !TrackMatches(e->Track)) continue;
+    bool hit = false;
+    if (view != lvNoteOff && e->Tick >= a && e->Tick <= b) {
+      e->Message = (e->Message & ~0x7F0000u) | (static_cast<uint32_t>(velocityAt(e->Tick)) << 16);
+      hit = true;
+    }
+    const int end = e->Tick + e->Gate;
+    if (view != lvNoteOn && end >= a && end <= b) {
+      e->Message = (e->Message & 0x00FFFFFFu) | (static_cast<uint32_t>(velocityAt(end)) << 24);
+      hit = true;
+    }
+    if (hit) {
+      s.MarkTrackChanged(e->Track);
+      s.MarkTrackDataChanged(e->Track);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void TFo_PRoll::LaneVelocityStroke(int s0, int vs, int e0, int ve, int shape) {
+  Song& s = song();
   const double D = e0 - s0;
   auto f = [&](int t) {
     const double d = t - s0;
@@ -506,27 +509,7 @@ void TFo_PRoll::LaneVelocityStroke(int s0, int vs, int e0, int ve, int shape) {
     return std::clamp(static_cast<int>(v), 1, 127);
   };
   const int a = std::min(s0, e0), b = std::max(s0, e0);
-  {
-    EditGuard guard(s.SequencerBusy);
-    for (int i = 0; i < VisibleEvents.Count(); ++i) {
-      EventPack* e = s.GetEvent(VisibleEvents.Get(i));
-      if (e == nullptr || !IsNoteOn(e->Message) || !TrackMatches(e->Track)) continue;
-      bool hit = false;
-      if (view != lvNoteOff && e->Tick >= a && e->Tick <= b) {
-        e->Message = (e->Message & ~0x7F0000u) | (static_cast<uint32_t>(f(e->Tick)) << 16);
-        hit = true;
-      }
-      const int end = e->Tick + e->Gate;
-      if (view != lvNoteOn && end >= a && end <= b) {
-        e->Message = (e->Message & 0x00FFFFFFu) | (static_cast<uint32_t>(f(end)) << 24);
-        hit = true;
-      }
-      if (hit) {
-        s.MarkTrackChanged(e->Track);
-        s.MarkTrackDataChanged(e->Track);
-      }
-    }
-  }
+  SetLaneVelocities(a, b, f);
   s.PublishTrackChanges();
   s.CommitSongChanges();
 }
