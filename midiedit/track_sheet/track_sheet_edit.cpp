@@ -411,9 +411,7 @@ void TFo_Track::PlugInMenuClick(vcl::TObject* Sender) {
   if (item == nullptr || project == nullptr || !project->GetATrackEffect(PlugInSynth, 0, slot)) return;
   slot.EffectType = EFX_PLUGIN;
   slot.On = 1;
-  std::string name = item->Caption();
-  if (name.size() > 255) name.resize(255);
-  slot.Plug.Name = name;
+  slot.Plug.Name = CutCp932(Utf8ToCp932(item->Caption()), 255);
   project->SetATrackEffect(PlugInSynth, 0, slot);
   if (project->GetATrackEffect(PlugInSynth, 0, slot) && slot.EffectType == EFX_PLUGIN) CallPlug(slot.Plug.Show);
 }

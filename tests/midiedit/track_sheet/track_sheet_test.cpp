@@ -603,6 +603,32 @@ TEST_F(TrackSheet, ThePatchCellOpensThePickerOnAMidiPortAndTheSynthMenuOnASynthP
   EXPECT_EQ(tk::LastPopupPoint(), win->ClientToScreen(vcl::Point(win->PatchLeft(), win->ListTop + 18 * 6)));
 }
 
+TEST_F(TrackSheet, ASynthChosenFromThePopupIsStoredByItsCodePage932NameWithinTheSlotsBytes) {
+  AudioProject& project = harness.main()->Project();
+  ASSERT_TRUE(project.CreateATrack(2));
+  win->PlugInSynth = 2;
+  struct Case {
+    std::string caption;
+    std::string stored;
+  };
+  std::string longName, longStored;
+  for (int i = 0; i < 200; ++i) longName += "音";
+  for (int i = 0; i < 127; ++i) longStored += "\x89\xb9";
+  const Case cases[] = {{"Test Synth", "Test Synth"},
+                        {"音源", "\x89\xb9\x8c\xb9"},
+                        {longName, longStored}};
+  for (const Case& c : cases) {
+    TEffectSlot slot;
+    ASSERT_TRUE(project.GetATrackEffect(2, 0, slot));
+    vcl::TMenuItem item(nullptr);
+    item.SetCaption(c.caption);
+    win->PlugInMenuClick(&item);
+    ASSERT_TRUE(project.GetATrackEffect(2, 0, slot));
+    EXPECT_EQ(slot.EffectType, EFX_PLUGIN) << c.caption;
+    EXPECT_EQ(slot.Plug.Name.Str(), c.stored) << c.caption;
+  }
+}
+
 TEST_F(TrackSheet, AutoScrollKeepsThePlayPositionsMeasureVisible) {
   song().SetEndMeasure(100);
   Tick();
