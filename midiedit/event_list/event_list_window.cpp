@@ -433,8 +433,10 @@ void TFo_Event::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
       DataCounts[static_cast<size_t>(t)] = count;
       (ShownTracks[static_cast<size_t>(t)] != 0 ? shownChanged : otherChanged) = true;
     }
-    if (RebuildPending) shownChanged = true;
-    PaintMode = shownChanged ? 1 : otherChanged ? 2 : 3;
+    // The rows hold song indices, which an event inserted or deleted on any
+    // track moves: another track's change rebuilds them too.
+    if (RebuildPending || otherChanged) shownChanged = true;
+    PaintMode = shownChanged ? 1 : 3;
     fullRepaint = shownChanged;
     PB_EventPaint();
   }

@@ -98,6 +98,34 @@ TEST_F(EventListRows, EditsOfTheSongShowAtTheNextTick) {
   EXPECT_EQ(ListedMessages(w), (std::vector<uint32_t>{0x403C90, 0x403E90}));
 }
 
+TEST_F(EventListRows, EventsAddedOrDeletedOnAnotherTrackLeaveTheListedEventsAsTheyAre) {
+  struct Case {
+    int tick;     // where the other track's event goes: before, between, after the listed ones
+    bool remove;  // and then deleted again
+  };
+  for (const Case& c : {Case{0, false}, Case{150, false}, Case{900, false}, Case{0, true}}) {
+    LiveSong().DeleteEventsIf([](const EventPack&) { return true; });
+    Add(3, 100, 480, 0x403C90);
+    Add(3, 200, 480, 0x403E90);
+    LiveSong().CommitSongChanges();
+    TFo_Event* w = Open(3);
+    ASSERT_EQ(w->EventCount, 2);
+    Add(4, c.tick, 480, 0x404091);
+    LiveSong().MarkTrackDataChanged(4);
+    LiveSong().CommitSongChanges();
+    Tick(w);
+    if (c.remove) {
+      LiveSong().DeleteEventsIf([](const EventPack& e) { return e.Track == 4; });
+      LiveSong().MarkTrackDataChanged(4);
+      LiveSong().CommitSongChanges();
+      Tick(w);
+    }
+    EXPECT_EQ(ListedMessages(w), (std::vector<uint32_t>{0x403C90, 0x403E90})) << c.tick << " " << c.remove;
+    w->Close();
+    tk::ProcessEvents();
+  }
+}
+
 TEST_F(EventListRows, TheWheelScrollsARowPerFortyAndTheScrollBarKeepsAPageOfOne) {
   AddNotes(100);
   TFo_Event* w = Open(3);
