@@ -331,13 +331,19 @@ void TFo_Event::OpenEventDialog(int index, int focus) {
                      false);
 }
 
+bool TFo_Event::EditedEventStands(int index) const {
+  const EventPack* e = index >= 0 ? song_.GetEvent(index) : nullptr;
+  return e != nullptr && e->Track == EditCopy.Track && e->Tick == EditCopy.Tick && e->Gate == EditCopy.Gate &&
+         e->Gate2 == EditCopy.Gate2 && e->Message == EditCopy.Message;
+}
+
 void TFo_Event::Bu_InputClick(vcl::TObject* /*Sender*/) {
   if (Ed_Value->Visible()) {
     const int n = NumberOr(Ed_Value->Text(), 0);
     Ed_Value->SetVisible(false);
     if (EditRow != CursorRow) return;
     EditIndex = RowIndex(EditRow);
-    if (EditIndex < 0) return;
+    if (!EditedEventStands(EditIndex)) return;
     EventPack& e = EditCopy;
     const uint32_t status = e.Message & 0xFF;
     const uint32_t nibble = status >> 4;
@@ -379,7 +385,7 @@ void TFo_Event::Bu_InputClick(vcl::TObject* /*Sender*/) {
   if (Ed_NoteNO->Visible()) {
     Ed_NoteNO->SetVisible(false);
     Sc_NoteNO->SetVisible(false);
-    if (EditRow != CursorRow || (EditIndex = RowIndex(EditRow)) < 0) return;
+    if (EditRow != CursorRow || !EditedEventStands(EditIndex = RowIndex(EditRow))) return;
     EditCopy.Message = WithByte(EditCopy.Message, 8, 127 - Sc_NoteNO->Position());
     song_.SetEventData(EditIndex, EditCopy.Track, EditCopy.Tick, EditCopy.Gate, EditCopy.Gate2, EditCopy.Message, 1,
                        false);
@@ -389,7 +395,7 @@ void TFo_Event::Bu_InputClick(vcl::TObject* /*Sender*/) {
     const int item = Co_Control->ItemIndex();
     Co_Control->SetVisible(false);
     SetKeyPreview(true);
-    if (EditRow != CursorRow || (EditIndex = RowIndex(EditRow)) < 0 || item < 0) return;
+    if (EditRow != CursorRow || !EditedEventStands(EditIndex = RowIndex(EditRow)) || item < 0) return;
     EditCopy.Message = WithByte(EditCopy.Message, 8, item);
     song_.SetEventData(EditIndex, EditCopy.Track, EditCopy.Tick, EditCopy.Gate, EditCopy.Gate2, EditCopy.Message, 1,
                        false);

@@ -135,6 +135,10 @@ class TFo_Event : public vcl::TForm {
   int32_t EditSub = 0;
   int32_t EditKind = 0;
   EventPack EditCopy{};
+  // The event at song index index is still the one the open editor was
+  // opened on (EditCopy): a change made meanwhile (an undo from the main
+  // menu, a recording) may have put another event into its row.
+  bool EditedEventStands(int index) const;
   std::array<uint8_t, 256> Sounding{};
   vcl::TMenuItem* WindowMenuItem = nullptr;
 

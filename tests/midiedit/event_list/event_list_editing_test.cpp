@@ -278,6 +278,54 @@ TEST_F(EventListEditing, TheWheelCancelsAnEditorAndLeavingTheWindowCommitsIt) {
   EXPECT_EQ(Row(w, 0).Message >> 16 & 0xFF, 99u);
 }
 
+TEST_F(EventListEditing, AnEditorCommitsOnlyOntoTheEventItWasOpenedOn) {
+  // While an editor is open, a change from elsewhere (an undo from the main
+  // menu's shortcut, a recording) may put another event into its row.
+  struct Case {
+    int x;                 // 300 the velocity editor, 240 the note editor
+    int insertTrack;       // the event added meanwhile at tick 0: on the list's track it takes row 0
+    bool commits;
+  };
+  const Case cases[] = {{300, 3, false}, {240, 3, false}, {300, 4, true}, {240, 4, true}};
+  for (const Case& c : cases) {
+    Song& song = LiveSong();
+    song.DeleteEventsIf([](const EventPack&) { return true; });
+    Add(3, 100, 480, 0x403C90);
+    song.CommitSongChanges();
+    TFo_Event* w = Open(3);
+    ASSERT_EQ(w->EventCount, 1);
+    Press(w, c.x, 1);
+    if (c.x == 300) {
+      ASSERT_TRUE(w->Ed_Value->Visible());
+      w->Ed_Value->SetText("99");
+    } else {
+      ASSERT_TRUE(w->Ed_NoteNO->Visible());
+      w->Sc_NoteNO->SetPosition(127 - 62);
+    }
+    Add(c.insertTrack, 0, 240, 0x204890);
+    song.CommitSongChanges();
+    Tick(w);
+    w->Bu_InputClick(w->Bu_Input);
+    Tick(w);
+    EXPECT_FALSE(w->Ed_Value->Visible());
+    EXPECT_FALSE(w->Ed_NoteNO->Visible());
+    int edited = 0, added = 0;
+    for (int i = 0; i < song.GetEventCount(); ++i) {
+      const EventPack& e = *song.GetEvent(i);
+      if (e.Tick == 100 && e.Track == 3) ++edited;
+      if (e.Tick == 0 && e.Track == c.insertTrack && e.Message == 0x204890u && e.Gate == 240) ++added;
+    }
+    EXPECT_EQ(song.GetEventCount(), 2) << c.x << " " << c.insertTrack;
+    EXPECT_EQ(added, 1) << "the event added meanwhile stays as it is: " << c.x << " " << c.insertTrack;
+    EXPECT_EQ(edited, 1) << c.x << " " << c.insertTrack;
+    const int row = c.insertTrack == 3 ? 1 : 0;
+    const uint32_t expected = !c.commits ? 0x403C90u : c.x == 300 ? 0x633C90u : 0x403E90u;
+    EXPECT_EQ(Row(w, row).Message, expected) << c.x << " " << c.insertTrack;
+    w->Close();
+    tk::ProcessEvents();
+  }
+}
+
 TEST_F(EventListEditing, KeysMoveTheCursorToggleAndDelete) {
   AddNotes(40);
   TFo_Event* w = Open(3, 10);
