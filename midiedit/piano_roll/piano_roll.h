@@ -265,6 +265,9 @@ class TFo_PRoll : public vcl::TForm {
   // ---- editing (piano_roll_edit.cpp)
   virtual void FormMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
   virtual void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // A move's first step: the pointer in grid coordinates, and the range and
+  // drag values it starts from kept as the previous ones.
+  void TakeMovePointer(int X, int Y);
   virtual void FormMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
   void FormDblClick(vcl::TObject* Sender);
   void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);

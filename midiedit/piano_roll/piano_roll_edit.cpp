@@ -397,13 +397,17 @@ void TFo_PRoll::FormMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button
 
 // ---------------------------------------------------------------- move
 
-void TFo_PRoll::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int X, int Y) {
+void TFo_PRoll::TakeMovePointer(int X, int Y) {
   PointerX = X - NoteLeft;
   PointerY = Y - ToolbarHeight() - kRollRulerHeight;
   PrevSelStart = SelStart;
   PrevSelEnd = SelEnd;
   PrevDragA = DragA;
   PrevDragB = DragB;
+}
+
+void TFo_PRoll::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int X, int Y) {
+  TakeMovePointer(X, Y);
   Song& s = song();
   const int h = RowHeight();
   const int W = BackBuffer->Width();

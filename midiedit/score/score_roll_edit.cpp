@@ -176,12 +176,7 @@ void TFo_SRoll::FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int 
     TFo_PRoll::FormMouseMove(Sender, Shift, X, Y);
     return;
   }
-  PointerX = X - NoteLeft;
-  PointerY = Y - ToolbarHeight() - kRollRulerHeight;
-  PrevSelStart = SelStart;
-  PrevSelEnd = SelEnd;
-  PrevDragA = DragA;
-  PrevDragB = DragB;
+  TakeMovePointer(X, Y);
   Song& s = song();
   const int W = BackBuffer->Width();
   const int H = StaffHeight();
