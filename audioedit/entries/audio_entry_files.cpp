@@ -15,6 +15,7 @@
 #include "audio/samplefiles/flex_file_buf.h"
 #include "audio/takes/take_entries.h"
 #include "audioedit/entries/audio_entry_window.h"
+#include "audioedit/wave/wave_editor.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -345,7 +346,7 @@ void TFo_Wave::OpenInWaveEditor(bool play) {
     }
   }
   if (missing || windows_ == nullptr) return;
-  AppStatus->WaveEditAutoPlay = play;
+  WaveEditAutoPlay = play;
   WindowRequest request;
   request.owner = Owner();
   windows_->Open(WindowKind::WaveEditor, request);

@@ -66,9 +66,6 @@ class TAppStatus {
   int32_t AudioClipChannels = 0;
   int32_t WaveEditorUndo = 0;
   std::array<std::string, kWaveEditFileSlots> WaveEditFiles;
-  // Set by whoever opens a wave editor: the new window starts playing when it
-  // is first activated.
-  bool WaveEditAutoPlay = false;
   bool MidiForward = false;
   WindowHandle MidiForwardWindow = 0;
   int32_t LastNoteIn = 0;

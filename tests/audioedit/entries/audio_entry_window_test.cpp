@@ -20,6 +20,7 @@
 #include "audio/peak_cache.h"
 #include "audio/takes/take_entries.h"
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/wave/wave_editor.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/song/song_model.h"
@@ -358,7 +359,7 @@ TEST_F(AudioEntryWindow, ADoubleClickOpensTheStereoPairInTheWaveEditorAndSixteen
   bool autoPlay = false;
   harness.windows.Register(WindowKind::WaveEditor, [&](const WindowRequest&) -> vcl::TForm* {
     opened.assign(AppStatus->WaveEditFiles.begin(), AppStatus->WaveEditFiles.end());
-    autoPlay = AppStatus->WaveEditAutoPlay;
+    autoPlay = WaveEditAutoPlay;
     return nullptr;
   });
   DropStereo();
