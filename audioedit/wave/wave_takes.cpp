@@ -545,29 +545,43 @@ WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind,
   return WaveEditResult::Done;
 }
 
+namespace {
+
+// Exchanges a take with its undo copy in three renames; false, and both as
+// they were, when one failed.
+bool WaveSwapWithUndo(const std::string& take, const std::string& u) {
+  const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
+  std::string temp;
+  for (int m = 0;; ++m) {
+    temp = stem + std::to_string(m);
+    if (!FileExists(temp)) break;
+  }
+  std::error_code ec;
+  fs::rename(u, temp, ec);
+  if (ec) return false;
+  if (!WaveMoveFile(take, u)) {
+    fs::rename(temp, u, ec);
+    return false;
+  }
+  if (!WaveMoveFile(temp, take)) {
+    WaveMoveFile(u, take);
+    fs::rename(temp, u, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WaveSwapUndo(WaveTakes& t) {
   if (t.undo.size() != t.files.size()) return false;
   for (const std::string& u : t.undo) {
     if (u.empty() || !FileExists(u)) return false;
   }
   for (size_t c = 0; c < t.files.size(); ++c) {
-    const std::string& u = t.undo[c];
-    const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
-    std::string temp;
-    for (int m = 0;; ++m) {
-      temp = stem + std::to_string(m);
-      if (!FileExists(temp)) break;
-    }
-    std::error_code ec;
-    fs::rename(u, temp, ec);
-    if (ec) return false;
-    if (!WaveMoveFile(t.files[c], u)) {
-      fs::rename(temp, u, ec);
-      return false;
-    }
-    if (!WaveMoveFile(temp, t.files[c])) {
-      WaveMoveFile(u, t.files[c]);
-      fs::rename(temp, u, ec);
+    if (!WaveSwapWithUndo(t.files[c], t.undo[c])) {
+      // The channels already exchanged go back: every take stays of one version.
+      for (size_t k = c; k-- > 0;) WaveSwapWithUndo(t.files[k], t.undo[k]);
       return false;
     }
   }

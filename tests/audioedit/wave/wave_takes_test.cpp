@@ -138,6 +138,23 @@ TEST_F(WaveTakesTest, UndoExchangesTakeAndCopyBothWays) {
   EXPECT_EQ(Ch(0), (Samples{0, 0, 0, 0, 0}));
 }
 
+TEST_F(WaveTakesTest, AnUndoThatFailsOnALaterChannelLeavesEveryChannelAsItWas) {
+  Make({Ramp(4), Ramp(4, 11)});
+  ASSERT_EQ(WaveSilence(t, 0, 4, {}), WaveEditResult::Done);
+  // The second channel's take has gone from the disk: its exchange fails.
+  const Samples second = ReadTake(t.files[1]);
+  ASSERT_EQ(std::remove(t.files[1].c_str()), 0);
+  EXPECT_FALSE(WaveSwapUndo(t));
+  EXPECT_EQ(Ch(0), (Samples{0, 0, 0, 0})) << "the first channel stays the edited version";
+  EXPECT_EQ(ReadTake(t.undo[0]), Ramp(4));
+  EXPECT_EQ(ReadTake(t.undo[1]), Ramp(4, 11));
+  // With the take back the exchange runs on both channels.
+  WriteTake(t.files[1], second);
+  ASSERT_TRUE(WaveSwapUndo(t));
+  EXPECT_EQ(Ch(0), Ramp(4));
+  EXPECT_EQ(Ch(1), Ramp(4, 11));
+}
+
 TEST_F(WaveTakesTest, AFailedRewriteKeepsEveryTake) {
   Samples big(200000, 1234);
   Make({big, big});
