@@ -75,6 +75,7 @@ TFo_XYMixer::TFo_XYMixer(vcl::TComponent* owner, bool audioMode, Sequencer* seq,
 TFo_XYMixer::~TFo_XYMixer() {
   if (Main != nullptr) (AudioMode ? Main->XYMixerAudioOpen : Main->XYMixerMIDIOpen) = false;
   if (AudioMode) engine_.SetLevelMeterUser(kMeterUserXY, false);
+  ReleaseAutomation();
 }
 
 void TFo_XYMixer::BuildControls() {
@@ -481,14 +482,16 @@ int AutomationParameter(int axis, bool surround) {
 int TFo_XYMixer::TouchAutomation(int track, int axis) {
   const int param = AutomationParameter(axis, SeenSurroundMode != 0);
   if (param < 0) return -1;
-  for (int t : TouchedTracks(track, axis == 1)) engine_.AutoWriteTouch(t, param);
+  for (int t : TouchedTracks(track, axis == 1)) {
+    engine_.AutoWriteTouch(t, param);
+    touches_.emplace_back(t, param);
+  }
   return param;
 }
 
-void TFo_XYMixer::ReleaseAutomation(int track, int axis) {
-  const int param = AutomationParameter(axis, SeenSurroundMode != 0);
-  if (param < 0) return;
-  for (int t : TouchedTracks(track, axis == 1)) engine_.AutoWriteRelease(t, param);
+void TFo_XYMixer::ReleaseAutomation() {
+  for (const auto& [track, param] : touches_) engine_.AutoWriteRelease(track, param);
+  touches_.clear();
 }
 
 void TFo_XYMixer::Im_DrawMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
@@ -589,11 +592,7 @@ void TFo_XYMixer::Im_DrawMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*
 }
 
 void TFo_XYMixer::EndDrag() {
-  if (AudioMode && DragItem >= 0) {
-    const int track = ItemTrack[static_cast<size_t>(DragItem)];
-    ReleaseAutomation(track, AxisX() - 1);
-    ReleaseAutomation(track, AxisY() - 1);
-  }
+  ReleaseAutomation();
   Dragging = false;
   DragItem = -1;
   HasBand = false;

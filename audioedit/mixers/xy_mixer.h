@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audioedit/mixers/mixer_common.h"
@@ -81,7 +82,8 @@ class TFo_XYMixer : public vcl::TForm {
   vcl::TPoint ItemPoint(int item) const;
   void DrawRings();
   int TouchAutomation(int track, int axis);
-  void ReleaseAutomation(int track, int axis);
+  // Ends every touch of the drag, on the tracks touched at the press.
+  void ReleaseAutomation();
   void DeselectAll();
   // The axis chosen in a list (index into the axis table).
   int AxisX() const;
@@ -121,6 +123,10 @@ class TFo_XYMixer : public vcl::TForm {
   int32_t ChangeCount() const;
   // The tracks automation of a touch acts on.
   std::vector<int> TouchedTracks(int track, bool pan) const;
+  // (track, parameter) of each touch not yet released: the press deselects
+  // the other items after touching them, so the release cannot ask the
+  // groups again.
+  std::vector<std::pair<int, int>> touches_;
 
   Sequencer& seq_;
   AudioProject& project_;

@@ -225,6 +225,39 @@ TEST_F(XYMixer, AGrabbedAudioItemTouchesItsAutomationAndTheLinkedTracksButPan) {
   EXPECT_EQ(win->TouchAutomation(0, -1), -1) << "Fix has no parameter";
 }
 
+TEST_F(XYMixer, APressThatDeselectsTheOtherItemsStillReleasesTheirTouches) {
+  for (int t : {0, 4}) {
+    project().CreateATrack(t);
+    project().SetATrackAutoWrite(t, true);
+  }
+  project().SetATrackPan(0, -200, 0);
+  project().SetATrackPan(4, 200, 0);
+  TFo_XYMixer* win = Open(WindowKind::XYMixerAudio);
+  ASSERT_EQ(win->ItemCount(), 2);
+  TAutoList& autos = LiveAudioEngine().Automation();
+  const vcl::TPoint selected = win->ItemPoint(1);
+  tk::Click(win->Im_Draw, selected.X, selected.Y);
+  EXPECT_FALSE(autos.IsWriting(4, 0));
+  // A press on the other item touches the selected one too, then leaves it
+  // alone: the release ends both touches.
+  const vcl::TPoint p = win->ItemPoint(0);
+  tk::MouseDown(win->Im_Draw, p.X, p.Y);
+  EXPECT_TRUE(autos.IsWriting(0, 0));
+  EXPECT_TRUE(autos.IsWriting(4, 0)) << "selected when pressed";
+  tk::MouseUp(win->Im_Draw, p.X, p.Y);
+  for (int t : {0, 4}) {
+    EXPECT_FALSE(autos.IsWriting(t, 0)) << t;
+    EXPECT_FALSE(autos.IsWriting(t, 1)) << t;
+  }
+  // A window closed during a drag ends its touches as well.
+  tk::MouseDown(win->Im_Draw, p.X, p.Y);
+  ASSERT_TRUE(autos.IsWriting(0, 0));
+  win->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(autos.IsWriting(0, 0));
+  EXPECT_FALSE(autos.IsWriting(0, 1));
+}
+
 TEST_F(XYMixer, MidiRingsFollowTheTrackMeters) {
   TFo_XYMixer* win = Open(WindowKind::XYMixerMidi);
   LiveSequencer().output.SetTrackMeter(0, 50);
