@@ -370,6 +370,9 @@ void TFo_AMixer::FormMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton Button,
   if (Button == vcl::mbLeft) leftDown_ = false;
   if (dragging_) {
     ReleaseAutomation(dragRow_, dragSection_);
+    // Painting across rows moved the target away from the row whose touch
+    // the press began.
+    if (pressRow_ != dragRow_) ReleaseAutomation(pressRow_, dragSection_);
     dragging_ = false;
     autoParam_ = -1;
     SetMouseCapture(false);

@@ -436,6 +436,21 @@ TEST_F(AudioMixer, DragsWriteAutomationForTheGroupAndTheLinkedRun) {
   EXPECT_TRUE(engine.Automation().IsWriting(0, 1));
   EXPECT_FALSE(engine.Automation().IsWriting(1, 1));
   vcl::testkit::MouseUp(&w, cx, w.RowTop(0) + 8);
+  // Painting a value across rows: the pressed row's touch ends with the
+  // drag as well as the last row's.
+  audioFaders.Current().SetSelected(0, false);
+  audioFaders.Current().SetSelected(5, false);
+  project.SetATrackLinked(1, false);
+  Tick();
+  const int x = ThumbX(kSectionVolume, w.Strip(0).Value[kSectionVolume] / 2);
+  vcl::testkit::Click(&w, x, y);
+  w.FormDblClick(&w);
+  w.FormMouseDown(&w, vcl::mbLeft, vcl::ssLeft | vcl::ssDouble, x, y);
+  EXPECT_TRUE(engine.Automation().IsWriting(0, 0));
+  w.FormMouseMove(&w, vcl::ssLeft, x, RowY(1));
+  w.FormMouseMove(&w, vcl::ssLeft, x, RowY(2));
+  w.FormMouseUp(&w, vcl::mbLeft, 0, x, RowY(2));
+  for (int t : {0, 1, 2}) EXPECT_FALSE(engine.Automation().IsWriting(t, 0)) << t;
 }
 
 TEST_F(AudioMixer, ActivatingTakesTheAudioEditTarget) {
