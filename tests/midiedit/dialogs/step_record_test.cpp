@@ -13,7 +13,10 @@
 #include "core/song/undo.h"
 #include "midiedit/dialogs/step_record.h"
 #include "shell/main/main_window.h"
+#include "midiedit/event_list/event_list_window.h"
+#include "midiedit/track_sheet/track_sheet.h"
 #include "tests/midiedit/dialogs/edit_dialog_fixture.h"
+#include "tests/midiedit/event_list/event_list_fixture.h"
 
 namespace tw {
 namespace {
@@ -226,6 +229,62 @@ TEST_F(StepRecord, TheNoteLengthIsKeptInTheSettingsAndADamagedOneGivesTheQuarter
     EXPECT_EQ(w->Sc_STick->Position(), 960);
     vcl::testkit::Click(w->Bu_Cancel);
   });
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The event list and the track sheet arm the current track and show the
+// window modally, owned by themselves, when step input in the editors is off.
+class StepRecordOpeners : public test::EventListCase {
+ protected:
+  void SetUp() override {
+    EventListCase::SetUp();
+    AppSetting->SetNewStepRec(false);
+    LiveSequencer().recorder.SetCurrentTrack(LiveSong(), 3);
+    LiveSong().SetTrackRecArm(3, true);  // the event list offers step recording on an armed track
+  }
+  void TearDown() override { LiveSong().SetTrackRecArm(3, false); }
+  // Expects the window up, owned by owner, with the track armed, and
+  // cancels it.
+  static void ExpectShownBy(vcl::TComponent* owner, bool& shown) {
+    vcl::testkit::WhenModal([owner, &shown](vcl::TForm* f) {
+      auto* w = dynamic_cast<TFo_StepRec*>(f);
+      ASSERT_NE(w, nullptr);
+      shown = true;
+      EXPECT_EQ(w->Owner(), owner);
+      EXPECT_TRUE(LiveSong().GetTrackRecArm(3));
+      vcl::testkit::Click(w->Bu_Cancel);
+    });
+  }
+};
+
+TEST_F(StepRecordOpeners, TheEventListsCtrlF9) {
+  TFo_Event* list = Open(3);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Bu_StepRec->Enabled());
+  bool shown = false;
+  ExpectShownBy(list, shown);
+  vcl::testkit::PressKey(list, vcl::VK_F9, vcl::ssCtrl);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(LiveSequencer().recorder.GetBendInBlocked());
+}
+
+TEST_F(StepRecordOpeners, TheTrackSheetsButton) {
+  harness.main()->OpenWindow(WindowKind::TrackSheet);
+  vcl::testkit::ProcessEvents();
+  ASSERT_NE(Fo_Track, nullptr);
+  Fo_Track->Ti_CheckTimer(Fo_Track->Ti_Check);
+  ASSERT_TRUE(Fo_Track->Bu_StepRec->Enabled());
+  bool shown = false;
+  ExpectShownBy(Fo_Track, shown);
+  vcl::testkit::Click(Fo_Track->Bu_StepRec);
+  EXPECT_TRUE(shown);
+  Fo_Track->Close();
+  vcl::testkit::ProcessEvents();
 }
 
 }  // namespace
