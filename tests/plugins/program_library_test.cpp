@@ -10,6 +10,7 @@
 
 #include "tests/plugins/in_process_null.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tw::test {
 namespace {
@@ -171,6 +172,24 @@ TEST_F(ProgramLibrary, StoreWritesTheBlockAloneAndReplacesAnExistingProgram) {
   });
   EXPECT_EQ(ProgramText(Folder() + "user/Warm Pad.tst"), "Pstart");
   EXPECT_EQ(ProgramText(Folder() + "user/old.tst"), "Pnewer");
+}
+
+TEST_F(ProgramLibrary, AFailedStoreSaysSoAndLeavesTheOldProgram) {
+  WriteProgram(Folder() + "user/old.tst", "Pold");
+  VariableSynth::state = ProgramBytes("P" + std::string(4000, 'n'));
+  Run([&](ProgramDialog* d) {
+    vcl::testkit::TakeMessageBoxes();
+    {
+      const FileSizeLimit limit(1000);  // the disk is full after 1000 bytes
+      Store(d, "old");
+    }
+    const auto boxes = vcl::testkit::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Can't write old.tst", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(Items(d->Li_Recall), std::vector<std::string>{"old"});
+  });
+  EXPECT_EQ(ProgramText(Folder() + "user/old.tst"), "Pold");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder() + "user"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProgramLibrary, DeleteRemovesTheSelectedProgram) {

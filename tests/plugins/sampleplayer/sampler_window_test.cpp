@@ -16,6 +16,7 @@
 #include "tests/plugins/in_process_null.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/sampleplayer/sampler_test_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::sampler::test {
@@ -232,6 +233,17 @@ TEST_F(SamplerWindow, SaveAndLoadKeepTheWholeStateAndADamagedFileIsRefused) {
   std::ifstream f(home.File("three.nr0"), std::ios::binary);
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   EXPECT_EQ(file, saved);
+
+  // A save that fails says so and leaves the file there as it was.
+  vcl::testkit::TakeMessageBoxes();
+  {
+    const tw::test::FileSizeLimit limit(saved.size() - 1);
+    vcl::testkit::AnswerNextFileDialog({home.File("three.nr0")});
+    Click(w, 320, 16);
+  }
+  EXPECT_EQ(vcl::testkit::TakeMessageBoxes().size(), 1u);
+  std::ifstream again(home.File("three.nr0"), std::ios::binary);
+  EXPECT_EQ((std::vector<uint8_t>{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()}), saved);
 
   Click(w, 470, 16);  // Clear
   EXPECT_EQ(S().SampleCount(), 0);
