@@ -202,12 +202,18 @@ void KeyDown(TWinControl* target, WORD key, TShiftState shift) { SendKey(target,
 void KeyUp(TWinControl* target, WORD key, TShiftState shift) { SendKey(target, key, shift, false); }
 
 void PressKey(TWinControl* target, WORD key, TShiftState shift) {
+  // A key that closes and frees its window (a dialog's Enter or Escape)
+  // leaves no control to release it on: the release goes only to a target
+  // that is still there. Handles are never given out twice.
+  const HWND handle = target->Handle();
   KeyDown(target, key, shift);
-  KeyUp(target, key, shift);
+  if (FindControl(handle) == target) KeyUp(target, key, shift);
 }
 
 void TypeText(TWinControl* target, const std::string& text) {
+  const HWND handle = target->Handle();
   for (char c : text) {
+    if (FindControl(handle) != target) return;  // freed by an earlier key
     WORD vk = 0;
     TShiftState shift = 0;
     if (detail::VirtualKeyOfChar(c, vk, shift)) PressKey(target, vk, shift);

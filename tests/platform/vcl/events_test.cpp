@@ -171,6 +171,37 @@ TEST_F(VclKeys, TheFormPreviewsKeysAndCanTakeThem) {
   EXPECT_EQ(edit->Text(), "bXY");
 }
 
+// A key whose handler frees its window (a dialog that closes on a key) is
+// pressed and typed safely: the release and the keys after it reach no
+// freed control.
+TEST_F(VclKeys, AKeyThatFreesItsWindowIsReleasedSafely) {
+  for (bool typed : {false, true}) {  // typed: freed on "q" of "aqbc", else on F2
+    TForm* f = NewForm();
+    auto* edit = new TEdit(f);
+    edit->SetFocus();
+    testkit::ProcessEvents();
+    const HWND formHandle = f->Handle();
+    const HWND editHandle = edit->Handle();
+    int keys = 0;
+    edit->OnKeyDown = [&keys, f](TObject*, WORD& k, TShiftState) {
+      ++keys;
+      if (k == VK_F2) f->Free();
+    };
+    edit->OnKeyPress = [f](TObject*, char& k) {
+      if (k == 'q') f->Free();
+    };
+    if (typed) {
+      testkit::TypeText(edit, "aqbc");
+    } else {
+      testkit::PressKey(edit, VK_F2);
+    }
+    EXPECT_EQ(FindControl(formHandle), nullptr) << typed;
+    EXPECT_EQ(FindControl(editHandle), nullptr) << typed;
+    EXPECT_EQ(keys, typed ? 2 : 1) << "no key after the one that freed the form";
+    testkit::ProcessEvents();
+  }
+}
+
 TEST_F(VclKeys, MenuShortcutsRunBeforeThePreviewEvenFromHiddenMenus) {
   TForm* f = NewForm();
   f->SetKeyPreview(true);
