@@ -881,4 +881,23 @@ std::string NoteName(int key) {
   return name;
 }
 
+int NoteFieldKey(int note, char key, int centreOctave) {
+  static constexpr char kLetters[] = "CDEFGAB";
+  static constexpr int kPitchClass[] = {0, 2, 4, 5, 7, 9, 11};
+  const char c = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
+  if (c == '\0' || std::strchr(kNoteFieldKeys, c) == nullptr) return note;
+  int result = note;
+  if (const char* at = std::strchr(kLetters, c); at != nullptr) {
+    result = note / 12 * 12 + kPitchClass[at - kLetters];
+  } else if (c == '+' || c == '#') {
+    result = note + 1;
+  } else if (c == '-') {
+    result = note - 1;
+  } else if (c >= '0' && c <= '9') {
+    // The inverse of NoteName's octave: key div 12 + centreOctave - 5.
+    result = (c - '0' - centreOctave + 5) * 12 + note % 12;
+  }
+  return std::clamp(result, 0, 127);
+}
+
 }  // namespace tw

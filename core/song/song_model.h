@@ -421,4 +421,15 @@ Song& LiveSong();
 // key div 12 + CenterCOctave - 5; key 60 reads "C 4" with the default 4.
 std::string NoteName(int key);
 
+// The keys of a note field (a read-only edit showing a note by name), in
+// this order, then Enter.
+inline constexpr char kNoteFieldKeys[] = "C+D-EF#G#A#B0123456789\r";
+
+// The note after key (upper- or lower-case) is typed into a note field that
+// holds note, within 0..127: a letter that note of the octave, "+"/"#" a
+// semitone up, "-" one down, a digit the octave whose name NoteName shows
+// with that digit; centreOctave is the octave note 60 is shown in. Keys that
+// change nothing (Enter included) give note.
+int NoteFieldKey(int note, char key, int centreOctave);
+
 }  // namespace tw

@@ -9,41 +9,6 @@
 
 namespace tw {
 
-namespace {
-
-constexpr int kPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
-
-int PitchClassOfLetter(char c) {
-  switch (c) {
-    case 'C': return kPitchClass[0];
-    case 'D': return kPitchClass[1];
-    case 'E': return kPitchClass[2];
-    case 'F': return kPitchClass[3];
-    case 'G': return kPitchClass[4];
-    case 'A': return kPitchClass[5];
-    case 'B': return kPitchClass[6];
-    default: return -1;
-  }
-}
-
-}  // namespace
-
-int NoteFieldKey(int note, char key, int centreOctave) {
-  const char c = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-  if (c == '\0' || std::strchr(kNoteFieldKeys, c) == nullptr) return note;
-  int result = note;
-  if (const int pc = PitchClassOfLetter(c); pc >= 0) {
-    result = note / 12 * 12 + pc;
-  } else if (c == '+' || c == '#') {
-    result = note + 1;
-  } else if (c == '-') {
-    result = note - 1;
-  } else if (c >= '0' && c <= '9') {
-    result = (c - '0' - centreOctave + 5) * 12 + note % 12;
-  }
-  return std::clamp(result, 0, 127);
-}
-
 NoteFields::NoteFields(vcl::TComponent* owner) : timer_(new vcl::TTimer(owner)) {
   timer_->SetInterval(50);
   timer_->SetEnabled(false);

@@ -10,17 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/song/song_model.h"  // NoteFieldKey, kNoteFieldKeys
 #include "platform/vcl/vcl.h"
 
 namespace tw {
-
-// The keys of a note field, in this order, then Enter.
-inline constexpr char kNoteFieldKeys[] = "C+D-EF#G#A#B0123456789\r";
-
-// The note after key (upper- or lower-case) is typed into a field that holds
-// note, within 0..127; centreOctave is the octave note 60 is shown in. Keys
-// that change nothing (Enter included) give note.
-int NoteFieldKey(int note, char key, int centreOctave);
 
 // The note fields of one dialog and the timer (Ti_NoteIn, 50 ms) that takes
 // played notes into the focused one.

@@ -75,25 +75,6 @@ int FileBufItem(int32_t size) {
 
 }  // namespace
 
-int NoteAfterKey(int note, char key, int centreC) {
-  static constexpr char kLetters[] = "CDEFGAB";
-  static constexpr int kSteps[] = {0, 2, 4, 5, 7, 9, 11};
-  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-  int result = note;
-  if (const char* at = std::strchr(kLetters, upper); upper != '\0' && at != nullptr) {
-    result = note / 12 * 12 + kSteps[at - kLetters];
-  } else if (upper == '+' || upper == '#') {
-    result = note + 1;
-  } else if (upper == '-') {
-    result = note - 1;
-  } else if (upper >= '0' && upper <= '9') {
-    result = (centreC + (upper - '0') - 3) * 12 + note % 12;
-  } else {
-    return -1;
-  }
-  return std::clamp(result, 0, 127);
-}
-
 TFo_Config2::TFo_Config2(vcl::TComponent* owner) : vcl::TForm(owner), MapCopy(std::make_unique<DCGroupPack>()) {
   SetUpDialogFrame(*this, "Environment settings", 544, 368);
   SetFormStyle(vcl::fsStayOnTop);
@@ -548,9 +529,8 @@ void TFo_Config2::Sc_NoteChange(int index) { ShowNote(index); }
 
 void TFo_Config2::Ed_NoteKeyPress(int index, char& Key) {
   vcl::TUpDown* sc = index == 0 ? Sc_Note1 : Sc_Note2;
-  const int note = NoteAfterKey(sc->Position(), Key, GetCenterCOctave());
+  const int note = NoteFieldKey(sc->Position(), Key, GetCenterCOctave());
   Key = 0;
-  if (note < 0) return;
   sc->SetPosition(note);
   ShowNote(index);
 }

@@ -18,12 +18,6 @@
 
 namespace tw {
 
-// The note a key typed into a metronome note field makes of note (0..127):
-// C D E F G A B that note of the octave, "+" or "#" a semitone up, "-" one
-// down, a digit d the octave centreC + d - 3; held to 0..127. -1 for any
-// other key.
-int NoteAfterKey(int note, char key, int centreC);
-
 class TFo_Config2 : public vcl::TForm {
  public:
   explicit TFo_Config2(vcl::TComponent* owner);

@@ -34,22 +34,6 @@ using vcl::testkit::Click;
 // width beyond its caption takes no click.
 void Tick(vcl::TControl* box) { Click(box, 6, box->Height() / 2); }
 
-TEST(NoteAfterKey, LettersSignsAndOctaveDigits) {
-  const struct {
-    int note;
-    char key;
-    int centreC;
-    int expected;
-  } cases[] = {
-      {60, 'G', 4, 67}, {67, '#', 4, 68}, {68, '5', 4, 80}, {60, 'c', 4, 60}, {61, 'b', 4, 71},
-      {60, '+', 4, 61}, {60, '-', 4, 59}, {0, '-', 4, 0},   {127, '+', 4, 127}, {64, '4', 3, 52},
-      {71, '9', 4, 127}, {5, '0', 4, 17}, {5, '0', 1, 0},  {60, 'x', 4, -1}, {60, ' ', 4, -1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NoteAfterKey(c.note, c.key, c.centreC), c.expected) << c.note << " " << c.key;
-  }
-}
-
 TEST(EnvironmentDialog, CancelAfterChangingEveryPageLeavesTheSettingsTheFileAndTheMap) {
   SettingsDialogWorld world("ScrollType=0\r\nFileBufSize=524288", "[InputFilter]\r\nIF0=0\r\n");
   const std::string before = world.FileBytes();
@@ -192,6 +176,38 @@ TEST(EnvironmentDialog, ThreeRowsGivenOneDefinitionAndOnlyTheNonGmRowsStandInThe
   }
   for (int n : {1, 2, 16, 1023}) EXPECT_FALSE(world.Key(kImdSection, "DC" + std::to_string(n)).has_value()) << n;
   EXPECT_TRUE(AppStatus->Definitions[1]->Loaded) << "loaded once used";
+}
+
+// A digit typed into a metronome note field moves the note to the octave
+// whose name shows that digit, whatever octave middle C is shown in; other
+// keys leave the note alone.
+TEST(EnvironmentDialog, NoteFieldDigitsGiveTheOctaveTheNameShows) {
+  SettingsDialogWorld world;
+  const int centre = GetCenterCOctave();
+  world.Run<TFo_Config2>(WindowKind::SettingsDialog, [](TFo_Config2& d) {
+    vcl::testkit::ClickTab(d.PC_Main, d.TS_Metro->PageIndex());
+    d.Ed_Note1->SetFocus();
+    for (int octave : {2, 3, 4, 5, 6}) {
+      SetCenterCOctave(octave);
+      for (char digit = '0'; digit <= '9'; ++digit) {
+        d.Sc_Note1->SetPosition(64);  // E in the middle octave
+        vcl::testkit::TypeText(d.Ed_Note1, std::string(1, digit));
+        const int wanted = (digit - '0' - octave + 5) * 12 + 4;
+        if (wanted < 0 || wanted > 127) {
+          EXPECT_EQ(d.Sc_Note1->Position(), wanted < 0 ? 0 : 127) << octave << " " << digit;
+          continue;
+        }
+        EXPECT_EQ(d.Sc_Note1->Position(), wanted) << octave << " " << digit;
+        EXPECT_EQ(d.Ed_Note1->Text(), NoteName(wanted)) << octave << " " << digit;
+        EXPECT_EQ(d.Ed_Note1->Text().back(), digit) << octave << " " << digit;
+      }
+      d.Sc_Note1->SetPosition(64);
+      vcl::testkit::TypeText(d.Ed_Note1, "x ");
+      EXPECT_EQ(d.Sc_Note1->Position(), 64) << octave;
+    }
+    Click(d.Bu_Cancel);
+  });
+  SetCenterCOctave(centre);
 }
 
 TEST(EnvironmentDialog, NoteFieldsTakeLettersSignsDigitsAndTheNoteLastPlayed) {
