@@ -3,7 +3,7 @@
 // mixer values, a reset of the controllers, the track and device names)
 // written into the song as ordinary events at one position. The dialog
 // TFo_InsIni chooses the position, the spacing between tracks and which
-// events to write; InsertTrackInitEvents writes them for one track. The main
+// events to write; InsertTrackInitEvents (core) writes them for one track. The main
 // window's command of the same name opens the dialog as
 // WindowKind::InsertSetupDialog (an InsertSetupChoice); the event list uses
 // it for its current track.
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/ports/track_init_events.h"  // InsertTrackInitEvents
 #include "core/song/song_model.h"
 #include "platform/vcl/vcl.h"
 #include "shell/main/do_choices.h"
@@ -62,14 +63,6 @@ class TFo_InsIni : public vcl::TForm, public InsertSetupChoice {
   Song& song_;
   InsertSetupOptions options_;
 };
-
-// Inserts the chosen events for track t at tick, in their fixed order, each
-// after the events already at that tick and selected: the track and device
-// names (a free bank entry each, skipped when the bank is full), reset all
-// controllers, aftertouch 0, pitch bend centre, bank and program, then the
-// ticked mixer values. A missing track is created first with an empty name.
-// Returns the number of events inserted; nothing for a track outside 3..258.
-int InsertTrackInitEvents(Song& song, int track, int tick, const InsertSetupOptions& options);
 
 // WindowKind::InsertSetupDialog.
 void RegisterTrackInitDialog(WindowRegistry& windows);

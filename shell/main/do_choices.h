@@ -7,24 +7,12 @@
 #include <cstdint>
 
 #include "audio/mix_records.h"
+#include "core/ports/track_init_events.h"
 
 namespace tw {
 
-// WindowKind::InsertSetupDialog: the track set-up events to insert.
-struct InsertSetupOptions {
-  int32_t position = 0;  // tick of the first selected slot's events
-  int32_t interval = 0;  // ticks between one slot's events and the next's, 0..3839
-  bool trackName = false;
-  bool deviceName = false;
-  bool resetControllers = false;
-  bool aftertouch = false;
-  bool pitchBend = false;
-  bool instrument = false;
-  // Mixer slots 0..16: volume, pan, expression, reverb, chorus, effect,
-  // modulation, breath, foot, filter, resonance, hold, hold 2, sostenuto,
-  // soft, portamento, time.
-  std::array<bool, 17> mixer{};
-};
+// WindowKind::InsertSetupDialog: the track set-up events to insert
+// (InsertSetupOptions, core/ports/track_init_events.h).
 class InsertSetupChoice {
  public:
   virtual ~InsertSetupChoice() = default;

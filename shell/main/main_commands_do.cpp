@@ -14,6 +14,7 @@
 #include "core/playback/transport.h"
 #include "core/ports/midi_ports.h"
 #include "core/ports/midi_scenes.h"
+#include "core/ports/track_init_events.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -27,24 +28,10 @@ namespace tw {
 
 namespace {
 
-constexpr int kSysExBankSize = 1024;
-constexpr int kTrackNameKind = 3;
-constexpr int kInstrumentNameKind = 4;
 constexpr int kSlotInsertCount = 5;
 constexpr int32_t kNothingChosen = -2;
 // The pan byte of a track's MIDI-mixer scene cell.
 constexpr int kMixerPanOffset = 16;
-
-uint32_t Channel(int status, int channel, int d1 = 0, int d2 = 0) {
-  return static_cast<uint32_t>((status | channel) | d1 << 8 | d2 << 16);
-}
-
-int FirstFreeEntry(const Song& song) {
-  for (int i = 0; i < kSysExBankSize; ++i) {
-    if (!song.IsSysExEntryUsed(i)) return i;
-  }
-  return -1;
-}
 
 // The selected music tracks in slot order.
 std::vector<int> SelectedMidiTracks(const Song& song) {
@@ -132,41 +119,9 @@ void TMain::InsertSetupEvents() {
   int tick = std::max(0, options.position);
   const int step = std::clamp(options.interval, 0, 3839);
   song.ClearEventSelection();
+  // Every slot, selected or not, moves the position on by the interval.
   for (int t = kFirstMusicTrack; t < kTrackSlots; ++t, tick += step) {
-    if (!song.TrackExists(t) || !song.IsTrackSelected(t)) continue;
-    const int ch = song.GetTrackChannelOrZero(t);
-    auto insert = [&](uint32_t message, int gate = 0, int gate2 = 0) {
-      song.SetEventData(-1, t, tick, gate, gate2, message, 0, false);
-    };
-    auto insertText = [&](int kind, const std::string& text) {
-      const int entry = FirstFreeEntry(song);
-      if (entry < 0) return;  // a full bank: no name event
-      song.SetSysExEntry(entry, kind, "", text);
-      insert(kSysExMessage, entry, entry);
-    };
-    if (options.trackName) insertText(kTrackNameKind, song.GetTrackName(t));
-    if (options.deviceName) insertText(kInstrumentNameKind, GetMidiOutPortName(song.GetTrackPort(t)));
-    if (options.resetControllers) insert(Channel(0xB0, ch, 121, 0));
-    if (options.aftertouch) insert(Channel(0xD0, ch, 0));
-    if (options.pitchBend) insert(Channel(0xE0, ch, 0x00, 0x40));
-    if (options.instrument) {
-      const int key = GetTrackBankProgram(song, t);
-      if (key >= 0) {
-        const int msb = key & 0xFF;
-        const int lsb = key >> 8 & 0xFF;
-        const int program = key >> 16 & 0xFF;
-        if (msb != 0xFF) insert(Channel(0xB0, ch, 0, msb));
-        if (lsb != 0xFF) insert(Channel(0xB0, ch, 32, lsb));
-        if (program != 0xFF) insert(Channel(0xC0, ch, program));
-      }
-    }
-    for (int slot = 0; slot < static_cast<int>(options.mixer.size()); ++slot) {
-      if (!options.mixer[static_cast<size_t>(slot)]) continue;
-      const int value = GetTrackSceneByte(song, t, AppSetting->MixerSlotMap[static_cast<size_t>(slot)]);
-      const int controller = GetAssignedController(slot);
-      if (value < 0 || value == 255 || controller < 0) continue;
-      insert(Channel(0xB0, ch, controller, value));
-    }
+    if (song.TrackExists(t) && song.IsTrackSelected(t)) InsertTrackInitEvents(song, t, tick, options);
   }
 }
 

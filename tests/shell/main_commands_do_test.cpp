@@ -114,6 +114,21 @@ TEST_F(MainDo, SetUpEventsGoOnEachSelectedTracksChannelSpacedBySlot) {
   EXPECT_EQ(presetSeen, 1920) << "the dialog starts at the offset marker";
   EXPECT_EQ(Events(), (std::vector<Ev>{{3, 960, 0x0079B0}, {3, 960, 0x4000E0}, {5, 980, 0x0079B2}, {5, 980, 0x4000E2}}));
   EXPECT_EQ(GetUndoCount(song), undo + 1) << "one undo step for the whole insertion";
+  // The new events are the selection: inserted again at tick 0, the events
+  // of the first run are no longer selected.
+  for (const EventPack& e : song.SongEvents()) {
+    if (e.Track >= kFirstMusicTrack) EXPECT_EQ(e.Selected, 1) << e.Track << " " << e.Message;
+  }
+  setup.position = 0;
+  Ok();
+  m->InsertSetupEvents();
+  int fresh = 0;
+  for (const EventPack& e : song.SongEvents()) {
+    if (e.Track < kFirstMusicTrack) continue;
+    EXPECT_EQ(e.Selected, e.Tick < 960 ? 1 : 0) << e.Track << " " << e.Tick;
+    fresh += e.Tick < 960;
+  }
+  EXPECT_EQ(fresh, 4);
 }
 
 TEST_F(MainDo, TheInstrumentTakesOnlyTheBankBytesThatAreSet) {
