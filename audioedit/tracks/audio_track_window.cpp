@@ -12,6 +12,7 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/regions/audio_regions.h"
+#include "audioedit/wave/wave_editor.h"
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
 #include "core/settings/app_status.h"
@@ -1079,6 +1080,9 @@ void TFo_ATrack::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   if (Closing || KeyHeld || SongOf().IsSequencerBusy() || WindowState() == vcl::wsMinimized) return;
   if (OpenWaveEditPending) {
     OpenWaveEditPending = false;
+    // A take opened from the lane waits for the user: no playing on the
+    // editor's first activation, whatever an earlier opener left set.
+    WaveEditAutoPlay = false;
     WindowRequest request;
     request.owner = Owner();
     OpenKind(WindowKind::WaveEditor, request);

@@ -20,6 +20,7 @@
 #include "audio/regions/audio_regions.h"
 #include "audioedit/audioedit_windows.h"
 #include "audioedit/surround/surround_pan.h"
+#include "audioedit/wave/wave_editor.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -602,10 +603,12 @@ struct Opened {
 
 TEST_F(AudioTrackWindow, EffectSlotsAndTheEditingWindowsOpenThroughTheirKinds) {
   std::vector<Opened> opened;
+  bool autoPlayAtOpen = true;  // WaveEditAutoPlay when the wave editor is made
   for (WindowKind kind : {WindowKind::InsertEffectEditor, WindowKind::SystemEffectEditor, WindowKind::AudioControl,
                           WindowKind::WaveEditor}) {
-    harness.windows.Register(kind, [&opened, kind](const WindowRequest& r) -> vcl::TForm* {
+    harness.windows.Register(kind, [&opened, &autoPlayAtOpen, kind](const WindowRequest& r) -> vcl::TForm* {
       opened.push_back({kind, r.track, r.slot});
+      if (kind == WindowKind::WaveEditor) autoPlayAtOpen = WaveEditAutoPlay;
       return nullptr;
     });
   }
@@ -651,11 +654,16 @@ TEST_F(AudioTrackWindow, EffectSlotsAndTheEditingWindowsOpenThroughTheirKinds) {
   EXPECT_EQ(p.GetSelectedATrackCount(), 1);
   EXPECT_TRUE(p.IsATrackSelected(3));
 
+  // The lane's wave editor does not start playing, even when an earlier
+  // opener left the flag set.
+  WaveEditAutoPlay = true;
   win->OpenWaveEditPending = true;
   Tick();
   ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened[3].kind, WindowKind::WaveEditor);
   EXPECT_FALSE(win->OpenWaveEditPending);
+  EXPECT_FALSE(autoPlayAtOpen);
+  EXPECT_FALSE(WaveEditAutoPlay);
 }
 
 TEST_F(AudioTrackWindow, ARangeEditFromThePopUpMenuIsUndoneFromIt) {
