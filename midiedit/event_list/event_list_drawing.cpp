@@ -23,12 +23,6 @@ namespace evdraw_impl {
 constexpr int kValueX = 234;
 constexpr int kValueCellWidth = 59;
 
-vcl::TColor Blend(vcl::TColor a, vcl::TColor b, float t) {
-  return static_cast<vcl::TColor>(BlendColor(static_cast<TPixel>(vcl::ColorToRGB(a)),
-                                             static_cast<TPixel>(vcl::ColorToRGB(b)), t) &
-                                  0xFFFFFFu);
-}
-
 const char* const kMajorNames[] = {"C Flat", "G Flat", "D Flat", "A Flat", "E Flat", "B Flat", "F", "C",
                                    "G",      "D",      "A",      "E",      "B",      "F Sharp", "C Sharp"};
 const char* const kMinorNames[] = {"A Flat minor",  "E Flat minor",  "B Flat minor", "F minor",
@@ -139,7 +133,7 @@ void TFo_Event::PrintInsL() {
 
 void TFo_Event::DrawValueBar(vcl::TCanvas& canvas, int x, double from, double to, int height, int width, int y) {
   const vcl::TColor font = canvas.Font()->Color();
-  const vcl::TColor colour = Blend(RowColor, font, vcl::ColorToRGB(font) != 0 ? 0.16f : 0.08f);
+  const vcl::TColor colour = BlendEventColors(RowColor, font, vcl::ColorToRGB(font) != 0 ? 0.16f : 0.08f);
   to = std::min(to, 1.0);
   if (to < 0.0) to = 0.0;
   const int a = x + 1 + static_cast<int>(std::nearbyint((width - 2) * from));
@@ -192,7 +186,7 @@ void TFo_Event::DrawRow(vcl::TCanvas& c, int slot, int mode) {
   DrawMarker(c, row, y0);
   if (slot < 256 && Sounding[static_cast<size_t>(slot)] != 0) {
     c.Brush()->SetStyle(vcl::bsSolid);
-    c.Brush()->SetColor(Blend(TrackColorLight(e->Track), vcl::clWhite, row == CursorRow ? 0.6f : 0.3f));
+    c.Brush()->SetColor(BlendEventColors(TrackColorLight(e->Track), vcl::clWhite, row == CursorRow ? 0.6f : 0.3f));
     c.FillRect(vcl::Rect(21, y0 + 3, 41, y0 + 16));
   }
   if (mode >= 2 && !cursorRows) return;
@@ -253,7 +247,7 @@ void TFo_Event::RefreshEvent(int mode) {
 
   // Separators: bold between beats, darker between measures.
   const vcl::TColor shadow = vcl::clBtnShadow;
-  const vcl::TColor measureLine = Blend(shadow, vcl::clBlack, 0.25f);
+  const vcl::TColor measureLine = BlendEventColors(shadow, vcl::clBlack, 0.25f);
   int lastMeasure = 0;
   int lastBeat = 0;
   for (int k = 2; k <= RowSlots; ++k) {
@@ -337,7 +331,7 @@ void TFo_Event::PB_EventPaint() {
       const vcl::TColor face = vcl::ColorToRGB(vcl::clBtnFace);
       const vcl::TColor shade = vcl::ColorToRGB(vcl::clBtnShadow);
       for (int y = 0; y < kEventRowHeight; ++y) {
-        c.Pen()->SetColor(Blend(face, shade, static_cast<float>(y) / 17.0f));
+        c.Pen()->SetColor(BlendEventColors(face, shade, static_cast<float>(y) / 17.0f));
         c.MoveTo(0, y);
         c.LineTo(ListWidth, y);
       }

@@ -30,12 +30,6 @@ namespace evlist_impl {
 constexpr int kToolBarHeight = 31;
 constexpr int kScrollBarWidth = 17;
 
-vcl::TColor BlendTColor(vcl::TColor a, vcl::TColor b, float t) {
-  return static_cast<vcl::TColor>(BlendColor(static_cast<TPixel>(vcl::ColorToRGB(a)),
-                                             static_cast<TPixel>(vcl::ColorToRGB(b)), t) &
-                                  0xFFFFFFu);
-}
-
 vcl::TSpeedButton* ToolButton(vcl::TForm* form, vcl::TWinControl* bar, int left, int width, const std::string& caption,
                               int32_t hintId) {
   auto* b = NewControl<vcl::TSpeedButton>(form, bar, left, (kToolBarHeight - 22) / 2, width, 22, caption);
@@ -197,7 +191,7 @@ void TFo_Event::FormCreate(vcl::TObject* /*Sender*/) {
   Ch_AutoScroll->OnKeyUp = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyUp(s, k, sh); };
   Bitmap = std::make_unique<vcl::TBitmap>();
   Bitmap->Canvas()->Font()->Assign(*Font());
-  RowColor = BlendTColor(vcl::clWindow, vcl::clBtnFace, 0.5f);
+  RowColor = BlendEventColors(vcl::clWindow, vcl::clBtnFace, 0.5f);
   if (WindowMenu != nullptr) {
     WindowMenuItem = new vcl::TMenuItem(nullptr);
     WindowMenuItem->OnClick = [this](vcl::TObject*) {
@@ -379,6 +373,12 @@ void TFo_Event::ShowTrack(int track) {
   ShownTracks[static_cast<size_t>(track)] = 1;
   ++ShownTrackCount;
   SetEditorTrackMask(song_, ShownTracks);
+}
+
+vcl::TColor BlendEventColors(vcl::TColor a, vcl::TColor b, float t) {
+  return static_cast<vcl::TColor>(BlendColor(static_cast<TPixel>(vcl::ColorToRGB(a)),
+                                             static_cast<TPixel>(vcl::ColorToRGB(b)), t) &
+                                  0xFFFFFFu);
 }
 
 bool EventSoundingAt(const EventPack& e, int position, int tempo) {

@@ -78,6 +78,10 @@ EventRowText EventRowTexts(const Song& song, const EventPack& e, bool colourEven
 // when that is longer.
 bool EventSoundingAt(const EventPack& e, int position, int tempo);
 
+// a and b (system colours taken as their RGB values) mixed by t, each
+// component as the widget kit blends pixels.
+vcl::TColor BlendEventColors(vcl::TColor a, vcl::TColor b, float t);
+
 class TFo_Event : public vcl::TForm {
  public:
   explicit TFo_Event(vcl::TComponent* owner);
