@@ -8,6 +8,7 @@
 #include "core/settings/app_status.h"
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
+#include "platform/os/ini_file.h"
 #include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/keyboard/soft_keyboard.h"
@@ -128,6 +129,12 @@ void TFo_StepRec::Build() {
     upDown->SetMax(max);
     upDown->SetPosition(position);
     upDown->SetAssociate(edit);
+    // A number typed into the field is the value at once (held to the range).
+    edit->OnChange = [edit, upDown](vcl::TObject*) {
+      int32_t value = 0;
+      if (!ParseIniInteger(edit->Text(), value)) return;
+      upDown->SetPosition(std::clamp<int32_t>(value, upDown->Min(), upDown->Max()));
+    };
   };
   La_Note = StepLabel(this, 8, 56, 0x40300001, "Note:");
   Pa_Onpu = NewControl<vcl::TPaintBox>(this, this, 68, 56, kNoteCellWidth, kNoteCellHeight);
@@ -401,7 +408,8 @@ void TFo_StepRec::Im_KeyMouseDown(vcl::TObject* /*Sender*/, vcl::TMouseButton Bu
     const int x = (octave * 7 + white) * kSoftKeyWhiteWidth;
     r = vcl::Rect(x + 2, kSoftKeyHeight - 14, x + kSoftKeyWhiteWidth - 2, kSoftKeyHeight - 4);
   } else {
-    const int below = (octave * 7 + (semitone < 5 ? (semitone - 1) / 2 : (semitone - 2) / 2));
+    // The white key left of the black one: C#, D# over C, D; F#, G#, A# over F, G, A.
+    const int below = octave * 7 + (semitone < 5 ? (semitone - 1) / 2 : semitone / 2);
     const int x = below * kSoftKeyWhiteWidth + 10;
     r = vcl::Rect(x + 2, kSoftKeyHeight / 2 - 14, x + 11, kSoftKeyHeight / 2 - 4);
   }

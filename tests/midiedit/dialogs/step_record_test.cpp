@@ -135,14 +135,17 @@ TEST_F(StepRecord, DurationVelocityAddAndBackLimits) {
     tk::Click(w->Bu_Back);  // at the start: nothing
     tk::Click(w->Bu_BackMeas);
     EXPECT_EQ(Pos(), 0);
-    w->Ed_Duration->SetText("1");
-    w->Sc_Duration->SetPosition(1);
+    Type(w->Ed_Duration, "1");
+    EXPECT_EQ(w->Sc_Duration->Position(), 1);
     tk::PressKey(w->Bu_Tie, '9');  // 64th: 60 ticks, 1 % of it is 0
     Key(w, 60, true);
     Key(w, 60, false);
     EXPECT_TRUE(w->Pending.empty());
     EXPECT_EQ(Pos(), 0);
-    w->Sc_Duration->SetPosition(50);
+    Type(w->Ed_Duration, "50");
+    tk::PressKey(w->Bu_Tie, '4');
+    Type(w->Ed_STick, "99999");  // a typed step length, held to 32767
+    EXPECT_EQ(w->Sc_STick->Position(), 32767);
     tk::PressKey(w->Bu_Tie, '4');
     w->Ch_SetVel->SetChecked(true);
     w->Sc_NoteOnVel->SetPosition(120);
