@@ -599,9 +599,9 @@ void TFo_AControl::FormPaint(int mode) {
   c.LineTo(32, H);
   c.Brush()->SetStyle(vcl::bsClear);
   c.Font()->SetColor(vcl::clBlack);
-  c.TextOut(20, (H - 18) / 2 + 12 - 6, "0");
-  c.TextOut(6, (H - 18) / 4 + 12 - 6, "128");
-  c.TextOut(3, (3 * H - 54) / 4 + 12 - 6, "-128");
+  c.TextOut(20, (H - 18) / 2 + 12, "0");
+  c.TextOut(6, (H - 18) / 4 + 12, "128");
+  c.TextOut(3, (3 * H - 54) / 4 + 12, "-128");
   c.Brush()->SetStyle(vcl::bsSolid);
   HoverTime = -1;
   if (mode != 4) {

@@ -54,6 +54,8 @@ class AudioControl : public ::testing::Test {
     RegisterAudioEditWindows(harness.windows);
     harness.Show();
     tk::TakeMessageBoxes();
+    // The live project outlives a test: no track starts selected.
+    for (int t = 0; t < 256; ++t) project().SetATrackSelected(t, false);
   }
   void TearDown() override {
     for (vcl::HWND h : handles) {
@@ -143,6 +145,40 @@ TEST_F(AudioControl, ShowsTheTracksOfTheOpenersSetWithItsCaptionAndWindowMenuIte
   tk::ProcessEvents();
   EXPECT_FALSE(vcl::IsWindow(h));
   EXPECT_EQ(WindowMenu->Count(), items + 2);
+}
+
+TEST_F(AudioControl, TheWindowMenuOpensOneForAllTracksOrOnePerSelectedTrack) {
+  for (int t : {2, 6}) {
+    project().CreateATrack(t);
+    project().SetATrackSelected(t, true);
+  }
+  // The editors that were not open before (open ones still closing from an
+  // earlier test are left out).
+  std::vector<vcl::TForm*> earlier;
+  for (int i = 0; i < vcl::Screen->FormCount(); ++i) earlier.push_back(vcl::Screen->Forms(i));
+  auto editors = [&earlier] {
+    std::vector<TFo_AControl*> found;
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+      auto* f = dynamic_cast<TFo_AControl*>(vcl::Screen->Forms(i));
+      if (f != nullptr && std::find(earlier.begin(), earlier.end(), f) == earlier.end()) found.push_back(f);
+    }
+    return found;
+  };
+  tk::ChooseMenuItem(harness.main()->MWA_AControl);
+  std::vector<TFo_AControl*> open = editors();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0]->ShownCount, 256);
+  open[0]->Close();
+  tk::ProcessEvents();
+  tk::ChooseMenuItem(harness.main()->MWD_AControl);
+  open = editors();
+  ASSERT_EQ(open.size(), 2u);
+  std::vector<int> edited;
+  for (TFo_AControl* f : open) edited.push_back(f->EditedTrack);
+  std::sort(edited.begin(), edited.end());
+  EXPECT_EQ(edited, (std::vector<int>{2, 6}));
+  for (TFo_AControl* f : open) f->Close();
+  tk::ProcessEvents();
 }
 
 TEST_F(AudioControl, LinesCurvesAndFreehandWriteTheViewedParameter) {
