@@ -164,12 +164,14 @@ TEST_F(AudioControl, TheWindowMenuOpensOneForAllTracksOrOnePerSelectedTrack) {
     }
     return found;
   };
+  harness.main()->Tick();  // the Window menu's items follow the selection
   tk::ChooseMenuItem(harness.main()->MWA_AControl);
   std::vector<TFo_AControl*> open = editors();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0]->ShownCount, 256);
   open[0]->Close();
   tk::ProcessEvents();
+  harness.main()->Tick();
   tk::ChooseMenuItem(harness.main()->MWD_AControl);
   open = editors();
   ASSERT_EQ(open.size(), 2u);
