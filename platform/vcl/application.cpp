@@ -329,28 +329,33 @@ class VclApplication : public QApplication {
     if (!target) return QApplication::notify(w, ke);
     WORD key = VirtualKeyOf(ke->key(), ke->modifiers(), ke->nativeScanCode(), ke->text());
     const TShiftState shift = ShiftOf(ke->modifiers(), QGuiApplication::mouseButtons());
+    // A handler may free the control (a dialog that closes on a key) while
+    // its widget is only deleted later: the control is looked up by its
+    // handle, which is never given out twice, before each further step.
     QPointer<QWidget> guard(w);
+    const HWND handle = target->Handle();
+    auto alive = [&] { return guard && FindControl(handle) == target; };
     if (ke->type() == QEvent::KeyRelease) {
       if (ke->isAutoRepeat() || key == 0) return QApplication::notify(w, ke);
       TForm* form = GetParentForm(target);
       if (form && form != target && form->KeyPreview()) Dispatch::KeyUp(form, key, shift);
-      if (key != 0 && guard) Dispatch::KeyUp(target, key, shift);
-      if (key == 0 || !guard) return true;
+      if (key != 0 && alive()) Dispatch::KeyUp(target, key, shift);
+      if (key == 0 || !alive()) return true;
       return QApplication::notify(w, ke);
     }
     if (key == VK_TAB && !(shift & (ssCtrl | ssAlt)) && !Dispatch::WantsKey(target, VK_TAB)) {
       return QApplication::notify(w, ke);  // moves the focus
     }
     if (key != 0 && RouteKeyDown(target, key, shift)) return true;
-    if (!guard) return true;
+    if (!alive()) return true;
     const QString text = ke->text();
     if (text.size() == 1 && text[0].unicode() >= 1 && text[0].unicode() < 128) {
       char ch = static_cast<char>(text[0].unicode());
       const char typed = ch;
       TForm* form = GetParentForm(target);
       if (form && form != target && form->KeyPreview()) Dispatch::KeyPress(form, ch);
-      if (ch != 0 && guard) Dispatch::KeyPress(target, ch);
-      if (ch == 0 || !guard) return true;
+      if (ch != 0 && alive()) Dispatch::KeyPress(target, ch);
+      if (ch == 0 || !alive()) return true;
       if (ch != typed) {
         QKeyEvent changed(ke->type(), ke->key(), ke->modifiers(), ke->nativeScanCode(), ke->nativeVirtualKey(),
                           ke->nativeModifiers(), QString(QChar(ch)), ke->isAutoRepeat(),

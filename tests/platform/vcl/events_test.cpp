@@ -171,6 +171,30 @@ TEST_F(VclKeys, TheFormPreviewsKeysAndCanTakeThem) {
   EXPECT_EQ(edit->Text(), "bXY");
 }
 
+// A key that has a character and whose key-down handler frees its window
+// goes no further: neither the form's nor the control's key-press handler
+// runs on the freed control, and the release reaches nothing.
+TEST_F(VclKeys, AKeyDownThatFreesItsWindowEndsTheKey) {
+  for (bool preview : {false, true}) {
+    TForm* f = NewForm();
+    f->SetKeyPreview(preview);
+    auto* edit = new TEdit(f);
+    edit->SetFocus();
+    testkit::ProcessEvents();
+    const HWND editHandle = edit->Handle();
+    int presses = 0;
+    f->OnKeyPress = [&presses](TObject*, char&) { ++presses; };
+    edit->OnKeyPress = [&presses](TObject*, char&) { ++presses; };
+    edit->OnKeyDown = [f](TObject*, WORD& k, TShiftState) {
+      if (k == 'X') f->Free();
+    };
+    testkit::PressKey(edit, 'X');
+    EXPECT_EQ(FindControl(editHandle), nullptr) << preview;
+    EXPECT_EQ(presses, 0) << preview;
+    testkit::ProcessEvents();
+  }
+}
+
 // A key whose handler frees its window (a dialog that closes on a key) is
 // pressed and typed safely: the release and the keys after it reach no
 // freed control.
