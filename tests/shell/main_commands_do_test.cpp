@@ -117,7 +117,9 @@ TEST_F(MainDo, SetUpEventsGoOnEachSelectedTracksChannelSpacedBySlot) {
   // The new events are the selection: inserted again at tick 0, the events
   // of the first run are no longer selected.
   for (const EventPack& e : song.SongEvents()) {
-    if (e.Track >= kFirstMusicTrack) EXPECT_EQ(e.Selected, 1) << e.Track << " " << e.Message;
+    if (e.Track >= kFirstMusicTrack) {
+      EXPECT_EQ(e.Selected, 1) << e.Track << " " << e.Message;
+    }
   }
   setup.position = 0;
   Ok();

@@ -61,7 +61,9 @@ TEST_F(SpectrumWindow, OpensOnceAndWithoutAnalysisKeepsThePeaksOverAFlatLevelLin
   // The running engine mixes silence: its analysis is flat.
   win->Peaks.fill(0.5f);
   win->Ti_CheckTimer(win->Ti_Check);
-  if (AudioEngineGivesSpectrum()) EXPECT_FLOAT_EQ(win->Peaks[15], 0.0f);
+  if (AudioEngineGivesSpectrum()) {
+    EXPECT_FLOAT_EQ(win->Peaks[15], 0.0f);
+  }
 
   // Peaks from before; with the analysis off nothing new comes.
   LiveAudioEngine().SetSpectrumActive(false);

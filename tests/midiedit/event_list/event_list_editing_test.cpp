@@ -381,7 +381,9 @@ TEST_F(EventListEditing, TheInsertRangeSelectsTheListedEventsInIt) {
   uint32_t msg = 0;
   for (int i = 0; i < LiveSong().GetEventCount(); ++i) {
     LiveSong().GetEventData(i, track, tick, gate, gate2, msg, selected);
-    if (track == 4) EXPECT_EQ(selected, 1) << "events of tracks not listed keep theirs";
+    if (track == 4) {
+      EXPECT_EQ(selected, 1) << "events of tracks not listed keep theirs";
+    }
   }
 }
 
