@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "audio/audio_project.h"
+#include "audioedit/audio_window_common.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/peak_cache.h"
@@ -90,20 +91,7 @@ TFo_Wave::TFo_Wave(vcl::TComponent* owner, AudioEngine& engine, WindowRegistry* 
     FormMouseUp(s, b, sh, x, y);
   };
   OnDblClick = [this](vcl::TObject* s) { FormDblClick(s); };
-  OnMouseWheel = [this](vcl::TObject*, vcl::TShiftState, int delta, vcl::TPoint, bool& handled) {
-    FormMouseWheel(delta);
-    handled = true;
-  };
-  // Wheel steps that arrive as messages: the delta is the high word of the
-  // wheel message's WParam and the low word of the registered roll message's.
-  SetMessageHandler(vcl::WM_MOUSEWHEEL, [this](vcl::TMessage& m) {
-    FormMouseWheel(static_cast<int16_t>((m.WParam >> 16) & 0xFFFF));
-    m.Result = 0;
-  });
-  SetMessageHandler(vcl::RegisterWindowMessage("MSWHEEL_ROLLMSG"), [this](vcl::TMessage& m) {
-    FormMouseWheel(static_cast<int16_t>(m.WParam & 0xFFFF));
-    m.Result = 0;
-  });
+  RouteWheelTo(*this, [this](int delta) { FormMouseWheel(delta); });
   SetAcceptFiles(true);
   OnDropFiles = [this](vcl::TObject*, const std::vector<std::string>& files, vcl::TPoint) { WMDropFiles(files); };
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/audio_project.h"
+#include "audioedit/audio_window_common.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/peak_cache.h"
@@ -160,20 +161,7 @@ TFo_WEdit::TFo_WEdit(vcl::TComponent* owner, AudioEngine& engine, WindowRegistry
   OnMouseUp = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
     FormMouseUp(s, b, sh, x, y);
   };
-  OnMouseWheel = [this](vcl::TObject*, vcl::TShiftState, int delta, vcl::TPoint, bool& handled) {
-    FormMouseWheel(delta);
-    handled = true;
-  };
-  // The wheel message carries the delta in the high word, the registered
-  // roll message in the low word.
-  SetMessageHandler(vcl::WM_MOUSEWHEEL, [this](vcl::TMessage& m) {
-    FormMouseWheel(static_cast<int16_t>((m.WParam >> 16) & 0xFFFF));
-    m.Result = 0;
-  });
-  SetMessageHandler(vcl::RegisterWindowMessage("MSWHEEL_ROLLMSG"), [this](vcl::TMessage& m) {
-    FormMouseWheel(static_cast<int16_t>(m.WParam & 0xFFFF));
-    m.Result = 0;
-  });
+  RouteWheelTo(*this, [this](int delta) { FormMouseWheel(delta); });
 }
 
 TFo_WEdit::~TFo_WEdit() {
