@@ -281,6 +281,9 @@ class TFo_PRoll : public vcl::TForm {
   void StepForward(bool withinSong);
   void SelectEditEvent();
   void PRResetEventSelect();
+  // Refreshes the window's state, then runs command on the song under the
+  // hour glass when allowed says the song can take it.
+  void RunEditCommand(bool (*allowed)(Song&), void (*command)(Song&));
   void PE_UndoClick(vcl::TObject* Sender);
   void PE_RedoClick(vcl::TObject* Sender);
   void PE_CutClick(vcl::TObject* Sender);

@@ -1088,53 +1088,39 @@ void TFo_PRoll::Po_EventPopup(vcl::TObject* /*Sender*/) {
   SetEditorTrackMask(song(), ShownTracks);
 }
 
-void TFo_PRoll::PE_UndoClick(vcl::TObject* /*Sender*/) {
+void TFo_PRoll::RunEditCommand(bool (*allowed)(Song&), void (*command)(Song&)) {
   Ti_CheckTimer(this);
-  if (GetUndoCount(song()) == 0) return;
+  if (!allowed(song())) return;
   HourGlass wait;
-  UndoRedo(song(), false);
+  command(song());
+}
+
+void TFo_PRoll::PE_UndoClick(vcl::TObject* /*Sender*/) {
+  RunEditCommand([](Song& s) { return GetUndoCount(s) != 0; }, [](Song& s) { UndoRedo(s, false); });
 }
 
 void TFo_PRoll::PE_RedoClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (GetRedoCount(song()) == 0) return;
-  HourGlass wait;
-  UndoRedo(song(), true);
+  RunEditCommand([](Song& s) { return GetRedoCount(s) != 0; }, [](Song& s) { UndoRedo(s, true); });
 }
 
 void TFo_PRoll::PE_CutClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (!song().HasSelection(2)) return;
-  HourGlass wait;
-  CutSelectedEvents(song());
+  RunEditCommand([](Song& s) { return s.HasSelection(2); }, [](Song& s) { CutSelectedEvents(s); });
 }
 
 void TFo_PRoll::PE_CopyClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (!song().HasSelection(2)) return;
-  HourGlass wait;
-  CopySelectedEvents(song());
+  RunEditCommand([](Song& s) { return s.HasSelection(2); }, [](Song& s) { CopySelectedEvents(s); });
 }
 
 void TFo_PRoll::PE_DelClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (!song().HasSelection(2)) return;
-  HourGlass wait;
-  DeleteSelectedEvents(song());
+  RunEditCommand([](Song& s) { return s.HasSelection(2); }, [](Song& s) { DeleteSelectedEvents(s); });
 }
 
 void TFo_PRoll::PE_PasteClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (!song().CanPaste(2)) return;
-  HourGlass wait;
-  PasteEvents(song(), false);
+  RunEditCommand([](Song& s) { return s.CanPaste(2); }, [](Song& s) { PasteEvents(s, false); });
 }
 
 void TFo_PRoll::PE_MergeClick(vcl::TObject* /*Sender*/) {
-  Ti_CheckTimer(this);
-  if (!song().CanPaste(2)) return;
-  HourGlass wait;
-  PasteEvents(song(), true);
+  RunEditCommand([](Song& s) { return s.CanPaste(2); }, [](Song& s) { PasteEvents(s, true); });
 }
 
 void TFo_PRoll::OpenDialogKind(int kind) {
