@@ -9,11 +9,11 @@
 #include <cstdlib>
 
 #include "audio/audio_project.h"
-#include "audioedit/audio_window_common.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/peak_cache.h"
 #include "audio/takes/take_entries.h"
+#include "audioedit/audio_window_common.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -750,13 +750,7 @@ void TFo_Wave::Bu_TDetailClick(vcl::TObject* /*Sender*/) {
 // ------------------------------------------------------------------ registration
 
 void RegisterAudioEntryWindow(WindowRegistry& windows) {
-  WindowRegistry* registry = &windows;
-  windows.Register(WindowKind::AudioEntries, [registry](const WindowRequest& r) -> vcl::TForm* {
-    auto* form =
-        vcl::CreateForm<TFo_Wave>(r.owner != nullptr ? r.owner : vcl::Application, LiveAudioEngine(), registry);
-    form->Show();
-    return form;
-  });
+  RegisterShownAudioWindow<TFo_Wave>(windows, WindowKind::AudioEntries);
 }
 
 }  // namespace tw

@@ -12,6 +12,7 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/regions/audio_regions.h"
+#include "audioedit/audio_window_common.h"
 #include "audioedit/wave/wave_editor.h"
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
@@ -1195,13 +1196,7 @@ void TFo_ATrack::MovePlayLine() {
 }
 
 void RegisterAudioTrackWindow(WindowRegistry& windows) {
-  WindowRegistry* registry = &windows;
-  windows.Register(WindowKind::AudioTracks, [registry](const WindowRequest& r) -> vcl::TForm* {
-    auto* form = vcl::CreateForm<TFo_ATrack>(r.owner != nullptr ? r.owner : vcl::Application, LiveAudioEngine(),
-                                             registry);
-    form->Show();
-    return form;
-  });
+  RegisterShownAudioWindow<TFo_ATrack>(windows, WindowKind::AudioTracks);
 }
 
 }  // namespace tw

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "audio/audio_project.h"
-#include "audioedit/audio_window_common.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/live_engine.h"
 #include "audio/peak_cache.h"
@@ -19,6 +18,7 @@
 #include "audio/samplefiles/sample_file_io.h"
 #include "audio/samplefiles/take_file.h"
 #include "audio/takes/take_entries.h"
+#include "audioedit/audio_window_common.h"
 #include "audioedit/wave/fade_dialog.h"
 #include "audioedit/wave/wave_effects.h"
 #include "core/edit/common_helpers.h"
@@ -1267,13 +1267,7 @@ void TFo_WEdit::PD_CreateMonoClick(vcl::TObject* /*Sender*/) { MakeTakes(2, 0x40
 // ------------------------------------------------------------------ registration
 
 void RegisterWaveEditorWindow(WindowRegistry& windows) {
-  WindowRegistry* registry = &windows;
-  windows.Register(WindowKind::WaveEditor, [registry](const WindowRequest& r) -> vcl::TForm* {
-    auto* form = vcl::CreateForm<TFo_WEdit>(r.owner != nullptr ? r.owner : vcl::Application, LiveAudioEngine(),
-                                            registry);
-    form->Show();
-    return form;
-  });
+  RegisterShownAudioWindow<TFo_WEdit>(windows, WindowKind::WaveEditor);
 }
 
 }  // namespace tw
