@@ -148,11 +148,8 @@ TFo_ATrack::TFo_ATrack(vcl::TComponent* owner, AudioEngine& engine, WindowRegist
   // flags in the low word and the delta in the high word, the registered
   // roll message the other way round.
   auto wheelMessage = [this](vcl::TMessage& m, bool swapped) {
-    const auto low = static_cast<uint16_t>(m.WParam & 0xFFFF);
-    const auto high = static_cast<uint16_t>((m.WParam >> 16) & 0xFFFF);
-    const uint16_t keys = swapped ? high : low;
-    const int delta = static_cast<int16_t>(swapped ? low : high);
-    WheelStep(delta, (keys & kATKeyControl) != 0, (keys & kATKeyLeftButton) != 0);
+    const WheelMessageStep step = DecodeWheelMessage(m.WParam, swapped);
+    WheelStep(step.delta, (step.keys & kATKeyControl) != 0, (step.keys & kATKeyLeftButton) != 0);
     m.Result = 0;
   };
   SetMessageHandler(vcl::WM_MOUSEWHEEL, [wheelMessage](vcl::TMessage& m) { wheelMessage(m, false); });

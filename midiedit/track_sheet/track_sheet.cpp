@@ -253,13 +253,11 @@ void TFo_Track::BuildControls() {
   // (WM_MOUSEWHEEL) or the low word (the registered roll message), the key
   // state in the other; bit value 1 scrolls the measure grid.
   auto wheelMessage = [this](vcl::TMessage& m, bool roll) {
-    const auto word = [](vcl::WPARAM w, int shift) { return static_cast<int16_t>(w >> shift & 0xFFFF); };
-    const int delta = roll ? word(m.WParam, 0) : word(m.WParam, 16);
-    const int keys = roll ? word(m.WParam, 16) : word(m.WParam, 0);
+    const WheelMessageStep step = DecodeWheelMessage(m.WParam, roll);
     vcl::TShiftState shift = 0;
-    if (keys & 1) shift |= vcl::ssShift;
-    if (keys & 4) shift |= vcl::ssCtrl;
-    FormMouseWheel(shift, delta);
+    if (step.keys & 1) shift |= vcl::ssShift;
+    if (step.keys & 4) shift |= vcl::ssCtrl;
+    FormMouseWheel(shift, step.delta);
     m.Result = 0;
   };
   SetMessageHandler(vcl::WM_MOUSEWHEEL, [wheelMessage](vcl::TMessage& m) { wheelMessage(m, false); });

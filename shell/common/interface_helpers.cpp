@@ -224,4 +224,10 @@ void NormalizeRect(vcl::TRect& rect, vcl::TRect& out) {
   out = rect;
 }
 
+WheelMessageStep DecodeWheelMessage(vcl::WPARAM wParam, bool roll) {
+  const auto low = static_cast<uint16_t>(wParam & 0xFFFF);
+  const auto high = static_cast<uint16_t>((wParam >> 16) & 0xFFFF);
+  return {static_cast<int16_t>(roll ? low : high), roll ? high : low};
+}
+
 }  // namespace tw

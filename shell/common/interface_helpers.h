@@ -6,6 +6,7 @@
 // (The ones that need none of these are in core/edit/common_helpers.h.)
 // User-interface thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/vcl/vcl.h"
@@ -82,5 +83,14 @@ std::string TruncateToWidth(const std::string& text, vcl::TCanvas& canvas, int w
 // Left and Right, and Top and Bottom, swapped where they are reversed; out
 // receives the result.
 void NormalizeRect(vcl::TRect& rect, vcl::TRect& out);
+
+// A wheel step sent to a window as a message: the wheel message carries the
+// key state in the low word of wParam and the signed distance in the high
+// word, the registered roll message (roll) the other way round.
+struct WheelMessageStep {
+  int delta;
+  uint16_t keys;
+};
+WheelMessageStep DecodeWheelMessage(vcl::WPARAM wParam, bool roll);
 
 }  // namespace tw
