@@ -1014,6 +1014,13 @@ std::string TFo_WEdit::ClipFolder() const {
   return folder;
 }
 
+void TFo_WEdit::RunRangeEdit(int32_t waitText, int32_t undoCode,
+                             WaveEditResult (*op)(WaveTakes&, int32_t, int32_t, const WaveProgress&)) {
+  int32_t s, e;
+  GetEditRange(s, e);
+  RunEdit(waitText, undoCode, [&](const WaveProgress& p) { return op(Takes, s, e, p); });
+}
+
 void TFo_WEdit::RunEdit(int32_t waitText, int32_t undoCode,
                         const std::function<WaveEditResult(const WaveProgress&)>& op) {
   BeginBusy();
@@ -1085,9 +1092,7 @@ void TFo_WEdit::ME_PasteClick(vcl::TObject* /*Sender*/) {
 
 void TFo_WEdit::ME_DelClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit()) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F28, 3, [&](const WaveProgress& p) { return WaveSilence(Takes, s, e, p); });
+  RunRangeEdit(0x40350F28, 3, WaveSilence);
 }
 
 void TFo_WEdit::ME_MergeClick(vcl::TObject* /*Sender*/) {
@@ -1111,9 +1116,7 @@ void TFo_WEdit::ME_TimeDelClick(vcl::TObject* /*Sender*/) {
 
 void TFo_WEdit::ME_TimeInsClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit()) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F1A, 7, [&](const WaveProgress& p) { return WaveTimeInsert(Takes, s, e, p); });
+  RunRangeEdit(0x40350F1A, 7, WaveTimeInsert);
 }
 
 void TFo_WEdit::Bu_ExportClick(vcl::TObject* /*Sender*/) {
@@ -1132,30 +1135,22 @@ void TFo_WEdit::Bu_ExportClick(vcl::TObject* /*Sender*/) {
 
 void TFo_WEdit::PD_ChClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit() || ChannelCount != 2) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F15, 10, [&](const WaveProgress& p) { return WaveSwapChannels(Takes, s, e, p); });
+  RunRangeEdit(0x40350F15, 10, WaveSwapChannels);
 }
 
 void TFo_WEdit::PD_ReverseClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit()) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F16, 11, [&](const WaveProgress& p) { return WaveReverse(Takes, s, e, p); });
+  RunRangeEdit(0x40350F16, 11, WaveReverse);
 }
 
 void TFo_WEdit::PD_FClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit()) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F17, 12, [&](const WaveProgress& p) { return WaveInvert(Takes, s, e, p); });
+  RunRangeEdit(0x40350F17, 12, WaveInvert);
 }
 
 void TFo_WEdit::PD_NormClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit()) return;
-  int32_t s, e;
-  GetEditRange(s, e);
-  RunEdit(0x40350F18, 20, [&](const WaveProgress& p) { return WaveNormalize(Takes, s, e, p); });
+  RunRangeEdit(0x40350F18, 20, WaveNormalize);
 }
 
 void TFo_WEdit::Fade(bool fadeIn) {

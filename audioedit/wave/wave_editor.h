@@ -174,6 +174,9 @@ class TFo_WEdit : public vcl::TForm, public EditCommandWindow {
   void UpdateEntries();
   // Runs one rewrite of the takes between BeginBusy and the reload.
   void RunEdit(int32_t waitText, int32_t undoCode, const std::function<WaveEditResult(const WaveProgress&)>& op);
+  // RunEdit with op over the edit range (GetEditRange).
+  void RunRangeEdit(int32_t waitText, int32_t undoCode,
+                    WaveEditResult (*op)(WaveTakes&, int32_t, int32_t, const WaveProgress&));
   void Fade(bool fadeIn);
   void MakeTakes(int kind, int32_t waitText);
   std::string ClipFolder() const;
