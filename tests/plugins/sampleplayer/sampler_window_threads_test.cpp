@@ -70,8 +70,11 @@ TEST(SamplerWindowThreads, EditsWhileTheAudioSidePlays) {
   stop = true;
   audio.join();
   EXPECT_TRUE(finite.load());
-  // The last controller's value reaches the window's summary.
-  vcl::testkit::RunUntil([&] { return w->Summary[6] == m.Player().MasterLevel(); });
+  // The last controllers' values reach the window's summary. The last one
+  // sent may be either master, so the wait is for both.
+  vcl::testkit::RunUntil([&] {
+    return w->Summary[6] == m.Player().MasterLevel() && w->Summary[7] == m.Player().MasterBalance();
+  });
   EXPECT_EQ(w->Summary[6], m.Player().MasterLevel());
   EXPECT_EQ(w->Summary[7], m.Player().MasterBalance());
 }
