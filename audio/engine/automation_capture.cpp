@@ -184,6 +184,11 @@ std::vector<TAEvent> AutomationLinePoints(int track, int32_t t1, int32_t t2, int
                                           int32_t valueEnd, int32_t valueStart) {
   std::vector<TAEvent> points;
   if (valueEnd == valueStart) return points;
+  // A straight line drawn right to left is the same line as drawn left to
+  // right: built from its left end, its times do not depend on the
+  // direction (a truncating division of the negative span would put every
+  // point that falls between two time units one unit later).
+  if (curve == 0 && t2 < t1) return AutomationLinePoints(track, t2, t1, curve, lane, valueStart, valueEnd);
   const int32_t h = valueStart + 256;
   const int32_t l = valueEnd + 256;
   const int64_t d = int64_t{valueEnd} - valueStart;

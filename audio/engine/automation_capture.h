@@ -112,7 +112,7 @@ void AutosToEvents(AudioProject& p, const TAutos& run);
 void DrawAutomationLine(AudioProject& p, int track, int32_t t1, int32_t t2, int curve, int32_t lane,
                         int32_t valueEnd, int32_t valueStart);
 // The points DrawAutomationLine makes, ascending in time (the far end of the
-// line last).
+// line last). A straight line gives the same points in both directions.
 std::vector<TAEvent> AutomationLinePoints(int track, int32_t t1, int32_t t2, int curve, int32_t lane,
                                           int32_t valueEnd, int32_t valueStart);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,59 @@ TEST_F(Automation, TheCurvesCrowdTheirPointsAtOppositeEnds) {
   EXPECT_EQ(back.front().Start, 0);
   EXPECT_EQ(back.front().Word & 0xFFFF, 256 + 8);
   EXPECT_EQ(back.back().Start, 6400);
+}
+
+TEST_F(Automation, AStraightLineGivesTheSamePointsInBothDirections) {
+  struct Case {
+    int32_t left, right;     // times of the two ends
+    int32_t atLeft, atRight; // values there
+  };
+  const Case cases[] = {
+      {0, 1000, 0, 3},          // every inner point falls between two time units
+      {10000, 30000, 0, 64},    // the editor's line
+      {500, 1207, 40, -17},     // falling values over an odd span
+      {0, 5, 0, 10},            // more values than time units: points share times
+      {3, 4, -256, 256},        // the whole range over one unit
+      {0, 6400, 0, 8},          // divides evenly
+  };
+  for (const Case& c : cases) {
+    // From the left end: the k-th value at left + k * span / n, rounded down;
+    // of points at one time the first stays.
+    const int64_t n = std::abs(c.atRight - c.atLeft);
+    const int32_t step = c.atRight > c.atLeft ? 1 : -1;
+    Points want;
+    for (int64_t k = 0; k <= n; ++k) {
+      const int32_t t = static_cast<int32_t>(c.left + k * (c.right - c.left) / n);
+      if (want.empty() || want.back().first != t)
+        want.emplace_back(t, c.atLeft + static_cast<int32_t>(k) * step + 256);
+    }
+    auto pairs = [](const std::vector<TAEvent>& points) {
+      Points out;
+      for (const TAEvent& e : points) out.emplace_back(e.Start, e.Word & 0xFFFF);
+      return out;
+    };
+    const int32_t lane = AutomationLane(kAutoVolume);
+    EXPECT_EQ(pairs(AutomationLinePoints(0, c.left, c.right, 0, lane, c.atRight, c.atLeft)), want)
+        << "left to right, " << c.left << ".." << c.right;
+    EXPECT_EQ(pairs(AutomationLinePoints(0, c.right, c.left, 0, lane, c.atLeft, c.atRight)), want)
+        << "right to left, " << c.left << ".." << c.right;
+  }
+  // Drawn into the song, both directions leave the same lane.
+  DrawAutomationLine(project, 0, 0, 1000, 0, AutomationLane(kAutoVolume), 3, 0);
+  const Points forwards = Lane(kAutoVolume);
+  DrawAutomationLine(project, 0, 1000, 0, 0, AutomationLane(kAutoVolume), 0, 3);
+  EXPECT_EQ(Lane(kAutoVolume), forwards);
+  EXPECT_EQ(forwards, (Points{{0, 256}, {333, 257}, {666, 258}}));
+}
+
+TEST_F(Automation, CurvesDrawnRightToLeftStartAtThePress) {
+  // A curve bends away from where it was pressed: drawn right to left, its
+  // points crowd at the right end instead (times measured from t1).
+  const auto back = AutomationLinePoints(0, 6400, 0, 1, AutomationLane(kAutoPan), 0, 8);
+  ASSERT_EQ(back.size(), 9u);
+  EXPECT_EQ(back[7].Start, 6300) << "6400 - 6400 / 64";
+  EXPECT_EQ(back[1].Start, 1500) << "6400 - 6400 * 49 / 64";
+  EXPECT_EQ(back.back().Word & 0xFFFF, 256 + 8);
 }
 
 TEST_F(Automation, ASevenMinutePanLineDoesNotOverflow) {

@@ -199,15 +199,10 @@ TEST_F(AudioControl, LinesCurvesAndFreehandWriteTheViewedParameter) {
   ASSERT_EQ(static_cast<int>(line.size()), std::abs(v1 - v0)) << "one point per value step, the last left out";
   EXPECT_EQ(line.front(), std::make_pair(10000, v0));
   EXPECT_FALSE(line.back().first == 30000);
-  // Right to left gives the same values at the same times (the engine's
-  // integer steps may round a time the other way by one unit).
+  // Right to left gives the same values at the same times.
   tk::Drag(w, to, from);
   const std::vector<std::pair<int, int>> back = Points(2, 0);
-  ASSERT_EQ(back.size(), line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    EXPECT_EQ(back[i].second, line[i].second);
-    EXPECT_NEAR(back[i].first, line[i].first, 1);
-  }
+  EXPECT_EQ(back, line);
   line = back;
   // Equal values change nothing.
   const size_t before = Points(2, 0).size();
