@@ -160,6 +160,9 @@ TFo_ATrack::TFo_ATrack(vcl::TComponent* owner, AudioEngine& engine, WindowRegist
 TFo_ATrack::~TFo_ATrack() {
   Closing = true;
   Ti_Check->SetEnabled(false);
+  // A window destroyed without a close (its owner freed first) leaves the
+  // meters too.
+  ReleaseMeterUser();
   if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
 }
 
@@ -434,14 +437,21 @@ void TFo_ATrack::FormShow(vcl::TObject* /*Sender*/) {
   Closing = false;
   FormResize(this);
   engine_.SetLevelMeterUser(kATMeterUser, true);
+  meterUser_ = true;
   Ti_Check->SetEnabled(true);
+}
+
+void TFo_ATrack::ReleaseMeterUser() {
+  if (!meterUser_) return;
+  meterUser_ = false;
+  engine_.SetLevelMeterUser(kATMeterUser, false);
 }
 
 void TFo_ATrack::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
   EraseInputBoxes();
   WriteViewSettings();
   if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
-  engine_.SetLevelMeterUser(kATMeterUser, false);
+  ReleaseMeterUser();
   Ti_Check->SetEnabled(false);
   Action = vcl::caFree;
 }

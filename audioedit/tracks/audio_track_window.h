@@ -302,6 +302,9 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   int ScrollTop() const;
   vcl::TForm* OpenKind(WindowKind kind, const WindowRequest& request);
   void UpdateMeters();
+  // Drops the meter user registration once; a later call does nothing, so a
+  // window destroyed after its close never drops a newer window's.
+  void ReleaseMeterUser();
   void UpdateMenus();
   void RefillEntries();
   void MovePlayLine();
@@ -335,6 +338,9 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   vcl::TPopupMenu* currentPopup_ = nullptr;
   bool editorOpen_ = false;
   bool applyingValue_ = false;
+  // The window is registered as meter user 3 (from FormShow until it closes
+  // or is destroyed, whichever comes first).
+  bool meterUser_ = false;
 };
 
 // Registers the window's factory (WindowKind::AudioTracks): the window on

@@ -15,6 +15,7 @@
 #include "audio/audio_events.h"
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
+#include "audio/engine/level_meters.h"
 #include "audio/engine/live_engine.h"
 #include "audio/mix_records.h"
 #include "audio/regions/audio_regions.h"
@@ -185,6 +186,28 @@ TEST_F(AudioTrackWindow, ViewSwitchesAreKeptAcrossReopeningAndAutoScrollStartsFr
   win->FormResize(win);
   EXPECT_EQ(win->ListWidthSet, -1);
   EXPECT_EQ(win->LaneLeft, 221 + 300 + 304);
+}
+
+TEST_F(AudioTrackWindow, TheMeterUserLeavesWithTheWindowOnceWhetherClosedOrDestroyed) {
+  const LevelMeters& meters = LiveAudioEngine().Meters();
+  EXPECT_TRUE(meters.LevelMetersInUse()) << "a shown window takes the meters";
+  // Destroyed without a close (as when its owner goes first).
+  delete win;
+  win = nullptr;
+  tk::ProcessEvents();
+  EXPECT_FALSE(meters.LevelMetersInUse());
+
+  // Closed, then destroyed only after the next window registered: that one
+  // keeps the meters.
+  Open();
+  vcl::TCloseAction action = vcl::caNone;
+  win->FormClose(win, action);
+  EXPECT_FALSE(meters.LevelMetersInUse());
+  LiveAudioEngine().SetLevelMeterUser(3, true);
+  delete win;
+  win = nullptr;
+  EXPECT_TRUE(meters.LevelMetersInUse());
+  LiveAudioEngine().SetLevelMeterUser(3, false);
 }
 
 TEST(AudioTrackLayouts, ChannelListsOfEveryLayout) {
