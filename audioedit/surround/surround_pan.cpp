@@ -32,6 +32,14 @@ constexpr int kColCentreDiv = 5;
 constexpr int kColRearDiv = 6;
 constexpr int kColFirstTrim = 8;
 
+// What the window shows for a track that does not exist (the values a new
+// track starts with): straight ahead on the circle, both divergences 100 %,
+// trims at 0 dB. The gains are computed from the same values.
+constexpr int kAbsentAngle = 0;
+constexpr int kAbsentRadius = 256;
+constexpr int kAbsentDivergence = 100;  // percent
+constexpr int kAbsentTrim = 192;
+
 constexpr int kSPanFaceWidth = 552;
 constexpr int kSPanFaceHeight = 307;
 constexpr int kSPanCentre = 153;
@@ -278,19 +286,23 @@ void TFo_SPan::LoadTrackParams() {
     Values[12] = RoundHalfEven(project_.GetATrackParam(Track, kColRearDiv) * 256.0 / 100.0);
     for (int i = 0; i < 7; ++i) Values[static_cast<size_t>(2 + i)] = project_.GetATrackParam(Track, kColFirstTrim + i);
   } else {
-    Values[0] = 0;
-    Values[1] = 256;
-    Values[11] = Values[12] = 256;
-    for (int i = 0; i < 7; ++i) Values[static_cast<size_t>(2 + i)] = 192;
+    Values[0] = kAbsentAngle;
+    Values[1] = kAbsentRadius;
+    Values[11] = Values[12] = RoundHalfEven(kAbsentDivergence * 256.0 / 100.0);
+    for (int i = 0; i < 7; ++i) Values[static_cast<size_t>(2 + i)] = kAbsentTrim;
   }
   ChangeGenSeen = project_.GetATrackChangeGen(Track);
 }
 
 void TFo_SPan::CalcSpeakerGains() {
+  // A track that does not exist reads 0 for its own columns; its gains follow
+  // the position the window shows for it instead.
+  const bool exists = project_.ATrackExists(Track);
+  auto own = [&](int col, int absent) { return exists ? project_.GetATrackParam(Track, col) : absent; };
   const SpeakerGains g = ComputeSpeakerGains(
-      ChannelCount, project_.GetATrackParam(Track, kColAngle), project_.GetATrackParam(Track, kColRadius),
+      ChannelCount, own(kColAngle, kAbsentAngle), own(kColRadius, kAbsentRadius),
       project_.GetATrackParam(Track, kColFront), project_.GetATrackParam(Track, kColRear),
-      project_.GetATrackParam(Track, kColCentreDiv), project_.GetATrackParam(Track, kColRearDiv));
+      own(kColCentreDiv, kAbsentDivergence), own(kColRearDiv, kAbsentDivergence));
   Gains = g.Gains;
   PairGains = g.PairGains;
 }

@@ -134,6 +134,31 @@ TEST_F(SurroundPan, ShowsTheTrackInItsLayout) {
   EXPECT_EQ(six.FaderLabel(10), "SCDiv");
 }
 
+TEST_F(SurroundPan, AnAbsentTrackGetsTheGainsOfThePositionItShows) {
+  for (int mode : {1, 2}) {
+    project.SetSurroundMode(mode);
+    // Track 2 is new: it stands where an absent track is shown.
+    TFo_SPan& fresh = Open(2);
+    TFo_SPan& absent = Open(7);
+    fresh.CalcSpeakerGains();
+    absent.CalcSpeakerGains();
+    EXPECT_EQ(absent.Values[0], fresh.Values[0]);
+    EXPECT_EQ(absent.Values[1], fresh.Values[1]);
+    EXPECT_EQ(absent.Gains, fresh.Gains) << "mode " << mode;
+    EXPECT_EQ(absent.PairGains, fresh.PairGains) << "mode " << mode;
+    EXPECT_FLOAT_EQ(absent.Gains[2], 1.0f) << "straight ahead on the circle: all in the centre";
+    EXPECT_FLOAT_EQ(absent.Gains[0], 0.0f);
+    EXPECT_FALSE(project.ATrackExists(7));
+    // An existing track's gains follow its own position.
+    project.SetATrackParam(2, 0, -30, 0);
+    fresh.LoadTrackParams();
+    fresh.CalcSpeakerGains();
+    EXPECT_LT(fresh.Gains[2], 1.0f);
+    EXPECT_GT(fresh.Gains[0], 0.0f);
+    project.SetATrackParam(2, 0, 0, 0);
+  }
+}
+
 TEST_F(SurroundPan, DraggingTheDotWritesAngleAndRadiusAndTouchesAutomation) {
   project.SetATrackAutoWrite(2, true);
   TFo_SPan& w = Open(2);
