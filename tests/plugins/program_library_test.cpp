@@ -205,6 +205,28 @@ TEST_F(ProgramLibrary, DeleteRemovesTheSelectedProgram) {
   EXPECT_TRUE(fs::exists(Folder() + "user/b.tst"));
 }
 
+TEST_F(ProgramLibrary, AProgramWhoseExtensionStandsInAnotherCaseIsRecalledAndDeletedByItsOwnName) {
+  WriteProgram(Folder() + "user/Loud.TST", "Ploud");
+  WriteProgram(Folder() + "user/mid.Tst", "Pmid");
+  WriteProgram(Folder() + "user/soft.tst", "Psoft");
+  Run([&](ProgramDialog* d) {
+    vcl::testkit::TakeMessageBoxes();
+    ASSERT_EQ(Items(d->Li_Recall), (std::vector<std::string>{"Loud", "mid", "soft"}));
+    const char* expected[] = {"Ploud", "Pmid", "Psoft"};
+    for (int i = 0; i < 3; ++i) {
+      ClickItem(d->Li_Recall, i);
+      EXPECT_EQ(VariableSynth::state, ProgramBytes(expected[i])) << i;
+    }
+    EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty());
+    ClickItem(d->Li_Recall, 0);
+    Click(d->Bu_Delete);
+    EXPECT_EQ(Items(d->Li_Recall), (std::vector<std::string>{"mid", "soft"}));
+  });
+  EXPECT_FALSE(fs::exists(Folder() + "user/Loud.TST"));
+  EXPECT_TRUE(fs::exists(Folder() + "user/mid.Tst"));
+  EXPECT_TRUE(fs::exists(Folder() + "user/soft.tst"));
+}
+
 TEST_F(ProgramLibrary, NamesThatWouldLeaveTheBankOrPassTheByteLimitAreRefused) {
   fs::create_directories(Folder() + "user");
   // 251 bytes + ".tst" is the longest name; a kanji counts two bytes.

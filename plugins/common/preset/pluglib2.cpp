@@ -82,16 +82,26 @@ std::vector<std::string> ListBanks(const std::string& folder) {
   return banks;
 }
 
-std::vector<std::string> ListPrograms(const std::string& bankFolder, std::string_view extension) {
-  std::vector<std::string> programs;
+std::vector<std::string> ListProgramFiles(const std::string& bankFolder, std::string_view extension) {
+  std::vector<std::string> files;
   std::error_code ec;
   for (fs::directory_iterator it(bankFolder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
     if (!it->is_regular_file(kind)) continue;
-    const std::string name = it->path().filename().string();
-    if (EndsWithNoCase(name, extension)) programs.push_back(name.substr(0, name.size() - extension.size()));
+    std::string name = it->path().filename().string();
+    if (EndsWithNoCase(name, extension)) files.push_back(std::move(name));
   }
-  std::sort(programs.begin(), programs.end(), ProgramListOrder);
+  // Sorted by the shown names (the extension cut off).
+  const size_t cut = extension.size();
+  std::sort(files.begin(), files.end(), [cut](const std::string& a, const std::string& b) {
+    return ProgramListOrder(a.substr(0, a.size() - cut), b.substr(0, b.size() - cut));
+  });
+  return files;
+}
+
+std::vector<std::string> ListPrograms(const std::string& bankFolder, std::string_view extension) {
+  std::vector<std::string> programs = ListProgramFiles(bankFolder, extension);
+  for (std::string& name : programs) name.resize(name.size() - extension.size());
   return programs;
 }
 
@@ -217,7 +227,11 @@ void TFo_PlugLib::RefreshBanks() {
     Li_Bank->SetItemIndex(at == banks_.end() ? -1 : static_cast<int>(at - banks_.begin()));
   }
   programs_.clear();
-  if (FBank != "*") programs_ = ListPrograms(FBank, FExtension);
+  programFiles_.clear();
+  if (FBank != "*") programFiles_ = ListProgramFiles(FBank, FExtension);
+  // A program is opened and deleted by its file's own name: the extension
+  // may stand in another case than the one the synth writes.
+  for (const std::string& file : programFiles_) programs_.push_back(file.substr(0, file.size() - FExtension.size()));
   Li_Recall->Clear();
   for (const std::string& p : programs_) Li_Recall->Items()->Add(p);
   if (Li_Recall->CanFocus()) Li_Recall->SetFocus();
@@ -238,16 +252,15 @@ void TFo_PlugLib::Refuse(const std::string& text) {
 void TFo_PlugLib::Li_RecallClick() {
   const int index = Li_Recall->ItemIndex();
   if (FBank == "*" || index < 0 || index >= static_cast<int>(programs_.size())) return;
-  const std::string name = programs_[static_cast<size_t>(index)];
   Bu_Delete->SetEnabled(true);
-  const std::string path = FBank + name + FExtension;
+  const std::string path = FBank + programFiles_[static_cast<size_t>(index)];
   const size_t fixed = FFixedSize ? FSnapshot.size() : 0;
   std::vector<uint8_t> block;
   const bool read = ReadProgramFile(path, static_cast<size_t>(std::numeric_limits<int32_t>::max()), block);
   // The synth's state is kept unless the file holds a whole block it takes.
   const bool fits = read && !block.empty() && (fixed == 0 || block.size() == fixed);
   if (!fits || (FCheck != nullptr && !FCheck(block.data(), static_cast<int32_t>(block.size())))) {
-    Refuse("Can't open " + name + FExtension);
+    Refuse("Can't open " + programFiles_[static_cast<size_t>(index)]);
     return;
   }
   if (FSetData != nullptr) FSetData(block.data(), static_cast<int32_t>(block.size()));
@@ -275,7 +288,7 @@ void TFo_PlugLib::Bu_DeleteClick() {
   if (FBank == "*" || index < 0 || index >= static_cast<int>(programs_.size())) return;
   // A failed delete leaves the file and still refreshes the lists.
   std::error_code ec;
-  const std::string path = FBank + programs_[static_cast<size_t>(index)] + FExtension;
+  const std::string path = FBank + programFiles_[static_cast<size_t>(index)];
   if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
   RefreshBanks();
 }

@@ -54,6 +54,9 @@ std::vector<std::string> ListBanks(const std::string& folder);
 // The programs of a bank folder: its plain files ending in extension (in any
 // case), without the extension, sorted.
 std::vector<std::string> ListPrograms(const std::string& bankFolder, std::string_view extension);
+// The same, as the files' whole names (the extension in the case it has on
+// disk), in the same order.
+std::vector<std::string> ListProgramFiles(const std::string& bankFolder, std::string_view extension);
 
 class TFo_PlugLib : public vcl::TForm {
  public:
@@ -103,6 +106,7 @@ class TFo_PlugLib : public vcl::TForm {
   TCheckDataProc FCheck = nullptr;
   std::vector<std::string> banks_;     // list order
   std::vector<std::string> programs_;  // list order
+  std::vector<std::string> programFiles_;  // their file names, list order
 };
 
 // Creates the dialog, runs InitFolder, places it at left and top (the synth
