@@ -712,14 +712,16 @@ void TFo_VeskDisp::Ed_EditKeyPress(char key) {
   TSamplePlayerState& s = sampler_.Player().State();
   const bool rootKey = EditMode == 1;
   const bool hasSample = SelectedSample < s.SampleCount();
-  int b = rootKey ? (hasSample ? s.Samples[static_cast<size_t>(SelectedSample)]->RootKey : 60)
-                  : (EditMode == 5 ? FirstKey : LastKey);
+  // Worked out in 64 bits: a root key read from a state block may be any
+  // Int32, and a step or a letter from near its end must not overflow.
+  int64_t b = rootKey ? (hasSample ? s.Samples[static_cast<size_t>(SelectedSample)]->RootKey : 60)
+                      : (EditMode == 5 ? FirstKey : LastKey);
   static constexpr char kKeys[] = "C+D-EF#G#A*B0123456789";
   const char up = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
   const char* at = key == 0 ? nullptr : std::strchr(kKeys, up);
   if (at == nullptr) return;
   // A fixed-pitch root key (-1) counts as key 0 for the letters and octaves.
-  const int base = std::max(b, 0);
+  const int64_t base = std::max<int64_t>(b, 0);
   switch (*at) {
     case 'C': b = 12 * (base / 12) + 0; break;
     case 'D': b = 12 * (base / 12) + 2; break;
@@ -737,23 +739,23 @@ void TFo_VeskDisp::Ed_EditKeyPress(char key) {
       break;
     default: b = base % 12 + 12 * (*at - '0' + 1); break;
   }
-  b = std::clamp(b, rootKey ? -1 : 0, 127);
+  const int note = static_cast<int>(std::clamp<int64_t>(b, rootKey ? -1 : 0, 127));
   if (rootKey) {
     if (!hasSample) return;
     const int index = SelectedSample;
-    EditState([&](TSamplePlayerState& st) { st.Samples[static_cast<size_t>(index)]->RootKey = b; });
+    EditState([&](TSamplePlayerState& st) { st.Samples[static_cast<size_t>(index)]->RootKey = note; });
   } else if (EditMode == 5) {
-    FirstKey = b;
-    LastKey = std::max(LastKey, b);
+    FirstKey = note;
+    LastKey = std::max(LastKey, note);
     UpdateSummary();
   } else {
-    LastKey = b;
-    FirstKey = std::min(FirstKey, b);
+    LastKey = note;
+    FirstKey = std::min(FirstKey, note);
     UpdateSummary();
   }
   const int mode = EditMode;
   EditMode = -1;
-  Ed_Edit->SetText(NoteName(b));
+  Ed_Edit->SetText(NoteName(note));
   EditMode = mode;
   FormPaint();
 }

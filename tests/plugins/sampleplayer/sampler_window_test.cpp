@@ -4,6 +4,7 @@
 // master values that controllers change on the audio side.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,6 +207,34 @@ TEST_F(SamplerWindow, TheRootKeyEditorTakesLettersOctavesAndTheFixedPitch) {
   EXPECT_EQ(S().Samples[2]->FineTune, -50);
   w->Ed_Edit->SetText("x");
   EXPECT_EQ(S().Samples[2]->FineTune, 0);
+}
+
+TEST_F(SamplerWindow, TheRootKeyEditorKeepsARootKeyFromABlockWithinTheKeys) {
+  // A block made elsewhere may hold any Int32 as a root key; every key typed
+  // over it lands in -1 .. 127.
+  struct Case {
+    int32_t stored;
+    const char* typed;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {INT32_MAX, "+", 127}, {INT32_MAX, "B", 127}, {INT32_MAX, "-", 127}, {INT32_MAX, "9", 127},
+      {INT32_MIN, "-", -1},  {INT32_MIN, "C", 0},   {INT32_MIN, "#", -1},  {200, "C", 127},
+      {-7, "+", -1},         {-7, "4", 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " " + c.typed);
+    TSamplePlayerState s;
+    s.Samples[0] = MakeSample({1, 2, 3, 4}, 16, 1, 44100, c.stored, 0, "a.wav");
+    const std::vector<uint8_t> block = SavedBlock(s);
+    ASSERT_TRUE(m->LoadState(block.data(), static_cast<int32_t>(block.size())));
+    Click(w, 130, 70);  // row 0, the key column
+    ASSERT_TRUE(w->Ed_Edit->Visible());
+    vcl::testkit::TypeText(w->Ed_Edit, c.typed);
+    EXPECT_EQ(S().Samples[0]->RootKey, c.expected);
+    EXPECT_EQ(w->Ed_Edit->Text(), NoteName(c.expected));
+    vcl::testkit::PressKey(w->Ed_Edit, vcl::VK_RETURN);
+  }
 }
 
 TEST_F(SamplerWindow, AddReadsAWavFileAndReportsOneItCannotUse) {
