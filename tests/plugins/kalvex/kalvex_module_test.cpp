@@ -2,6 +2,7 @@
 // Library's hold on the Mix Mode, the Clear button.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -71,6 +72,10 @@ TEST_F(KalvexModule, LoadReadsOverTheBlock) {
   EXPECT_GT(Peak(Block(Silence())[0]), 0.0f);
 
   EXPECT_FALSE(synth.LoadProgramFile(home.File("missing.kalvex")));
+  EXPECT_EQ(BytesOf(Live()), after);
+  // A folder opens but cannot be read: a failure, and nothing changes.
+  std::filesystem::create_directories(home.File("folder.kalvex"));
+  EXPECT_FALSE(synth.LoadProgramFile(home.File("folder.kalvex")));
   EXPECT_EQ(BytesOf(Live()), after);
 
   std::vector<uint8_t> whole = after;

@@ -21,7 +21,7 @@ class LayerSynthControl {
   // Load: up to a block's bytes read over a copy of the live block, the copy
   // checked and put in place with the audio side held off, a recalculation,
   // both effects set up again. The voices go on sounding. False when the
-  // file cannot be opened (nothing changes).
+  // file cannot be opened or read (nothing changes).
   virtual bool LoadProgramFile(const std::string& path) = 0;
   // Clear: the default block, recalculated.
   virtual void ClearPatch() = 0;

@@ -54,7 +54,9 @@ class LayerModule : public TSynthModuleOf<typename TEngine::BlockType>, public L
     if (f == nullptr) return false;
     uint8_t read[kSize];
     const size_t got = std::fread(read, 1, kSize, f);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) return false;  // a folder, a read error: nothing changes
     this->Edit([&] {
       uint8_t whole[kSize];
       TEngine::WriteBlock(this->State, whole);
