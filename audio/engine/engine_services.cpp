@@ -153,7 +153,7 @@ void AudioEngine::FinishRecordingNow(double endTime) {
   // 1. A count-in still running is cancelled.
   tr.SetCountInTicks(0);
   // 2. The takes close; those with data are collected.
-  std::vector<EngineTake> takes;
+  std::vector<FinishedTake> takes;
   if (e_.ARecState.load() == 2) {
     takes_.ARecCloseTakes();
     project_.SaveAudioUndo(kAUndoRecording);
@@ -171,7 +171,7 @@ void AudioEngine::FinishRecordingNow(double endTime) {
   // 4. Each take becomes an entry and a region from the recording's start.
   const double start = recStartTime_.load();
   const int32_t length = static_cast<int32_t>(std::nearbyint(endTime - start));
-  for (const EngineTake& take : takes) {
+  for (const FinishedTake& take : takes) {
     TAudioEntry entry;
     entry.FileName = take.FileName;
     entry.DataBytes = take.DataBytes;

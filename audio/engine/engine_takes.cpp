@@ -52,12 +52,7 @@ void EngineTakes::ShrinkStartOffsets(int64_t samples) { recorder_.ShrinkStartOff
 void EngineTakes::ARecCloseTakes() { recorder_.ARecCloseTakes(); }
 void EngineTakes::ARecReset() { recorder_.ARecReset(); }
 
-std::vector<EngineTake> EngineTakes::CollectFinishedTakes() {
-  std::vector<EngineTake> out;
-  for (const FinishedTake& t : recorder_.CollectFinishedTakes())
-    out.push_back({t.FileName, t.DataBytes, t.Bits, t.Track});
-  return out;
-}
+std::vector<FinishedTake> EngineTakes::CollectFinishedTakes() { return recorder_.CollectFinishedTakes(); }
 
 void EngineTakes::SetRecordStartBuffer(int64_t buffer) { recorder_.RecordStartBuffer.store(buffer); }
 int64_t EngineTakes::RecordStartBuffer() const { return recorder_.RecordStartBuffer.load(); }

@@ -24,14 +24,6 @@ namespace tw {
 class AudioProject;
 struct EngineShared;
 
-// A take of the pass that holds data.
-struct EngineTake {
-  std::string FileName;  // without folder
-  int32_t DataBytes = 0;
-  int32_t Bits = 16;
-  int32_t Track = -1;
-};
-
 class EngineTakes {
  public:
   EngineTakes(AudioProject& project, EngineShared& engine);
@@ -70,7 +62,7 @@ class EngineTakes {
   void ShrinkStartOffsets(int64_t samples);
   void ARecCloseTakes();
   void ARecReset();
-  std::vector<EngineTake> CollectFinishedTakes();
+  std::vector<FinishedTake> CollectFinishedTakes();
   void SetRecordStartBuffer(int64_t buffer);
   int64_t RecordStartBuffer() const;
   void AddRecordStartBuffer(int64_t buffers);
