@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/mm/device_table.h"
 #include "platform/mm/virtual_midi.h"
 
 namespace tw {
@@ -44,46 +45,15 @@ struct MidiInHandle {
 
 namespace {
 
-// Devices and their handles live until the process ends: threads may hold a
-// handle while the program shuts down.
+// The virtual devices come first; more are added as backends find them.
 struct DeviceLists {
-  // The tables are reserved once, so readers never see them move.
-  static constexpr size_t kMaxDevices = 256;
-  std::mutex mutex;
-  std::vector<std::unique_ptr<MidiOutDevice>> outs;
-  std::vector<std::unique_ptr<MidiInDevice>> ins;
-  std::vector<std::unique_ptr<MidiOutHandle>> outHandles;
-  std::vector<std::unique_ptr<MidiInHandle>> inHandles;
-  std::atomic<int> outCount{0};
-  std::atomic<int> inCount{0};
+  std::mutex mutex;  // held while a device is added
+  DeviceTable<MidiOutDevice, MidiOutHandle> outs;
+  DeviceTable<MidiInDevice, MidiInHandle> ins;
 
   DeviceLists() {
-    outs.reserve(kMaxDevices);
-    ins.reserve(kMaxDevices);
-    outHandles.reserve(kMaxDevices);
-    inHandles.reserve(kMaxDevices);
-    for (auto& d : MakeVirtualMidiOutDevices()) AddOut(std::move(d));
-    for (auto& d : MakeVirtualMidiInDevices()) AddIn(std::move(d));
-  }
-
-
-  void AddOut(std::unique_ptr<MidiOutDevice> d) {
-    if (outs.size() >= kMaxDevices) return;
-    auto h = std::make_unique<MidiOutHandle>();
-    h->device = static_cast<int>(outs.size());
-    h->impl = d.get();
-    outs.push_back(std::move(d));
-    outHandles.push_back(std::move(h));
-    outCount.store(static_cast<int>(outs.size()));
-  }
-  void AddIn(std::unique_ptr<MidiInDevice> d) {
-    if (ins.size() >= kMaxDevices) return;
-    auto h = std::make_unique<MidiInHandle>();
-    h->device = static_cast<int>(ins.size());
-    h->impl = d.get();
-    ins.push_back(std::move(d));
-    inHandles.push_back(std::move(h));
-    inCount.store(static_cast<int>(ins.size()));
+    for (auto& d : MakeVirtualMidiOutDevices()) outs.Add(std::move(d));
+    for (auto& d : MakeVirtualMidiInDevices()) ins.Add(std::move(d));
   }
 };
 
@@ -92,17 +62,8 @@ DeviceLists& Lists() {
   return *lists;
 }
 
-MidiOutHandle* OutHandle(int device) {
-  DeviceLists& l = Lists();
-  if (device < 0 || device >= l.outCount.load()) return nullptr;
-  return l.outHandles[static_cast<size_t>(device)].get();
-}
-
-MidiInHandle* InHandle(int device) {
-  DeviceLists& l = Lists();
-  if (device < 0 || device >= l.inCount.load()) return nullptr;
-  return l.inHandles[static_cast<size_t>(device)].get();
-}
+MidiOutHandle* OutHandle(int device) { return Lists().outs.HandleOf(device); }
+MidiInHandle* InHandle(int device) { return Lists().ins.HandleOf(device); }
 
 }  // namespace
 
@@ -170,17 +131,17 @@ int MidiShortMessageLength(uint8_t status) {
 void AddMidiOutDevice(std::unique_ptr<MidiOutDevice> device) {
   DeviceLists& l = Lists();
   std::lock_guard lock(l.mutex);
-  l.AddOut(std::move(device));
+  l.outs.Add(std::move(device));
 }
 
 void AddMidiInDevice(std::unique_ptr<MidiInDevice> device) {
   DeviceLists& l = Lists();
   std::lock_guard lock(l.mutex);
-  l.AddIn(std::move(device));
+  l.ins.Add(std::move(device));
 }
 
-int midiOutGetNumDevs() { return Lists().outCount.load(); }
-int midiInGetNumDevs() { return Lists().inCount.load(); }
+int midiOutGetNumDevs() { return Lists().outs.Count(); }
+int midiInGetNumDevs() { return Lists().ins.Count(); }
 
 std::string midiOutGetDevName(int device) {
   MidiOutHandle* h = OutHandle(device);

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/mm/device_table.h"
+
 namespace tw {
 
 // Defined in virtual_wave.cpp: the virtual devices, listed first.
@@ -26,44 +28,15 @@ struct WaveInHandle : WaveHandleOf<WaveInDevice, WaveInProc> {};
 
 namespace {
 
-// Devices and their handles live until the process ends: threads may hold a
-// handle while the program shuts down.
+// The virtual devices come first; more are added as backends find them.
 struct WaveDeviceLists {
-  static constexpr size_t kMaxDevices = 256;
-  std::mutex mutex;
-  std::vector<std::unique_ptr<WaveOutDevice>> outs;
-  std::vector<std::unique_ptr<WaveInDevice>> ins;
-  std::vector<std::unique_ptr<WaveOutHandle>> outHandles;
-  std::vector<std::unique_ptr<WaveInHandle>> inHandles;
-  std::atomic<int> outCount{0};
-  std::atomic<int> inCount{0};
+  std::mutex mutex;  // held while a device is added
+  DeviceTable<WaveOutDevice, WaveOutHandle> outs;
+  DeviceTable<WaveInDevice, WaveInHandle> ins;
 
   WaveDeviceLists() {
-    outs.reserve(kMaxDevices);
-    ins.reserve(kMaxDevices);
-    outHandles.reserve(kMaxDevices);
-    inHandles.reserve(kMaxDevices);
-    for (auto& d : MakeVirtualWaveOutDevices()) AddOut(std::move(d));
-    for (auto& d : MakeVirtualWaveInDevices()) AddIn(std::move(d));
-  }
-
-  void AddOut(std::unique_ptr<WaveOutDevice> d) {
-    if (!d || outs.size() >= kMaxDevices) return;
-    auto h = std::make_unique<WaveOutHandle>();
-    h->device = static_cast<int>(outs.size());
-    h->impl = d.get();
-    outs.push_back(std::move(d));
-    outHandles.push_back(std::move(h));
-    outCount.store(static_cast<int>(outs.size()));
-  }
-  void AddIn(std::unique_ptr<WaveInDevice> d) {
-    if (!d || ins.size() >= kMaxDevices) return;
-    auto h = std::make_unique<WaveInHandle>();
-    h->device = static_cast<int>(ins.size());
-    h->impl = d.get();
-    ins.push_back(std::move(d));
-    inHandles.push_back(std::move(h));
-    inCount.store(static_cast<int>(ins.size()));
+    for (auto& d : MakeVirtualWaveOutDevices()) outs.Add(std::move(d));
+    for (auto& d : MakeVirtualWaveInDevices()) ins.Add(std::move(d));
   }
 };
 
@@ -72,17 +45,8 @@ WaveDeviceLists& WaveLists() {
   return *lists;
 }
 
-WaveOutHandle* WaveOutHandleOf(int device) {
-  WaveDeviceLists& l = WaveLists();
-  if (device < 0 || device >= l.outCount.load()) return nullptr;
-  return l.outHandles[static_cast<size_t>(device)].get();
-}
-
-WaveInHandle* WaveInHandleOf(int device) {
-  WaveDeviceLists& l = WaveLists();
-  if (device < 0 || device >= l.inCount.load()) return nullptr;
-  return l.inHandles[static_cast<size_t>(device)].get();
-}
+WaveOutHandle* WaveOutHandleOf(int device) { return WaveLists().outs.HandleOf(device); }
+WaveInHandle* WaveInHandleOf(int device) { return WaveLists().ins.HandleOf(device); }
 
 // The device's thread: a header comes back.
 template <class Handle, uint32_t Message>
@@ -214,17 +178,17 @@ bool IsPlayableWaveFormat(const WaveFormat& f) {
 void AddWaveOutDevice(std::unique_ptr<WaveOutDevice> device) {
   WaveDeviceLists& l = WaveLists();
   std::lock_guard lock(l.mutex);
-  l.AddOut(std::move(device));
+  l.outs.Add(std::move(device));
 }
 
 void AddWaveInDevice(std::unique_ptr<WaveInDevice> device) {
   WaveDeviceLists& l = WaveLists();
   std::lock_guard lock(l.mutex);
-  l.AddIn(std::move(device));
+  l.ins.Add(std::move(device));
 }
 
-int waveOutGetNumDevs() { return WaveLists().outCount.load(); }
-int waveInGetNumDevs() { return WaveLists().inCount.load(); }
+int waveOutGetNumDevs() { return WaveLists().outs.Count(); }
+int waveInGetNumDevs() { return WaveLists().ins.Count(); }
 
 std::string waveOutGetDevName(int device) {
   WaveOutHandle* h = WaveOutHandleOf(device);

@@ -1,5 +1,6 @@
 // The multimedia layer's MIDI devices (the virtual backend) and its time: the
-// installable time source, the periodic timer and its stop.
+// installable time source, the periodic timer and its stop; the table that
+// numbers the devices of one direction (MIDI and wave alike).
 
 #include "platform/mm/midi_devices.h"
 
@@ -9,8 +10,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/mm/device_table.h"
 #include "platform/mm/mm_time.h"
 #include "platform/mm/virtual_midi.h"
 
@@ -269,6 +272,50 @@ TEST(MmTimeThreads, PeriodicTimerRunsUntilKilled) {
   EXPECT_TRUE(Eventually([] { return gSelfTicks.load() >= 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(gSelfTicks.load(), 1) << "a timer may end itself from its callback";
+}
+
+// ---------------------------------------------------------------- the device table
+
+struct TableDevice {
+  std::string name;
+};
+
+struct TableHandle {
+  int device = -1;
+  TableDevice* impl = nullptr;
+};
+
+using TestTable = DeviceTable<TableDevice, TableHandle>;
+
+TEST(DeviceTable, NumbersDevicesInTheOrderAddedAndLooksUpOnlyThose) {
+  TestTable table;
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(table.HandleOf(0), nullptr);
+  table.Add(std::make_unique<TableDevice>(TableDevice{"first"}));
+  table.Add(std::make_unique<TableDevice>(TableDevice{"second"}));
+  ASSERT_EQ(table.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TableHandle* h = table.HandleOf(i);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->device, i);
+    EXPECT_EQ(h->impl->name, i == 0 ? "first" : "second");
+  }
+  EXPECT_EQ(table.HandleOf(0), table.HandleOf(0)) << "one handle per device";
+  EXPECT_EQ(table.HandleOf(-1), nullptr);
+  EXPECT_EQ(table.HandleOf(2), nullptr);
+}
+
+TEST(DeviceTable, AMissingDeviceOrAFullTableAddsNothing) {
+  TestTable table;
+  table.Add(nullptr);
+  EXPECT_EQ(table.Count(), 0);
+  for (size_t i = 0; i < TestTable::kMaxDevices; ++i) table.Add(std::make_unique<TableDevice>());
+  ASSERT_EQ(table.Count(), static_cast<int>(TestTable::kMaxDevices));
+  const TableHandle* last = table.HandleOf(table.Count() - 1);
+  table.Add(std::make_unique<TableDevice>(TableDevice{"one too many"}));
+  EXPECT_EQ(table.Count(), static_cast<int>(TestTable::kMaxDevices));
+  EXPECT_EQ(table.HandleOf(table.Count() - 1), last) << "the handles never move";
+  EXPECT_EQ(table.HandleOf(table.Count()), nullptr);
 }
 
 }  // namespace
