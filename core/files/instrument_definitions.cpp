@@ -1,5 +1,6 @@
 #include "core/files/instrument_definitions.h"
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/cp932.h"
 
 namespace tw {
@@ -7,16 +8,6 @@ namespace tw {
 namespace {
 
 bool BelowSpace(char c) { return static_cast<unsigned char>(c) < 32; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -131,7 +122,7 @@ bool FindIniSection(std::string_view buffer, std::string_view name, size_t& pos)
   bool wrapped = false;
   while (true) {
     std::string line = ReadTextLine(buffer, pos);
-    if (SameText(line, header)) return true;
+    if (SameAsciiNoCase(line, header)) return true;
     if (wrapped && pos >= start) return false;
     if (pos >= buffer.size()) {
       if (wrapped) return false;

@@ -7,6 +7,7 @@
 #include "core/texts/effect_names.h"
 #include "core/settings/settings_file.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/program_folder.h"
 
@@ -17,13 +18,6 @@ TAppStatus* AppStatus = nullptr;
 namespace {
 
 constexpr int32_t kLoadingTextId = 0x40000F02;
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st {};

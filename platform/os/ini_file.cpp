@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 
@@ -20,23 +21,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldIniChar(a[i]) != FoldIniChar(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldIniChar(c);
-  return out;
-}
-
 // Line breaks never stand in a name, so "\n" separates section and key.
 std::string KeyIndexName(std::string_view section, std::string_view key) {
-  return Folded(section) + '\n' + Folded(key);
+  return UpperAscii(section) + '\n' + UpperAscii(key);
 }
 
 // The section name of a header line, or nothing for any other line.
@@ -112,13 +99,13 @@ void IniDocument::BuildIndex() const {
   bool firstCopy = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (auto name = HeaderName(lines_[i].text)) {
-      section = Folded(*name);
+      section = UpperAscii(*name);
       firstCopy = sectionIndex_.emplace(section, i).second;
       continue;
     }
     std::string_view k, v;
     if (firstCopy && SplitKeyLine(lines_[i].text, k, v)) {
-      keyIndex_.emplace(section + '\n' + Folded(k), i);
+      keyIndex_.emplace(section + '\n' + UpperAscii(k), i);
     }
   }
   indexed_ = true;
@@ -126,7 +113,7 @@ void IniDocument::BuildIndex() const {
 
 long IniDocument::FindSection(std::string_view section) const {
   BuildIndex();
-  auto it = sectionIndex_.find(Folded(section));
+  auto it = sectionIndex_.find(UpperAscii(section));
   return it == sectionIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -218,7 +205,7 @@ std::vector<std::string> IniDocument::Sections() const {
     auto name = HeaderName(l.text);
     if (!name) continue;
     bool seen = false;
-    for (const std::string& n : names) seen = seen || SameName(n, *name);
+    for (const std::string& n : names) seen = seen || SameAsciiNoCase(n, *name);
     if (!seen) names.emplace_back(*name);
   }
   return names;

@@ -48,10 +48,9 @@
 
 namespace tw {
 
-// A blank around ini names and values (space or tab), and a character of a
-// name folded for comparison (ASCII letters only).
+// A blank around ini names and values (space or tab). Names compare with
+// their ASCII letters folded (platform/os/ascii_case.h).
 inline bool IsIniBlank(char c) { return c == ' ' || c == '\t'; }
-inline char FoldIniChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The parsed lines of one ini file, in memory. No file access.
 class IniDocument {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/ini_file.h"
 
@@ -22,7 +23,7 @@ int HexValue(char c) {
 bool StartsWithFolded(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (FoldIniChar(s[i]) != FoldIniChar(prefix[i])) return false;
+    if (UpperAsciiChar(s[i]) != UpperAsciiChar(prefix[i])) return false;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "core/settings/app_setting.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/cp932.h"
 #include "platform/os/program_folder.h"
 #include "shell/widgets/guidib.h"
@@ -25,13 +26,6 @@ constexpr int kSynthPortBase = 64;
 constexpr int kPortTotal = 320;
 constexpr char kFolderTitle[] = "フォルダを選択して下さい。";
 constexpr int32_t kFileUnreadable = 0x7F000025;
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 

@@ -7,7 +7,6 @@
 // User-interface thread only.
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
 #include "core/texts/wait_message.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/program_folder.h"
 #include "platform/os/safe_file.h"
@@ -47,15 +47,10 @@ const char kExportSmfFilter[] = "Standard MIDI File(*.mid)|*.mid";
 
 bool IsBackupName(const std::string& path) { return !path.empty() && path.back() == '~'; }
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
 // The upper-case extension with its dot, a trailing "~" left out.
 std::string UpperExtension(std::string path) {
   if (IsBackupName(path)) path.pop_back();
-  return Upper(std::filesystem::path(path).extension().string());
+  return UpperAscii(std::filesystem::path(path).extension().string());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -138,7 +133,7 @@ bool TMain::AskSaveIfModified() {
 
 bool TMain::OpenByPath(const std::string& path, bool askSave) {
   CloseChildWindows();
-  const std::string upper = Upper(path);
+  const std::string upper = UpperAscii(path);
   if (upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "PLF") == 0) {
     // A play list goes to the chain player.
     OpenPlayListFile(*this, path, askSave);

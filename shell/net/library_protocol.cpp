@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/cp932.h"
 
 namespace tw {
@@ -16,12 +16,6 @@ constexpr size_t kHexLineBytes = 20;
 constexpr size_t kProgressLines = 4096;
 constexpr size_t kVstHeadBytes = 260;
 constexpr size_t kVstNameOffset = 4;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A field of a request as the server reads it: code page 932, the first 63
 // bytes, never cut inside a character.
@@ -53,7 +47,7 @@ LibraryLocation LibraryLocationOf(std::string_view fileName) {
   static const Known kKnown[] = {{"KALVEX.TFX", "plugin/Kalvexprograms/", ".Kalvex"},
                                  {"DORINE.TFX", "plugin/Dorineprograms/", ".Dorine"},
                                  {"NORAMB.TFX", "plugin/Norambprograms/", ".nr0"}};
-  const std::string upper = Upper(fileName);
+  const std::string upper = UpperAscii(fileName);
   for (const Known& k : kKnown) {
     if (upper == k.file) return {k.root, k.ext};
   }

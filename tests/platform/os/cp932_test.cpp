@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/ascii_case.h"
+
 namespace tw {
 namespace {
 
@@ -64,6 +66,29 @@ TEST(Cp932Threads, ConvertsConcurrently) {
   }
   for (auto& th : threads) th.join();
   for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// Names compare and fold by the bytes of ASCII letters only: every other byte
+// stays as it is, whatever the locale says of it.
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* in;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"song.twf", "SONG.TWF"},
+      {"Mixed_09-~", "MIXED_09-~"},
+      {"\x82\xa0\x83\x5c.mid", "\x82\xa0\x83\x5c.MID"},  // bytes beyond ASCII stay
+      {"\xc3\xa4x", "\xc3\xa4X"},                          // a UTF-8 letter stays
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UpperAscii(c.in), c.upper) << c.in;
+    EXPECT_TRUE(SameAsciiNoCase(c.in, c.upper)) << c.in;
+  }
+  EXPECT_FALSE(SameAsciiNoCase("abc", "abcd"));
+  EXPECT_FALSE(SameAsciiNoCase("\xe4", "\xc4")) << "no letter beyond ASCII folds";
+  EXPECT_FALSE(SameAsciiNoCase("a[", "A{")) << "punctuation does not fold";
 }
 
 }  // namespace
