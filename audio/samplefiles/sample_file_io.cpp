@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/os/safe_file.h"
+
 namespace tw {
 
 SampleFile& SampleFile::operator=(SampleFile&& other) noexcept {
@@ -65,7 +67,12 @@ int64_t SampleFile::ReadAt(int64_t offset, void* data, size_t size) const {
   char* p = static_cast<char*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    ssize_t n = -1;
+    if (const int error = SafeFileFault::At(SafeFileStep::kRead)) {
+      errno = error;  // a test's failing disk
+    } else {
+      n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
     if (n == 0) break;

@@ -150,13 +150,25 @@ SafeFileFault::SafeFileFault(SafeFileStep step, int error) : step_(step), error_
   tFault = this;
 }
 
+SafeFileFault::SafeFileFault(SafeFileStep step, int error, int skip, int count)
+    : step_(step), error_(error), skip_(skip), count_(count), previous_(tFault) {
+  tFault = this;
+}
+
 SafeFileFault::~SafeFileFault() { tFault = previous_; }
 
 int SafeFileFault::At(SafeFileStep step) {
   for (const SafeFileFault* f = tFault; f != nullptr; f = f->previous_) {
-    if (f->step_ == step) return f->error_;
+    if (f->step_ != step) continue;
+    const int call = f->calls_++;
+    if (call < f->skip_) return 0;
+    return f->count_ < 0 || call - f->skip_ < f->count_ ? f->error_ : 0;
   }
   return 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return Step(SafeFileStep::kRename, [&] { return std::rename(from.c_str(), to.c_str()); }) == 0;
 }
 
 bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* why) {

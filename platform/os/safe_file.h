@@ -66,26 +66,41 @@ class SafeFileWriter {
 // tells the reason.
 bool SaveFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* why = nullptr);
 
-// The system calls of a save that can fail where the caller cannot help it.
-enum class SafeFileStep { kCreate, kWrite, kSync, kRename };
+// The system calls of file work that can fail where the caller cannot help
+// it: a save's steps, a rename of one file over another (RenameFile), and a
+// read of sample data (the sample-file reader's positioned reads).
+enum class SafeFileStep { kCreate, kWrite, kSync, kRename, kRead };
 
-// For tests: while one lives, saves on this thread fail at its step with its
+// Renames from over to (replacing a file there) in one step of the file
+// system; false, with errno set, when the system refused (or a test's fault
+// failed the kRename step).
+bool RenameFile(const std::string& from, const std::string& to);
+
+// For tests: while one lives, calls of its step on this thread fail with its
 // error, as the system would fail them (a read-only file system refuses the
-// temporary file to root as well). Without one a save only checks a null
-// pointer.
+// temporary file to root as well; a failing disk fails a read for root too).
+// Without one a step only checks a null pointer.
 class SafeFileFault {
  public:
+  // Every call of the step fails.
   SafeFileFault(SafeFileStep step, int error);
+  // The first skip calls of the step run, the next count fail, and later
+  // ones run again: a fault in the middle of a sequence of calls.
+  SafeFileFault(SafeFileStep step, int error, int skip, int count);
   ~SafeFileFault();
   SafeFileFault(const SafeFileFault&) = delete;
   SafeFileFault& operator=(const SafeFileFault&) = delete;
 
-  // The error for a step (0: the step runs).
+  // The error for a call of a step (0: the call runs). Each call counts
+  // towards the skip and count of the innermost fault of that step.
   static int At(SafeFileStep step);
 
  private:
   SafeFileStep step_;
   int error_;
+  int skip_ = 0;
+  int count_ = -1;  // -1: every call after the skipped ones
+  mutable int calls_ = 0;
   const SafeFileFault* previous_;
 };
 

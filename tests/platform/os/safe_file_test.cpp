@@ -110,6 +110,22 @@ TEST(SafeFile, AFailureAtAnyStepKeepsTheOldFile) {
   EXPECT_EQ(test::ReadFile(target), "new");
 }
 
+// A fault in the middle of a sequence: the calls before it run, the ones it
+// covers fail with its error, and the ones after run again.
+TEST(SafeFile, AFaultCanSkipCallsAndCoverSome) {
+  test::TempHome home;
+  ASSERT_TRUE(test::WriteFile(home.File("a"), "x"));
+  SafeFileFault fault(SafeFileStep::kRename, EIO, 1, 2);
+  EXPECT_TRUE(RenameFile(home.File("a"), home.File("b")));
+  errno = 0;
+  EXPECT_FALSE(RenameFile(home.File("b"), home.File("c")));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_FALSE(RenameFile(home.File("b"), home.File("c")));
+  EXPECT_TRUE(RenameFile(home.File("b"), home.File("c")));
+  EXPECT_EQ(test::ReadFile(home.File("c")), "x");
+  EXPECT_EQ(SafeFileFault::At(SafeFileStep::kWrite), 0) << "other steps run";
+}
+
 TEST(SafeFile, FolderRemovedDuringSaveFailsAtCommit) {
   test::TempHome home;
   const std::string folder = home.File("gone");
