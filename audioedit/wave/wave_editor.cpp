@@ -1032,6 +1032,10 @@ void TFo_WEdit::RunEdit(int32_t waitText, int32_t undoCode,
     vcl::Application->MessageBox("Can't open source file.", "", vcl::MB_OK);
   } else if (r == WaveEditResult::DestFailed) {
     vcl::Application->MessageBox("Can't open dest file.", "", vcl::MB_OK);
+  } else if (r == WaveEditResult::ReadFailed) {
+    // Stopping at the failed block would have written a shorter take.
+    vcl::Application->MessageBox("Can't read source file. The edit was not made; the takes are unchanged.", "",
+                                 vcl::MB_OK);
   }
   if (r == WaveEditResult::Done && undoCode >= 0) {
     UndoCode = undoCode;

@@ -3,6 +3,7 @@
 #include "audioedit/wave/wave_takes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "audio/samplefiles/flex_file_buf.h"
 #include "audio/samplefiles/sample_file_io.h"
 #include "audio/samplefiles/take_file.h"
+#include "platform/os/safe_file.h"
 
 namespace tw {
 
@@ -40,12 +42,13 @@ std::string WaveFirstFree(const std::string& folder, const char* prefix, const c
   }
 }
 
-// Moves from onto to (replacing it); across file systems by a copy.
+// Moves from onto to (replacing it); across file systems (a channel's take
+// in another folder than its undo copy) by a copy. Any other refusal of the
+// rename fails the move: a copy would not get past it.
 bool WaveMoveFile(const std::string& from, const std::string& to) {
+  if (RenameFile(from, to)) return true;
+  if (errno != EXDEV) return false;
   std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  ec.clear();
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) return false;
   fs::remove(from, ec);
@@ -62,42 +65,86 @@ int WaveProgressOf(int64_t done, int64_t total) {
   return static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
 }
 
+// Reads up to count frames of buf's read side into buf: the frames read, or
+// -1 when fewer came than the files held there (a read error). Frames past
+// the end of the files are not asked for, so a take shorter than the window
+// believes simply ends there.
+int32_t WaveReadBlock(TFlexFileBuf& buf, int32_t count) {
+  const int64_t held = std::clamp<int64_t>(
+      buf.FrameCount(TFlexFileBuf::kReadSide) - buf.Position(TFlexFileBuf::kReadSide), 0, count);
+  const int32_t got = buf.Read(count);
+  return got < held ? -1 : got;
+}
+
+// The name an undo copy u is kept under for a moment: u without its last
+// four characters, ".~" and the first number from 0 that is free.
+std::string WaveUndoTempName(const std::string& u) {
+  const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
+  for (int m = 0;; ++m) {
+    std::string temp = stem + std::to_string(m);
+    if (!FileExists(temp)) return temp;
+  }
+}
+
 // Opens the read side of buf on takes (one file per channel); true on success.
 bool WaveOpenTakes(TFlexFileBuf& buf, const std::vector<std::string>& files) {
   const int32_t n = static_cast<int32_t>(files.size());
   return n > 0 && !buf.Open(TFlexFileBuf::kReadSide, files, 0, 0, n, n);
 }
 
-// Puts back the takes of channels 0 .. c - 1 (and c itself when moved).
-bool WaveRollBack(WaveTakes& t, const std::vector<std::string>& temps, size_t c, bool movedC) {
-  if (movedC) WaveMoveFile(t.undo[c], t.files[c]);
-  for (size_t k = 0; k < c; ++k) {
-    WaveMoveFile(t.files[k], temps[k]);
-    WaveMoveFile(t.undo[k], t.files[k]);
-  }
-  return false;
-}
-
 // Exchanges the new versions temps with the takes: each take becomes its
-// channel's undo copy (named on first use). False, and the takes as they
-// were, when a rename failed.
+// channel's undo copy (named on first use). The undo copies of the edit
+// before are kept aside until every channel is exchanged, so that a rename
+// that fails half way puts back the takes and the previous undo copies: the
+// files, and t, are then as they were before the edit.
 bool WaveCommitTemps(WaveTakes& t, const std::vector<std::string>& temps) {
+  const std::vector<std::string> undoBefore = t.undo;
   const std::string folder = WaveFolderOf(t.files[0]);
-  t.undo.resize(t.files.size());
+  const size_t channels = t.files.size();
+  t.undo.resize(channels);
   int n = 0;
   for (std::string& u : t.undo) {
     if (u.empty()) u = WaveFirstFree(folder, "UNDO", ".WAF", n, t.undo);
   }
-  for (size_t c = 0; c < t.files.size(); ++c) {
+  std::vector<std::string> kept(channels);  // where each previous undo copy waits
+  size_t movedTakes = 0;                    // channels whose take went to its undo name
+  size_t exchanged = 0;                     // channels whose new version is in place
+  bool ok = true;
+  for (size_t c = 0; c < channels && ok; ++c) {
+    if (!FileExists(t.undo[c])) continue;
+    kept[c] = WaveUndoTempName(t.undo[c]);
+    if (!RenameFile(t.undo[c], kept[c])) {
+      kept[c].clear();
+      ok = false;
+    }
+  }
+  for (size_t c = 0; c < channels && ok; ++c) {
     // The take moves to its undo name first, so that the new version takes
     // its place in one rename.
-    if (!WaveMoveFile(t.files[c], t.undo[c])) return WaveRollBack(t, temps, c, false);
-    std::error_code ec;
-    fs::rename(temps[c], t.files[c], ec);
-    if (ec) return WaveRollBack(t, temps, c, true);
+    if (!WaveMoveFile(t.files[c], t.undo[c])) break;
+    movedTakes = c + 1;
+    if (!RenameFile(temps[c], t.files[c])) break;
+    exchanged = c + 1;
   }
-  ReadWaveTakes(t);
-  return true;
+  if (ok && exchanged == channels) {
+    for (const std::string& k : kept) {
+      if (!k.empty()) WaveRemove(k);
+    }
+    ReadWaveTakes(t);
+    return true;
+  }
+  // Back, in the reverse order: the new versions to their work names, the
+  // takes to their names, the previous undo copies to theirs.
+  for (size_t c = movedTakes; c-- > 0;) {
+    if (c < exchanged) RenameFile(t.files[c], temps[c]);
+    WaveMoveFile(t.undo[c], t.files[c]);
+  }
+  for (size_t c = channels; c-- > 0;) {
+    if (!kept[c].empty()) RenameFile(kept[c], t.undo[c]);
+  }
+  t.undo = undoBefore;
+  t.undo.resize(channels);
+  return false;
 }
 
 // One rewrite of every channel: the read side on the takes, the write side
@@ -123,7 +170,16 @@ class WaveRewrite {
                  buf.FileFormat(TFlexFileBuf::kReadSide), t_.Channels(), t_.Channels())) {
       return WaveEditResult::DestFailed;
     }
-    return Copy(head) ? WaveEditResult::Done : WaveEditResult::DestFailed;
+    Copy(head);
+    return fault_;
+  }
+
+  // Reads up to count frames of the takes (WaveReadBlock); a read error
+  // fails the rewrite.
+  int32_t Read(int32_t count) {
+    const int32_t got = WaveReadBlock(buf, count);
+    if (got < 0) Fail(WaveEditResult::ReadFailed);
+    return got;
   }
 
   void Count(int64_t frames) {
@@ -135,45 +191,45 @@ class WaveRewrite {
   // system refused them.
   bool Put(int32_t start, int32_t count) {
     if (count <= 0) return true;
-    if (buf.Write(start, count) != count) failed_ = true;
-    return !failed_;
+    if (buf.Write(start, count) != count) Fail(WaveEditResult::DestFailed);
+    return !Failed();
   }
 
-  // Copies frames from the source's position.
+  // Copies frames from the source's position, up to its end.
   bool Copy(int64_t frames) {
-    while (frames > 0 && !failed_) {
+    while (frames > 0 && !Failed()) {
       const int32_t want = static_cast<int32_t>(std::min<int64_t>(frames, kWaveBlockFrames));
-      const int32_t got = buf.Read(want);
+      const int32_t got = Read(want);
       if (got <= 0) break;
       if (!Put(0, got)) break;
       frames -= got;
       Count(got);
     }
-    return !failed_;
+    return !Failed();
   }
 
   // Writes frames of silence in the takes' format.
   bool Silence(int64_t frames) {
     const int32_t format = buf.FileFormat(TFlexFileBuf::kReadSide);
-    while (frames > 0 && !failed_) {
+    while (frames > 0 && !Failed()) {
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, kWaveBlockFrames));
-      if (!buf.Allocate(nullptr, t_.Channels(), n, format)) return failed_ = true, false;
+      if (!buf.Allocate(nullptr, t_.Channels(), n, format)) return Fail(WaveEditResult::DestFailed), false;
       buf.Silence();
       if (!Put(0, n)) break;
       frames -= n;
       Count(n);
     }
-    return !failed_;
+    return !Failed();
   }
 
   // Copies the source from tailFrom to its end, closes and exchanges the
   // files; the take before becomes the undo copy.
   WaveEditResult Finish(int64_t tailFrom) {
-    if (failed_) return WaveEditResult::DestFailed;
+    if (Failed()) return fault_;
     const int64_t end = buf.FrameCount(TFlexFileBuf::kReadSide);
     if (tailFrom < end) {
       buf.Seek(TFlexFileBuf::kReadSide, tailFrom);
-      if (!Copy(end - tailFrom)) return WaveEditResult::DestFailed;
+      if (!Copy(end - tailFrom)) return fault_;
     }
     buf.Close(TFlexFileBuf::kReadSide);
     if (!buf.Close(TFlexFileBuf::kWriteSide)) return WaveEditResult::DestFailed;
@@ -181,8 +237,11 @@ class WaveRewrite {
     return committed_ ? WaveEditResult::Done : WaveEditResult::DestFailed;
   }
 
-  bool Failed() const { return failed_; }
-  void Fail() { failed_ = true; }
+  bool Failed() const { return fault_ != WaveEditResult::Done; }
+  // The first failure decides the result.
+  void Fail(WaveEditResult why) {
+    if (!Failed()) fault_ = why;
+  }
 
   TFlexFileBuf buf;
 
@@ -192,7 +251,7 @@ class WaveRewrite {
   int64_t done_ = 0;
   const WaveProgress& progress_;
   std::vector<std::string> temps_;
-  bool failed_ = false;
+  WaveEditResult fault_ = WaveEditResult::Done;
   bool committed_ = false;
 };
 
@@ -205,7 +264,7 @@ WaveEditResult WaveRewriteBlocks(WaveTakes& t, int32_t s, int32_t e, const WaveP
   if (r != WaveEditResult::Done) return r;
   int64_t left = e - s;
   while (left > 0 && !w.Failed()) {
-    const int32_t got = w.buf.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    const int32_t got = w.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
     if (got <= 0) break;
     fn(w.buf, got);
     w.Put(0, got);
@@ -235,8 +294,12 @@ WaveEditResult WaveWriteClip(TFlexFileBuf& from, const WaveTakes& t, int32_t s, 
   bool ok = true;
   while (left > 0 && ok) {
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
-    const int32_t got = from.Read(want);
-    if (got <= 0) break;
+    const int32_t got = WaveReadBlock(from, want);
+    if (got < 0) {
+      clip.Close(TFlexFileBuf::kWriteSide);
+      return WaveEditResult::ReadFailed;
+    }
+    if (got == 0) break;
     ok = clip.Assign(from) && clip.Write(0, got) == got;
     left -= got;
     count(got);
@@ -321,15 +384,17 @@ WaveEditResult WaveOverlayClip(WaveTakes& t, int32_t s, const std::string& folde
   int64_t left = n;
   while (left > 0 && !w.Failed()) {
     const int32_t k = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
-    if (clip.Read(k) <= 0) break;
+    const int32_t got = WaveReadBlock(clip, k);
+    if (got < 0) w.Fail(WaveEditResult::ReadFailed);
+    if (got <= 0) break;
     if (mix) {
-      w.buf.Read(k);  // past the take's end: silence
+      if (w.Read(k) < 0) break;  // past the take's end: silence
       w.buf.SetFormat(33);
       clip.SetFormat(33);
       w.buf.Mix(clip);
       w.buf.Clip(t.bits);
     } else if (!w.buf.Assign(clip)) {
-      w.Fail();
+      w.Fail(WaveEditResult::DestFailed);
     }
     w.Put(0, k);
     left -= k;
@@ -357,9 +422,10 @@ WaveEditResult WaveInsert(WaveTakes& t, int32_t s, const std::string& clipFolder
   if ((r = w.Begin(s)) != WaveEditResult::Done) return r;
   int64_t left = n;
   while (left > 0 && !w.Failed()) {
-    const int32_t got = clip.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    const int32_t got = WaveReadBlock(clip, static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got < 0) w.Fail(WaveEditResult::ReadFailed);
     if (got <= 0) break;
-    if (!w.buf.Assign(clip)) w.Fail();
+    if (!w.buf.Assign(clip)) w.Fail(WaveEditResult::DestFailed);
     w.Put(0, got);
     left -= got;
     w.Count(got);
@@ -406,8 +472,10 @@ WaveEditResult WaveReverse(WaveTakes& t, int32_t s, int32_t e, const WaveProgres
   while (left > 0 && !w.Failed()) {
     const int32_t k = static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames));
     w.buf.Seek(TFlexFileBuf::kReadSide, s + left - k);
-    if (w.buf.Read(k) != k) {
-      w.Fail();
+    const int32_t got = w.Read(k);
+    if (got < 0) break;
+    if (got != k) {  // the range runs past the take's end
+      w.Fail(WaveEditResult::DestFailed);
       break;
     }
     w.buf.Reverse();
@@ -445,8 +513,9 @@ WaveEditResult WaveNormalize(WaveTakes& t, int32_t s, int32_t e, const WaveProgr
     std::vector<float> peaks(t.files.size(), 0.0f);
     int64_t left = e - s;
     while (left > 0) {
-      const int32_t got = src.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-      if (got <= 0) break;
+      const int32_t got = WaveReadBlock(src, static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+      if (got < 0) return WaveEditResult::ReadFailed;  // a gain from part of the range would be wrong
+      if (got == 0) break;
       src.SetFormat(65);
       src.Peak(peaks.data());
       left -= got;
@@ -513,10 +582,16 @@ WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind,
     return WaveEditResult::DestFailed;
   }
   bool ok = true;
+  WaveEditResult fault = WaveEditResult::DestFailed;
   int64_t left = e - s, done = 0;
   while (left > 0 && ok) {
-    const int32_t got = src.Read(static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
-    if (got <= 0) break;
+    const int32_t got = WaveReadBlock(src, static_cast<int32_t>(std::min<int64_t>(left, kWaveBlockFrames)));
+    if (got < 0) {
+      ok = false;
+      fault = WaveEditResult::ReadFailed;
+      break;
+    }
+    if (got == 0) break;
     if (kind == 1) {
       const uint8_t* both[2] = {src.Channel(0), src.Channel(0)};
       ok = dst.Allocate(both, 2, got, src.Format());
@@ -540,7 +615,7 @@ WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind,
   if (!ok) {
     for (const std::string& f : out) WaveRemove(f);
     out.clear();
-    return WaveEditResult::DestFailed;
+    return fault;
   }
   return WaveEditResult::Done;
 }
@@ -550,22 +625,15 @@ namespace {
 // Exchanges a take with its undo copy in three renames; false, and both as
 // they were, when one failed.
 bool WaveSwapWithUndo(const std::string& take, const std::string& u) {
-  const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
-  std::string temp;
-  for (int m = 0;; ++m) {
-    temp = stem + std::to_string(m);
-    if (!FileExists(temp)) break;
-  }
-  std::error_code ec;
-  fs::rename(u, temp, ec);
-  if (ec) return false;
+  const std::string temp = WaveUndoTempName(u);
+  if (!RenameFile(u, temp)) return false;
   if (!WaveMoveFile(take, u)) {
-    fs::rename(temp, u, ec);
+    RenameFile(temp, u);
     return false;
   }
   if (!WaveMoveFile(temp, take)) {
     WaveMoveFile(u, take);
-    fs::rename(temp, u, ec);
+    RenameFile(temp, u);
     return false;
   }
   return true;
@@ -744,7 +812,7 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
     if (!src.OpenRead(t.files[c])) return fail(WaveEditResult::SourceFailed);
     if (!dst.Create(temps[static_cast<size_t>(c)])) return fail(WaveEditResult::DestFailed);
     uint8_t header[kTakeHeaderSize];
-    if (!src.ReadExactAt(0, header, sizeof header)) return fail(WaveEditResult::SourceFailed);
+    if (!src.ReadExactAt(0, header, sizeof header)) return fail(WaveEditResult::ReadFailed);
     int64_t wpos = 0;
     auto put = [&](const void* data, size_t bytes) {
       const bool ok = dst.WriteExactAt(wpos, data, bytes);
@@ -763,22 +831,21 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
       while (from < to) {
         const int64_t n = std::min<int64_t>(to - from, kWaveBlockFrames);
         const size_t bytes = static_cast<size_t>(n * bps);
-        if (!src.ReadExactAt(kTakeHeaderSize + from * bps, raw.data(), bytes) || !put(raw.data(), bytes)) {
-          return false;
-        }
+        if (!src.ReadExactAt(kTakeHeaderSize + from * bps, raw.data(), bytes)) return WaveEditResult::ReadFailed;
+        if (!put(raw.data(), bytes)) return WaveEditResult::DestFailed;
         from += n;
         read += n;
         report();
       }
-      return true;
+      return WaveEditResult::Done;
     };
-    if (!copy(0, s)) return fail(WaveEditResult::DestFailed);
+    if (const WaveEditResult r = copy(0, s); r != WaveEditResult::Done) return fail(r);
     PitchTimeChannel stretch(p, t.bits);
     const int32_t block = stretch.BlockFrames();
     for (int64_t at = s; at < e;) {
       const int32_t u = static_cast<int32_t>(std::min<int64_t>(e - at, block));
       if (!src.ReadExactAt(kTakeHeaderSize + at * bps, raw.data(), static_cast<size_t>(u) * bps)) {
-        return fail(WaveEditResult::SourceFailed);
+        return fail(WaveEditResult::ReadFailed);
       }
       values.resize(static_cast<size_t>(u));
       for (int32_t i = 0; i < u; ++i) values[static_cast<size_t>(i)] = ReadSampleValue(raw.data(), t.bits, i);
@@ -794,7 +861,7 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
       read += u;
       report();
     }
-    if (!copy(e, t.frames)) return fail(WaveEditResult::DestFailed);
+    if (const WaveEditResult r = copy(e, t.frames); r != WaveEditResult::Done) return fail(r);
     if (!dst.Close()) return fail(WaveEditResult::DestFailed);
   }
   return WaveCommitTemps(t, temps) ? WaveEditResult::Done : fail(WaveEditResult::DestFailed);

@@ -39,6 +39,8 @@ enum class WaveEditResult {
   Nothing,       // nothing to do (e.g. cutting the whole take)
   SourceFailed,  // a take or clip file could not be read
   DestFailed,    // a new version could not be written; every take is kept
+  ReadFailed,    // a take or clip file failed while it was read; every take,
+                 // and the undo copy, is kept as it was
 };
 
 // Reads rate, width and length of the takes; false (frames 0) when one cannot

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "core/settings/app_status.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
+#include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/edit_commands.h"
 #include "tests/shell/main_window_fixture.h"
@@ -278,6 +280,32 @@ TEST_F(WaveEditor, EditCommandsFromTheMainMenuWithUndoTwice) {
   w->Close();
   tk::ProcessEvents();
   EXPECT_FALSE(FileExists(undo));
+}
+
+TEST_F(WaveEditor, AReadErrorInTheMiddleOfAnEditSaysSoAndKeepsTheTake) {
+  const EditorSamples v = EditorRamp(30000);
+  TFo_WEdit* w = Open({{"rd.WAF", v}});
+  ASSERT_NE(w, nullptr);
+  w->SelStart = 100;
+  w->SelEnd = 200;
+  {
+    // The header, the head, the first block of the tail read; the next fails.
+    SafeFileFault disk(SafeFileStep::kRead, EIO, 3, 1);
+    w->ME_DelClick(w);
+  }
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't read source file. The edit was not made; the takes are unchanged.");
+  EXPECT_EQ(ReadTake16(home.File("rd.WAF")), v);
+  EXPECT_EQ(w->FrameCount, 30000);
+  EXPECT_EQ(w->UndoCode, -1) << "nothing to undo";
+  // Without the fault the same command goes through.
+  w->SelStart = 100;
+  w->SelEnd = 200;
+  w->ME_DelClick(w);
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  EXPECT_EQ(ReadTake16(home.File("rd.WAF"))[150], 0);
+  EXPECT_EQ(w->UndoCode, 3);
 }
 
 TEST_F(WaveEditor, FadeThroughItsDialogAndCancelLeavesTheTake) {

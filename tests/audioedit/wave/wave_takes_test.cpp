@@ -7,16 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audio/samplefiles/flex_buf.h"
 #include "audio/samplefiles/sample_file_io.h"
 #include "audio/samplefiles/take_file.h"
+#include "platform/os/safe_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
@@ -172,6 +178,210 @@ TEST_F(WaveTakesTest, AFailedRewriteKeepsEveryTake) {
   EXPECT_FALSE(ReadWaveTakes(none));
   EXPECT_EQ(none.frames, 0);
   EXPECT_EQ(WaveSilence(none, 0, 0, {}), WaveEditResult::SourceFailed);
+}
+
+// Irregular samples (seeded), so that a block written in the wrong place or
+// left out shows.
+Samples Noise(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> d(-30000, 30000);
+  Samples v;
+  for (int i = 0; i < n; ++i) v.push_back(d(gen));
+  return v;
+}
+
+std::set<std::string> FolderFiles(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.is_regular_file()) names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+// Every edit reads the takes (and the clip) in blocks. A read that fails
+// anywhere in it, at the first block read or in the middle of the range,
+// fails the whole edit: stopping at the failed block would write a shorter
+// take. The sweep fails the n-th read of the edit, for n = 0, 1, ... until
+// the edit gets through, and checks that each failed edit left the takes,
+// the undo copies and the folder as they were.
+TEST_F(WaveTakesTest, AReadErrorAnywhereFailsTheEditAndKeepsTakesAndUndo) {
+  constexpr int kFrames = 3 * 8192 + 500;
+  constexpr int32_t s = 3000, e = 2 * 8192 + 700;
+  struct Case {
+    const char* name;
+    std::function<WaveEditResult()> edit;
+  };
+  const std::vector<Case> cases = {
+      {"delete", [this] { return WaveSilence(t, s, e, {}); }},
+      {"cut", [this] { return WaveCut(t, s, e, clip(), 44100, {}); }},
+      {"time delete", [this] { return WaveTimeDelete(t, s, e, {}); }},
+      {"time insert", [this] { return WaveTimeInsert(t, s, e, {}); }},
+      {"paste", [this] { return WavePaste(t, s, clip(), {}); }},
+      {"merge", [this] { return WaveMerge(t, s, clip(), {}); }},
+      {"insert", [this] { return WaveInsert(t, s, clip(), {}); }},
+      {"reverse", [this] { return WaveReverse(t, s, e, {}); }},
+      {"invert", [this] { return WaveInvert(t, s, e, {}); }},
+      {"normalize", [this] { return WaveNormalize(t, s, e, {}); }},
+      {"pitch", [this] { return WavePitchTime(t, s, e, PitchTimeParams{300, 100, 1024, 50}, {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make({Noise(kFrames, 1), Noise(kFrames, 2)});
+    // A first edit makes the undo copies; a clip for the clip commands.
+    ASSERT_EQ(WaveInvert(t, 0, 10, {}), WaveEditResult::Done);
+    ASSERT_EQ(WaveCopy(t, 100, 100 + 9000, clip(), 44100, {}), WaveEditResult::Done);
+    const Samples take0 = Ch(0), take1 = Ch(1);
+    const Samples undo0 = ReadTake(t.undo[0]), undo1 = ReadTake(t.undo[1]);
+    const std::vector<std::string> undoNames = t.undo;
+    const std::set<std::string> files = FolderFiles(home.Path());
+    int readErrors = 0;
+    WaveEditResult r = WaveEditResult::ReadFailed;
+    for (int n = 0; n < 200 && r != WaveEditResult::Done; ++n) {
+      {
+        SafeFileFault disk(SafeFileStep::kRead, EIO, n, 1);
+        r = c.edit();
+      }
+      if (r == WaveEditResult::Done) break;
+      SCOPED_TRACE("read " + std::to_string(n) + " failed");
+      // A failed header read is a take (or clip) that cannot be opened;
+      // past that, a read error.
+      ASSERT_TRUE(r == WaveEditResult::ReadFailed || r == WaveEditResult::SourceFailed) << static_cast<int>(r);
+      if (r == WaveEditResult::ReadFailed) ++readErrors;
+      ASSERT_EQ(Ch(0), take0);
+      ASSERT_EQ(Ch(1), take1);
+      ASSERT_EQ(t.undo, undoNames);
+      ASSERT_EQ(ReadTake(t.undo[0]), undo0);
+      ASSERT_EQ(ReadTake(t.undo[1]), undo1);
+      ASSERT_EQ(t.frames, kFrames);
+      ASSERT_EQ(FolderFiles(home.Path()), files) << "no work file left, none lost";
+    }
+    EXPECT_EQ(r, WaveEditResult::Done);
+    EXPECT_GE(readErrors, 4) << "the reads of the head, the range and the tail were all failed once";
+    EXPECT_EQ(ReadTake(t.undo[0]), take0) << "the edit that got through made the take before it the undo copy";
+  }
+}
+
+TEST_F(WaveTakesTest, AReadErrorFailsCopyAndNewTakesWithoutShortResults) {
+  constexpr int kFrames = 2 * 8192 + 300;
+  Make({Noise(kFrames, 3), Noise(kFrames, 4)});
+  const std::set<std::string> files = FolderFiles(home.Path());
+  {
+    // The second block of the range fails: the new takes are not left short.
+    SafeFileFault disk(SafeFileStep::kRead, EIO, 4, 1);
+    std::vector<std::string> out;
+    EXPECT_EQ(WaveMakeTakes(t, 0, kFrames, 0, out, {}), WaveEditResult::ReadFailed);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_EQ(FolderFiles(home.Path()), files) << "no new take left behind";
+  {
+    SafeFileFault disk(SafeFileStep::kRead, EIO, 4, 1);
+    EXPECT_EQ(WaveCopy(t, 0, kFrames, clip(), 44100, {}), WaveEditResult::ReadFailed);
+  }
+  // Without the fault both get the whole range.
+  std::vector<std::string> out;
+  ASSERT_EQ(WaveMakeTakes(t, 0, kFrames, 0, out, {}), WaveEditResult::Done);
+  EXPECT_EQ(ReadTake(out[1]), Ch(1));
+  ASSERT_EQ(WaveCopy(t, 0, kFrames, clip(), 44100, {}), WaveEditResult::Done);
+  EXPECT_EQ(WaveClipFrames(clip(), 2), kFrames);
+}
+
+// A take that is shorter on disk than the window believes (it was cut short
+// after the window read it) is no read error: the edit reads it to its end,
+// as reads past the end give nothing, and every frame it holds outside the
+// range survives.
+TEST_F(WaveTakesTest, ATakeShorterThanTheWindowBelievesIsEditedToItsEnd) {
+  const Samples a = Noise(30000, 5);
+  const Samples present(a.begin(), a.begin() + 20000);
+  auto shorten = [&] {
+    Make({a});
+    std::filesystem::resize_file(t.files[0], kTakeHeaderSize + 20000 * 2);
+    ASSERT_EQ(t.frames, 30000) << "the window's length is the old one";
+  };
+  auto slice = [](const Samples& v, int from, int to) { return Samples(v.begin() + from, v.begin() + to); };
+
+  shorten();
+  ASSERT_EQ(WaveSilence(t, 15000, 30000, {}), WaveEditResult::Done);
+  Samples want = slice(present, 0, 15000);
+  want.resize(30000, 0);
+  EXPECT_EQ(Ch(0), want) << "the deleted range is silent, as long as it was asked";
+  EXPECT_EQ(ReadTake(t.undo[0]), present);
+
+  shorten();
+  ASSERT_EQ(WaveTimeDelete(t, 5000, 10000, {}), WaveEditResult::Done);
+  want = slice(present, 0, 5000);
+  const Samples rest = slice(present, 10000, 20000);
+  want.insert(want.end(), rest.begin(), rest.end());
+  EXPECT_EQ(Ch(0), want);
+
+  shorten();
+  ASSERT_EQ(WaveInvert(t, 15000, 30000, {}), WaveEditResult::Done);
+  const Samples inverted = Ch(0);
+  ASSERT_EQ(inverted.size(), 20000u) << "the take keeps what it held";
+  EXPECT_EQ(slice(inverted, 0, 15000), slice(present, 0, 15000));
+  EXPECT_EQ(inverted[19999], -present[19999]);
+
+  shorten();
+  ASSERT_EQ(WaveCut(t, 15000, 30000, clip(), 44100, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), slice(present, 0, 15000));
+  EXPECT_EQ(ReadTake(WaveClipFiles(clip(), 1)[0]), slice(present, 15000, 20000)) << "the clip holds what was there";
+}
+
+// The new versions replace the takes in renames, channel after channel; the
+// takes before become the undo copies. A rename that fails on the way puts
+// everything back as it was before the edit: the takes, and the undo copies
+// of the edit before (the previous level of undo is not lost). The sweep
+// fails the n-th rename of the edit; a rename that fails because the files
+// lie on different file systems is done by a copy where that is possible.
+TEST_F(WaveTakesTest, ARenameThatFailsDuringTheCommitLeavesTakesAndPreviousUndo) {
+  for (const int error : {EIO, EXDEV}) {
+    SCOPED_TRACE(error == EIO ? "EIO" : "EXDEV");
+    Make({Noise(5000, 6), Noise(5000, 7), Noise(5000, 8)});
+    const Samples first0 = Ch(0), first2 = Ch(2);
+    // The first edit has no undo copy before it: a failure leaves none.
+    {
+      SafeFileFault fault(SafeFileStep::kRename, EIO, 3, 1);
+      ASSERT_EQ(WaveSilence(t, 0, 100, {}), WaveEditResult::DestFailed);
+    }
+    EXPECT_EQ(t.undo, std::vector<std::string>(3)) << "nothing to undo yet";
+    EXPECT_EQ(Ch(0), first0);
+    EXPECT_FALSE(FileExists(home.File("UNDO0.WAF")));
+    ASSERT_EQ(WaveSilence(t, 0, 100, {}), WaveEditResult::Done);
+    const Samples take0 = Ch(0), take2 = Ch(2);
+    const std::vector<std::string> undoNames = t.undo;
+    const std::set<std::string> files = FolderFiles(home.Path());
+    WaveEditResult r = WaveEditResult::DestFailed;
+    int failed = 0;
+    for (int n = 0; n < 40 && r != WaveEditResult::Done; ++n) {
+      {
+        SafeFileFault fault(SafeFileStep::kRename, error, n, 1);
+        r = WaveInvert(t, 0, 5000, {});
+      }
+      if (r == WaveEditResult::Done) break;
+      ++failed;
+      SCOPED_TRACE("rename " + std::to_string(n) + " failed");
+      ASSERT_EQ(r, WaveEditResult::DestFailed);
+      ASSERT_EQ(Ch(0), take0);
+      ASSERT_EQ(Ch(2), take2);
+      ASSERT_EQ(t.undo, undoNames);
+      ASSERT_EQ(ReadTake(t.undo[0]), first0) << "the previous undo copy is still there";
+      ASSERT_EQ(ReadTake(t.undo[2]), first2);
+      ASSERT_EQ(FolderFiles(home.Path()), files) << "no work file left, none lost";
+    }
+    ASSERT_EQ(r, WaveEditResult::Done);
+    EXPECT_GE(failed, error == EIO ? 9 : 3) << "3 undo copies kept aside, then 2 renames per channel";
+    EXPECT_EQ(ReadTake(t.undo[0]), take0);
+    EXPECT_EQ(Ch(0)[1000], -take0[1000]);
+    EXPECT_EQ(FolderFiles(home.Path()), files);
+    // Undo still exchanges both ways, and a failed exchange changes nothing.
+    for (int n = 0; n < 12; ++n) {
+      SafeFileFault fault(SafeFileStep::kRename, EIO, n, 1);
+      if (WaveSwapUndo(t)) break;
+      ASSERT_EQ(ReadTake(t.undo[2]), take2);
+      ASSERT_EQ(Ch(2)[1000], -take2[1000]);
+    }
+    EXPECT_EQ(Ch(2), take2);
+    WaveDeleteUndo(t);
+  }
 }
 
 TEST_F(WaveTakesTest, SwapReverseInvertAcrossBlocks) {
