@@ -7,6 +7,7 @@
 #include "core/edit/recorder.h"
 #include "core/settings/settings_file.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/ini_file.h"
 #include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
@@ -649,6 +650,12 @@ void TFo_Quantize::StorePreset() {
   const std::string caption = UITextOr(0x40230F00, "Quantize");
   if (name.empty()) {
     vcl::Application->MessageBox(UITextOr(0x40180F31, "Input effect name"), caption, vcl::MB_OK);
+    return;
+  }
+  // The name is the preset's key: one that would read back as another name
+  // is refused.
+  if (const IniNameFault fault = CheckIniName(name); fault != IniNameFault::None) {
+    vcl::Application->MessageBox(IniNameFaultText(fault), caption, vcl::MB_OK);
     return;
   }
   const std::vector<std::string> names = ListPresets(*ini_, kQuantizePresetSection);

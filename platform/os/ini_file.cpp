@@ -65,6 +65,42 @@ std::string OneLine(std::string_view s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Typed names
+
+IniNameFault CheckIniName(std::string_view name, IniNameKind kind) {
+  if (name.empty()) return IniNameFault::Empty;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return IniNameFault::Control;
+  }
+  if (kind == IniNameKind::Key && name.find('=') != std::string_view::npos) return IniNameFault::Equals;
+  if (kind == IniNameKind::Section && name.find(']') != std::string_view::npos) return IniNameFault::CloseBracket;
+  if (IsIniBlank(name.front()) || IsIniBlank(name.back())) return IniNameFault::OuterBlank;
+  if (kind == IniNameKind::Key && (name.front() == '[' || name.front() == ';')) return IniNameFault::LeadingMark;
+  return IniNameFault::None;
+}
+
+std::string IniNameFaultText(IniNameFault fault) {
+  switch (fault) {
+    case IniNameFault::None:
+      return {};
+    case IniNameFault::Empty:
+      return "Please enter a name.";
+    case IniNameFault::Control:
+      return "A name cannot contain line breaks, tabs or other control characters.";
+    case IniNameFault::Equals:
+      return "A name cannot contain \"=\".";
+    case IniNameFault::CloseBracket:
+      return "A name cannot contain \"]\".";
+    case IniNameFault::LeadingMark:
+      return "A name cannot begin with \"[\" or \";\".";
+    case IniNameFault::OuterBlank:
+      return "A name cannot begin or end with a space.";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
 // IniDocument
 
 void IniDocument::Parse(std::string_view bytes) {

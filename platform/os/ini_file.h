@@ -52,6 +52,29 @@ namespace tw {
 // their ASCII letters folded (platform/os/ascii_case.h).
 inline bool IsIniBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether a name the user typed reads back as itself once written as an ini
+// key or section name. Under the rules above a key ends at its first "=",
+// a line beginning with "[" or ";" is no key, a section name ends at its
+// first "]", blanks at either end are trimmed, and a line break would be
+// written as a blank; such a name would come back as another name (or not
+// at all). Every window that stores a typed name as a key or section checks
+// it here before it writes, and refuses the name with IniNameFaultText.
+enum class IniNameKind { Key, Section };
+enum class IniNameFault {
+  None,
+  Empty,
+  Control,      // a line break, tab or other control character
+  Equals,       // "=" in a key
+  CloseBracket, // "]" in a section name
+  LeadingMark,  // a key beginning with "[" or ";"
+  OuterBlank,   // a blank at the start or the end
+};
+// name: the whole key as written (a caller that puts a prefix before the
+// typed name checks prefix + name).
+IniNameFault CheckIniName(std::string_view name, IniNameKind kind = IniNameKind::Key);
+// One sentence that tells the user why a name is refused; empty for None.
+std::string IniNameFaultText(IniNameFault fault);
+
 // The parsed lines of one ini file, in memory. No file access.
 class IniDocument {
  public:

@@ -21,6 +21,7 @@
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/ini_file.h"
 #include "platform/os/open_document.h"
 #include "platform/os/program_folder.h"
 #include "shell/dialogs/info_dialogs.h"
@@ -300,6 +301,12 @@ void TMain::StorePreset() {
   const std::string name = Co_Preset->Text();
   if (name.empty()) {
     ShowMainMessage(GetUIText(0x40000F14), GetUIText(0x40000F15), vcl::MB_OK | vcl::MB_ICONINFORMATION);
+    return;
+  }
+  // The name is the preset's key: one that would read back as another name
+  // is refused.
+  if (const IniNameFault fault = CheckIniName(name); fault != IniNameFault::None) {
+    ShowMainMessage(IniNameFaultText(fault), GetUIText(0x40000F15), vcl::MB_OK | vcl::MB_ICONWARNING);
     return;
   }
   if (!IniFile->ReadString(kScreenPresetSection, name, "").empty() &&

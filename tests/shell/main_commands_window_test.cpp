@@ -19,6 +19,7 @@
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/ini_file.h"
 #include "platform/os/open_document.h"
 #include "platform/os/program_folder.h"
 #include "platform/vcl/testkit/testkit.h"
@@ -135,6 +136,33 @@ TEST_F(MainWindows, StoringAsksBeforeOverwritingAndAnEmptyNameOnlyInforms) {
   EXPECT_NE(IniFile->ReadString(kScreenPresetSection, "one", ""), "0001000101");
   m->DeletePreset();
   EXPECT_EQ(IniFile->ReadString(kScreenPresetSection, "one", ""), "");
+}
+
+TEST_F(MainWindows, AScreenNameThatWouldNotReadBackIsRefusedWithAMessage) {
+  struct Case {
+    const char* name;
+    bool stored;  // else refused with a message and nothing written
+  };
+  const Case cases[] = {
+      {"mix=big", false}, {"[Screen]", false}, {";old", false}, {" wide", false},
+      {"wide ", false},   {"a\nb", false},    {"x;[y]", true}, {"画面 1", true},
+  };
+  std::vector<std::string> listed;
+  for (const Case& c : cases) {
+    m->Co_Preset->SetText(c.name);
+    m->StorePreset();
+    const auto boxes = vcl::testkit::TakeMessageBoxes();
+    if (c.stored) {
+      EXPECT_TRUE(boxes.empty()) << c.name;
+      listed.push_back(c.name);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes[0].text, IniNameFaultText(CheckIniName(c.name))) << c.name;
+      EXPECT_EQ(boxes[0].caption, GetUIText(0x40000F15));
+    }
+    EXPECT_EQ(IniFile->ReadSection(kScreenPresetSection), listed) << c.name;
+  }
+  EXPECT_EQ(m->Co_Preset->Items()->ToVector(), listed);
 }
 
 TEST_F(MainWindows, APresetWithoutASizeOrWithBrokenGroupsOpensNothingOfThem) {

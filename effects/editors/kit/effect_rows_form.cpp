@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/texts/ui_text.h"
+#include "platform/os/ini_file.h"
 
 namespace tw {
 
@@ -226,6 +227,10 @@ void TEffectRowsForm::Bu_StoreClick(vcl::TObject* /*Sender*/) {
   const std::string name = Co_Preset->Text();
   if (name.empty()) {
     vcl::Application->MessageBox(GetUIText(kTextNoName), MessageCaption(), vcl::MB_OK);
+    return;
+  }
+  if (const IniNameFault fault = presets_.NameFault(name); fault != IniNameFault::None) {
+    vcl::Application->MessageBox(IniNameFaultText(fault), MessageCaption(), vcl::MB_OK);
     return;
   }
   if (!presets_.Value(name).empty() &&

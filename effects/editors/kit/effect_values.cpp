@@ -201,8 +201,13 @@ std::optional<std::string> PresetStore::ExactValue(std::string_view name) const 
   return std::nullopt;
 }
 
+IniNameFault PresetStore::NameFault(std::string_view name) const {
+  return CheckIniName(prefix_ + std::string(name));
+}
+
 bool PresetStore::Store(std::string_view name, std::string_view value) {
-  return ini_ != nullptr && ini_->WriteString(section_, prefix_ + std::string(name), value);
+  return ini_ != nullptr && NameFault(name) == IniNameFault::None &&
+         ini_->WriteString(section_, prefix_ + std::string(name), value);
 }
 
 bool PresetStore::Delete(std::string_view name) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tw {
+#include "platform/os/ini_file.h"
 
-class TIniFile;
+namespace tw {
 
 // The display scale codes.
 enum : int32_t {
@@ -78,8 +78,11 @@ class PresetStore {
   // The value of the key exactly equal to prefix + name, nothing when no key
   // is spelt so.
   std::optional<std::string> ExactValue(std::string_view name) const;
-  // Writes the value; false when there is no settings file or it could not
-  // be saved.
+  // Why prefix + name would not read back as this preset's key (None when
+  // it would).
+  IniNameFault NameFault(std::string_view name) const;
+  // Writes the value; false when there is no settings file, the name would
+  // not read back (NameFault), or the file could not be saved.
   bool Store(std::string_view name, std::string_view value);
   // Deletes the first key exactly equal to prefix + name; false when none.
   bool Delete(std::string_view name);

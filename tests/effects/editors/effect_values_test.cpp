@@ -128,6 +128,14 @@ TEST(EffectValuesTest, PresetStoreListsOnlyItsPrefixAndMatchesNamesExactly) {
   EXPECT_EQ(ie.Names(), (std::vector<std::string>{"Bright"}));
   EXPECT_TRUE(ie.Store("New", "E"));
   EXPECT_EQ(ie.Names(), (std::vector<std::string>{"Bright", "New"}));
+  // A name the key would not give back is never written; the prefix keeps a
+  // leading "[" inside the key.
+  EXPECT_EQ(ie.NameFault("a=b"), IniNameFault::Equals);
+  EXPECT_FALSE(ie.Store("a=b", "F"));
+  EXPECT_FALSE(ie.Store("Wide ", "F"));
+  EXPECT_EQ(ie.NameFault("[x"), IniNameFault::None);
+  EXPECT_TRUE(ie.Store("[x", "G"));
+  EXPECT_EQ(ie.Names(), (std::vector<std::string>{"Bright", "New", "[x"}));
   PresetStore none(nullptr, "EFX", "IE");
   EXPECT_TRUE(none.Names().empty());
   EXPECT_FALSE(none.Store("x", "y"));

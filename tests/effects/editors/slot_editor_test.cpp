@@ -3,6 +3,7 @@
 #include "core/texts/effect_names.h"
 #include "core/texts/ui_text.h"
 #include "effects/editors/effect_slot_editor.h"
+#include "platform/os/ini_file.h"
 #include "tests/effects/editors/editor_fixture.h"
 
 namespace tw {
@@ -163,6 +164,40 @@ TEST_F(SlotEditorTest, DraggingAKnobPastTheLaneEndsStoresTheRangeEnds) {
   kit::MouseUp(knob, -400, 8);
   kit::ProcessEvents();
   EXPECT_EQ(TrackSlot(1, 0).Params[0], -960);
+  Close(e);
+}
+
+TEST_F(SlotEditorTest, APresetNameThatWouldNotReadBackIsRefusedWithAMessage) {
+  host.project.SetATrackEffect(0, 0, Slot(kGate, 1, {-960, 20, 40}));
+  TFo_IE* e = OpenIE(0, 0);
+  struct Case {
+    const char* name;
+    bool stored;  // else refused with a message and nothing written
+  };
+  // The key is "IE" + the name: a leading "[" or ";" or blank stays inside it.
+  const Case cases[] = {
+      {"a=b", false},     {"Hall ", false}, {"two\nlines", false}, {"tab\tin", false},
+      {"[Live]", true},   {";x", true},     {" Room", true},        {"Plate", true},
+  };
+  std::vector<std::string> listed;
+  for (const Case& c : cases) {
+    const std::string before = host.ini.ReadString("EFX", std::string("IE") + c.name, "<none>");
+    e->Co_Preset->SetText(c.name);
+    kit::AnswerNextMessageBox(vcl::IDOK);
+    e->Bu_StoreClick(e);
+    const auto boxes = kit::TakeMessageBoxes();
+    if (c.stored) {
+      EXPECT_TRUE(boxes.empty()) << c.name;
+      listed.push_back(c.name);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes[0].text, IniNameFaultText(CheckIniName(std::string("IE") + c.name))) << c.name;
+      EXPECT_EQ(boxes[0].caption, GetUIText(0x40180F00));
+      EXPECT_EQ(host.ini.ReadString("EFX", std::string("IE") + c.name, "<none>"), before) << c.name;
+    }
+  }
+  EXPECT_EQ(e->Co_Preset->Items()->ToVector(), listed) << "every stored name reads back as itself";
+  EXPECT_EQ(host.ini.ReadSection("EFX").size(), listed.size());
   Close(e);
 }
 

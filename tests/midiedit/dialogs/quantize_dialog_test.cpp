@@ -13,6 +13,7 @@
 #include "core/settings/settings_file.h"
 #include "midiedit/dialogs/quantize_dialog.h"
 #include "midiedit/dialogs/quantize_presets.h"
+#include "platform/os/ini_file.h"
 #include "shell/pickers/note_value_palette.h"
 #include "core/settings/app_status.h"
 #include "tests/midiedit/dialogs/edit_dialog_fixture.h"
@@ -213,6 +214,35 @@ TEST_F(QuantizeDialog, GrooveTimingCurveMovesOffBeatsHalfAStep) {
     EXPECT_EQ(d->Bu_Pos->Tag(), 1);
     for (const EventPack& e : Events(3)) EXPECT_EQ(e.Message >> 16 & 0x7F, 1u);
     tk::Click(d->Bu_OK);
+  });
+}
+
+TEST_F(QuantizeDialog, APresetNameThatWouldNotReadBackIsRefusedWithAMessage) {
+  ASSERT_NE(IniFile, nullptr);
+  Run(0, [](TFo_Quantize* d) {
+    struct Case {
+      const char* name;
+      bool stored;  // else refused with a message and nothing written
+    };
+    const Case cases[] = {
+        {"swing=8", false}, {"[Quantize]", false}, {";tight", false},
+        {"late ", false},   {"late\tlate", false}, {"16th; loose", true},
+    };
+    std::vector<std::string> listed;
+    for (const Case& c : cases) {
+      d->Co_Preset->SetText(c.name);
+      tk::Click(d->Bu_Store);
+      const auto boxes = tk::TakeMessageBoxes();
+      if (c.stored) {
+        EXPECT_TRUE(boxes.empty()) << c.name;
+        listed.push_back(c.name);
+      } else {
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, IniNameFaultText(CheckIniName(c.name))) << c.name;
+      }
+      EXPECT_EQ(ListPresets(*IniFile, kQuantizePresetSection), listed) << c.name;
+    }
+    tk::Click(d->Bu_Cancel);
   });
 }
 

@@ -6,8 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/os/byte_io.h"
 #include "platform/os/safe_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
@@ -56,6 +61,71 @@ TEST(IniFile, ReadsByTheFileRules) {
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Tonwerk", "Other"}));
   EXPECT_TRUE(ini.ValueExists("TONWERK", "eq"));
   EXPECT_FALSE(ini.ValueExists("Tonwerk", "Nope"));
+}
+
+// Every name is written as a key and as a section name into a real file and
+// read back by a second reader. A name the check takes always comes back as
+// itself with its value; the ones the reader would change (at "=", "]", a
+// leading "[" or ";", an outer blank, a line break) never do. Other control
+// characters would come back but are refused too: they cannot be typed or
+// shown.
+TEST(IniFile, TypedNamesTheCheckTakesReadBackAsThemselves) {
+  test::TempHome home;
+  using K = IniNameKind;
+  using F = IniNameFault;
+  struct Case {
+    std::string name;
+    F asKey;
+    F asSection;
+    bool keyBack;      // the reader gives it back as a key
+    bool sectionBack;  // ... as a section
+  };
+  const Case cases[] = {
+      {"Warm hall", F::None, F::None, true, true},
+      {"a=b", F::Equals, F::None, false, true},
+      {"=", F::Equals, F::None, false, true},
+      {"a]b", F::None, F::CloseBracket, true, false},
+      {"[Screen]", F::LeadingMark, F::CloseBracket, false, false},
+      {"[x", F::LeadingMark, F::None, false, true},
+      {";x", F::LeadingMark, F::None, false, true},
+      {"x;[y", F::None, F::None, true, true},
+      {" lead", F::OuterBlank, F::OuterBlank, false, false},
+      {"trail ", F::OuterBlank, F::OuterBlank, false, false},
+      {"in side", F::None, F::None, true, true},
+      {"two\nlines", F::Control, F::Control, false, false},
+      {"cr\rx", F::Control, F::Control, false, false},
+      {"\ttab", F::Control, F::Control, false, false},
+      {"tab\tin", F::Control, F::Control, true, true},
+      {std::string("nul\0x", 5), F::Control, F::Control, true, true},
+      {"del\x7F", F::Control, F::Control, true, true},
+      {"\x8A\x83\x83\x93", F::None, F::None, true, true},  // code page 932 bytes
+      {"\xE6\x98\xA5", F::None, F::None, true, true},       // UTF-8
+      {"", F::Empty, F::Empty, false, true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(CheckIniName(c.name, K::Key), c.asKey) << i;
+    EXPECT_EQ(CheckIniName(c.name, K::Section), c.asSection) << i;
+    EXPECT_EQ(IniNameFaultText(c.asKey).empty(), c.asKey == F::None) << i;
+    EXPECT_TRUE(c.asKey != F::None || c.keyBack) << i;
+    EXPECT_TRUE(c.asSection != F::None || c.sectionBack) << i;
+
+    const std::string path = home.File("names" + std::to_string(i) + ".ini");
+    {
+      TIniFile writer(path);
+      writer.WriteString("Presets", c.name, "value");
+      writer.WriteString(c.name, "Key", "value");
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes)) << i;
+    const IniDocument reader(std::string(bytes.begin(), bytes.end()));
+    const bool keyBack = reader.Keys("Presets") == std::vector<std::string>{c.name} &&
+                         reader.Get("Presets", c.name) == std::optional<std::string>("value");
+    const bool sectionBack = reader.Sections() == std::vector<std::string>{"Presets", c.name} &&
+                             reader.Get(c.name, "Key") == std::optional<std::string>("value");
+    EXPECT_EQ(keyBack, c.keyBack) << i << " as a key";
+    EXPECT_EQ(sectionBack, c.sectionBack) << i << " as a section";
+  }
 }
 
 TEST(IniFile, IntegerRule) {
