@@ -1,6 +1,7 @@
 #include "plugins/common/preset/pluglib2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -183,8 +184,13 @@ std::vector<uint8_t> TFo_PlugLib::CurrentBlock() const {
   FGetData(&live, &size);
   if (size <= 0) return block;
   if (live != nullptr) {
-    const auto* bytes = static_cast<const uint8_t*>(live);
-    block.assign(bytes, bytes + size);
+    // The synth's live block: its audio side writes single fields of it
+    // (controllers) with relaxed atomic stores while the dialog is open, so
+    // it is copied byte by byte with relaxed loads, never with a plain copy.
+    auto* bytes = static_cast<uint8_t*>(live);
+    block.resize(static_cast<size_t>(size));
+    for (size_t i = 0; i < block.size(); ++i)
+      block[i] = std::atomic_ref<uint8_t>(bytes[i]).load(std::memory_order_relaxed);
     return block;
   }
   block.assign(static_cast<size_t>(size), 0);

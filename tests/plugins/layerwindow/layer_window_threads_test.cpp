@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/layersynth/library/layer_editor.h"
+#include "plugins/common/preset/pluglib2.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
 
 namespace tw::layer::test {
@@ -60,6 +62,58 @@ TEST_F(LayerWindowThreads, MouseEditsWhileTheAudioSidePlays) {
   stop = true;
   audio.join();
   EXPECT_EQ(LoadRelaxed(synth.State.MixMode), 1);  // the defaults' Stereo after Clear
+}
+
+// The program Library copies the live block (its snapshot, every store)
+// while the audio side's controllers write fields of it, and recalls
+// programs into it meanwhile. The dialog's handlers run without showing it.
+struct LibraryEntries {
+  static inline LayerModule<KalvexEngine>* synth = nullptr;
+  static void TW_STDCALL SetData(void* block, int32_t size) { synth->EntrySetData(block, size); }
+  static void TW_STDCALL GetData(void** block, int32_t* size) { synth->EntryGetData(block, size); }
+};
+
+TEST_F(LayerWindowThreads, TheLibraryCopiesTheBlockWhileControllersWriteIt) {
+  LayerModule<KalvexEngine> lib{kKalvex};
+  LibraryEntries::synth = &lib;
+  lib.StartUp(&LibraryEntries::SetData, &LibraryEntries::GetData);
+  const std::string folder = home.Path() + "plugin/kalvexprograms/";
+  std::filesystem::create_directories(folder + "user");
+  std::vector<float> left(256), right(256);
+  float* chans[2] = {left.data(), right.data()};
+  lib.EntryPostWave(chans, 48000, 2, 256);  // the rate
+
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (uint32_t i = 0; !stop.load(); ++i) {
+      lib.EntryPostMIDIMessage(0xB0 | 7u << 8 | (i % 128) << 16);  // Master Level, in the block
+      if (i % 64 == 0) lib.EntryPostMIDIMessage(0xB0 | 121u << 8);  // the defaults, in the block
+      lib.EntryPostMIDIMessage(0x90 | (36 + i % 48) << 8 | 100u << 16);
+      lib.EntryPostWave(chans, 48000, 2, 256);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  auto* d = vcl::CreateForm<plug::files::TFo_PlugLib>(nullptr);
+  d->InitFolder(folder, ".kalvex", &LibraryEntries::SetData, &LibraryEntries::GetData);
+  d->RefreshBanks();
+  EXPECT_EQ(d->Snapshot().size(), static_cast<size_t>(kLayerPatchSize));
+  for (int round = 0; round < 30; ++round) {
+    d->Ed_Store->SetText("p" + std::to_string(round % 3));
+    d->Bu_Store->OnClick(d->Bu_Store);
+    d->Li_Recall->SetItemIndex(round % d->Li_Recall->Items()->Count());
+    d->Li_Recall->OnClick(d->Li_Recall);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  d->Bu_Cancel->OnClick(d->Bu_Cancel);
+  d->Free();
+  stop = true;
+  audio.join();
+  for (const char* name : {"p0", "p1", "p2"}) {
+    EXPECT_EQ(std::filesystem::file_size(folder + "user/" + name + ".kalvex"), static_cast<uintmax_t>(kLayerPatchSize))
+        << name;
+  }
+  lib.EntryDestroy();
+  LibraryEntries::synth = nullptr;
 }
 
 }  // namespace
