@@ -252,17 +252,31 @@ void TFo_AControl::RefreshEvent() {
     const TAEvent& e = project_.GetAudioEvent(i);
     if (e.Track >= 0 && e.Track < 256 && Shown[static_cast<size_t>(e.Track)] != 0) AllEvents.push_back(i);
   }
+  ViewMemoLeft = -1;
+  ViewMemoFirst = 0;
   RefreshViewEvent();
 }
 
 void TFo_AControl::RefreshViewEvent() {
   ViewEvents.clear();
   const int n = project_.GetAudioEventCount();
-  for (int i : AllEvents) {
+  const int32_t change = project_.GetAudioEventChangeCount();
+  // A view that begins at or after the memo's left time searches on from the
+  // memo; any other (scrolled left, or the events changed) from the start.
+  const bool onward = ViewMemoLeft >= 0 && LeftTime >= ViewMemoLeft && ViewMemoChange == change &&
+                      ViewMemoFirst <= AllEvents.size();
+  size_t first = AllEvents.size();
+  for (size_t at = onward ? ViewMemoFirst : 0; at < AllEvents.size(); ++at) {
+    const int i = AllEvents[at];
     if (i >= n) continue;
     const TAEvent& e = project_.GetAudioEvent(i);
-    if (e.Start < RightTime && e.NextStart >= LeftTime) ViewEvents.push_back(i);
+    if (e.NextStart < LeftTime) continue;  // ended before the view
+    if (first == AllEvents.size()) first = at;
+    if (e.Start < RightTime) ViewEvents.push_back(i);
   }
+  ViewMemoLeft = LeftTime;
+  ViewMemoFirst = first;
+  ViewMemoChange = change;
 }
 
 // ------------------------------------------------------------------ geometry

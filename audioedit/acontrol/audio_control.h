@@ -63,6 +63,14 @@ class TFo_AControl : public vcl::TForm {
   int32_t EventChangeSeen = -1;
   std::vector<int> AllEvents;   // indexes of events of shown tracks
   std::vector<int> ViewEvents;  // those visible
+  // The memo of where the last visible list began: its left time, and the
+  // position in AllEvents of the first event that had not ended before it
+  // (every event before that one ended earlier, so a view further right
+  // starts its search there). It holds for the event change count it was
+  // made at; RefreshEvent drops it.
+  int64_t ViewMemoLeft = -1;
+  size_t ViewMemoFirst = 0;
+  int32_t ViewMemoChange = -1;
   int64_t LeftTime = 0, RightTime = 0, SongEndTime = 0;
   int EndMeasureSeen = -1;
   int Zoom = 6;

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "audio/audio_project.h"
 #include "audio/engine/automation_capture.h"
 #include "audio/engine/live_engine.h"
+#include "audio/regions/audio_regions.h"
 #include "audioedit/audioedit_windows.h"
 #include "core/settings/app_status.h"
 #include "platform/vcl/testkit/testkit.h"
@@ -341,6 +345,76 @@ TEST_F(AudioControl, ReadsPositionAndValueUnderThePointer) {
   w->FormMouseWheel(120, vcl::ssCtrl);
   w->FormMouseWheel(120, vcl::ssCtrl);
   EXPECT_EQ(w->Zoom, 5);
+}
+
+TEST_F(AudioControl, ScrollingFindsTheSameVisiblePointsAsAFreshBuild) {
+  // Irregular points on two shown tracks and one hidden one, some far apart
+  // (a point stays visible until the next point of its lane).
+  for (int t : {1, 3, 5}) project().CreateATrack(t);
+  for (int t : {1, 3}) project().SetATrackSelected(t, true);
+  std::mt19937 rng(20261215);
+  int32_t time = 0;
+  for (int k = 0; k < 400; ++k) {
+    time += static_cast<int32_t>(rng() % (k % 37 == 0 ? 400000 : 9000));
+    const int track = std::array<int, 3>{1, 3, 5}[rng() % 3];
+    const int param = rng() % 4 == 0 ? kAutoPan : kAutoVolume;
+    project().InsertAudioEvent(track, time, 0, 0, AutomationPointWord(param, static_cast<int>(rng() % 513) - 256));
+  }
+  project().Regions().SortAudioEvents(kLiveLayer);
+  TFo_AControl* w = Open(-1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->ShownCount, 2);
+  // What a search of every event finds.
+  auto visible = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < project().GetAudioEventCount(); ++i) {
+      const TAEvent& e = project().GetAudioEvent(i);
+      if ((e.Track == 1 || e.Track == 3) && e.Start < w->RightTime && e.NextStart >= w->LeftTime) out.push_back(i);
+    }
+    return out;
+  };
+  struct Step {
+    int64_t left;
+    int zoom;
+  };
+  // Right in uneven steps, a step back, right again, coarser and finer zoom.
+  const Step steps[] = {{0, 6},        {15000, 6},   {15100, 6},   {90000, 6},   {700000, 6},
+                        {650000, 6},   {650000, 6},  {1400000, 3}, {1400050, 3}, {2500000, 9},
+                        {2600000, 12}, {2100000, 12}, {int64_t{time} + 10, 6}, {int64_t{time} + 900000, 6}};
+  // The view moved step by step, each search starting from the memo the
+  // step before left.
+  std::vector<std::vector<int>> scrolled;
+  bool memoMoved = false;
+  for (const Step& step : steps) {
+    w->Zoom = step.zoom;
+    w->LeftTime = step.left;
+    w->FormPaint(4);
+    scrolled.push_back(w->ViewEvents);
+    EXPECT_EQ(w->ViewEvents, visible()) << step.left;
+    memoMoved = memoMoved || w->ViewMemoFirst > 0;
+  }
+  EXPECT_TRUE(memoMoved) << "the search starts further on as the view moves right";
+  // Each view built afresh, without a memo.
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    w->Zoom = steps[k].zoom;
+    w->LeftTime = steps[k].left;
+    w->FormPaint(4);
+    w->RefreshEvent();
+    EXPECT_EQ(w->ViewEvents, scrolled[k]) << steps[k].left;
+  }
+  // Past the last point only the last point of each lane stays visible.
+  EXPECT_FALSE(w->ViewEvents.empty());
+  for (int i : w->ViewEvents) EXPECT_EQ(project().GetAudioEvent(i).NextStart, kNoNextStart);
+
+  // Points drawn while the view stands (before the memo's position, and
+  // reaching into the view) are found at the next tick.
+  w->LeftTime = 700000;
+  w->FormPaint(4);
+  DrawAutomationLine(project(), 1, 1000, 700500, 0, AutomationLane(kAutoPan), 40, -40);
+  w->Ti_Check->SetEnabled(true);
+  w->Ti_CheckTimer(w->Ti_Check);
+  w->Ti_Check->SetEnabled(false);
+  EXPECT_EQ(w->ViewEvents, visible());
 }
 
 }  // namespace
