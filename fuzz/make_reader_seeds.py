@@ -3,7 +3,8 @@
 play lists (corpus/play_list/), the settings file with its presets
 (corpus/settings_file/), "PreSysEx.Ini" (corpus/sysex_presets/), quantize
 preset texts (corpus/quantize_preset/) and the online library's list file and
-program blocks (corpus/library_list/). Texts are code page 932 where the files
+program blocks (corpus/library_list/), and the plug-in probe's answer
+(corpus/probe_answer/). Texts are code page 932 where the files
 hold it. Run from the fuzz folder: /usr/bin/python3 make_reader_seeds.py"""
 import os
 import random
@@ -110,12 +111,24 @@ def library_list():
     }
 
 
+def probe_answer():
+    return {
+        'ok': b'ok 0 46616B65|46616B6520456666656374\n',
+        'ok_synth': b'ok 1 4B616C766578\n',
+        'fail': b'fail cannot load the library\n',
+        'damaged': b'ok x 4\n',
+        'no_line': b'ok 0 41',
+        'huge_kind': b'ok 99999999999 41\n',
+    }
+
+
 def main():
     write('play_list', play_list())
     write('quantize_preset', quantize_preset())
     write('settings_file', settings_file())
     write('sysex_presets', sysex_presets())
     write('library_list', library_list())
+    write('probe_answer', probe_answer())
 
 
 if __name__ == '__main__':
