@@ -58,6 +58,7 @@ def main():
         'mix_negative': block(-3),
         'past_128': bytes([200]) * (SIZE - 4) + struct.pack('<i', 1),
         'effects': block(1, (record(1, 3, range(16)), record(1, 0x7fffffff, [-1] * 16))),
+        'effect_gain_huge': block(1, (record(), record(1, 0, [0x40000000]))),
         'random': bytes(rng.randrange(256) for _ in range(SIZE)),
         'random_low': bytes(rng.randrange(129) for _ in range(SIZE - 4)) + struct.pack('<i', 2),
         'short': block()[:1000],

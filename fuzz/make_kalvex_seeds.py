@@ -86,6 +86,8 @@ def main():
         'mix_huge': default[:2528] + struct.pack('<i', 1000000000),
         'plugin_effects': block(effects=(record(1, -0x80000000, [5, 6]), record(1, -1))),
         'quad_effects': block(effects=(record(1, 0x1700, [300, 50]), record(1, 0x1000, [20])), mix=3),
+        # An amp whose stored gain lies far past its row: held, so the output stays finite.
+        'effect_gain_huge': block(effects=(record(), record(0x40, 0, [0x40000000]))),
         'short': default[:100],
         'long': default + bytes([7]),
         'empty': b'',

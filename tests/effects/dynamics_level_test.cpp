@@ -32,6 +32,42 @@ TEST(DynamicsAmp, ScalesBitForBitOnBothSides) {
   EXPECT_TRUE(SameBits(RunIE(Setting(0x0000, {0}), x, 48000), x));
 }
 
+// A level stored past every row's range (a damaged song or synth state)
+// sets up held at +-120 dB, so the output stays finite; the rows' own ends
+// are kept exactly.
+TEST(DynamicsAmp, LevelsPastAnyRowAreHeldAt120DbAndTheOutputStaysFinite) {
+  const std::vector<float> x = Program(2000, 3, 1.0f), y = Program(2000, 4, 1.0f);
+  struct Case {
+    int32_t code;
+    std::initializer_list<int32_t> params;
+  };
+  const Case huge[] = {
+      {0x0000, {0x40000000}},                                   // amp gain
+      {0x0000, {2147483647}},
+      {0x0300, {-60, 32, 0, 100, 2147483647}},                  // compressor output
+      {0x0330, {-2147483647 - 1, 32, 0, 100, 50, 200, 0, 2147483647}},
+  };
+  for (const Case& c : huge) {
+    SCOPED_TRACE(c.code);
+    EXPECT_TRUE(AllFinite(RunIE(Setting(c.code, c.params), x, 48000)));
+    const auto se = RunSE(Setting(c.code, c.params), x, y, 48000);
+    EXPECT_TRUE(AllFinite(se.first));
+    EXPECT_TRUE(AllFinite(se.second));
+  }
+  const auto gainOf = [](int32_t p0) {
+    TIEState s;
+    SetupIE(Setting(0x0000, {p0}), s, Context(48000));
+    const float g = s.CoefF(0);
+    FreeIE(s);
+    return g;
+  };
+  EXPECT_EQ(gainOf(2147483647), gainOf(1200));
+  EXPECT_EQ(gainOf(1200), 1048576.0f);
+  EXPECT_EQ(gainOf(-2147483647 - 1), gainOf(-1200));
+  EXPECT_EQ(gainOf(180), 8.0f);
+  EXPECT_EQ(gainOf(-960), 1.0f / 65536.0f);
+}
+
 // The gain a constant input above the threshold opens the gate to, sample
 // by sample (x = 1/2, so the output is g / 2 exactly).
 std::vector<float> DynLevelGateGains(int32_t attack, int32_t decay, int32_t rate, int n, int silentFrom) {
