@@ -7,8 +7,22 @@
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
+#include "platform/os/cp932.h"
 
 namespace tw {
+
+std::string CutShownText(std::string_view utf8, size_t maxBytes) {
+  size_t bytes = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t next = i + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    bytes += Utf8ToCp932(utf8.substr(i, next - i)).size();
+    if (bytes > maxBytes) break;
+    i = next;
+  }
+  return std::string(utf8.substr(0, i));
+}
 
 namespace {
 

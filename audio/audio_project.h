@@ -126,6 +126,11 @@ struct AudioProjectHead {
   int32_t ThirdValue = 30;
 };
 
+// UTF-8 text cut to the whole characters that fit in maxBytes bytes of code
+// page 932 (a character the code page lacks counts as the one byte of its
+// "?"): a byte limit of the design applied to a text that is shown.
+std::string CutShownText(std::string_view utf8, size_t maxBytes);
+
 class AudioProject {
  public:
   // The project of the sequencer seq (nullptr: none), loading plug-ins
@@ -295,6 +300,11 @@ class AudioProject {
   void SetAudioCanEditTime(int target, bool on);
 
   // ================= devices, modes, project texts
+  // Device names (a wave device's, an ASIO channel's) are UTF-8 from the
+  // device to the window, unlike the texts that files store (code page 932):
+  // they are shown as they are, never converted from code page 932. A field
+  // that holds a number of bytes of one counts code page 932 bytes
+  // (CutShownText).
   std::string GetAudioInputName(int channel) const;
   std::string GetAudioOutputName(int channel) const;
   std::string GetWaveInDeviceName(int device) const;

@@ -725,6 +725,18 @@ void TFo_AMixer::DrawNumberCell(int row, bool blit) {
   Yield();
 }
 
+std::string TFo_AMixer::NameText(int row) const {
+  if (row >= 0) {
+    if (!RowExists(row)) return "";
+    const std::string name = Cp932ToUtf8(Project().GetATrackName(row));
+    return name.empty() ? "(No Name)" : name;
+  }
+  const int bus = BusOf(row);
+  if (bus >= 0) return Cp932ToUtf8(Project().GetBusName(bus));
+  // A master: its output pair's device, already UTF-8.
+  return CutShownText(Project().GetAudioOutputName(2 * (bus + 8)), 18);
+}
+
 void TFo_AMixer::DrawNameCell(int row, bool blit) {
   const int y = RowY(row);
   if (y < 0 || !Bu_Name->Down() || !bitmap_) return;
@@ -736,20 +748,7 @@ void TFo_AMixer::DrawNameCell(int row, bool blit) {
     return;
   }
   DrawCellFrame(r, exists, 0, false, false);
-  std::string name;
-  if (row >= 0) {
-    if (exists) {
-      name = Cp932ToUtf8(Project().GetATrackName(row));
-      if (name.empty()) name = "(No Name)";
-    }
-  } else {
-    const int bus = BusOf(row);
-    if (bus >= 0) {
-      name = Cp932ToUtf8(Project().GetBusName(bus));
-    } else {
-      name = Cp932ToUtf8(CutCp932(Project().GetAudioOutputName(2 * (bus + 8)), 18));
-    }
-  }
+  const std::string name = NameText(row);
   vcl::TCanvas* c = bitmap_->Canvas();
   c->Brush()->SetStyle(vcl::bsClear);
   c->Font()->SetColor(vcl::clBlack);

@@ -145,6 +145,8 @@ class TFo_AMixer : public vcl::TForm {
   void ReleaseAutomation(int row, int section);
 
   // ---- what the window shows (tests)
+  // The name cell's text: a track's or bus's name, a master's output device.
+  std::string NameText(int row) const;
   const TAMixerStrip& Strip(int row) const { return strips_[static_cast<size_t>(row - kAMixerFirstRow)]; }
   int FirstRow() const { return Sc_Mixer->Position(); }
   int PageRows() const { return page_; }

@@ -197,8 +197,7 @@ void TFo_ARec::FillInputs() {
   for (int pair = 0; pair < 32; ++pair) {
     if (!engine_.IsRecPairActive(pair)) continue;
     pairs_.push_back(pair);
-    Co_InDev->Items()->Add(std::to_string(pairs_.size()) + "|" +
-                           Cp932ToUtf8(engine_.Project().GetAudioInputName(2 * pair)));
+    Co_InDev->Items()->Add(std::to_string(pairs_.size()) + "|" + engine_.Project().GetAudioInputName(2 * pair));
   }
   Co_InDev->SetItemIndex(pairs_.empty() ? -1 : 0);
 }

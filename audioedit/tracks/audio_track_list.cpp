@@ -47,15 +47,6 @@ vcl::TColor ListBarColor(int strip, bool focused) {
   return BlendColors(static_cast<vcl::TColor>(TrackColorLight(strip + 19) & 0xFFFFFF), vcl::clWhite, focused ? 0.6 : 0.3);
 }
 
-// The first n characters of UTF-8 text.
-std::string ListFirstChars(const std::string& text, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == n) return text.substr(0, i);
-  }
-  return text;
-}
-
 int ListSignOf(int v) { return v < 0 ? -1 : 1; }
 
 bool ListIsTrack(int strip) { return strip >= 0 && strip <= 255; }
@@ -74,7 +65,7 @@ std::string TFo_ATrack::NumberText(int strip) const {
 }
 
 std::string TFo_ATrack::NameText(int strip) const {
-  if (strip < -8) return ListFirstChars(project_.GetAudioOutputName(2 * strip + 32), 18);
+  if (strip < -8) return CutShownText(project_.GetAudioOutputName(2 * strip + 32), 18);
   if (strip < 0) return Cp932ToUtf8(project_.GetBusName(strip + 8));
   const std::string name = Cp932ToUtf8(project_.GetATrackName(strip));
   return name.empty() ? "(No Name)" : name;
@@ -105,7 +96,7 @@ std::string TFo_ATrack::SlotText(int strip, int slot) const {
 
 std::string TFo_ATrack::OutputText(int strip) const {
   const int o = strip < 0 ? project_.GetBusOutput(strip + 8) : project_.GetATrackOutput(strip);
-  return ListFirstChars(std::to_string(o + 1) + "|" + project_.GetAudioOutputName(2 * o), 29);
+  return CutShownText(std::to_string(o + 1) + "|" + project_.GetAudioOutputName(2 * o), 29);
 }
 
 // An input as the cell (pad 20) or the drop-down list (pad 18) shows it.
@@ -123,7 +114,7 @@ static std::string ListInputLabel(int a, int pad, const AudioProject& p) {
     name = p.GetAudioOutputName(a - 80);
   }
   text += std::to_string(pair) + "-" + (a % 2 == 0 ? "L" : "R") + "|" + name;
-  return ListFirstChars(text, 29 + (a < pad ? 1 : 0));
+  return CutShownText(text, 29 + (a < pad ? 1 : 0));
 }
 
 std::string TFo_ATrack::InputText(int track) const { return ListInputLabel(project_.GetATrackInput(track), 20, project_); }

@@ -383,7 +383,7 @@ void TFo_Property::ReadAudioRow(TPPT& row) {
       return;
     case kIdAName:
       if (IsMasterStrip(strip)) {
-        row.Text = Cp932ToUtf8(p.GetAudioOutputName(2 * (bus + 8)));
+        row.Text = p.GetAudioOutputName(2 * (bus + 8));
         row.State = kShownOnly;
       } else {
         row.Text = Cp932ToUtf8(track ? p.GetATrackName(strip) : p.GetBusName(bus));
@@ -391,7 +391,7 @@ void TFo_Property::ReadAudioRow(TPPT& row) {
       return;
     case kIdAOut:
       row.Value = track ? p.GetATrackOutput(strip) : p.GetBusOutput(bus);
-      row.Text = IsMasterStrip(strip) ? std::string() : Cp932ToUtf8(p.GetAudioOutputName(row.Value * 2));
+      row.Text = IsMasterStrip(strip) ? std::string() : p.GetAudioOutputName(row.Value * 2);
       if (IsMasterStrip(strip)) row.State = kShownOnly;
       return;
     case kIdIn: {
@@ -401,15 +401,16 @@ void TFo_Property::ReadAudioRow(TPPT& row) {
       }
       const int c = p.GetATrackInput(strip);
       row.Value = c;
+      // Device names are UTF-8 already; a bus name is stored text.
       std::string name;
       if (c < 64) {
         name = p.GetAudioInputName(c);
       } else if (c < 80) {
-        name = p.GetBusName(c / 2 - 32);
+        name = Cp932ToUtf8(p.GetBusName(c / 2 - 32));
       } else {
         name = p.GetAudioOutputName(c - 80);
       }
-      row.Text = std::string(c % 2 == 0 ? "L" : "R") + "|" + Cp932ToUtf8(name);
+      row.Text = std::string(c % 2 == 0 ? "L" : "R") + "|" + name;
       return;
     }
     default:
@@ -654,18 +655,18 @@ void TFo_Property::OpenList(int row) {
     index = seq_.song.GetTrackPort(CurrentItem);
   } else if (r.Id == kIdAOut) {
     for (int n = 1; n <= 8; ++n) {
-      Co_List->Items()->Add(std::to_string(n) + "|" + Cp932ToUtf8(project_.GetAudioOutputName(2 * (n - 1))));
+      Co_List->Items()->Add(std::to_string(n) + "|" + project_.GetAudioOutputName(2 * (n - 1)));
     }
   } else {
     for (int c = 0; c < 96; ++c) {
       const int pair = c / 2 + 1;
       std::string entry = (pair < 10 ? " " : "") + std::to_string(pair) + "-" + (c % 2 == 0 ? "L" : "R") + "|";
       if (c < 64) {
-        entry += Cp932ToUtf8(project_.GetAudioInputName(c));
+        entry += project_.GetAudioInputName(c);
       } else if (c < 80) {
         entry += "Bus " + std::to_string((c - 64) / 2 + 1);
       } else {
-        entry += Cp932ToUtf8(project_.GetAudioOutputName(c - 80));
+        entry += project_.GetAudioOutputName(c - 80);
       }
       Co_List->Items()->Add(entry);
     }

@@ -279,6 +279,27 @@ TEST(MixSettings, WaveSlotsAndDeviceNames) {
   EXPECT_EQ(p.GetWaveOutDeviceName(1), "Out 1");
 }
 
+// Device names are UTF-8; a field of n bytes takes the whole characters that
+// fit in n bytes of code page 932.
+TEST(MixSettings, AShownNameIsCutAtCodePage932Bytes) {
+  struct Case {
+    const char* text;
+    size_t bytes;
+    const char* shown;
+  };
+  for (const Case& c : {
+           Case{"Virtual Wave Out 1", 18, "Virtual Wave Out 1"},
+           Case{"Virtual Wave Out 12", 18, "Virtual Wave Out 1"},
+           Case{"JACK: 録音機モニター", 18, "JACK: 録音機モニタ"},
+           Case{"JACK: 録音機モニター", 17, "JACK: 録音機モニ"},  // no half character
+           Case{"ｱｲｳｴｵ", 3, "ｱｲｳ"},                             // half-width kana: one byte each
+           Case{"Müller", 3, "Mül"},                                // outside the code page: one "?"
+           Case{"", 18, ""},
+       }) {
+    EXPECT_EQ(CutShownText(c.text, c.bytes), c.shown) << c.text << " " << c.bytes;
+  }
+}
+
 TEST(MixSettings, BusesBeforeAndAfterCreation) {
   MixFixture f;
   AudioProject& p = f.project;

@@ -15,8 +15,11 @@
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/song/song_model.h"
+#include "platform/os/cp932.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/property/track_property.h"
+#include "tests/audio/engine/engine_fixture.h"
+#include "tests/audio/engine/japanese_wave_device.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
@@ -72,6 +75,68 @@ class TrackProperty : public ::testing::Test {
   test::MainHarness harness;
   TFo_Property* win = nullptr;
 };
+
+// The audio rows on an engine of the test's own, open on a device with a
+// Japanese name: device names are UTF-8 as the device gives them and are
+// shown as they are; a bus name is stored text, converted.
+class TrackPropertyDeviceNames : public ::testing::Test, public test::EngineWorld {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    AppStatus = &status;
+    song.SetOwner(&sequencer);
+  }
+  void TearDown() override {
+    song.SetOwner(nullptr);
+    AppStatus = nullptr;
+  }
+  const TPPT& Row(const TFo_Property& w, const std::string& caption) const {
+    for (int r = 0; r < w.RowCount; ++r) {
+      if (w.Rows[static_cast<size_t>(r)].Caption == caption) return w.Rows[static_cast<size_t>(r)];
+    }
+    ADD_FAILURE() << "no row " << caption;
+    return w.Rows[0];
+  }
+  TAppStatus status;
+};
+
+TEST_F(TrackPropertyDeviceNames, TheAudioRowsShowAJapaneseDeviceNameAsItIs) {
+  test::JapaneseWaveDevice device;
+  ASSERT_EQ(device.Missing(), "");
+  ASSERT_TRUE(device.Open(*this));
+  const std::string name = test::kJapaneseDeviceName;
+  project.SetBusName(1, Utf8ToCp932("ドラム"));
+  project.CreateATrack(1);
+  project.SetATrackInput(1, 67);  // bus 2, right
+  song.SetEditTarget(10);
+  status.SetFocusStrip(0);
+  auto* w = new TFo_Property(vcl::Application, &sequencer, &project);
+  w->BuildFace();
+  ASSERT_EQ(w->IsAudio, 1);
+  EXPECT_EQ(Row(*w, "In:").Text, "L|" + name);
+  EXPECT_EQ(Row(*w, "Out:").Text, name);
+  status.SetFocusStrip(1);
+  w->RefreshRows();
+  EXPECT_EQ(Row(*w, "In:").Text, "R|ドラム");
+  status.SetFocusStrip(-16);  // master 1
+  w->RefreshRows();
+  EXPECT_EQ(Row(*w, "Name:").Text, name);
+  // The pickers list the names the same way.
+  status.SetFocusStrip(0);
+  w->RefreshRows();
+  w->Show();
+  tk::ProcessEvents();
+  for (const char* caption : {"Out:", "In:"}) {
+    int r = 0;
+    while (r < w->RowCount && w->Rows[static_cast<size_t>(r)].Caption != caption) ++r;
+    tk::Click(w, 100, kPropertyRowHeight * r + 12);
+    ASSERT_TRUE(w->Co_List->Visible()) << caption;
+    EXPECT_EQ(w->Co_List->Items()->Get(0), std::string(caption) == "Out:" ? "1|" + name : " 1-L|" + name);
+    w->CloseEditors();
+  }
+  delete w;
+  device.Close();
+}
 
 TEST_F(TrackProperty, TheEditTargetsKindAndTheLayoutRebuildTheRowsWithinOneTick) {
   EXPECT_EQ(win->Caption(), "Property");

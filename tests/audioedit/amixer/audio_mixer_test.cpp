@@ -12,8 +12,10 @@
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/settings/sequencer_options.h"
+#include "platform/os/cp932.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/audio/engine/japanese_wave_device.h"
 
 namespace tw {
 namespace {
@@ -114,6 +116,26 @@ TEST_F(AudioMixer, TheWindowItsRowsAndItsLayout) {
   EXPECT_FALSE(again.Bu_Name->Down());
   EXPECT_TRUE(again.Bu_IE->Down());
   EXPECT_EQ(again.SignalX(), 26);
+}
+
+// A master's name cell shows its output device's name as the device gives it
+// (UTF-8, so a Japanese name reads as it is), cut to the 18 bytes of code page
+// 932 the cell holds; bus and track names are stored text and converted.
+TEST_F(AudioMixer, AMasterShowsItsOutputDevicesJapaneseName) {
+  test::JapaneseWaveDevice device;
+  ASSERT_EQ(device.Missing(), "");
+  ASSERT_TRUE(device.Open(*this));
+  project.SetBusName(0, Utf8ToCp932("ドラム"));
+  project.SetATrackName(0, Utf8ToCp932("歌"));
+  TFo_AMixer& w = Open();
+  EXPECT_EQ(w.NameText(-32), "JACK: 録音機モニタ") << "master 1 plays through output pair 1";
+  EXPECT_EQ(w.NameText(-30), "----") << "master 2's output pair has no open device";
+  EXPECT_EQ(w.NameText(-16), "ドラム");
+  EXPECT_EQ(w.NameText(0), "歌");
+  w.Close();
+  vcl::testkit::ProcessEvents();
+  mixer = nullptr;
+  device.Close();
 }
 
 TEST_F(AudioMixer, BusesAndMastersShowWhatAppliesToThem) {

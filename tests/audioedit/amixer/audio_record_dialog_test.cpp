@@ -12,6 +12,7 @@
 #include "core/settings/app_setting.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/audio/engine/japanese_wave_device.h"
 
 namespace tw {
 namespace {
@@ -171,6 +172,20 @@ TEST_F(RecordDialog, TheEngineHandsOverTheRecordingPeaks) {
   EXPECT_EQ(engine.TakeRecPeak(0, 1), 0.0f) << "the right channel does not record";
   EXPECT_EQ(engine.TakeRecPeak(0, 2), 0.0f);
   engine.SetLevelMeterUser(2, false);
+}
+
+// The input list names each recording input by its device, as the device
+// gives the name (UTF-8): a Japanese name reads as it is.
+TEST_F(RecordDialog, TheInputListShowsAJapaneseDeviceNameAsItIs) {
+  test::JapaneseWaveDevice device;
+  ASSERT_EQ(device.Missing(), "");
+  ASSERT_TRUE(device.Open(*this));
+  TFo_ARec& d = Make();
+  ASSERT_EQ(d.InputPairs(), std::vector<int>{0});
+  EXPECT_EQ(d.Co_InDev->Items()->Strings(0), std::string("1|") + test::kJapaneseDeviceName);
+  delete dialog;
+  dialog = nullptr;
+  device.Close();
 }
 
 TEST_F(RecordDialog, TheMetersBarsPeakMarksAndClip) {

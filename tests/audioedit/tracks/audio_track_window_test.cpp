@@ -29,9 +29,12 @@
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/cp932.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/do_choices.h"
 #include "shell/main/edit_commands.h"
+#include "tests/audio/engine/engine_fixture.h"
+#include "tests/audio/engine/japanese_wave_device.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -68,6 +71,36 @@ TEST(AudioTrackTables, ZoomGridMeterAndClockTexts) {
   }
   EXPECT_TRUE(LaneDrawsFromPeaks(96000, 6));
   EXPECT_FALSE(LaneDrawsFromPeaks(96000, 7));
+}
+
+// The list's device texts on an engine of the test's own, open on a device
+// with a Japanese name: device names are UTF-8 as the device gives them, and
+// the cut to the cell counts code page 932 bytes.
+class AudioTrackDeviceNames : public ::testing::Test, public test::EngineWorld {
+ protected:
+  void SetUp() override {
+    tk::EnsureApplication();
+    song.SetOwner(&sequencer);
+  }
+  void TearDown() override { song.SetOwner(nullptr); }
+};
+
+TEST_F(AudioTrackDeviceNames, TheListShowsAJapaneseDeviceNameAsItIs) {
+  test::JapaneseWaveDevice device;
+  ASSERT_EQ(device.Missing(), "");
+  ASSERT_TRUE(device.Open(*this));
+  project.SetBusName(1, Utf8ToCp932("ドラム"));
+  project.CreateATrack(1);
+  project.SetATrackInput(1, 66);  // bus 2, left
+  auto* win = new TFo_ATrack(vcl::Application, engine);
+  const std::string name = test::kJapaneseDeviceName;
+  EXPECT_EQ(win->NameText(-16), "JACK: 録音機モニタ") << "master 1: 18 bytes of code page 932";
+  EXPECT_EQ(win->NameText(-15), "----") << "master 2's output pair has no open device";
+  EXPECT_EQ(win->OutputText(0), "1|" + name);
+  EXPECT_EQ(win->InputText(0), " 1-L|" + name);
+  EXPECT_EQ(win->InputText(1), "34-L|ドラム") << "a bus name is stored text, converted";
+  delete win;
+  device.Close();
 }
 
 class AudioTrackWindow : public ::testing::Test {
