@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "audio/samplefiles/buffer_kernels.h"
 #include "core/playback/plug_rec.h"
 #include "platform/os/short_string.h"
 
@@ -57,17 +58,10 @@ struct TEffectSlot {
 };
 
 // Run-time gain state of one signal path: a main gain and one gain per output
-// channel, each gliding exponentially toward its target.
-struct TGainRamp {
-  float Gain = 0;
-  float Target = 0;
-  float Step = 0;
-  int32_t StepsLeft = 0;
-  float ChanGain[kMaxOutChannels] = {};
-  float ChanTarget[kMaxOutChannels] = {};
-  float ChanStep[kMaxOutChannels] = {};
-  int32_t ChanStepsLeft = 0;
-};
+// channel, each gliding exponentially toward its target. It is the ramp
+// mixers' own record, so the mix pass hands it to them as it is.
+using TGainRamp = GainRampValues;
+static_assert(sizeof(TGainRamp::ChanGain) / sizeof(float) == kMaxOutChannels);
 
 struct TATrackData {
   uint8_t Flags = ATF_ENABLED | ATF_AUTOREAD;

@@ -20,8 +20,9 @@ namespace tw {
 
 // Gain ramp of one signal path: the mix gain glides towards a target by a
 // factor per sample while steps are left, and lands exactly on the target.
-// The mixer's ramp record (with these field names) is passed to the ramp
-// mixers as it is; GainRampValues is the plain form the loops work on.
+// GainRampValues is the record the loops work on (the mixer keeps its ramps
+// in it); another record with these field names is passed to the ramp mixers
+// as it is, through a copy.
 struct GainRampValues {
   float Gain = 0;
   float Target = 0;
