@@ -28,6 +28,20 @@ struct TAEvent {
   uint8_t Selected = 0;
 };
 
+// An event as it is inserted: its next-event fields point at itself until the
+// list links it to its neighbours.
+inline TAEvent MakeAudioEvent(int track, int32_t start, int32_t offset, int32_t word, uint8_t selected) {
+  TAEvent e;
+  e.Track = static_cast<int16_t>(track);
+  e.Start = start;
+  e.Offset = offset;
+  e.Word = word;
+  e.NextOffset = offset;
+  e.NextWord = word;
+  e.Selected = selected;
+  return e;
+}
+
 // Whether the event is an automation point (its word's top byte is not 0).
 inline bool IsAutomationEvent(const TAEvent& e) { return (static_cast<uint32_t>(e.Word) >> 24) != 0; }
 inline bool IsStopMarker(const TAEvent& e) { return e.Word == kStopMarker; }

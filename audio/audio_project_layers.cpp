@@ -302,15 +302,7 @@ void AudioProject::InsertEventIn(int layer, int t, int32_t start, int32_t offset
   LockSequencer(true);
   {
     AudioEventsHold hold(engine_, "Timeout at InsertAudioEvent()");
-    TAEvent e;
-    e.Track = static_cast<int16_t>(t);
-    e.Start = std::max(start, 0);
-    e.Offset = offset;
-    e.Word = word;
-    e.NextOffset = offset;
-    e.NextWord = word;
-    e.Selected = selected;
-    const int at = L.Events.Insert(e);
+    const int at = L.Events.Insert(MakeAudioEvent(t, std::max(start, 0), offset, word, selected));
     ++L.Track(t)->EventCount;
     if (layer == EngineLayerIndex() && at < engine_.AudioEventCursor.load()) engine_.AudioEventCursor.fetch_add(1);
   }

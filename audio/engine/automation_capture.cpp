@@ -18,17 +18,7 @@ namespace {
 int32_t LaneOf(const TAEvent& e) { return e.Word & static_cast<int32_t>(0xFFFF0000u); }
 int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
-TAEvent MakePoint(int track, int32_t time, int32_t word) {
-  TAEvent e;
-  e.Track = static_cast<int16_t>(track);
-  e.Start = time;
-  e.Offset = 0;
-  e.Word = word;
-  e.NextOffset = 0;
-  e.NextWord = word;
-  e.Selected = 1;
-  return e;
-}
+TAEvent MakePoint(int track, int32_t time, int32_t word) { return MakeAudioEvent(track, time, 0, word, 1); }
 
 }  // namespace
 

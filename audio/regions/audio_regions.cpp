@@ -33,18 +33,6 @@ int32_t ClampTime(int64_t t) {
 
 using TrackSet = std::bitset<kAudioTrackCount>;
 
-TAEvent MakeEvent(int t, int32_t start, int32_t offset, int32_t word, uint8_t selected) {
-  TAEvent e;
-  e.Track = static_cast<int16_t>(t);
-  e.Start = start;
-  e.Offset = offset;
-  e.Word = word;
-  e.NextOffset = offset;
-  e.NextWord = word;
-  e.Selected = selected;
-  return e;
-}
-
 // An entry's length in 0.1 ms at the project rate: its samples are its data
 // bytes over the bytes of one sample.
 int32_t EntryLength(const TAudioEntry& e, int32_t rate) {
@@ -274,7 +262,7 @@ void AudioRegions::CopyRange(int32_t s, int32_t e) {
   TrackSet laneStarted, lastIsRegion;
   auto continuation = [&](size_t t) {
     const TAEvent& r = *sounding[t];
-    add(MakeEvent(static_cast<int>(t), s, ClampTime(int64_t{r.Offset} + (s - r.Start)), r.Word, 1));
+    add(MakeAudioEvent(static_cast<int>(t), s, ClampTime(int64_t{r.Offset} + (s - r.Start)), r.Word, 1));
     lastIsRegion.set(t);
   };
   for (int i = 0; i < live.Events.Count(); ++i) {
@@ -303,7 +291,7 @@ void AudioRegions::CopyRange(int32_t s, int32_t e) {
   // needs no stop).
   if (e < kEndOfTime) {
     for (size_t t = 0; t < sounding.size(); ++t) {
-      if (sel.test(t) && lastIsRegion.test(t)) add(MakeEvent(static_cast<int>(t), e, 0, kStopMarker, 1));
+      if (sel.test(t) && lastIsRegion.test(t)) add(MakeAudioEvent(static_cast<int>(t), e, 0, kStopMarker, 1));
     }
   }
   clipKind_ = kAudioClipRange;
@@ -680,7 +668,7 @@ bool AudioRegions::CopyAudioEntriesToClipboard(const std::vector<int>& entries, 
     if (!live.Entries.InRange(entry)) continue;
     TATrackData* rec = p_.AllocTrack(kClipboardLayer, i);
     rec->Pan = count == 1 ? 0 : (i % 2 == 0 ? -256 : 256);
-    clip.Events.Insert(MakeEvent(i, 0, start, entry, 1));
+    clip.Events.Insert(MakeAudioEvent(i, 0, start, entry, 1));
     ++rec->EventCount;
     ++clipTracks_;
     tracks.push_back({i, EntryLength(live.Entries.Get(entry), rate)});
@@ -693,7 +681,7 @@ bool AudioRegions::CopyAudioEntriesToClipboard(const std::vector<int>& entries, 
     const bool longest = k + 1 == tracks.size();
     if (longest && end >= tracks[k].length) break;
     const int32_t at = ClampTime(int64_t{std::min(end, tracks[k].length)} - start);
-    clip.Events.Insert(MakeEvent(tracks[k].track, at, 0, kStopMarker, 1));
+    clip.Events.Insert(MakeAudioEvent(tracks[k].track, at, 0, kStopMarker, 1));
     ++clip.Track(tracks[k].track)->EventCount;
   }
   SortAudioEvents(kClipboardLayer);
@@ -776,13 +764,13 @@ bool AudioRegions::EnterWaveEditPreview(const std::vector<std::string>& takeFile
     entry.DataBytes = static_cast<int32_t>(std::clamp<int64_t>(take.size - kTakeHeaderSize, 0, std::numeric_limits<int32_t>::max()));
     entry.Bits = take.header.Format == kSampleFormat24 ? 24 : 16;
     layer.Entries.Add(entry);
-    layer.Events.Insert(MakeEvent(i, 0, 0, i, 0));
+    layer.Events.Insert(MakeAudioEvent(i, 0, 0, i, 0));
     ++rec->EventCount;
     lengths.push_back(EntryLength(entry, take.header.Rate));
   }
   // Each take stops where it ends.
   for (int i = 0; i < n; ++i) {
-    layer.Events.Insert(MakeEvent(i, lengths[static_cast<size_t>(i)], 0, kStopMarker, 0));
+    layer.Events.Insert(MakeAudioEvent(i, lengths[static_cast<size_t>(i)], 0, kStopMarker, 0));
     ++layer.Track(i)->EventCount;
   }
   SortAudioEvents(kPreviewLayer);
