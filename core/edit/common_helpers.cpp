@@ -1,11 +1,12 @@
 #include "core/edit/common_helpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+#include "platform/os/wildcard.h"
 
 namespace tw {
 
@@ -48,30 +49,6 @@ constexpr Rgb kTrackPalette[16] = {
     {128, 128, 0}, {144, 0, 144}, {0, 160, 160}, {192, 128, 64},
 };
 constexpr uint32_t kPaletteFlag = 0x02000000;
-
-// Glob match with "*" and "?", ignoring the case of ASCII letters.
-bool MatchesMask(std::string_view name, std::string_view pattern) {
-  size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-  auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -174,7 +151,7 @@ void FindFiles(const std::string& root, const std::string& folder, const std::st
     const std::string name = entry.path().filename().string();
     if (entry.is_directory(kindError) && !entry.is_symlink(kindError)) {
       folders.push_back(name);
-    } else if (entry.is_regular_file(kindError) && MatchesMask(name, "*" + mask)) {
+    } else if (entry.is_regular_file(kindError) && MatchesWildcard(name, "*" + mask)) {
       files.push_back(name);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/os/wildcard.h"
 #include "platform/vcl/impl/qt_common.h"
 
 namespace tw::vcl {
@@ -15,23 +16,6 @@ using detail::ToQ;
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool Wildcard(const char* name, const char* pattern) {
-  while (*pattern) {
-    if (*pattern == '*') {
-      ++pattern;
-      for (const char* n = name;; ++n) {
-        if (Wildcard(n, pattern)) return true;
-        if (!*n) return false;
-      }
-    }
-    if (!*name) return false;
-    if (*pattern != '?' && Lower(*pattern) != Lower(*name)) return false;
-    ++pattern;
-    ++name;
-  }
-  return *name == 0;
-}
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
@@ -96,7 +80,7 @@ bool MatchesMask(const std::string& fileName, const std::string& mask) {
   for (const std::string& m : Split(mask, ';')) {
     const std::string t = Trim(m);
     if (t.empty()) continue;
-    if (t == "*.*" || Wildcard(fileName.c_str(), t.c_str())) return true;
+    if (t == "*.*" || MatchesWildcard(fileName, t)) return true;
   }
   return false;
 }
