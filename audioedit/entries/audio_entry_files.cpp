@@ -23,6 +23,7 @@
 #include "core/texts/wait_message.h"
 #include "platform/os/cp932.h"
 #include "platform/os/dynlib.h"
+#include "platform/os/program_folder.h"
 #include "shell/dialogs/project_folder_dialog.h"
 #include "shell/main/main_window.h"
 
@@ -35,12 +36,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kEntryCaption = 0x40340000;
 constexpr int kMaxEditorFiles = 16;
 constexpr int kMaxClipboardEntries = 256;
-
-std::string UpperExt(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return ext;
-}
 
 bool FileThere(const std::string& path) {
   std::error_code ec;
@@ -174,7 +169,7 @@ bool TFo_Wave::EnsureAudioFolder() {
 std::string TFo_Wave::AddAudioFile(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   const std::string failure = GetUITextArg(0x40340F02, name) + "\r";
-  if (UpperExt(path) == ".WAF") {
+  if (UpperFileExtension(path) == ".WAF") {
     return project_.AddAudioEntry(Utf8ToCp932(path)) ? std::string() : failure;
   }
   ShowWaitMessage(GetUIText(0x40340F03) + name, false);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+#include "platform/os/ascii_case.h"
 
 namespace tw {
 
@@ -55,6 +58,10 @@ std::string ExtractFileExt(const std::string& path) {
   std::string name = ExtractFileName(path);
   size_t pos = name.find_last_of('.');
   return pos == std::string::npos ? std::string() : name.substr(pos);
+}
+
+std::string UpperFileExtension(const std::string& path) {
+  return UpperAscii(std::filesystem::path(path).extension().string());
 }
 
 }  // namespace tw

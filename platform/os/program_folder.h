@@ -23,5 +23,9 @@ std::string ExtractFilePath(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 // "a/b/c.txt" -> ".txt"; no extension -> "".
 std::string ExtractFileExt(const std::string& path);
+// The extension as std::filesystem finds it, its ASCII letters upper-cased:
+// "a/b/c.Twf" -> ".TWF"; a name whose only dot is its first character, like
+// ".mid", has none.
+std::string UpperFileExtension(const std::string& path);
 
 }  // namespace tw

@@ -1,7 +1,6 @@
 #include "shell/chain/chain_player.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "audio/audio_project.h"
@@ -12,6 +11,7 @@
 #include "core/song/song_model.h"
 #include "core/settings/app_status.h"
 #include "core/texts/ui_text.h"
+#include "platform/os/program_folder.h"
 #include "shell/common/interface_helpers.h"
 #include "shell/chain/play_list.h"
 #include "shell/main/main_window.h"
@@ -54,12 +54,6 @@ constexpr char kChainSaveFilter[] = "Play List File(*.PLF)|*.PLF|All files(*.*)|
 constexpr char kChainSongFilter[] =
     "Music File(*twf;*rwf;*.mid;*.kwf)|*.twf;*rwf;*.mid;*.kwf|Tonwerk File(*.twf)|*.twf|"
     "Reihwerk File(*rwf)|*.rwf|Standard MIDI File(*.mid)|*.mid|Klangwerk File(*.kwf)|*.kwf|All Files(*.*)|*.*";
-
-std::string SongExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 // The folder of a path with its separator, as the audio folder is kept.
 std::string SongFolder(const std::string& path) {
@@ -366,7 +360,7 @@ void TFo_CPlay::Play() {
     HourGlass busy;
     opened = OpenSongFile(project_, song);
     if (opened) {
-      const std::string ext = SongExtension(song);
+      const std::string ext = UpperFileExtension(song);
       if (ext == ".TWF" || ext == ".KWF") {
         if (audio.GetPlayMode() == 0) audio.SetPlayMode(1);
       } else if (Bu_Rec->Down()) {

@@ -50,7 +50,7 @@ bool IsBackupName(const std::string& path) { return !path.empty() && path.back()
 // The upper-case extension with its dot, a trailing "~" left out.
 std::string UpperExtension(std::string path) {
   if (IsBackupName(path)) path.pop_back();
-  return UpperAscii(std::filesystem::path(path).extension().string());
+  return UpperFileExtension(path);
 }
 
 std::string FolderOf(const std::string& path) {

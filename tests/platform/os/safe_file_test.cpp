@@ -295,6 +295,10 @@ TEST(ProgramFolder, PathHelpers) {
   EXPECT_EQ(ExtractFileName("/x/y/z.mid"), "z.mid");
   EXPECT_EQ(ExtractFileExt("/x.d/y/z.tar.MID"), ".MID");
   EXPECT_EQ(ExtractFileExt("/x.d/y/z"), "");
+  EXPECT_EQ(UpperFileExtension("/x.d/y/z.tar.Mid"), ".MID");
+  EXPECT_EQ(UpperFileExtension("/x.d/y/z"), "");
+  EXPECT_EQ(UpperFileExtension("/x/.mid"), "") << "a leading dot starts a name, not an extension";
+  EXPECT_EQ(UpperFileExtension("song.twf~"), ".TWF~");
 }
 
 }  // namespace
