@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -31,13 +30,6 @@ constexpr int64_t kImportBlockFrames = 4096;
 constexpr int kMaxTakeNameTries = 1000000;
 
 bool ImportRateAllowed(uint32_t rate) { return rate == 32000 || rate == 44100 || rate == 48000 || rate == 96000; }
-
-bool EndsWithWav(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return ext == ".WAV";
-}
 
 // Creates a new take file (never one that is there) under the first free
 // name "WAVE<n>.WAF" of the folder, n counting on from next.
@@ -216,7 +208,7 @@ int32_t ExportWaveFiles(AudioProject& p, const std::string& dest, const std::vec
   for (int f = 0; f < files; ++f) {
     const size_t i = static_cast<size_t>(f);
     if (!savers[i].Open(names[i]) || !outs[i].Create(savers[i].TempPath())) return kFailed;
-    wave[i] = EndsWithWav(names[i]);
+    wave[i] = IsWaveFileName(names[i]);
     const bool header = wave[i] ? WriteWaveHeader(outs[i], 0, rate, format, perFile)
                                 : WriteTakeHeader(outs[i], rate, format);
     if (!header) return kFailed;

@@ -1,24 +1,12 @@
 #include "audio/samplefiles/flex_file_buf.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "audio/samplefiles/take_file.h"
 #include "audio/samplefiles/wav_file.h"
 
 namespace tw {
-
-namespace {
-
-bool IsWaveName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return ext == ".WAV";
-}
-
-}  // namespace
 
 TFlexFileBuf::~TFlexFileBuf() {
   Close(kReadSide);
@@ -45,7 +33,7 @@ bool TFlexFileBuf::Open(int side, const std::vector<std::string>& names, int32_t
   Close(side);
   Side& s = sides_[side];
   if (names.empty()) return true;
-  s.kind = IsWaveName(names[0]) ? kKindWave : kKindTake;
+  s.kind = IsWaveFileName(names[0]) ? kKindWave : kKindTake;
   const bool ok = side == kReadSide ? OpenRead(s, names, files, channels)
                                     : OpenWrite(s, names, rate, format, files, channels);
   if (!ok) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/samplefiles/flex_buf.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/byte_io.h"
 
 namespace tw {
@@ -60,6 +61,10 @@ void ParseFmt(const uint8_t* body, uint32_t size, TWaveHeader& h) {
 }
 
 }  // namespace
+
+bool IsWaveFileName(std::string_view name) {
+  return name.size() >= 4 && SameAsciiNoCase(name.substr(name.size() - 4), ".WAV");
+}
 
 int WaveHeaderSize(int32_t format) { return IsFloatFormat(format) ? kFloatWaveHeaderSize : kWaveHeaderSize; }
 

@@ -16,6 +16,7 @@
 // plug-in can link it without the audio engine.
 
 #include <cstdint>
+#include <string_view>
 
 #include "audio/samplefiles/sample_file_io.h"
 
@@ -26,6 +27,10 @@ inline constexpr uint16_t kWaveTagFloat = 3;
 inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 inline constexpr int kWaveHeaderSize = 44;
 inline constexpr int kFloatWaveHeaderSize = 58;
+
+// Whether a file name ends in ".wav" in any letter case (a take file is any
+// other name).
+bool IsWaveFileName(std::string_view name);
 
 // Bytes of the header WriteWaveHeader writes for a format.
 int WaveHeaderSize(int32_t format);

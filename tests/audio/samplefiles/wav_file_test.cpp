@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/samplefiles/flex_file_buf.h"
@@ -196,6 +197,16 @@ TEST_F(WaveFileTest, FrameCountDividesByTheBlockAlign) {
 }
 
 class FlexFileBufTest : public WaveFileTest {};
+
+// A file list names WAV files by their ending, in any letter case; every
+// other name is a take file.
+TEST(WaveFileName, EndsInDotWavInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"take.wav", true}, {"TAKE.WAV", true}, {"a/b.Wav", true}, {".wav", true},
+      {"WAVE1.WAF", false}, {"take.wave", false}, {"wav", false}, {"", false},
+  };
+  for (const auto& [name, wave] : cases) EXPECT_EQ(IsWaveFileName(name), wave) << name;
+}
 
 TEST_F(FlexFileBufTest, ClosingAWrittenWavePatchesItsSizes) {
   TFlexFileBuf b;
