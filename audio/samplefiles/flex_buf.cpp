@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/os/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <immintrin.h>  // byte shuffles and AVX2, in bodies compiled for them and chosen at run time
@@ -327,7 +329,7 @@ void InterleaveRows(const uint8_t* const* ch, int32_t channels, int32_t at, uint
 // (two unpacks, then one shuffle and two blends for each pair) leave each
 // vector one whole column. Moving the rows in through the loads and blends
 // keeps the shuffle unit, the bottleneck, at twelve operations for 64 samples.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool kHasAvx2 = CpuHasAvx2();
 
 // Four vectors of 4 x 4 pairs (low and high halves apart) transposed in place.
 [[gnu::target("avx2")]] inline void Transpose4x4Halves(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
@@ -500,7 +502,7 @@ constexpr Shuffle24x2 MakeShuffle24x2() {
 
 alignas(16) constexpr Shuffle24x2 kShuffle24x2 = MakeShuffle24x2();
 
-const bool kHasByteShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+const bool kHasByteShuffle = CpuHasSsse3();
 
 [[gnu::target("ssse3")]] inline __m128i Mask(const ShuffleMask& m) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(m.data()));
