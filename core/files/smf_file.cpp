@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +30,40 @@ constexpr std::array<int, 11> kDivisors = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20};
 // 32 bits anywhere in the song.
 constexpr int64_t kMaxImportTick = INT32_MAX / 2;
 constexpr int kMaxTextBytes = 255;
+
+// ================================================================ numbers
+
+// A variable-length quantity: at most four bytes of seven bits each, the
+// highest first, bit 7 set on every byte but the last. A value of 2^28 or more
+// keeps its low 28 bits; a negative one is stored as its low seven bits.
+struct VarLenBytes {
+  uint32_t stored;  // the bytes in file order, from its first byte in memory
+  int count;
+};
+
+// The four bytes of the longest form are made at once and moved up to the
+// first byte of this value's length, so no branch depends on the length.
+inline VarLenBytes EncodeVarLen(int64_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  const int bytes = 1 + (value >= 0x80) + (value >= 0x4000) + (value >= 0x200000);
+  // The longest form, its first byte highest, then stored first byte first.
+  const uint32_t longest = ((v >> 21 & 0x7F) | 0x80) << 24 | ((v >> 14 & 0x7F) | 0x80) << 16 |
+                           ((v >> 7 & 0x7F) | 0x80) << 8 | (v & 0x7F);
+  return {__builtin_bswap32(longest << (8 * (4 - bytes))), bytes};
+}
+
+// Reads one from p, moving p past the bytes it took; false when end comes
+// before its last byte. The fourth byte ends it whatever its bit 7.
+inline bool DecodeVarLen(const uint8_t*& p, const uint8_t* end, int32_t& value) {
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (p == end) return false;
+    const uint8_t b = *p++;
+    value = value << 7 | (b & 0x7F);
+    if (!(b & 0x80)) break;
+  }
+  return true;
+}
 
 // ================================================================ writing
 
@@ -386,19 +421,12 @@ class SmfBytes {
     std::memcpy(out_.data() + n_, p, k);
     n_ += k;
   }
-  // As WriteVarLen (at most four bytes), without a branch on the length:
-  // the four bytes of the longest form are stored at once (Room has kept
-  // space for them) and the write moves past those of the value's length.
+  // A variable-length quantity: all four bytes are stored at once (Room has
+  // kept space for them) and the write moves past those of its length.
   void VarLen(int64_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const int bytes = 1 + (value >= 0x80) + (value >= 0x4000) + (value >= 0x200000);
-    // The longest form, its first byte highest, moved up to the first byte
-    // of this length, then stored first byte first.
-    const uint32_t longest = ((v >> 21 & 0x7F) | 0x80) << 24 | ((v >> 14 & 0x7F) | 0x80) << 16 |
-                             ((v >> 7 & 0x7F) | 0x80) << 8 | (v & 0x7F);
-    const uint32_t stored = __builtin_bswap32(longest << (8 * (4 - bytes)));
-    std::memcpy(out_.data() + n_, &stored, 4);
-    n_ += static_cast<size_t>(bytes);
+    const VarLenBytes e = EncodeVarLen(value);
+    std::memcpy(out_.data() + n_, &e.stored, 4);
+    n_ += static_cast<size_t>(e.count);
   }
   size_t Size() const { return n_; }
 
@@ -1066,18 +1094,6 @@ class SmfParser {
     sink_.Add(SmfItem{static_cast<int32_t>(tick_), value, 0, 0, target_, kind, type}, bytes);
   }
 
-  // ReadVarLen on the chunk's bytes: false when the file ends first.
-  static bool VarLen(const uint8_t*& p, const uint8_t* end, int32_t& value) {
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (p == end) return false;
-      const uint8_t b = *p++;
-      value = value << 7 | (b & 0x7F);
-      if (!(b & 0x80)) break;
-    }
-    return true;
-  }
-
   // A SysEx message left open by a packet without its closing F7 goes on in
   // the F7 packets that follow; any other event closes it.
   void CloseSysEx() {
@@ -1120,7 +1136,7 @@ class SmfParser {
     int running = 0;
     for (;;) {
       int32_t delta = 0;
-      if (!VarLen(p, end, delta)) return BrokenChunk();
+      if (!DecodeVarLen(p, end, delta)) return BrokenChunk();
       // Whether time moves on, and whether an event repeats the status
       // before it, is not foreseeable in most files: the common case takes
       // no branch on either.
@@ -1157,7 +1173,7 @@ class SmfParser {
         sink_.Channel(static_cast<int32_t>(tick_), msg, target_);
       } else if (status == 0xF0 || status == 0xF7) {
         int32_t n = 0;
-        if (!VarLen(p, end, n)) return BrokenChunk();
+        if (!DecodeVarLen(p, end, n)) return BrokenChunk();
         bool ok = true;
         if (status == 0xF0) {
           sysEx_.assign(1, static_cast<char>(0xF0));
@@ -1175,7 +1191,7 @@ class SmfParser {
         if (p == end) return BrokenChunk();
         const uint8_t type = *p++;
         int32_t l = 0;
-        if (!VarLen(p, end, l)) return BrokenChunk();
+        if (!DecodeVarLen(p, end, l)) return BrokenChunk();
         if (type == 0x2F && l == 0) break;
         if (l > end - p) return BrokenChunk();
         const uint8_t* const bytes = p;
@@ -1697,27 +1713,23 @@ SmfReadOptions CurrentSmfReadOptions() {
 }
 
 void WriteVarLen(ByteWriter& w, int64_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  if (value < 0x80) {
-    w.U8(static_cast<uint8_t>(v & 0x7F));
-    return;
-  }
-  int bytes = value < 0x4000 ? 2 : (value < 0x200000 ? 3 : 4);
-  for (int i = bytes - 1; i >= 0; --i) {
-    const uint8_t b = static_cast<uint8_t>((v >> (7 * i)) & 0x7F);
-    w.U8(i > 0 ? (b | 0x80) : b);
-  }
+  const VarLenBytes e = EncodeVarLen(value);
+  w.Bytes(&e.stored, static_cast<size_t>(e.count));
 }
 
 int32_t ReadVarLen(ByteReader& r, int64_t& remaining) {
+  const size_t at = r.Position();
+  const std::span<const uint8_t> window = r.View(std::min<size_t>(4, r.Remaining()));
+  const uint8_t* p = window.data();
   int32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint8_t b = 0;
-    if (!r.U8(b)) return 0;
-    --remaining;
-    value = value << 7 | (b & 0x7F);
-    if (!(b & 0x80)) break;
+  const bool whole = DecodeVarLen(p, p + window.size(), value);
+  const size_t used = static_cast<size_t>(p - window.data());
+  remaining -= static_cast<int64_t>(used);
+  if (!whole) {
+    r.Fail();  // a number cut off by the end of the bytes
+    return 0;
   }
+  r.Seek(at + used);
   return value;
 }
 

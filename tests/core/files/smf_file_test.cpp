@@ -131,6 +131,16 @@ TEST(SmfNumbers, VariableLengthNumbers) {
   int64_t remaining = 0;
   EXPECT_EQ(ReadVarLen(r, remaining), 0x200000 << 0 | 0x00);
   EXPECT_EQ(r.Position(), 4u);
+  EXPECT_TRUE(r.Ok());
+  // A number cut off by the end of the bytes reads as 0 and fails the reader.
+  const Bytes cut = H({0x81, 0x80});
+  ByteReader cutReader(cut.data(), cut.size());
+  remaining = 10;
+  EXPECT_EQ(ReadVarLen(cutReader, remaining), 0);
+  EXPECT_EQ(remaining, 8);
+  EXPECT_FALSE(cutReader.Ok());
+  EXPECT_EQ(ReadVarLen(cutReader, remaining), 0) << "a failed reader reads nothing more";
+  EXPECT_EQ(remaining, 8);
 }
 
 // ================================================================ writing
