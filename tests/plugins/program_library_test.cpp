@@ -221,9 +221,17 @@ TEST_F(ProgramLibrary, AProgramWhoseExtensionStandsInAnotherCaseIsRecalledAndDel
     ClickItem(d->Li_Recall, 0);
     Click(d->Bu_Delete);
     EXPECT_EQ(Items(d->Li_Recall), (std::vector<std::string>{"mid", "soft"}));
+    // Storing under a listed name replaces that program's file; another
+    // name is stored with the synth's extension.
+    VariableSynth::state = ProgramBytes("Pnew");
+    Store(d, "mid");
+    Store(d, "Mid");
+    EXPECT_EQ(Items(d->Li_Recall), (std::vector<std::string>{"Mid", "mid", "soft"}));
   });
+  EXPECT_EQ(ProgramText(Folder() + "user/mid.Tst"), "Pnew");
+  EXPECT_EQ(ProgramText(Folder() + "user/Mid.tst"), "Pnew");
+  EXPECT_FALSE(fs::exists(Folder() + "user/mid.tst"));
   EXPECT_FALSE(fs::exists(Folder() + "user/Loud.TST"));
-  EXPECT_TRUE(fs::exists(Folder() + "user/mid.Tst"));
   EXPECT_TRUE(fs::exists(Folder() + "user/soft.tst"));
 }
 

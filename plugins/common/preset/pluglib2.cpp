@@ -281,9 +281,14 @@ void TFo_PlugLib::Bu_StoreClick() {
   }
   const std::vector<uint8_t> block = CurrentBlock();
   if (block.empty()) return;
+  // A program of that name replaces the file the list shows, whatever the
+  // case of its extension, rather than being stored beside it.
+  const auto listed = std::find(programs_.begin(), programs_.end(), name);
+  const std::string fileName =
+      listed != programs_.end() ? programFiles_[static_cast<size_t>(listed - programs_.begin())] : name + FExtension;
   SafeFileWriter file;
-  if (!file.Open(FBank + name + FExtension) || !file.Write(block.data(), block.size()) || !file.Commit()) {
-    Refuse("Can't write " + name + FExtension + ": " + file.Error());
+  if (!file.Open(FBank + fileName) || !file.Write(block.data(), block.size()) || !file.Commit()) {
+    Refuse("Can't write " + fileName + ": " + file.Error());
     return;
   }
   RefreshBanks();
