@@ -222,9 +222,9 @@ class WaveRewrite {
     return !Failed();
   }
 
-  // Copies the source from tailFrom to its end, closes and exchanges the
-  // files; the take before becomes the undo copy.
-  WaveEditResult Finish(int64_t tailFrom) {
+  // Copies the source from tailFrom to its end and closes the files; the
+  // new versions are then complete.
+  WaveEditResult Complete(int64_t tailFrom) {
     if (Failed()) return fault_;
     const int64_t end = buf.FrameCount(TFlexFileBuf::kReadSide);
     if (tailFrom < end) {
@@ -232,9 +232,18 @@ class WaveRewrite {
       if (!Copy(end - tailFrom)) return fault_;
     }
     buf.Close(TFlexFileBuf::kReadSide);
-    if (!buf.Close(TFlexFileBuf::kWriteSide)) return WaveEditResult::DestFailed;
+    if (!buf.Close(TFlexFileBuf::kWriteSide)) Fail(WaveEditResult::DestFailed);
+    return fault_;
+  }
+  // Exchanges the complete new versions with the takes; the take before
+  // becomes the undo copy.
+  WaveEditResult Commit() {
     committed_ = WaveCommitTemps(t_, temps_);
     return committed_ ? WaveEditResult::Done : WaveEditResult::DestFailed;
+  }
+  WaveEditResult Finish(int64_t tailFrom) {
+    const WaveEditResult r = Complete(tailFrom);
+    return r == WaveEditResult::Done ? Commit() : r;
   }
 
   bool Failed() const { return fault_ != WaveEditResult::Done; }
@@ -281,12 +290,33 @@ WaveEditResult WaveOpenClip(TFlexFileBuf& clip, const std::string& folder, int c
   return WaveEditResult::Done;
 }
 
+// The clip files are written under work names (the clip's name and "~") and
+// replace the clip files only when the command got through: a Cut or Copy
+// that fails leaves the clip of the command before.
+std::vector<std::string> WaveClipWorkFiles(const std::string& folder, int channels) {
+  std::vector<std::string> names = WaveClipFiles(folder, channels);
+  for (std::string& n : names) n += "~";
+  return names;
+}
+
+// Puts the clip just written in place when r is Done, else drops it; the
+// result (DestFailed when a clip file could not be replaced).
+WaveEditResult WaveFinishClip(const std::string& folder, int channels, WaveEditResult r) {
+  const std::vector<std::string> names = WaveClipFiles(folder, channels);
+  const std::vector<std::string> work = WaveClipWorkFiles(folder, channels);
+  for (size_t c = 0; c < names.size(); ++c) {
+    if (r == WaveEditResult::Done && !RenameFile(work[c], names[c])) r = WaveEditResult::DestFailed;
+    if (r != WaveEditResult::Done) WaveRemove(work[c]);
+  }
+  return r;
+}
+
 // Writes frames s .. e - 1 of the takes (the read side of from, positioned
-// at s) to the clip files.
+// at s) to the clip's work files (WaveFinishClip puts them in place).
 WaveEditResult WaveWriteClip(TFlexFileBuf& from, const WaveTakes& t, int32_t s, int32_t e,
                              const std::string& folder, int32_t rate, const std::function<void(int32_t)>& count) {
   TFlexFileBuf clip;
-  const std::vector<std::string> names = WaveClipFiles(folder, t.Channels());
+  const std::vector<std::string> names = WaveClipWorkFiles(folder, t.Channels());
   if (clip.Open(TFlexFileBuf::kWriteSide, names, rate, t.bits, t.Channels(), t.Channels())) {
     return WaveEditResult::DestFailed;
   }
@@ -354,8 +384,11 @@ WaveEditResult WaveCut(WaveTakes& t, int32_t s, int32_t e, const std::string& cl
   WaveEditResult r = w.Begin(s);
   if (r != WaveEditResult::Done) return r;
   r = WaveWriteClip(w.buf, t, s, e, clipFolder, clipRate, [&](int32_t n) { w.Count(n); });
-  if (r != WaveEditResult::Done) return r;
-  return w.Finish(e);
+  if (r == WaveEditResult::Done) r = w.Complete(e);
+  // The clip goes in place before the takes are exchanged: should that fail,
+  // the takes are as they were, and the clip holds the range that was cut.
+  r = WaveFinishClip(clipFolder, t.Channels(), r);
+  return r == WaveEditResult::Done ? w.Commit() : r;
 }
 
 WaveEditResult WaveCopy(const WaveTakes& t, int32_t s, int32_t e, const std::string& clipFolder, int32_t clipRate,
@@ -364,10 +397,11 @@ WaveEditResult WaveCopy(const WaveTakes& t, int32_t s, int32_t e, const std::str
   if (!WaveOpenTakes(src, t.files)) return WaveEditResult::SourceFailed;
   src.Seek(TFlexFileBuf::kReadSide, s);
   int64_t done = 0;
-  return WaveWriteClip(src, t, s, e, clipFolder, clipRate, [&](int32_t n) {
+  const WaveEditResult r = WaveWriteClip(src, t, s, e, clipFolder, clipRate, [&](int32_t n) {
     done += n;
     if (progress) progress(WaveProgressOf(done, e - s));
   });
+  return WaveFinishClip(clipFolder, t.Channels(), r);
 }
 
 namespace {

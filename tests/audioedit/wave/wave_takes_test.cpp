@@ -233,7 +233,8 @@ TEST_F(WaveTakesTest, AReadErrorAnywhereFailsTheEditAndKeepsTakesAndUndo) {
     const Samples take0 = Ch(0), take1 = Ch(1);
     const Samples undo0 = ReadTake(t.undo[0]), undo1 = ReadTake(t.undo[1]);
     const std::vector<std::string> undoNames = t.undo;
-    const std::set<std::string> files = FolderFiles(home.Path());
+    const std::set<std::string> files = FolderFiles(home.Path()), clipFiles = FolderFiles(clip());
+    const Samples clip1 = ReadTake(WaveClipFiles(clip(), 2)[1]);
     int readErrors = 0;
     WaveEditResult r = WaveEditResult::ReadFailed;
     for (int n = 0; n < 200 && r != WaveEditResult::Done; ++n) {
@@ -254,6 +255,8 @@ TEST_F(WaveTakesTest, AReadErrorAnywhereFailsTheEditAndKeepsTakesAndUndo) {
       ASSERT_EQ(ReadTake(t.undo[1]), undo1);
       ASSERT_EQ(t.frames, kFrames);
       ASSERT_EQ(FolderFiles(home.Path()), files) << "no work file left, none lost";
+      ASSERT_EQ(FolderFiles(clip()), clipFiles);
+      ASSERT_EQ(ReadTake(WaveClipFiles(clip(), 2)[1]), clip1) << "the clip of the copy before";
     }
     EXPECT_EQ(r, WaveEditResult::Done);
     EXPECT_GE(readErrors, 4) << "the reads of the head, the range and the tail were all failed once";
@@ -273,10 +276,13 @@ TEST_F(WaveTakesTest, AReadErrorFailsCopyAndNewTakesWithoutShortResults) {
     EXPECT_TRUE(out.empty());
   }
   EXPECT_EQ(FolderFiles(home.Path()), files) << "no new take left behind";
+  ASSERT_EQ(WaveCopy(t, 10, 20, clip(), 44100, {}), WaveEditResult::Done);
   {
     SafeFileFault disk(SafeFileStep::kRead, EIO, 4, 1);
     EXPECT_EQ(WaveCopy(t, 0, kFrames, clip(), 44100, {}), WaveEditResult::ReadFailed);
   }
+  EXPECT_EQ(WaveClipFrames(clip(), 2), 10) << "the clip of the copy before stays";
+  EXPECT_EQ(FolderFiles(clip()), (std::set<std::string>{"Clip1.wa~", "Clip2.wa~"}));
   // Without the fault both get the whole range.
   std::vector<std::string> out;
   ASSERT_EQ(WaveMakeTakes(t, 0, kFrames, 0, out, {}), WaveEditResult::Done);
