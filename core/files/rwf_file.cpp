@@ -1,13 +1,13 @@
 #include "core/files/rwf_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "core/ports/midi_scenes.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
+#include "core/song/sysex_text.h"
 
 namespace tw {
 
@@ -34,18 +34,6 @@ bool Fail(std::string* error, std::string text) {
 bool ReadCount(ByteReader& r, size_t recordBytes, int32_t limit, int32_t& count) {
   if (!r.I32(count)) return false;
   return count >= 0 && count <= limit && size_t(count) * recordBytes <= r.Remaining();
-}
-
-int HexValue(std::string_view token) {
-  int value = 0;
-  for (char c : token) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return 0;
-    value = value * 16 + d;
-  }
-  return value;
 }
 
 }  // namespace
@@ -117,25 +105,7 @@ std::string ConvertOldSysExData(std::string_view data) {
     if (!data.empty() && static_cast<uint8_t>(data.back()) == 0xF7) data.remove_suffix(1);
     return std::string(data);
   }
-  static constexpr std::string_view kStarts = "0123456789ABCDEFV";
-  for (size_t i = 0; i < data.size();) {
-    if (kStarts.find(data[i]) == std::string_view::npos) {
-      ++i;
-      continue;
-    }
-    std::string token(data.substr(i, 2));
-    for (char& c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    i += token.size();
-    if (token == "V1") {
-      out += "\xF7\x01";
-    } else if (token == "V2") {
-      out += "\xF7\x02";
-    } else if (token == "CH") {
-      out += "\xF7\x03";
-    } else if (token != "F7") {
-      out += static_cast<char>(HexValue(token));
-    }
-  }
+  AppendSysExText(data, SysExTextCase::kUpperOnly, out);
   if (out.size() > kSysExEntryBytes) out.resize(kSysExEntryBytes);
   return out;
 }

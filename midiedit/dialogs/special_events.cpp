@@ -1,9 +1,9 @@
 #include "midiedit/dialogs/special_events.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/song/song_model.h"
+#include "core/song/sysex_text.h"
 #include "midiedit/dialogs/sysex_presets.h"
 #include "midiedit/event_list/event_edit_dialog.h"
 #include "platform/os/cp932.h"
@@ -27,19 +27,6 @@ constexpr KindCaption kKindCaptions[kSpecialKinds] = {
     {0x7F00001F, "Inst. name"}, {0x7F000020, "Lyrics"}, {0x7F000021, "Marker"},    {0x7F000022, "Cue"},
     {0x7F000023, "Wave file"},  {0x7F000024, "MCI"}};
 
-bool IsSysExTextChar(char c) {
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'V' || c == 'v';
-}
-
-int HexByte(const std::string& token) {
-  int value = 0;
-  for (char c : token) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return 0;
-    value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) != 0 ? c - '0' : std::toupper(c) - 'A' + 10);
-  }
-  return value;
-}
-
 }  // namespace
 
 std::vector<std::string> SysExMemoLines(std::string_view data) {
@@ -56,24 +43,9 @@ std::vector<std::string> SysExMemoLines(std::string_view data) {
 
 std::string ParseSysExText(const std::vector<std::string>& lines) {
   std::string bytes;
-  auto add = [&bytes](int b) { bytes.push_back(static_cast<char>(b)); };
   for (const std::string& line : lines) {
     if (line.empty()) break;
-    for (size_t i = 0; i < line.size();) {
-      if (!IsSysExTextChar(line[i])) {
-        ++i;
-        continue;
-      }
-      std::string token = line.substr(i, 2);
-      i += token.size();
-      for (char& c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (token == "V1" || token == "V2" || token == "CH") {
-        add(0xF7);
-        add(token == "V1" ? 1 : token == "V2" ? 2 : 3);
-      } else if (token != "F7") {
-        add(HexByte(token));
-      }
-    }
+    AppendSysExText(line, SysExTextCase::kAny, bytes);
   }
   if (bytes.size() > kSpecialDataBytes) bytes.resize(kSpecialDataBytes);
   return bytes;

@@ -20,6 +20,7 @@
 #include "core/files/smf_file.h"
 #include "core/song/song_invariants.h"
 #include "core/song/sysex_chain.h"
+#include "core/song/sysex_text.h"
 #include "core/song/undo.h"
 #include "tests/core/song_files_test_support.h"
 #include "tests/support/file_size_limit.h"
@@ -296,6 +297,19 @@ TEST(OldSysExData, TokensOfTheTextForm) {
       {std::string("\xF0\x01\x02\xF7", 4), "\x01\x02"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertOldSysExData(c.in), c.out) << c.in;
+}
+
+// The editors read the same text with tokens in either case; the text of old
+// song files was upper case, and a lower-case letter there only separates.
+TEST(OldSysExData, LowerCaseStartsATokenOnlyInTheEditorsText) {
+  const std::string text = "f0 41 v2 cH";
+  std::string typed;
+  AppendSysExText(text, SysExTextCase::kAny, typed);
+  EXPECT_EQ(typed, std::string("\xF0\x41\xF7\x02\xF7\x03", 6));
+  std::string stored;
+  AppendSysExText(text, SysExTextCase::kUpperOnly, stored);
+  EXPECT_EQ(stored, std::string("\x00\x41\x00", 3)) << "\"0 \", \"41\", \"2 \"; \"f\", \"v\" and \"c\" pass over";
+  EXPECT_EQ(ConvertOldSysExData("@" + text), stored);
 }
 
 // Offsets into a file of the rich song (3 conductor tracks and 3 more).
