@@ -14,6 +14,7 @@
 #include "core/playback/engine_state.h"
 #include "core/sequencer.h"
 #include "core/song/song_model.h"
+#include "core/song/timebase.h"
 
 namespace tw {
 
@@ -47,13 +48,9 @@ bool AudioStreams::TrackActive(int t) const {
   return IsValidTrack(t) && tracks_[static_cast<size_t>(t)].Active;
 }
 
-int64_t AudioStreams::SampleOf(double time) const {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(rate_) * time / 10000.0));
-}
+int64_t AudioStreams::SampleOf(double time) const { return TimeToSamples(time, rate_); }
 
-int64_t AudioStreams::FadeSamples() const {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(rate_) * 30.0 / 10000.0));
-}
+int64_t AudioStreams::FadeSamples() const { return TimeToSamples(30.0, rate_); }
 
 // Whether an event starts in the block that ends at song time horizon and
 // sample blockEnd: before the horizon (and 1.5 ms after it), or so close
