@@ -85,4 +85,17 @@ int JackAudioClient::Process(jack_nframes_t frames, void* self) {
   return 0;
 }
 
+std::string FirstJackAudioPort(const char* pattern) {
+  jack_status_t st{};
+  jack_client_t* c = jack_client_open("twfind", JackNoStartServer, &st);
+  if (!c) return "";
+  std::string name;
+  if (const char** ports = jack_get_ports(c, pattern, JACK_DEFAULT_AUDIO_TYPE, 0)) {
+    name = ports[0];
+    jack_free(ports);
+  }
+  jack_client_close(c);
+  return name;
+}
+
 }  // namespace tw::test

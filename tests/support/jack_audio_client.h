@@ -59,4 +59,9 @@ class JackAudioClient {
   std::atomic<uint64_t> cycles_{0};
 };
 
+// The full name of the first audio port on the server whose name matches the
+// regular expression pattern (such as "^Tonwerk.*:outport 0$"); "" when none
+// does or the server cannot be reached.
+std::string FirstJackAudioPort(const char* pattern);
+
 }  // namespace tw::test

@@ -67,19 +67,6 @@ int FindDevice(const std::string& name) {
   return -1;
 }
 
-std::string RtPort(const char* pattern) {
-  jack_status_t st{};
-  jack_client_t* c = jack_client_open("twfind", JackNoStartServer, &st);
-  if (!c) return "";
-  std::string name;
-  if (const char** ports = jack_get_ports(c, pattern, JACK_DEFAULT_AUDIO_TYPE, 0)) {
-    name = ports[0];
-    jack_free(ports);
-  }
-  jack_client_close(c);
-  return name;
-}
-
 TEST(RtAudioPlaybackJack, EveryBufferTheDeviceTookEqualsTheRender) {
   constexpr int kSongFrames = 6 * kRate;
   const std::vector<int32_t> reference = RenderRtOffline(kSongFrames);
@@ -113,8 +100,8 @@ TEST(RtAudioPlaybackJack, EveryBufferTheDeviceTookEqualsTheRender) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  const std::string left = RtPort("^Tonwerk.*:outport 0$");
-  const std::string right = RtPort("^Tonwerk.*:outport 1$");
+  const std::string left = FirstJackAudioPort("^Tonwerk.*:outport 0$");
+  const std::string right = FirstJackAudioPort("^Tonwerk.*:outport 1$");
   const bool connected = open && capture.Connect(left, capture.InPort(0)) && capture.Connect(right, capture.InPort(1));
   const uint64_t cycles = capture.Cycles();
   JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; });

@@ -21,6 +21,7 @@
 namespace tw {
 namespace {
 
+using test::FirstJackAudioPort;
 using test::JackAudioClient;
 using test::JackServer;
 using test::JackTestClient;
@@ -37,20 +38,6 @@ int FindWaveIn(const std::string& name) {
     if (waveInGetDevName(d) == name) return d;
   }
   return -1;
-}
-
-// The full name of the first port of ours matching pattern ("Tonwerk...:outport 0").
-std::string OurPort(const char* pattern) {
-  jack_status_t st{};
-  jack_client_t* c = jack_client_open("twfind", JackNoStartServer, &st);
-  if (!c) return "";
-  std::string name;
-  if (const char** ports = jack_get_ports(c, pattern, JACK_DEFAULT_AUDIO_TYPE, 0)) {
-    name = ports[0];
-    jack_free(ports);
-  }
-  jack_client_close(c);
-  return name;
 }
 
 // What the callback of the program saw.
@@ -121,7 +108,7 @@ TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
             WAVE_NOERROR);
   JackAudioClient listener("twlisten", 1, 0, 48000);
   ASSERT_TRUE(listener.Activate());
-  const std::string ours = OurPort("^Tonwerk.*:outport 0$");
+  const std::string ours = FirstJackAudioPort("^Tonwerk.*:outport 0$");
   ASSERT_FALSE(ours.empty());
   ASSERT_TRUE(listener.Connect(ours, listener.InPort(0)));
   // A connection counts from the server's next cycle on: the buffers go out
@@ -184,7 +171,7 @@ TEST_F(RtAudioWaveJack, AnInputFillsItsBuffersInOrder) {
     ASSERT_EQ(waveInPrepareHeader(h, &headers[b]), WAVE_NOERROR);
     ASSERT_EQ(waveInAddBuffer(h, &headers[b]), WAVE_NOERROR);
   }
-  const std::string ours = OurPort("^Tonwerk.*:inport 0$");
+  const std::string ours = FirstJackAudioPort("^Tonwerk.*:inport 0$");
   ASSERT_FALSE(ours.empty());
   ASSERT_TRUE(player.Activate());
   ASSERT_TRUE(player.Connect(player.OutPort(0), ours));
