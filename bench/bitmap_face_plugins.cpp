@@ -17,15 +17,12 @@
 // written goes to a fresh temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -33,6 +30,7 @@
 
 #include "bench/bitmap_face_cases.h"
 #include "bench/counting_allocator.h"
+#include "bench/cpu_time.h"
 #include "bench/peer_runs.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/effects/Crestgrit/module/crestgrit_module.h"
@@ -46,12 +44,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBlock = 256;
 constexpr int kSeconds = 60;
-
-double ThreadCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // A minute of seeded noise with a slow level swell, interleaved.
 const std::vector<float>& Minute(int channels) {
@@ -82,12 +74,12 @@ void RunMinute(benchmark::State& state, M& module, int channels) {
   double cpu = 0.0;
   for (auto _ : state) {
     work = in;
-    const double start = ThreadCpu();
+    const double start = ::bench::ThreadCpuSeconds();
     ::bench::CountAllocations(true);
     for (int f = 0; f + kBlock <= frames; f += kBlock)
       module.EntryPostWaveData(work.data() + static_cast<size_t>(f) * channels, kRate, channels, kBlock);
     ::bench::CountAllocations(false);
-    cpu += ThreadCpu() - start;
+    cpu += ::bench::ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(work.data());
   }
   state.counters["core"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * kSeconds);
@@ -211,19 +203,7 @@ class SoxScratch {
     std::vector<std::string> args = {"sox", "-q", "-V1", "-t", "f32", "-r", "48000", "-c", "2", input_,
                                       "-t",    "f32", folder_ + "/out.f32"};
     args.insert(args.end(), effect.begin(), effect.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execvp("sox", argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage use{};
-    if (pid < 0 || wait4(pid, &status, 0, &use) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+    return ::bench::ChildCpuSeconds(args);
   }
 
  private:

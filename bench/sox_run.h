@@ -7,25 +7,15 @@
 // either way), the better of three runs each. The files go to a fresh
 // temporary folder that is removed with the object.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "bench/cpu_time.h"
 
-// The calling thread's CPU seconds so far.
-inline double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+namespace bench {
 
 class TSoxRun {
  public:
@@ -70,17 +60,7 @@ class TSoxRun {
   double Once(const std::string& effects) const {
     const std::string command = "exec sox -V1 -t f32 -r " + std::to_string(rate_) + " -c " + std::to_string(channels_) +
                                 " '" + In() + "' -t f32 '" + File("out.f32") + "' " + effects;
-    const pid_t child = fork();
-    if (child < 0) return -1.0;
-    if (child == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return ChildCpuSeconds({"/bin/sh", "-c", command});
   }
 
   int rate_;

@@ -1,9 +1,6 @@
 #include "bench/effects/effect_bench.h"
 
 #include <sndfile.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "bench/peer_runs.h"
 #include "effects/dsp/effect_slot.h"
 
 namespace bench {
@@ -35,12 +33,6 @@ std::vector<float> SeededSignal(int64_t count, uint32_t seed) {
     x[static_cast<size_t>(i)] = std::clamp(v, -1.0f, 1.0f);
   }
   return x;
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void ReportCoreShare(benchmark::State& st, const char* name, double cpuSeconds, double frames) {
@@ -150,30 +142,6 @@ BenchWav& Wav() {
   return wav;
 }
 
-// The CPU seconds (user and system) of one run of argv as a child; negative
-// when it failed.
-double ChildSeconds(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1.0;
-  if (child == 0) {
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 std::string BesideThisProgram(const std::string& name) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -203,10 +171,10 @@ void SoxCase(benchmark::State& st, tw::EffectSide side, int32_t code, std::vecto
   for (auto _ : st) {
     std::vector<double> t[4];
     for (int run = 0; run < kRuns; ++run) {  // the four side by side, round after round
-      t[0].push_back(ChildSeconds(ours));
-      t[1].push_back(ChildSeconds(oursPlain));
-      t[2].push_back(ChildSeconds(sox));
-      t[3].push_back(ChildSeconds(soxPlain));
+      t[0].push_back(ChildCpuSeconds(ours));
+      t[1].push_back(ChildCpuSeconds(oursPlain));
+      t[2].push_back(ChildCpuSeconds(sox));
+      t[3].push_back(ChildCpuSeconds(soxPlain));
     }
     for (const auto& times : t) {
       if (std::any_of(times.begin(), times.end(), [](double s) { return s < 0.0; })) {
@@ -214,8 +182,8 @@ void SoxCase(benchmark::State& st, tw::EffectSide side, int32_t code, std::vecto
         return;
       }
     }
-    oursSeconds = Median(t[0]) - Median(t[1]);
-    soxSeconds = Median(t[2]) - Median(t[3]);
+    oursSeconds = tw::bench::Median(t[0]) - tw::bench::Median(t[1]);
+    soxSeconds = tw::bench::Median(t[2]) - tw::bench::Median(t[3]);
   }
   st.counters["ours_s"] = oursSeconds;
   st.counters["sox_s"] = soxSeconds;

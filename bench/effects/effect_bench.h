@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "effects/dsp/effect_codes.h"
 
 namespace bench {
@@ -47,8 +48,6 @@ void EffectCase(benchmark::State& st, tw::EffectSide side, int32_t code, std::ve
 void SoxCase(benchmark::State& st, tw::EffectSide side, int32_t code, std::vector<int32_t> params,
              std::string soxEffects);
 
-// The calling thread's CPU seconds so far.
-double ThreadCpuSeconds();
 // The counter name := the share of one core, in percent, of cpuSeconds
 // spent on st.iterations() x frames frames.
 void ReportCoreShare(benchmark::State& st, const char* name, double cpuSeconds, double frames);
