@@ -11,54 +11,16 @@ namespace tw {
 
 namespace {
 
-// The 14 bytes that follow the tag in the GUID of an extensible header's
-// sub-format, for every tag-based sub-format.
-constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// A sample file as the WAV header reader reads it.
+class FileBytes final : public WaveByteSource {
+ public:
+  explicit FileBytes(const SampleFile& file) : file_(file) {}
+  int64_t Size() const override { return file_.Size(); }
+  bool ReadAt(int64_t offset, void* dst, size_t n) const override { return file_.ReadExactAt(offset, dst, n); }
 
-void SetId(char (&dst)[5], const uint8_t* src) {
-  std::memcpy(dst, src, 4);
-  dst[4] = '\0';
-}
-
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
-
-// Whether the 8 bytes at pos of a file of end bytes are a chunk header: an id
-// of four printable characters and a size that the file holds.
-bool ChunkHeaderAt(const SampleFile& file, int64_t pos, int64_t end) {
-  uint8_t chunk[8];
-  if (pos + 8 > end || !file.ReadExactAt(pos, chunk, sizeof chunk)) return false;
-  for (int i = 0; i < 4; ++i) {
-    if (chunk[i] < 0x20 || chunk[i] > 0x7E) return false;
-  }
-  uint32_t size;
-  std::memcpy(&size, chunk + 4, 4);
-  return size <= end - pos - 8;
-}
-
-void ParseFmt(const uint8_t* body, uint32_t size, TWaveHeader& h) {
-  ByteReader r(body, size);
-  h.FmtSize = static_cast<int32_t>(size);
-  r.U16(h.FormatTag);
-  r.U16(h.Channels);
-  r.U32(h.SampleRate);
-  r.U32(h.BytesPerSec);
-  r.U16(h.BlockAlign);
-  r.U16(h.BitsPerSample);
-  h.SubFormatTag = h.FormatTag;
-  if (h.FormatTag == kWaveTagExtensible) {
-    h.SubFormatTag = 0;
-    uint16_t extra = 0;
-    uint16_t validBits = 0;
-    uint32_t channelMask = 0;
-    uint16_t subTag = 0;
-    uint8_t tail[14];
-    if (size >= 40 && r.U16(extra) && extra >= 22 && r.U16(validBits) && r.U32(channelMask) && r.U16(subTag) &&
-        r.Bytes(tail, sizeof tail) && std::memcmp(tail, kSubFormatGuidTail, sizeof tail) == 0) {
-      h.SubFormatTag = subTag;
-    }
-  }
-}
+ private:
+  const SampleFile& file_;
+};
 
 }  // namespace
 
@@ -98,52 +60,7 @@ bool WriteWaveHeader(const SampleFile& file, int32_t frames, int32_t rate, int32
   return file.WriteExactAt(0, w.Data().data(), w.Size());
 }
 
-bool ReadWaveHeader(const SampleFile& file, TWaveHeader& h) {
-  const int64_t end = file.Size();
-  uint8_t riff[12];
-  if (end < 12 || !file.ReadExactAt(0, riff, sizeof riff)) return false;
-  if (!IdIs(riff, "RIFF") || !IdIs(riff + 8, "WAVE")) return false;
-  SetId(h.RiffId, riff);
-  std::memcpy(&h.RiffSize, riff + 4, 4);
-  SetId(h.WaveId, riff + 8);
-
-  bool haveFmt = false;
-  bool haveData = false;
-  int64_t pos = 12;
-  while (pos + 8 <= end && !(haveFmt && haveData)) {
-    uint8_t chunk[8];
-    if (!file.ReadExactAt(pos, chunk, sizeof chunk)) break;
-    uint32_t size;
-    std::memcpy(&size, chunk + 4, 4);
-    const int64_t body = pos + 8;
-    const int64_t available = end - body;
-    if (IdIs(chunk, "fmt ") && !haveFmt) {
-      if (size < 16 || size > available) break;  // a damaged fmt chunk ends the walk
-      uint8_t fmt[40] = {};
-      const uint32_t used = std::min<uint32_t>(size, sizeof fmt);
-      if (!file.ReadExactAt(body, fmt, used)) break;
-      SetId(h.FmtId, chunk);
-      ParseFmt(fmt, used, h);
-      h.FmtSize = static_cast<int32_t>(size);
-      haveFmt = true;
-    } else if (IdIs(chunk, "data") && !haveData) {
-      int64_t bytes = size;
-      // A size never filled in reads to the end of the file; an empty data
-      // chunk followed by another chunk is empty.
-      if ((size == 0 && !ChunkHeaderAt(file, body, end)) || size == 0xFFFFFFFFu || bytes > available) {
-        bytes = available;
-      }
-      SetId(h.DataId, chunk);
-      h.DataOffset = body;
-      h.DataBytes = bytes;
-      h.DataSize = static_cast<uint32_t>(std::min<int64_t>(bytes, 0xFFFFFFFFLL));
-      haveData = true;
-      size = static_cast<uint32_t>(std::min<int64_t>(bytes, 0xFFFFFFFFLL));
-    }
-    pos = body + static_cast<int64_t>(size) + (size & 1);
-  }
-  return haveData;
-}
+bool ReadWaveHeader(const SampleFile& file, TWaveHeader& h) { return ReadWaveHeader(FileBytes(file), h); }
 
 int32_t WaveSampleFormat(const TWaveHeader& h) {
   if (h.FmtId[0] == '\0') return 0;

@@ -6,11 +6,10 @@
 // "fmt " chunk with format tag 1, "data"); float samples (32 or 64 bits) the
 // standard form of a non-PCM tag, 58 bytes: an 18-byte "fmt " chunk with tag 3
 // and an empty extension, a "fact" chunk with the frame count, then "data".
-// The interleaved samples follow the header. Read: the RIFF chunks are walked (odd chunks
-// carry a pad byte), the "fmt " chunk may be 16, 18 or 40 bytes, the
-// extensible form is taken like the plain tag of its sub-format, and float
-// files that older releases wrote (tag 1 with the sample-format code 33 or 65
-// in the bits field) still read as float.
+// The interleaved samples follow the header. Read: the header as
+// platform/os/wave_header.h finds it, and float files that older releases
+// wrote (tag 1 with the sample-format code 33 or 65 in the bits field) still
+// read as float.
 //
 // This unit uses only the standard library and POSIX, so the sample player
 // plug-in can link it without the audio engine.
@@ -19,12 +18,10 @@
 #include <string_view>
 
 #include "audio/samplefiles/sample_file_io.h"
+#include "platform/os/wave_header.h"
 
 namespace tw {
 
-inline constexpr uint16_t kWaveTagPcm = 1;
-inline constexpr uint16_t kWaveTagFloat = 3;
-inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 inline constexpr int kWaveHeaderSize = 44;
 inline constexpr int kFloatWaveHeaderSize = 58;
 
@@ -34,32 +31,6 @@ bool IsWaveFileName(std::string_view name);
 
 // Bytes of the header WriteWaveHeader writes for a format.
 int WaveHeaderSize(int32_t format);
-
-struct TWaveHeader {
-  char RiffId[5] = {};
-  int32_t RiffSize = 0;
-  char WaveId[5] = {};
-  char FmtId[5] = {};
-  int32_t FmtSize = 0;
-  uint16_t FormatTag = 0;
-  uint16_t Channels = 0;
-  uint32_t SampleRate = 0;
-  uint32_t BytesPerSec = 0;
-  uint16_t BlockAlign = 0;
-  uint16_t BitsPerSample = 0;
-  char DataId[5] = {};
-  // Bytes of sample data: the chunk's size, or the rest of the file when the
-  // chunk runs past the end or says 0xFFFFFFFF, or says 0 with no chunk
-  // header after it (a file whose header was never finished).
-  uint32_t DataSize = 0;
-
-  // Filled besides: the tag that says how samples are stored (an extensible
-  // header's sub-format tag, 0 when its sub-format is unknown; else the format
-  // tag), the file offset of the first sample, and the data size in full.
-  uint16_t SubFormatTag = 0;
-  int64_t DataOffset = 0;
-  int64_t DataBytes = 0;
-};
 
 // Why a header cannot be read as samples.
 enum class WaveCheck {
@@ -75,10 +46,7 @@ enum class WaveCheck {
 // not written or the format or channel count is unknown.
 bool WriteWaveHeader(const SampleFile& file, int32_t frames, int32_t rate, int32_t format, int32_t channels);
 
-// Walks the chunks from offset 0. True when a "data" chunk was found; the
-// fmt fields are filled when a "fmt " chunk was found (before or after the
-// data). A file that is no RIFF WAVE, or whose chunks cannot be walked to a
-// data chunk, gives false.
+// Reads the header of a sample file (platform/os/wave_header.h says how).
 bool ReadWaveHeader(const SampleFile& file, TWaveHeader& header);
 
 // The sample-format code of a header (8, 16, 24, 32, 33, 65), 0 when its

@@ -13,6 +13,7 @@
 
 #include "platform/mm/mm_time.h"
 #include "platform/mm/wave_devices.h"
+#include "platform/os/wave_header.h"
 
 namespace tw {
 
@@ -80,8 +81,9 @@ class WavCaptureFile {
   uint32_t dataBytes_ = 0;
 };
 
-// The frames of a PCM WAV file (8, 16 or 24 bits, any channel count) as
-// floats, channel by channel; empty when the file cannot be read.
+// The frames of a PCM WAV file (plain or extensible; 8, 16 or 24 bits, 1 to
+// 16 channels) as floats, channel by channel; empty when the file cannot be
+// read.
 struct WavFrames {
   int channels = 0;
   std::vector<float> samples;  // interleaved
@@ -98,40 +100,27 @@ WavFrames ReadWavFrames(const std::string& path) {
   while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes.size() < (size_t{1} << 30))
     bytes.insert(bytes.end(), block, block + n);
   std::fclose(f);
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  TWaveHeader h;
+  if (!ReadWaveHeader(bytes, h)) return out;
+  const int channels = h.Channels;
+  const int bits = h.BitsPerSample;
+  if (h.FmtId[0] == '\0' || h.SubFormatTag != kWaveTagPcm || channels < 1 || channels > 16 ||
+      (bits != 8 && bits != 16 && bits != 24))
     return out;
-  int channels = 0, bits = 0, tag = 0;
-  size_t pos = 12;
-  while (pos + 8 <= bytes.size()) {
-    const uint8_t* c = bytes.data() + pos;
-    const size_t size = GetLe(c + 4, 4);
-    const size_t body = pos + 8;
-    const size_t avail = std::min(size, bytes.size() - body);
-    if (std::memcmp(c, "fmt ", 4) == 0 && avail >= 16) {
-      tag = static_cast<int>(GetLe(c + 8, 2));
-      channels = static_cast<int>(GetLe(c + 10, 2));
-      bits = static_cast<int>(GetLe(c + 22, 2));
-    } else if (std::memcmp(c, "data", 4) == 0) {
-      if (tag != WAVE_FORMAT_PCM || channels < 1 || channels > 16 || (bits != 8 && bits != 16 && bits != 24))
-        return out;
-      const int width = bits / 8;
-      const size_t count = avail / static_cast<size_t>(width);
-      out.channels = channels;
-      out.samples.resize(count / static_cast<size_t>(channels) * static_cast<size_t>(channels));
-      const uint8_t* p = bytes.data() + body;
-      for (size_t i = 0; i < out.samples.size(); ++i, p += width) {
-        if (bits == 8) {
-          out.samples[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-        } else if (bits == 16) {
-          out.samples[i] = static_cast<float>(static_cast<int16_t>(GetLe(p, 2))) / 32768.0f;
-        } else {
-          const int32_t s = static_cast<int32_t>(GetLe(p, 3) << 8) >> 8;
-          out.samples[i] = static_cast<float>(s) / 8388608.0f;
-        }
-      }
-      return out;
+  const int width = bits / 8;
+  const size_t count = static_cast<size_t>(h.DataBytes) / static_cast<size_t>(width);
+  out.channels = channels;
+  out.samples.resize(count / static_cast<size_t>(channels) * static_cast<size_t>(channels));
+  const uint8_t* p = bytes.data() + h.DataOffset;
+  for (size_t i = 0; i < out.samples.size(); ++i, p += width) {
+    if (bits == 8) {
+      out.samples[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+    } else if (bits == 16) {
+      out.samples[i] = static_cast<float>(static_cast<int16_t>(GetLe(p, 2))) / 32768.0f;
+    } else {
+      const int32_t s = static_cast<int32_t>(GetLe(p, 3) << 8) >> 8;
+      out.samples[i] = static_cast<float>(s) / 8388608.0f;
     }
-    pos = body + size + (size & 1);
   }
   return out;
 }
