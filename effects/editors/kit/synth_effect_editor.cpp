@@ -1,5 +1,6 @@
 #include "effects/editors/kit/synth_effect_editor.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "effects/editors/kit/editor_font.h"
 #include "platform/os/ini_file.h"
 #include "platform/os/program_folder.h"
+#include "platform/rt/relaxed_fields.h"
 
 namespace tw {
 
@@ -33,6 +35,25 @@ EffectEditorLayout SynthLayout() {
   l.LaneLight = 0x606060;
   l.LaneShadow = 0xE0E0E0;
   return l;
+}
+
+// The record's fields by width: On and the three pad bytes, then EffectType
+// and P0..P15, then the tail's bytes. The synth's audio side reads the head
+// and writes On and EffectType (controller 121) while this window is open, so
+// the record is read and written a field at a time with relaxed atomic
+// accesses of the field's width: neither side ever sees a torn field.
+struct FieldRun {
+  size_t Offset, Size, Width;
+};
+constexpr FieldRun kRecordFields[] = {
+    {0, 4, 1}, {4, kSynthEffectHeadSize - 4, 4}, {kSynthEffectHeadSize, kSynthEffectRecordSize - kSynthEffectHeadSize, 1}};
+
+void LoadRecord(const uint8_t* live, uint8_t* out) {
+  for (const FieldRun& f : kRecordFields) LoadFieldsRelaxed(live + f.Offset, out + f.Offset, f.Size, f.Width);
+}
+
+void StoreRecord(uint8_t* live, const uint8_t* in) {
+  for (const FieldRun& f : kRecordFields) StoreFieldsRelaxed(live + f.Offset, in + f.Offset, f.Size, f.Width);
 }
 
 }  // namespace
@@ -66,7 +87,7 @@ void TFo_SynthSE::WriteHead(const Head& head, uint8_t* record) {
 }
 
 void TFo_SynthSE::CopyToRecord(const std::array<uint8_t, kSynthEffectRecordSize>& bytes) {
-  if (SynthEffect != nullptr) std::memcpy(SynthEffect, bytes.data(), bytes.size());
+  if (SynthEffect != nullptr) StoreRecord(SynthEffect, bytes.data());
   if (SynthPending != nullptr) SynthPending->store(1);
 }
 
@@ -75,7 +96,7 @@ void TFo_SynthSE::FormCreate(vcl::TObject* /*Sender*/) { ApplyEditorDialogFont(*
 void TFo_SynthSE::FormShow(vcl::TObject* /*Sender*/) {
   CaptionText = GetUIText(kTextSurroundCaption);
   OpenHeader(types_, CaptionText);
-  if (SynthEffect != nullptr) std::memcpy(OldEffect.data(), SynthEffect, OldEffect.size());
+  if (SynthEffect != nullptr) LoadRecord(SynthEffect, OldEffect.data());
   Head old = ReadHead(OldEffect.data());
   if (old.EffectType == kEfxPlugin) {
     old.EffectType = kEfxNone;

@@ -6,7 +6,10 @@
 // program's system-effect editor without a slot, a preview or a timer: every
 // change is copied into the record at once (all 676 bytes) and the record's
 // set-up flag raised, so that the synth sets the effect up again; the 604
-// bytes after the head pass through unchanged. "Drylevel" defaults to 100
+// bytes after the head pass through unchanged. The record is the synth's
+// live one, which its audio side reads and writes meanwhile: it is read and
+// written a field at a time with relaxed atomic accesses of the field's width
+// (a record aligned to 4 bytes, as a synth's is). "Drylevel" defaults to 100
 // (a synth's output counts as a master output). Presets are the program's
 // system-effect presets: keys "SE" + name of section "EFX" of the settings
 // file beside the running program, which the window opens itself.

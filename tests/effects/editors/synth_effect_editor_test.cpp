@@ -32,7 +32,7 @@ EffectTypeList SystemTypes() {
 }
 
 struct Record {
-  std::array<uint8_t, kSynthEffectRecordSize> bytes{};
+  alignas(4) std::array<uint8_t, kSynthEffectRecordSize> bytes{};  // aligned as a synth's record is
   Record(uint8_t on, int32_t type, std::initializer_list<int32_t> params) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);  // the tail pattern
     bytes[0] = on;
