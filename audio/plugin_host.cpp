@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "core/sequencer.h"
 #include "core/texts/log.h"
 #include "platform/rt/bounded_wait.h"
+#include "platform/rt/relaxed_fields.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/program_folder.h"
 
@@ -350,6 +352,21 @@ bool CallGetData(const TPlugRec& rec, void** block, int32_t* size) {
   }
 }
 
+// A library's own block is live: its audio side writes single fields of it
+// (controllers) with relaxed atomic stores at any time, so it is never read
+// in place but copied first, byte by byte with relaxed loads.
+bool UseLiveBlock(const void* live, int32_t size, const std::function<void(const uint8_t*, size_t)>& use) {
+  std::vector<uint8_t> copy;
+  try {
+    copy.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  LoadFieldsRelaxed(live, copy.data(), copy.size());
+  use(copy.data(), copy.size());
+  return true;
+}
+
 }  // namespace
 
 bool VisitPluginData(const TPlugRec& rec,
@@ -358,10 +375,7 @@ bool VisitPluginData(const TPlugRec& rec,
   void* block = nullptr;
   int32_t size = 0;
   if (!CallGetData(rec, &block, &size) || size < 0) return false;
-  if (block != nullptr) {  // the library's own block
-    use(static_cast<const uint8_t*>(block), static_cast<size_t>(size));
-    return true;
-  }
+  if (block != nullptr) return UseLiveBlock(block, size, use);  // the library's own block
   if (size == 0) {
     use(nullptr, 0);
     return true;
@@ -375,11 +389,9 @@ bool VisitPluginData(const TPlugRec& rec,
   void* given = buffer.data();
   int32_t givenSize = size;
   if (!CallGetData(rec, &given, &givenSize) || givenSize < 0 || given == nullptr) return false;
-  if (given != buffer.data()) {  // answered the second call with its own block after all
-    use(static_cast<const uint8_t*>(given), static_cast<size_t>(givenSize));
-  } else {
-    use(buffer.data(), std::min(buffer.size(), static_cast<size_t>(givenSize)));
-  }
+  // A library that answers the second call with its own block after all.
+  if (given != buffer.data()) return UseLiveBlock(given, givenSize, use);
+  use(buffer.data(), std::min(buffer.size(), static_cast<size_t>(givenSize)));
   return true;
 }
 

@@ -127,8 +127,10 @@ void RemovePluginCopy(const TPlugRec& rec);
 // pointer to its own live block (fixed-size libraries), or, asked without a
 // block, with the size only, and then by filling a block of that size
 // (variable-size libraries). use receives the block for the length of the
-// call only; the first form costs no allocation. False when rec is not
-// loaded or the plug-in answered nonsense (a negative size).
+// call only. A library's own block is live (its audio side writes fields of
+// it meanwhile), so use gets a copy of it taken with relaxed loads, never the
+// block itself. False when rec is not loaded, the plug-in answered nonsense (a
+// negative size) or no copy could be made.
 bool VisitPluginData(const TPlugRec& rec,
                      const std::function<void(const uint8_t* data, size_t size)>& use);
 // The state block as a copy.

@@ -210,18 +210,20 @@ TEST_F(PluginHostTest, StateBlocksCrossInBothGetDataForms) {
   ASSERT_TRUE(host.LoadPlugin(gain, Built("Gain"), true));
   ASSERT_TRUE(host.LoadPlugin(blob, Built("Blob"), true));
 
-  // Fixed form: the library's own live block, handed over without a copy.
-  const uint8_t* first = nullptr;
-  const uint8_t* second = nullptr;
-  size_t size = 0;
+  // Fixed form: the library's own live block, which its audio side may write
+  // meanwhile, handed over as a copy of it.
+  void* live = nullptr;
+  int32_t liveSize = 0;
+  gain.GetData(&live, &liveSize);
+  ASSERT_NE(live, nullptr);
+  ASSERT_EQ(liveSize, 12);
+  ASSERT_TRUE(SetPluginData(gain, GainBlock(0.25f, 77).data(), 12));
+  std::vector<uint8_t> seen;
   ASSERT_TRUE(VisitPluginData(gain, [&](const uint8_t* d, size_t n) {
-    first = d;
-    size = n;
+    EXPECT_NE(static_cast<const void*>(d), live);
+    seen.assign(d, d + n);
   }));
-  EXPECT_EQ(size, 12u);
-  ASSERT_TRUE(VisitPluginData(gain, [&](const uint8_t* d, size_t) { second = d; }));
-  EXPECT_NE(first, nullptr);
-  EXPECT_EQ(first, second);
+  EXPECT_EQ(seen, GainBlock(0.25f, 77));
 
   // Variable form: size first, then a block of that size to fill.
   std::vector<uint8_t> out;
