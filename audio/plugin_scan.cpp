@@ -103,7 +103,11 @@ PluginProbeResult DecodeProbeAnswer(std::string_view answer) {
   size_t end = answer.find('\n');
   if (end == std::string_view::npos) return Failed("the examination gave no answer");
   std::string_view line = answer.substr(0, end);
-  if (line.substr(0, 5) == "fail ") return Failed(std::string(line.substr(5)));
+  if (line.substr(0, 5) == "fail ") {
+    // The library's own words; a library that gave none still fails with a reason to show.
+    const std::string_view why = line.substr(5);
+    return Failed(why.empty() ? "the examination gave no reason" : std::string(why));
+  }
   if (line.substr(0, 3) != "ok ") return Failed("the examination gave a damaged answer");
   line.remove_prefix(3);
   size_t space = line.find(' ');

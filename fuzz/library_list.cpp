@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         url.compare(url.size() - 4, 4, ".prg") != 0)
       std::abort();
     const std::string_view file = std::string_view(url).substr(head.size(), url.size() - head.size() - 4);
-    if (!OnlyUrlChars(file) || file == "." || file == "..") std::abort();
+    if (file.empty() || !OnlyUrlChars(file)) std::abort();
   }
   (void)tw::IsOkReply(lines);
   const bool refused = tw::IsRefusedVstBlock(data, size);

@@ -161,10 +161,16 @@ TEST(PluginProbeAnswer, RoundTripsAndRefusesDamage) {
   back = DecodeProbeAnswer(EncodeProbeAnswer(fail));
   EXPECT_FALSE(back.ok);
   EXPECT_EQ(back.reason, "lacks SetText");
+  // A failure the library gave no words for still tells why.
+  fail.reason.clear();
+  back = DecodeProbeAnswer(EncodeProbeAnswer(fail));
+  EXPECT_FALSE(back.ok);
+  EXPECT_EQ(back.reason, "the examination gave no reason");
 
   for (const char* damaged : {"", "ok 2 41", "ok 2 4\n", "ok x 41\n", "ok 2 4G\n", "ok  41\n",
                               "ok 99999999999 41\n", "hello\n"}) {
     EXPECT_FALSE(DecodeProbeAnswer(damaged).ok) << damaged;
+    EXPECT_FALSE(DecodeProbeAnswer(damaged).reason.empty()) << damaged;
   }
 }
 
