@@ -7,6 +7,7 @@
 // two and of eight channels, and their note-offs and two blocks of their
 // release follow. Every block taken must come out as the synth's check
 // passes it, and every sample finite.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ void PlayLayerSynth(HeadlessLayerSynth<TEngine>& m, int channels, std::initializ
     if (block == 2) {
       for (int key : keys) m.EntryPostMIDIMessage(0x80 | key << 8);
     }
+    // Each block starts from silence, as the host hands the synth a fresh
+    // block of its track; the effects run in place over the whole block.
+    for (auto& channel : out) std::fill(channel.begin(), channel.end(), 0.0f);
     m.EntryPostWave(chans, 48000, channels, 256);
     for (int c = 0; c < channels; ++c) {
       for (float v : out[static_cast<size_t>(c)]) {
