@@ -88,6 +88,7 @@ def main():
         'quad_effects': block(effects=(record(1, 0x1700, [300, 50]), record(1, 0x1000, [20])), mix=3),
         # An amp whose stored gain lies far past its row: held, so the output stays finite.
         'effect_gain_huge': block(effects=(record(), record(0x40, 0, [0x40000000]))),
+        'eq_gain_huge': block(effects=(record(0x40, 0x3200, [0x40000000]), record())),
         'effect_gain_huge_both': block(effects=(record(0x40, 0, [0x40000000]), record(0x40, 0, [0x40000000]))),
         'short': default[:100],
         'long': default + bytes([7]),

@@ -239,6 +239,32 @@ TEST(ToneEqualisers, ParametricCornersOutsideTheirRowsAreClamped) {
   }
 }
 
+// A band gain stored far past its row (a damaged file or synth state) sets
+// up held at +-120 dB: every equaliser's output stays finite, and the rows'
+// own ends keep their factors.
+TEST(ToneEqualisers, GainsPastAnyRowAreHeldAt120Db) {
+  // The parametric's cells 0, 1, 2: the factors of Hi, Mid, Lo.
+  const auto factors = [](int32_t hi, int32_t mid, int32_t lo) {
+    IERun ie(Setting(kPEQ3, {hi, 10000, mid, 1000, lo}), 48000);
+    return std::vector<float>{ie.State().CoefF(0), ie.State().CoefF(1), ie.State().CoefF(2)};
+  };
+  EXPECT_EQ(factors(2147483647, -2147483647 - 1, 0x40000000), factors(1200, -1200, 1200));
+  const std::vector<float> held = factors(1200, -1200, 180);
+  EXPECT_NEAR(held[0], 999999.0, 1.0);
+  EXPECT_FLOAT_EQ(held[1], static_cast<float>(GainDelta(-1200)));
+  EXPECT_FLOAT_EQ(held[2], static_cast<float>(GainDelta(180)));
+  const Samples x = Noise(3000, 12, 0.9f);
+  for (const EffectSetting& s : {Setting(kPEQ3, {0x40000000, 10000, 0x40000000, 1000, 0x40000000}),
+                                 Setting(kGEQ3, {2147483647, 2147483647, 2147483647}),
+                                 Setting(kGEQ8, {2147483647, 0x40000000, 2147483647, 0x40000000, 2147483647,
+                                                 0x40000000, 2147483647, 0x40000000})}) {
+    SCOPED_TRACE(s.EffectType);
+    IERun ie(s, 48000);
+    const Samples out = ie.Out(x);
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+  }
+}
+
 }  // namespace toneeq
 }  // namespace
 }  // namespace tw

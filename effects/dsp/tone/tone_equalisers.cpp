@@ -22,6 +22,7 @@
 // (in double, then rounded), so their rounding drift never outlives one line
 // and silence longer than the longest window gives exact zeros.
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/dsp/effect_shapes.h"
@@ -32,9 +33,11 @@ namespace tw {
 
 float ToneGainDelta(int32_t tenthsDb) {
   // An integer power by squaring, as 10^(1/200) raised to |g|, inverted for
-  // a cut.
+  // a cut. Every gain row lies within +-18 dB; a stored gain past +-120 dB (a
+  // damaged file or state block) is held there, so the factor stays finite.
   constexpr double kStep = 1.0115794542598986;
-  int64_t e = tenthsDb;
+  constexpr int32_t kLimit = 1200;
+  int64_t e = std::clamp(tenthsDb, -kLimit, kLimit);
   const bool cut = e < 0;
   if (cut) e = -e;
   double power = 1.0, base = kStep;

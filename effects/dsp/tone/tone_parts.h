@@ -39,7 +39,8 @@ constexpr int ToneRateBand(int32_t rate) {
 }
 
 // A gain in 0.1 dB as the factor a band adds: 10^(g / 200) - 1, the power
-// taken as an integer power of 10^(1/200) (0 dB gives exactly 0).
+// taken as an integer power of 10^(1/200) (0 dB gives exactly 0); g is held
+// to +-120 dB.
 float ToneGainDelta(int32_t tenthsDb);
 
 // The decay guard: v, or 0 when |v| < 2^-48.
