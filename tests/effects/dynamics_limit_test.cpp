@@ -192,6 +192,39 @@ TEST(DynamicsCurve, ExponentOneIsTheIdentityButForTheSignOfZero) {
   EXPECT_EQ(q[1], -0.25f);
 }
 
+// A target level or curve exponent stored far past its row (a damaged file
+// or synth state) sets up held: the target at +-120 dB, the exponent at the
+// curve rows' span -400..100; the output stays finite and the rows' ends
+// keep their cells.
+TEST(DynamicsTypes, TargetsAndExponentsPastTheirRowsAreHeld) {
+  const auto cell = [](int32_t code, std::initializer_list<int32_t> params, int i) {
+    TIEState s;
+    SetupIE(Setting(code, params), s, Context(48000));
+    const float v = s.CoefF(i);
+    FreeIE(s);
+    return v;
+  };
+  EXPECT_EQ(cell(0x0340, {0x40000000, 0, 2, 10, 0}, 4), cell(0x0340, {1200, 0, 2, 10, 0}, 4));
+  EXPECT_EQ(cell(0x0340, {-2147483647 - 1, 0, 2, 10, 0}, 4), cell(0x0340, {-1200, 0, 2, 10, 0}, 4));
+  EXPECT_EQ(cell(0x0340, {-60, 0, 2, 10, 0}, 4), static_cast<float>(0.5 / std::sqrt(2.0)));
+  EXPECT_EQ(cell(0x0400, {2147483647}, 16), 2.0f);
+  EXPECT_EQ(cell(0x0400, {100}, 16), 2.0f);
+  EXPECT_EQ(cell(0x0410, {-2147483647 - 1, 50}, 16), 0.0625f);
+  EXPECT_EQ(cell(0x0410, {-400, 50}, 16), 0.0625f);
+  EXPECT_EQ(cell(0x0400, {-100}, 16), 0.5f);
+  const std::vector<float> x = Program(6000, 70, 1.0f), y = Program(6000, 71, 1.0f);
+  std::vector<float> loud = x;
+  for (float& v : loud) v *= 3.0f;
+  for (const EffectSetting& s : {Setting(0x0340, {0x40000000, 100, 2, 10, 0}), Setting(0x0400, {0x40000000}),
+                                 Setting(0x0410, {0x40000000, 50})}) {
+    SCOPED_TRACE(s.EffectType);
+    EXPECT_TRUE(AllFinite(RunIE(s, loud, 48000)));
+    const auto se = RunSE(s, loud, y, 48000);
+    EXPECT_TRUE(AllFinite(se.first));
+    EXPECT_TRUE(AllFinite(se.second));
+  }
+}
+
 TEST(DynamicsCurve, TheRunningCurveDelaysByHalfItsWindow) {
   const std::vector<float> a = Program(12000, 60), b = Program(12000, 61);
   for (int32_t rate : {8000, 44100, 96000}) {

@@ -235,7 +235,9 @@ int32_t DynClampCells(const EffectSetting& p, State& s, int32_t rate) {
   s.SetCoefI(1, delay);
   s.SetCoefI(2, window);
   s.SetCoefF(3, DbGain(p.Params[4]));
-  s.SetCoefF(4, ToSingle(std::exp2(p.Params[0] / 60.0) / std::numbers::sqrt2));
+  // The target level, held to +-120 dB as every level is.
+  const int32_t target = std::clamp(p.Params[0], -kDbGainLimit, kDbGainLimit);
+  s.SetCoefF(4, ToSingle(std::exp2(target / 60.0) / std::numbers::sqrt2));
   s.SetCoefF(8, 0.0f);
   s.SetCoefI(14, 0);
   s.SetCoefI(15, 4 * window);
@@ -387,7 +389,10 @@ inline float DynPowerCurve(float x, float e) {
   return x > 0.0f ? v : -v;
 }
 
-inline float DynExponent(int32_t p) { return ToSingle(std::exp2(p / 100.0)); }
+// The curve's exponent 2^(p/100). p is held to the span of the curve rows,
+// -400..100 (1/16 .. 2): a stored value past it (a damaged file or state
+// block) would make an exponent that takes any sample above 1 to infinity.
+inline float DynExponent(int32_t p) { return ToSingle(std::exp2(std::clamp(p, -400, 100) / 100.0)); }
 
 template <class State>
 void DynCurveSetup(const EffectSetting& p, State& s) {
