@@ -91,6 +91,8 @@ def main():
         'eq_gain_huge': block(effects=(record(0x40, 0x3200, [0x40000000]), record())),
         'triclamp_target_huge': block(effects=(record(0x18, 0x0340, [0x40000000]), record())),
         'curve_exponent_huge': block(effects=(record(1, 0x0400, [0x40000000]), record(1, 0x0410, [0x40000000, 50]))),
+        'loop_gains_huge': block(effects=(record(1, 0x1800, [250, 0x7fffffff, 0x7fffffff]),
+                                          record(1, 0x2400, [10, 90, 0x7fffffff, 0x7fffffff, 4000]))),
         'effect_gain_huge_both': block(effects=(record(0x40, 0, [0x40000000]), record(0x40, 0, [0x40000000]))),
         'short': default[:100],
         'long': default + bytes([7]),

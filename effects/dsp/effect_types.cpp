@@ -65,7 +65,7 @@ bool EffectTypeTable::ApplyDefaults(EffectSide side, int32_t code, bool master,
 EffectSetting EffectTypeTable::Guarded(EffectSide side, const EffectSetting& p) const {
   EffectSetting out = p;
   for (const EffectRow& row : Rows(side, p.EffectType)) {
-    if (!row.Guarded || row.Param < 0 || row.Param >= kEffectParams) continue;
+    if (!(row.Guarded || row.Held) || row.Param < 0 || row.Param >= kEffectParams) continue;
     const int32_t lo = std::min(row.Min, row.Max), hi = std::max(row.Min, row.Max);
     out.Params[row.Param] = std::clamp(out.Params[row.Param], lo, hi);
   }

@@ -45,6 +45,9 @@ struct EffectRow {
   int32_t Max = 0;              // value at its right end (RowMax); may lie below Min
   int32_t Scale = 0;            // display scale code (0, 1, 10, 20, 30, 100, 1000, 1002)
   bool Guarded = false;         // clamped into Min..Max (either order) before set-up
+  // A loop's gain, a damping or a mix fraction: past its range the loop or
+  // the filter grows without end, so it is clamped before set-up as well.
+  bool Held = false;
 };
 
 // One type on the insertion side; any part may be empty.
@@ -86,7 +89,7 @@ class EffectTypeTable {
   // written, when the code has no entry on that side.
   bool ApplyDefaults(EffectSide side, int32_t code, bool master, int32_t (&params)[kEffectParams]) const;
   // The parameters as the set-up arm of a code sees them: p with every
-  // guarded row clamped into its range.
+  // guarded or held row clamped into its range.
   EffectSetting Guarded(EffectSide side, const EffectSetting& p) const;
 
  private:

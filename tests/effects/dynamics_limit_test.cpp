@@ -10,8 +10,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "effects/dsp/effect_types.h"
 #include "tests/effects/dynamics_test_support.h"
 
 namespace tw::dyntest {
@@ -192,11 +194,11 @@ TEST(DynamicsCurve, ExponentOneIsTheIdentityButForTheSignOfZero) {
   EXPECT_EQ(q[1], -0.25f);
 }
 
-// A target level or curve exponent stored far past its row (a damaged file
-// or synth state) sets up held: the target at +-120 dB, the exponent at the
-// curve rows' span -400..100; the output stays finite and the rows' ends
-// keep their cells.
-TEST(DynamicsTypes, TargetsAndExponentsPastTheirRowsAreHeld) {
+// A target level, curve exponent or stereo link stored far past its row (a
+// damaged file or synth state) sets up held: the target at +-120 dB, the
+// exponent at the curve rows' span -400..100, the link at 0..100 %; the
+// output stays finite and the rows' ends keep their cells.
+TEST(DynamicsTypes, TargetsExponentsAndLinksPastTheirRowsAreHeld) {
   const auto cell = [](int32_t code, std::initializer_list<int32_t> params, int i) {
     TIEState s;
     SetupIE(Setting(code, params), s, Context(48000));
@@ -215,8 +217,20 @@ TEST(DynamicsTypes, TargetsAndExponentsPastTheirRowsAreHeld) {
   const std::vector<float> x = Program(6000, 70, 1.0f), y = Program(6000, 71, 1.0f);
   std::vector<float> loud = x;
   for (float& v : loud) v *= 3.0f;
+  // The link rows of the LR forms.
+  for (const auto& [code, param] : {std::pair{0x0190, 5}, std::pair{0x0210, 3}, std::pair{0x0310, 5},
+                                    std::pair{0x0350, 5}}) {
+    SCOPED_TRACE(code);
+    EffectSetting s = Setting(code, {});
+    s.Params[param] = 2147483647;
+    EXPECT_EQ(EffectTypes().Guarded(EffectSide::kSystem, s).Params[param], 100);
+    s.Params[param] = -2147483647 - 1;
+    EXPECT_EQ(EffectTypes().Guarded(EffectSide::kSystem, s).Params[param], 0);
+  }
   for (const EffectSetting& s : {Setting(0x0340, {0x40000000, 100, 2, 10, 0}), Setting(0x0400, {0x40000000}),
-                                 Setting(0x0410, {0x40000000, 50})}) {
+                                 Setting(0x0410, {0x40000000, 50}), Setting(0x0190, {-200, 32, 0, 100, 0, 2147483647}),
+                                 Setting(0x0210, {-60, 0, 0, 2147483647}),
+                                 Setting(0x0310, {-200, 32, 0, 100, 0, -2147483647 - 1})}) {
     SCOPED_TRACE(s.EffectType);
     EXPECT_TRUE(AllFinite(RunIE(s, loud, 48000)));
     const auto se = RunSE(s, loud, y, 48000);

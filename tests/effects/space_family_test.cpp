@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/dsp/effect_codes.h"
+#include "effects/dsp/space/space_common.h"
 #include "tests/effects/space_test_support.h"
 
 namespace tw::spacetest {
@@ -179,6 +180,37 @@ TEST(SpaceFamily, StoredValuesOutsideTheGuardedRowsGiveFiniteOutput) {
       }
     }
   }
+}
+
+// The feedback, high and resonance rows are held: a value stored past one
+// (a damaged file or synth state) sets up as the row's end, and the loops
+// stay finite where they would grow without end; every type has its
+// feedback and high rows held.
+TEST(SpaceFamily, StoredValuesPastTheHeldRowsSetUpAtTheirEndsWithFiniteOutput) {
+  int held = 0;
+  for (const Type& t : Running()) {
+    for (const EffectRow& row : EffectTypes().Rows(t.side, t.code)) {
+      const bool feedback = row.Min == -99 && row.Max == 99 && row.Unit == std::string("%");
+      const bool loop = feedback || row.LabelId == space::label::kHigh || row.LabelId == space::label::kResonance;
+      EXPECT_EQ(row.Held, loop) << Name(t) << " P" << row.Param;
+      if (!row.Held) continue;
+      ++held;
+      for (int32_t stored : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(Name(t) + " P" + std::to_string(row.Param) + " = " + std::to_string(stored));
+        EffectSetting s = Setting(t.side, t.code);
+        s.Params[row.Param] = stored;
+        const int32_t end = stored > 0 ? std::max(row.Min, row.Max) : std::min(row.Min, row.Max);
+        EXPECT_EQ(EffectTypes().Guarded(t.side, s).Params[row.Param], end);
+        EffectSetting atEnd = s;
+        atEnd.Params[row.Param] = end;
+        const Pair out = RunInPieces(t, s, {Noise(64000, 5), Noise(64000, 6)}, Context(32000), 0, {64000});
+        const Pair want = RunInPieces(t, atEnd, {Noise(64000, 5), Noise(64000, 6)}, Context(32000), 0, {64000});
+        EXPECT_TRUE(SameBits(out.a, want.a));
+        EXPECT_TRUE(SameBits(out.b, want.b));
+      }
+    }
+  }
+  EXPECT_GT(held, 20);
 }
 
 // Every code of the family on each side: its rows, the parameters guarded,

@@ -282,7 +282,7 @@ constexpr EffectRow kDynPeakRows[] = {
     {.Param = 2, .LabelId = kDynAttack, .Unit = "ms", .Min = 0, .Max = 200, .Scale = 0},
     {.Param = 3, .LabelId = kDynRelease, .Unit = "ms", .Min = 0, .Max = 1000, .Scale = 1},
     {.Param = 4, .LabelId = kDynOutput, .Unit = "db", .Min = -180, .Max = 180, .Scale = 10},
-    {.Param = 5, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0},
+    {.Param = 5, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0, .Held = true},
 };
 // The averaging forms; "Peak-RMS" is the averaging length, a divisor.
 constexpr EffectRow kDynAverageRows[] = {
@@ -293,7 +293,7 @@ constexpr EffectRow kDynAverageRows[] = {
     {.Param = 4, .LabelId = kDynAttack, .Unit = "ms", .Min = 0, .Max = 200, .Scale = 0},
     {.Param = 5, .LabelId = kDynRelease, .Unit = "ms", .Min = 0, .Max = 1000, .Scale = 1},
     {.Param = 6, .LabelId = kDynOutput, .Unit = "db", .Min = -180, .Max = 180, .Scale = 10},
-    {.Param = 7, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0},
+    {.Param = 7, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0, .Held = true},
 };
 constexpr std::span<const EffectRow> kDynPeakPlain{kDynPeakRows, 5}, kDynPeakLinked{kDynPeakRows, 6};
 constexpr std::span<const EffectRow> kDynAveragePlain{kDynAverageRows, 7}, kDynAverageLinked{kDynAverageRows, 8};

@@ -483,7 +483,7 @@ constexpr EffectRow kDynLimiterRows[] = {
     {.Param = 0, .LabelId = kDynThreshold, .Unit = "db", .Min = -960, .Max = 0, .Scale = 10},
     {.Param = 1, .LabelId = kDynAttack, .Unit = "ms", .Min = 0, .Max = 200, .Scale = 0},
     {.Param = 2, .LabelId = kDynRelease, .Unit = "ms", .Min = 0, .Max = 1000, .Scale = 1},
-    {.Param = 3, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0},
+    {.Param = 3, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0, .Held = true},
 };
 // Attack and release set the ring's length and are divisors.
 constexpr EffectRow kDynMaxRows[] = {
@@ -499,7 +499,7 @@ constexpr EffectRow kDynClampRows[] = {
     {.Param = 2, .LabelId = kDynAttack, .Unit = "ms", .Min = 0, .Max = 500, .Scale = 0, .Guarded = true},
     {.Param = 3, .LabelId = kDynRelease, .Unit = "ms", .Min = 1, .Max = 500, .Scale = 0, .Guarded = true},
     {.Param = 4, .LabelId = kDynOutput, .Unit = "db", .Min = -180, .Max = 180, .Scale = 10},
-    {.Param = 5, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0},
+    {.Param = 5, .LabelId = kDynLink, .Unit = "%", .Min = 0, .Max = 100, .Scale = 0, .Held = true},
 };
 // The frequency is warped into the low-pass's coefficient and divided by.
 constexpr EffectRow kDynDeEsserRows[] = {

@@ -124,10 +124,16 @@ inline constexpr int32_t kTimeC = 0x40180F41;
 }  // namespace label
 
 // Rows that stand alike in many tables.
-constexpr EffectRow HighRow(int32_t param) { return Row(param, label::kHigh, "%", 0, 100); }
+// A row a stored value past whose range would make a loop or a filter grow
+// without end (a damaged file or state block): clamped before set-up.
+constexpr EffectRow Held(EffectRow row) {
+  row.Held = true;
+  return row;
+}
+constexpr EffectRow HighRow(int32_t param) { return Held(Row(param, label::kHigh, "%", 0, 100)); }
 constexpr EffectRow LevelRow(int32_t param) { return Row(param, label::kLevel, "%", -100, 100); }
 constexpr EffectRow DryRow(int32_t param) { return Row(param, kDrylevelText, "%", -100, 100); }
-constexpr EffectRow FeedbackRow(int32_t param, int32_t label) { return Row(param, label, "%", -99, 99); }
+constexpr EffectRow FeedbackRow(int32_t param, int32_t label) { return Held(Row(param, label, "%", -99, 99)); }
 
 // The drylevel default of a system table: ApplyDefaults writes 100 on a
 // master and 0 on a bus over it.

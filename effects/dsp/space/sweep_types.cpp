@@ -477,7 +477,7 @@ using namespace label;
 constexpr EffectRow FrequencyRow(int32_t p) { return GuardedRow(p, kFrequency, "Hz", 1, 1000, 100); }
 constexpr EffectRow DepthRow(int32_t p) { return GuardedRow(p, kDepth, "%", 0, 100); }
 constexpr EffectRow DelayRow(int32_t p) { return GuardedRow(p, kDelay, "ms", 1, 1000, 10); }
-constexpr EffectRow ResonanceRow(int32_t p) { return Row(p, kResonance, "%", -100, 100); }
+constexpr EffectRow ResonanceRow(int32_t p) { return Held(Row(p, kResonance, "%", -100, 100)); }
 constexpr EffectRow CenterRow(int32_t p) { return GuardedRow(p, kCenterfreq, "Hz", 40, 20000); }
 constexpr EffectRow AspectRow(int32_t p, int32_t label) { return Row(p, label, "Deg", 0, 360); }
 constexpr EffectRow CrossLevelRow(int32_t p) { return Row(p, kCrossLevel, "%", -100, 100); }
