@@ -46,13 +46,6 @@ bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view
   return !key.empty();
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A name or value as one line: line breaks become blanks.
 std::string OneLine(std::string_view s) {
   std::string out(s);
@@ -267,7 +260,7 @@ bool ParseIniInteger(std::string_view text, int32_t& value) {
   if (t.empty()) return false;
   uint64_t v = 0;
   for (char c : t) {
-    int d = hex ? HexDigit(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
+    int d = hex ? IniHexDigit(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
     if (d < 0) return false;
     v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
     if (v > 0xFFFFFFFFull) return false;

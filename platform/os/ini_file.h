@@ -51,6 +51,14 @@ namespace tw {
 // A blank around ini names and values (space or tab). Names compare with
 // their ASCII letters folded (platform/os/ascii_case.h).
 inline bool IsIniBlank(char c) { return c == ' ' || c == '\t'; }
+// A hexadecimal digit of an ini value or of a "%XX" escape, in either case;
+// -1 for any other character.
+inline int IniHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // Whether a name the user typed reads back as itself once written as an ini
 // key or section name. Under the rules above a key ends at its first "=",

@@ -13,13 +13,6 @@ namespace {
 constexpr std::string_view kKeyPrefix = "Software\\Osmerk\\";
 constexpr char kHex[] = "0123456789ABCDEF";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool StartsWithFolded(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -59,8 +52,8 @@ std::string Decode(std::string_view s, bool name) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && IniHexDigit(s[i + 1]) >= 0 && IniHexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(IniHexDigit(s[i + 1]) * 16 + IniHexDigit(s[i + 2]));
       i += 2;
     } else {
       out += s[i];
