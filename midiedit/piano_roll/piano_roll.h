@@ -277,6 +277,8 @@ class TFo_PRoll : public vcl::TForm {
   void MidiInMessage(uint32_t message);
   void NoteOn();
   void NoteOff();
+  // The dragged note (PressedEvent) sounds at key DragA, shown in La_Info2.
+  void AuditionDragged();
   void AuditionAt(int32_t tick);
   void StepForward(bool withinSong);
   void SelectEditEvent();

@@ -61,6 +61,14 @@ void TFo_PRoll::NoteOff() {
   AuditionMsg = 0;
 }
 
+void TFo_PRoll::AuditionDragged() {
+  NoteOff();
+  AuditionTrack = PressedEvent.Track;
+  AuditionMsg = WithKey(PressedEvent.Message, DragA) & 0xFFFFFFu;
+  NoteOn();
+  PrintSubKey(true, DragA);
+}
+
 void TFo_PRoll::AuditionAt(int32_t tick) {
   auto release = [this](const std::pair<uint32_t, int32_t>& pair) {
     AuditionTrack = pair.second;
@@ -527,13 +535,7 @@ void TFo_PRoll::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift
       if (b >= ViewStart && b <= ViewEnd) DragB = std::max(0, b);
       DragA = noteKey();
       if (DragA == PrevDragA && DragB == PrevDragB && feedbackShown_) return;
-      if (DragA != PrevDragA) {
-        NoteOff();
-        AuditionTrack = PressedEvent.Track;
-        AuditionMsg = WithKey(PressedEvent.Message, DragA) & 0xFFFFFFu;
-        NoteOn();
-        PrintSubKey(true, DragA);
-      }
+      if (DragA != PrevDragA) AuditionDragged();
       if (DragB != PrevDragB) La_Info1->SetCaption(FormatTickPosition(DragB, s));
       const int row = 127 - DragA - Sc_Key->Position();
       ShowFeedback(vcl::Rect(TickX(DragB), row * h + 19, TickX(DragB + PressedEvent.Gate), (row + 1) * h + 18));
@@ -545,13 +547,7 @@ void TFo_PRoll::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift
       DragB = GetProcessPos(PointerTick() - PressTick) + PressedEvent.Gate;
       DragA = noteKey();
       if (DragA == PrevDragA && DragB == PrevDragB && feedbackShown_) return;
-      if (DragA != PrevDragA) {
-        NoteOff();
-        AuditionTrack = PressedEvent.Track;
-        AuditionMsg = WithKey(PressedEvent.Message, DragA) & 0xFFFFFFu;
-        NoteOn();
-        PrintSubKey(true, DragA);
-      }
+      if (DragA != PrevDragA) AuditionDragged();
       if (DragB != PrevDragB) La_Info1->SetCaption("Dul=" + std::to_string(DragB));
       const int row = 127 - DragA - Sc_Key->Position();
       ShowFeedback(vcl::Rect(TickX(PressedEvent.Tick), row * h + 19, TickX(PressedEvent.Tick + std::max(0, DragB)),

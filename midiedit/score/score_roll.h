@@ -94,7 +94,6 @@ class TFo_SRoll : public TFo_PRoll {
   int PitchY(int pitch) const;  // buffer y of a pitch in the pointer's row
   void NotePreview(int tick, int length, int pitch);
   void AuditionRowPitch(int pitch);
-  void AuditionDragged();
   void FollowRowTrack(int rowTrack);
 
   bool ready_ = false;

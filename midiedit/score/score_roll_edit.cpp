@@ -69,15 +69,6 @@ void TFo_SRoll::FollowRowTrack(int rowTrack) {
   AuditionTrack = rowTrack;
 }
 
-// The dragged note sounds at its new pitch, shown in La_Info2.
-void TFo_SRoll::AuditionDragged() {
-  NoteOff();
-  AuditionTrack = PressedEvent.Track;
-  AuditionMsg = ((PressedEvent.Message & ~0xFF00u) | (static_cast<uint32_t>(DragA) << 8)) & 0xFFFFFFu;
-  NoteOn();
-  PrintSubKey(true, DragA);
-}
-
 // ---------------------------------------------------------------- press
 
 void TFo_SRoll::FormMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {

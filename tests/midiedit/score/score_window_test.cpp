@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/texts/ui_text.h"
@@ -189,6 +190,23 @@ TEST_F(ScoreWindow, DraggingAHeadMovesOrSetsTheLength) {
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]->Tick, 1440);
   EXPECT_EQ((notes[0]->Message >> 8) & 0x7F, 67u) << "12 pixels up: three semitones";
+}
+
+TEST_F(ScoreWindow, ADraggedHeadSoundsAtEachNewPitch) {
+  Note(3, 960, 64, 960);
+  TFo_SRoll* s = OpenWide(3);
+  const int y = SY(s, 0, 64);
+  s->Bu_Free->SetDown(true);
+  s->Ti_CheckTimer(s);
+  Press(s, SX(s, 960), y, vcl::ssCtrl);
+  ASSERT_EQ(s->MouseMode, rmMovePressed);
+  for (const auto& [dy, key] : {std::pair{-12, 67u}, std::pair{-4, 65u}}) {
+    Move(s, SX(s, 960), y + dy, vcl::ssCtrl);
+    EXPECT_EQ(s->AuditionTrack, 3) << dy;
+    EXPECT_EQ(s->AuditionMsg & 0xF0u, 0x90u) << dy;
+    EXPECT_EQ((s->AuditionMsg >> 8) & 0x7Fu, key) << dy;
+  }
+  Release(s, SX(s, 960), y - 4, vcl::ssCtrl);
 }
 
 TEST_F(ScoreWindow, TheClefMarginSelectsThatRowsTrackOnly) {
