@@ -161,9 +161,9 @@ TFo_ATrack::~TFo_ATrack() {
   Closing = true;
   Ti_Check->SetEnabled(false);
   // A window destroyed without a close (its owner freed first) leaves the
-  // meters too.
+  // meters and the open flag too.
   ReleaseMeterUser();
-  if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
+  ClearOpenFlag();
 }
 
 void TFo_ATrack::BuildControls() {
@@ -363,6 +363,7 @@ void TFo_ATrack::FormCreate(vcl::TObject* /*Sender*/) {
   TrackGenSeen.fill(0);
   BusGenSeen.fill(0);
   if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = true;
+  openFlag_ = true;
   RowHeight = 17;
   SignalSeen.fill(0);
   MeterSeen.fill(0);
@@ -447,10 +448,16 @@ void TFo_ATrack::ReleaseMeterUser() {
   engine_.SetLevelMeterUser(kATMeterUser, false);
 }
 
+void TFo_ATrack::ClearOpenFlag() {
+  if (!openFlag_) return;
+  openFlag_ = false;
+  if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
+}
+
 void TFo_ATrack::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
   EraseInputBoxes();
   WriteViewSettings();
-  if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
+  ClearOpenFlag();
   ReleaseMeterUser();
   Ti_Check->SetEnabled(false);
   Action = vcl::caFree;

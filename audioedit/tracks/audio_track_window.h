@@ -305,6 +305,8 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   // Drops the meter user registration once; a later call does nothing, so a
   // window destroyed after its close never drops a newer window's.
   void ReleaseMeterUser();
+  // Clears AppStatus->ATrackWindowOpen once, by the same rule.
+  void ClearOpenFlag();
   void UpdateMenus();
   void RefillEntries();
   void MovePlayLine();
@@ -341,6 +343,9 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   // The window is registered as meter user 3 (from FormShow until it closes
   // or is destroyed, whichever comes first).
   bool meterUser_ = false;
+  // This window set ATrackWindowOpen (from FormCreate until it closes or is
+  // destroyed, whichever comes first).
+  bool openFlag_ = false;
 };
 
 // Registers the window's factory (WindowKind::AudioTracks): the window on

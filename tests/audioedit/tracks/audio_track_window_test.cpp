@@ -221,26 +221,32 @@ TEST_F(AudioTrackWindow, ViewSwitchesAreKeptAcrossReopeningAndAutoScrollStartsFr
   EXPECT_EQ(win->LaneLeft, 221 + 300 + 304);
 }
 
-TEST_F(AudioTrackWindow, TheMeterUserLeavesWithTheWindowOnceWhetherClosedOrDestroyed) {
+TEST_F(AudioTrackWindow, TheMeterUserAndTheOpenFlagLeaveWithTheWindowOnceWhetherClosedOrDestroyed) {
   const LevelMeters& meters = LiveAudioEngine().Meters();
   EXPECT_TRUE(meters.LevelMetersInUse()) << "a shown window takes the meters";
+  EXPECT_TRUE(AppStatus->ATrackWindowOpen);
   // Destroyed without a close (as when its owner goes first).
   delete win;
   win = nullptr;
   tk::ProcessEvents();
   EXPECT_FALSE(meters.LevelMetersInUse());
+  EXPECT_FALSE(AppStatus->ATrackWindowOpen);
 
   // Closed, then destroyed only after the next window registered: that one
-  // keeps the meters.
+  // keeps the meters and its open flag.
   Open();
   vcl::TCloseAction action = vcl::caNone;
   win->FormClose(win, action);
   EXPECT_FALSE(meters.LevelMetersInUse());
+  EXPECT_FALSE(AppStatus->ATrackWindowOpen);
   LiveAudioEngine().SetLevelMeterUser(3, true);
+  AppStatus->ATrackWindowOpen = true;
   delete win;
   win = nullptr;
   EXPECT_TRUE(meters.LevelMetersInUse());
+  EXPECT_TRUE(AppStatus->ATrackWindowOpen) << "the newer window's flag stays";
   LiveAudioEngine().SetLevelMeterUser(3, false);
+  AppStatus->ATrackWindowOpen = false;
 }
 
 TEST(AudioTrackLayouts, ChannelListsOfEveryLayout) {
