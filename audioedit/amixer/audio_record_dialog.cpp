@@ -22,6 +22,8 @@ namespace tw {
 
 namespace {
 
+// The dialog's number among the engine's meter users.
+constexpr int kARecMeterUser = 2;
 constexpr int32_t kARecCaption = 0x40070000;
 constexpr int32_t kARecSetupCaption = 0x40070F00;
 constexpr int32_t kARecFrequency = 0x40070001;
@@ -51,7 +53,21 @@ TFo_ARec::TFo_ARec(vcl::TComponent* owner, AudioEngine& engine, int mode)
   OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyDown(s, k, sh); };
 }
 
-TFo_ARec::~TFo_ARec() { engine_.SetLevelMeterUser(2, false); }
+// A dialog destroyed without a close (never shown, or its owner freed first)
+// leaves the meters too.
+TFo_ARec::~TFo_ARec() { ReleaseMeterUser(); }
+
+void TFo_ARec::TakeMeterUser() {
+  if (meterUser_) return;
+  meterUser_ = true;
+  engine_.SetLevelMeterUser(kARecMeterUser, true);
+}
+
+void TFo_ARec::ReleaseMeterUser() {
+  if (!meterUser_) return;
+  meterUser_ = false;
+  engine_.SetLevelMeterUser(kARecMeterUser, false);
+}
 
 void TFo_ARec::BuildControls() {
   SetName("Fo_ARec");
@@ -167,10 +183,12 @@ void TFo_ARec::FormCreate(vcl::TObject* /*Sender*/) {
   loading_ = false;
   lastRun_ = timeGetTime();
   pending_ = 0;
-  engine_.SetLevelMeterUser(2, true);
+  TakeMeterUser();
 }
 
 void TFo_ARec::FormShow(vcl::TObject* /*Sender*/) {
+  // Shown again after a close: the meters are taken again.
+  TakeMeterUser();
   SetCaption(Mode == 1 ? UITextOr(kARecSetupCaption, "Audio recording setup") : UITextOr(kARecCaption, "Audio Recording"));
   Bu_OK->SetCaption(Mode == 1 ? std::string("OK") : UITextOr(kARecStart, "Start"));
   CaptionFromText(*RG_Freq, kARecFrequency);
@@ -185,7 +203,10 @@ void TFo_ARec::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*Bu_Cancel, kCancelTextId);
 }
 
-void TFo_ARec::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) { Ti_Check->SetEnabled(false); }
+void TFo_ARec::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {
+  Ti_Check->SetEnabled(false);
+  ReleaseMeterUser();
+}
 
 void TFo_ARec::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
   if (Key == vcl::VK_ESCAPE) Close();

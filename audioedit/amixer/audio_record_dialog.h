@@ -100,6 +100,11 @@ class TFo_ARec : public vcl::TForm, public AudioRecordChoice {
   void ShowPeak(int channel);
   void PaintMeters();
   void BuildMeterPicture();
+  // Registers the dialog as meter user 2 unless it is; drops the
+  // registration once: a later call does nothing, so a dialog destroyed after
+  // its close never drops a newer dialog's.
+  void TakeMeterUser();
+  void ReleaseMeterUser();
 
   AudioEngine& engine_;
   std::array<MeterChannel, 2> meters_{};
@@ -109,6 +114,9 @@ class TFo_ARec : public vcl::TForm, public AudioRecordChoice {
   int64_t pending_ = 0;
   bool loading_ = true;
   bool applying_ = false;
+  // Registered as meter user 2 (from FormCreate, or a later show, until it
+  // closes or is destroyed, whichever comes first).
+  bool meterUser_ = false;
   std::unique_ptr<vcl::TBitmap> meterBitmap_;
   std::unique_ptr<vcl::TBitmap> unlit_;
   std::unique_ptr<vcl::TBitmap> lit_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/level_meters.h"
 #include "core/settings/app_setting.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/audio/engine/engine_fixture.h"
@@ -155,6 +156,40 @@ TEST_F(RecordDialog, ShownModallyCancelKeepsEverything) {
   EXPECT_EQ(d.ShowModal(), vcl::mrOk);
   EXPECT_FALSE(d.Canceled);
   EXPECT_EQ(sequencer.transport.GetCountInBars(), 7);
+}
+
+// The dialog is meter user 2 from its creation until it closes or is
+// destroyed, whichever comes first: only once, so a dialog destroyed late
+// leaves a newer dialog's registration alone.
+TEST_F(RecordDialog, TheMeterUserLeavesOnceAtTheCloseOrTheDestruction) {
+  const LevelMeters& meters = engine.Meters();
+  // Never shown (QuickARec takes its OK at once), then destroyed.
+  Make();
+  EXPECT_TRUE(meters.LevelMetersInUse());
+  delete dialog;
+  dialog = nullptr;
+  EXPECT_FALSE(meters.LevelMetersInUse());
+
+  // Shown modally: it leaves at the close, and takes the meters again when
+  // shown again.
+  TFo_ARec& d = Make(1);
+  for (int show = 0; show < 2; ++show) {
+    bool inUseWhileShown = false;
+    vcl::testkit::WhenModal([&](vcl::TForm*) {
+      inUseWhileShown = meters.LevelMetersInUse();
+      vcl::testkit::Click(d.Bu_Cancel);
+    });
+    EXPECT_EQ(d.ShowModal(), vcl::mrCancel);
+    EXPECT_TRUE(inUseWhileShown) << "show " << show;
+    EXPECT_FALSE(meters.LevelMetersInUse()) << "show " << show;
+  }
+
+  // Destroyed only after the next dialog registered: that one keeps them.
+  engine.SetLevelMeterUser(2, true);
+  delete dialog;
+  dialog = nullptr;
+  EXPECT_TRUE(meters.LevelMetersInUse());
+  engine.SetLevelMeterUser(2, false);
 }
 
 TEST_F(RecordDialog, TheEngineHandsOverTheRecordingPeaks) {
