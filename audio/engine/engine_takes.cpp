@@ -67,6 +67,9 @@ void EngineTakes::RecordInputFloats(int slot, const float* samples, int32_t fram
   recorder_.RecordInputFloats(slot, samples, frames, writeOn);
 }
 float EngineTakes::TakePeak(int slot) { return recorder_.TakePeak(slot); }
+void EngineTakes::FlushTakes() {
+  if (project_.EngineLayerIndex() == kLiveLayer) recorder_.FlushTakes();
+}
 
 // ---- events
 

@@ -70,6 +70,8 @@ class EngineTakes {
   void RecordInputPair(int pair, const uint8_t* data, int deviceBits, int32_t frames, bool writeOn);
   void RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn);
   float TakePeak(int slot);
+  // Flushes the takes of a live recording (the file service).
+  void FlushTakes();
 
   // ---- events
   // Sorts a layer's event list by start (stable) and links its neighbours.

@@ -349,10 +349,13 @@ void AudioStreams::ReadBlock(int t, int64_t blockStart, double horizon) {
 // ------------------------------------------------------------ the passes
 
 void AudioStreams::APlayStreamFiles() {
-  const bool live = project_.EngineLayerIndex() == kLiveLayer;
-  auto flushTakes = [&] {
-    if (recorder_ && live) recorder_->FlushTakes();
-  };
+  ReadAhead();
+  // The takes are flushed on every pass, whatever held the reading off: an
+  // audio thread goes on filling their rings meanwhile.
+  if (recorder_ && project_.EngineLayerIndex() == kLiveLayer) recorder_->FlushTakes();
+}
+
+void AudioStreams::ReadAhead() {
   const int32_t state = engine_.AEngineState.load();
   if (state < kEngineOpen || state > kEngineRunning || engine_.AEngineClosing.load()) return;
   {
@@ -391,7 +394,6 @@ void AudioStreams::APlayStreamFiles() {
       statBuffers_.fetch_add(perBlock_);
     }
   }
-  flushTakes();
 }
 
 bool AudioStreams::APlayStandby1File() {

@@ -85,7 +85,7 @@ class AudioStreams {
   void CloseAStreams();
   // Reads one block for every active track when the ring has room and
   // nothing holds the pass off; flushes the record takes while the engine
-  // plays the live layer.
+  // plays the live layer, even when the reading was held off.
   void APlayStreamFiles();
   // When AFileRepositionRequest is set and the engine is open: re-positions
   // every stream at the song position, the ring empty. True when it did;
@@ -111,6 +111,9 @@ class AudioStreams {
 
  private:
   friend class StreamRingReader;
+
+  // The reading part of APlayStreamFiles.
+  void ReadAhead();
 
   struct Side {
     int32_t Event = -1;

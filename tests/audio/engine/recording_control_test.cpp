@@ -101,6 +101,31 @@ TEST_F(RecordingControl, ABusRecordedAfterACountInBecomesAnEntryAndARegionFromIt
   EXPECT_EQ(project.GetAudioUndoOpCode(), kAUndoRecording);
 }
 
+// An edit that holds the file service's reading off (a re-position, a rename
+// of a take) for longer than a take's ring lasts: the mix pass goes on
+// recording the bus, and the takes are still flushed, so nothing is dropped.
+TEST_F(RecordingControl, TheTakesAreFlushedWhileAnEditHoldsTheReadingOff) {
+  for (const int held : {int{kBusyStreaming}, int{kBusyFileStandby}}) {
+    SCOPED_TRACE(held);
+    engine.Takes().SetFileBufSize(16384);  // 0.17 s of the bus
+    engine.StartAudioRecording();
+    RunFor(4500);  // the count-in and half a second
+    {
+      EditGuard hold(shared.Busy(held));
+      RunFor(1000);
+    }
+    RunFor(500);
+    sequencer.transport.SetPlaying(false);
+    EXPECT_TRUE(engine.Takes().Recorder().Problems().empty()) << engine.Takes().Recorder().Problems()[0];
+    ASSERT_GE(project.GetAudioEntryCount(), 1);
+    const TAudioEntry& entry = project.GetAudioEntry(project.GetAudioEntryCount() - 1);
+    // The mix pass itself waits once the read-ahead runs dry: of the two
+    // seconds it recorded more than one and a half, every byte on file.
+    EXPECT_GT(entry.DataBytes, 3 * 48000);
+    EXPECT_EQ(ReadFile(home.File(entry.FileName.Str())).size(), 8u + static_cast<size_t>(entry.DataBytes));
+  }
+}
+
 TEST_F(RecordingControl, AStopDuringTheCountInLeavesNoTake) {
   engine.StartAudioRecording();
   RunFor(1000);
