@@ -76,7 +76,8 @@ int32_t PcmSample(const uint8_t* p, int bits) {
 
 }  // namespace
 
-AudioRecorder::AudioRecorder(AudioProject& project, EngineShared& engine) : project_(project), engine_(engine) {
+AudioRecorder::AudioRecorder(AudioProject& project, EngineShared& engine)
+    : project_(project), engine_(engine), gate_("TakesGate", &engine.WaitBoundMs) {
   for (auto& d : recDelay_) d.store(0);
 }
 
@@ -98,8 +99,18 @@ int AudioRecorder::GetRecDeviceDelay(int waveInSlot) const {
   return waveInSlot >= 0 && waveInSlot < kWaveInPairCount ? recDelay_[static_cast<size_t>(waveInSlot)].load() : 0;
 }
 
+void AudioRecorder::WaitOutTakes(std::string_view timeoutText) {
+  // The bounded wait of the gate gives up after its bound and leaves its
+  // time-out text; a flush that the disk holds up may outlast it, and its
+  // take must not be freed under it. The producers never wait, so only a
+  // write can keep a pass this long, and a write returns. A thread that
+  // holds a pass itself never waits for another's.
+  while (gate_.PassesInFlight() > 0 && !BusyGate::ThreadHoldsAPass()) gate_.WaitOut(timeoutText);
+}
+
 void AudioRecorder::ClearSlots() {
   EditGuard hold(gate_, "Timeout at ClearSlots()");
+  WaitOutTakes("Timeout at ClearSlots()");
   for (auto& s : slots_) {
     if (s.Take) s.Take->Destroy();
     s.Take.reset();
@@ -145,6 +156,7 @@ void AudioRecorder::ARecOpenTakes() {
   const bool asio = engine_.UseAsio.load();
   {
     EditGuard hold(gate_, "Timeout at ARecOpenTakes()");
+    WaitOutTakes("Timeout at ARecOpenTakes()");
     for (int i = 0; i < kRecordSlotCount; ++i) {
       ARecDataPack2& s = Slot(i);
       if (!s.Active.load()) continue;
@@ -220,6 +232,7 @@ void AudioRecorder::ARecCloseTakes() {
   RecordStartBuffer.store(kNoRecordStart);
   engine_.ARecState.store(kARecTakesClosed);
   EditGuard hold(gate_, "Timeout at ARecCloseTakes()");
+  WaitOutTakes("Timeout at ARecCloseTakes()");
   for (int i = 0; i < kRecordSlotCount; ++i) {
     ARecDataPack2& s = Slot(i);
     if (!s.Active.load() || !s.Take) continue;

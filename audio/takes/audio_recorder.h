@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/takes/take_ring.h"
@@ -181,11 +182,14 @@ class AudioRecorder {
   static void PutBytes(ARecDataPack2& slot, const uint8_t* bytes, int32_t count);
   static void NotePeak(ARecDataPack2& slot, float peak);
   void Report(std::string text);
+  // With the gate held up: waits until no producer or flush is in flight,
+  // however long the disk holds a flush up.
+  void WaitOutTakes(std::string_view timeoutText);
 
   AudioProject& project_;
   EngineShared& engine_;
   std::array<ARecDataPack2, kRecordSlotCount> slots_;
-  BusyGate gate_{"TakesGate"};
+  BusyGate gate_;  // its waits follow the engine's bound
   std::atomic<int32_t> fileBufSize_{kDefaultFileBufSize};
   std::atomic<int32_t> recordBits_{16};
   std::atomic<bool> noiseShape_{false};

@@ -1,15 +1,23 @@
 // The take ring between an audio-rate producer and the flushing file pass:
 // every byte reaches the file in order; with the pass stalled the producer
-// drops whole blocks, counts them and never overwrites what waits.
+// drops whole blocks, counts them and never overwrites what waits; a flush
+// that the disk holds up beyond the bounded wait keeps its take until it
+// leaves.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "audio/takes/audio_recorder.h"
 #include "audio/takes/take_ring.h"
+#include "platform/rt/busy_gate.h"
+#include "tests/audio/mix_fakes.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -95,6 +103,52 @@ TEST(TakeRingThreads, WithThePassStalledTheOverrunIsCountedAndNothingOverwritten
   EXPECT_EQ(take.Pending(), 0);
   EXPECT_TRUE(take.Destroy());
   EXPECT_TRUE(FileHoldsBlocks(ReadFile(home.File("REC0.WAF")), kBlock, 10));
+}
+
+// The file pass is inside a flush that the disk holds up far beyond the
+// bounded wait when the user-interface thread closes the takes (the end of a
+// recording) or clears the slots (the engine's close): the take is freed
+// only after the flush left, and every byte it held reaches the file.
+TEST(TakeRingThreads, ATakeIsNeverFreedUnderAFlushThatOutlastsTheWait) {
+  struct Case {
+    const char* name;
+    std::function<void(AudioRecorder&)> close;
+  };
+  const Case cases[] = {
+      {"close the takes", [](AudioRecorder& r) { r.ARecCloseTakes(); }},
+      {"clear the slots", [](AudioRecorder& r) { r.ClearSlots(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    test::MixFixture f;
+    f.project.SetAudioFolder(home.Path() + "takes");
+    std::filesystem::create_directory(home.Path() + "takes");
+    f.engine.ASampleRate.store(48000);
+    f.engine.ARecState.store(kARecOpen);
+    f.engine.WaitBoundMs.store(20);
+    AudioRecorder rec(f.project, f.engine);
+    rec.SetSlotActive(2 * kBusRecordPair, true, 0);
+    rec.ARecOpenTakes();
+    const std::vector<float> block(1000, 0.5f);
+    rec.RecordBusOutput(0, block.data(), block.data(), 1000);
+
+    std::atomic<bool> inPass{false};
+    bool takeThere = false;
+    std::thread files([&] {
+      ReadPass pass(rec.TakesGate());
+      inPass.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write hangs on the disk
+      TAudioRecFile* take = rec.Slot(2 * kBusRecordPair).Take.get();
+      takeThere = take != nullptr && take->IsOpen();
+      if (takeThere) take->Flush();
+    });
+    while (!inPass.load()) std::this_thread::yield();
+    c.close(rec);
+    files.join();
+    EXPECT_TRUE(takeThere);
+    EXPECT_EQ(ReadFile(home.Path() + "takes/REC0.WAF").size(), 8u + 2000u);
+  }
 }
 
 TEST(TakeRing, PutWrapsAtTheEndAndFlushWritesBothParts) {
