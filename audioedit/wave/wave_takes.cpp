@@ -76,8 +76,9 @@ int32_t WaveReadBlock(TFlexFileBuf& buf, int32_t count) {
   return got < held ? -1 : got;
 }
 
-// The name an undo copy u is kept under for a moment: u without its last
-// four characters, ".~" and the first number from 0 that is free.
+// The name a file u (an undo copy, a clip file) is kept under for a moment:
+// u without its last four characters, ".~" and the first number from 0 that
+// is free.
 std::string WaveUndoTempName(const std::string& u) {
   const std::string stem = u.substr(0, u.size() >= 4 ? u.size() - 4 : 0) + ".~";
   for (int m = 0;; ++m) {
@@ -299,20 +300,72 @@ std::vector<std::string> WaveClipWorkFiles(const std::string& folder, int channe
   return names;
 }
 
-// Puts the clip just written in place when r is Done, else drops it; the
-// result (DestFailed when a clip file could not be replaced).
-WaveEditResult WaveFinishClip(const std::string& folder, int channels, WaveEditResult r) {
-  const std::vector<std::string> names = WaveClipFiles(folder, channels);
-  const std::vector<std::string> work = WaveClipWorkFiles(folder, channels);
-  for (size_t c = 0; c < names.size(); ++c) {
-    if (r == WaveEditResult::Done && !RenameFile(work[c], names[c])) r = WaveEditResult::DestFailed;
-    if (r != WaveEditResult::Done) WaveRemove(work[c]);
+// Exchanges the clip just written (the work files) with the clip before,
+// every channel or none. Place moves the clip files there aside (under the
+// names WaveUndoTempName gives), then each work file to its clip name; a
+// rename that fails puts every file back, so the clip never mixes channels
+// of two commands. The clip before waits aside until Keep drops it; an
+// exchange ended without Keep (the command failed after the clip went in
+// place) puts it back. The work files never outlive the exchange.
+class WaveClipExchange {
+ public:
+  WaveClipExchange(const std::string& folder, int channels)
+      : names_(WaveClipFiles(folder, channels)),
+        work_(WaveClipWorkFiles(folder, channels)),
+        aside_(names_.size()) {}
+  ~WaveClipExchange() {
+    if (!kept_) Restore();
+    for (const std::string& w : work_) WaveRemove(w);
   }
-  return r;
-}
+  WaveClipExchange(const WaveClipExchange&) = delete;
+  WaveClipExchange& operator=(const WaveClipExchange&) = delete;
+
+  // False, with the clip before in place, when a rename failed.
+  bool Place() {
+    for (size_t c = 0; c < names_.size(); ++c) {
+      if (!FileExists(names_[c])) continue;
+      const std::string aside = WaveUndoTempName(names_[c]);
+      if (!RenameFile(names_[c], aside)) return Restore();
+      aside_[c] = aside;
+    }
+    for (size_t c = 0; c < names_.size(); ++c) {
+      if (!RenameFile(work_[c], names_[c])) return Restore();
+      placed_ = c + 1;
+    }
+    return true;
+  }
+  // The command got through: the clip before is dropped.
+  void Keep() {
+    kept_ = true;
+    for (const std::string& a : aside_) {
+      if (!a.empty()) WaveRemove(a);
+    }
+  }
+
+ private:
+  // Puts the clip before back (a channel that had none loses the new one);
+  // false, for Place.
+  bool Restore() {
+    for (size_t c = names_.size(); c-- > 0;) {
+      if (!aside_[c].empty()) {
+        if (RenameFile(aside_[c], names_[c])) aside_[c].clear();
+      } else if (c < placed_) {
+        WaveRemove(names_[c]);
+      }
+    }
+    placed_ = 0;
+    return false;
+  }
+
+  std::vector<std::string> names_;
+  std::vector<std::string> work_;
+  std::vector<std::string> aside_;  // where each clip file before waits
+  size_t placed_ = 0;               // channels whose new clip file is in place
+  bool kept_ = false;
+};
 
 // Writes frames s .. e - 1 of the takes (the read side of from, positioned
-// at s) to the clip's work files (WaveFinishClip puts them in place).
+// at s) to the clip's work files (WaveClipExchange puts them in place).
 WaveEditResult WaveWriteClip(TFlexFileBuf& from, const WaveTakes& t, int32_t s, int32_t e,
                              const std::string& folder, int32_t rate, const std::function<void(int32_t)>& count) {
   TFlexFileBuf clip;
@@ -383,12 +436,16 @@ WaveEditResult WaveCut(WaveTakes& t, int32_t s, int32_t e, const std::string& cl
   WaveRewrite w(t, t.frames, progress);
   WaveEditResult r = w.Begin(s);
   if (r != WaveEditResult::Done) return r;
+  WaveClipExchange clip(clipFolder, t.Channels());
   r = WaveWriteClip(w.buf, t, s, e, clipFolder, clipRate, [&](int32_t n) { w.Count(n); });
   if (r == WaveEditResult::Done) r = w.Complete(e);
-  // The clip goes in place before the takes are exchanged: should that fail,
-  // the takes are as they were, and the clip holds the range that was cut.
-  r = WaveFinishClip(clipFolder, t.Channels(), r);
-  return r == WaveEditResult::Done ? w.Commit() : r;
+  if (r != WaveEditResult::Done) return r;
+  // The clip goes in place before the takes are exchanged; should that
+  // fail, the clip before comes back with the takes as they were.
+  if (!clip.Place()) return WaveEditResult::DestFailed;
+  r = w.Commit();
+  if (r == WaveEditResult::Done) clip.Keep();
+  return r;
 }
 
 WaveEditResult WaveCopy(const WaveTakes& t, int32_t s, int32_t e, const std::string& clipFolder, int32_t clipRate,
@@ -397,11 +454,15 @@ WaveEditResult WaveCopy(const WaveTakes& t, int32_t s, int32_t e, const std::str
   if (!WaveOpenTakes(src, t.files)) return WaveEditResult::SourceFailed;
   src.Seek(TFlexFileBuf::kReadSide, s);
   int64_t done = 0;
+  WaveClipExchange clip(clipFolder, t.Channels());
   const WaveEditResult r = WaveWriteClip(src, t, s, e, clipFolder, clipRate, [&](int32_t n) {
     done += n;
     if (progress) progress(WaveProgressOf(done, e - s));
   });
-  return WaveFinishClip(clipFolder, t.Channels(), r);
+  if (r != WaveEditResult::Done) return r;
+  if (!clip.Place()) return WaveEditResult::DestFailed;
+  clip.Keep();
+  return r;
 }
 
 namespace {

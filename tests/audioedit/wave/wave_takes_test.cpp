@@ -390,6 +390,74 @@ TEST_F(WaveTakesTest, ARenameThatFailsDuringTheCommitLeavesTakesAndPreviousUndo)
   }
 }
 
+// Cut and Copy exchange the clip whole or not at all. The sweep fails the
+// n-th rename of the command, n = 0, 1, ... until it gets through: putting
+// the clip before aside, putting a channel of the new clip in place, or (Cut)
+// exchanging the takes once the clip is in place. Each failed command leaves
+// every channel of the clip before (none when there was none), and a Cut
+// leaves the takes and their undo copies.
+TEST_F(WaveTakesTest, ARenameThatFailsAnywhereLeavesTheClipBeforeWhole) {
+  constexpr int kFrames = 6000;
+  constexpr int32_t s = 1000, e = 3000;
+  struct Case {
+    const char* name;
+    bool cut;
+    bool clipBefore;
+    int renames;  // the renames of the command, each failed once
+  };
+  const std::vector<Case> cases = {
+      {"copy over a clip", false, true, 4},  // two files aside, two in place
+      {"copy, no clip before", false, false, 2},
+      {"cut over a clip", true, true, 10},  // and two undo copies aside, two renames per channel
+      {"cut, no clip before", true, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(clip());
+    std::filesystem::create_directories(clip());
+    Make({Noise(kFrames, 11), Noise(kFrames, 12)});
+    ASSERT_EQ(WaveInvert(t, 0, 10, {}), WaveEditResult::Done) << "undo copies to keep";
+    if (c.clipBefore) ASSERT_EQ(WaveCopy(t, 100, 600, clip(), 44100, {}), WaveEditResult::Done);
+    const std::vector<std::string> clipNames = WaveClipFiles(clip(), 2);
+    const Samples take0 = Ch(0), take1 = Ch(1);
+    const Samples undo0 = ReadTake(t.undo[0]), undo1 = ReadTake(t.undo[1]);
+    const std::vector<std::string> undoNames = t.undo;
+    const Samples clip0 = ReadTake(clipNames[0]), clip1 = ReadTake(clipNames[1]);
+    const std::set<std::string> files = FolderFiles(home.Path()), clipFiles = FolderFiles(clip());
+    auto command = [&] {
+      return c.cut ? WaveCut(t, s, e, clip(), 44100, {}) : WaveCopy(t, s, e, clip(), 44100, {});
+    };
+    WaveEditResult r = WaveEditResult::DestFailed;
+    int failed = 0;
+    for (int n = 0; n < 40; ++n) {
+      {
+        SafeFileFault fault(SafeFileStep::kRename, EIO, n, 1);
+        r = command();
+      }
+      if (r == WaveEditResult::Done) break;
+      ++failed;
+      SCOPED_TRACE("rename " + std::to_string(n) + " failed");
+      ASSERT_EQ(r, WaveEditResult::DestFailed);
+      ASSERT_EQ(FolderFiles(clip()), clipFiles) << "no work file left, none lost";
+      ASSERT_EQ(ReadTake(clipNames[0]), clip0) << "every channel of the clip before";
+      ASSERT_EQ(ReadTake(clipNames[1]), clip1);
+      ASSERT_EQ(Ch(0), take0);
+      ASSERT_EQ(Ch(1), take1);
+      ASSERT_EQ(t.frames, kFrames);
+      ASSERT_EQ(t.undo, undoNames);
+      ASSERT_EQ(ReadTake(t.undo[0]), undo0);
+      ASSERT_EQ(ReadTake(t.undo[1]), undo1);
+      ASSERT_EQ(FolderFiles(home.Path()), files);
+    }
+    ASSERT_EQ(r, WaveEditResult::Done);
+    EXPECT_EQ(failed, c.renames);
+    EXPECT_EQ(ReadTake(clipNames[0]), Samples(take0.begin() + s, take0.begin() + e));
+    EXPECT_EQ(ReadTake(clipNames[1]), Samples(take1.begin() + s, take1.begin() + e));
+    EXPECT_EQ(FolderFiles(clip()), (std::set<std::string>{"Clip1.wa~", "Clip2.wa~"})) << "the clip before is gone";
+    EXPECT_EQ(t.frames, c.cut ? kFrames - (e - s) : kFrames);
+  }
+}
+
 TEST_F(WaveTakesTest, SwapReverseInvertAcrossBlocks) {
   Samples a = Ramp(20000, -10000), b = Ramp(20000, 5);
   Make({a, b});
