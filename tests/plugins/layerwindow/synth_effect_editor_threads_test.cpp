@@ -8,7 +8,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -44,14 +43,18 @@ TEST_F(SynthEffectEditorThreads, EditsTheRecordWhileControllersResetIt) {
   std::atomic<bool> stop{false};
   // Counted relaxed: no reading of it may order the two sides' accesses.
   std::atomic<uint32_t> passes{0};
+  // The audio side runs flat out, so that its writes fall between any two of
+  // the editor's accesses, not only between the window's timer ticks (which
+  // order the two sides).
   std::thread audio([&] {
     for (uint32_t i = 0; !stop.load(); ++i) {
       synth.EntryPostMIDIMessage(0xB0 | 7u << 8 | (i % 128) << 16);  // Master Level, in the block
       synth.EntryPostMIDIMessage(0xB0 | 121u << 8);                  // the defaults, in the block
-      synth.EntryPostMIDIMessage(0x90 | (36 + i % 48) << 8 | 100u << 16);
-      synth.EntryPostWave(chans, 48000, 2, 256);
+      if (i % 16 == 0) {  // now and then a note and a block
+        synth.EntryPostMIDIMessage(0x90 | (36 + i % 48) << 8 | 100u << 16);
+        synth.EntryPostWave(chans, 48000, 2, 256);
+      }
       passes.store(i + 1, std::memory_order_relaxed);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
   while (passes.load(std::memory_order_relaxed) < 4) std::this_thread::yield();
