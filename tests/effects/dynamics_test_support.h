@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effects/dsp/effect_slot.h"
+#include "tests/effects/signal_bits.h"
 
 namespace tw::dyntest {
 
@@ -107,17 +108,8 @@ inline std::pair<std::vector<float>, std::vector<float>> RunSE(
   return {a, b};
 }
 
-// True when the two signals are the same bit for bit.
-inline bool SameBits(const std::vector<float>& x, const std::vector<float>& y) {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
-}
-
-// The first index where two signals differ bit for bit, -1 when none.
-inline int FirstDifference(const std::vector<float>& x, const std::vector<float>& y) {
-  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-    if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) return static_cast<int>(i);
-  return x.size() == y.size() ? -1 : static_cast<int>(std::min(x.size(), y.size()));
-}
+using test::FirstDifference;
+using test::SameBits;
 
 inline bool AllFinite(const std::vector<float>& x) {
   return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });

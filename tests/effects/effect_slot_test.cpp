@@ -16,6 +16,7 @@
 #include "effects/dsp/outside_effects.h"
 #include "effects/effect_catalogue.h"
 #include "tests/effects/effect_test_types.h"
+#include "tests/effects/signal_bits.h"
 
 namespace tw {
 namespace {
@@ -63,9 +64,7 @@ std::vector<float> Signal(int32_t n = kFrames, float scale = 1.0f) {
   return x;
 }
 
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using test::SameBits;
 
 // The codes the slot engine meets: every catalogued one, and one nobody knows.
 std::vector<int32_t> EveryCode() {

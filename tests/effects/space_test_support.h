@@ -17,6 +17,7 @@
 
 #include "effects/dsp/effect_slot.h"
 #include "effects/dsp/effect_types.h"
+#include "tests/effects/signal_bits.h"
 #include "tests/support/build_paths.h"
 
 namespace tw::spacetest {
@@ -65,9 +66,7 @@ inline Signal Noise(int64_t n, uint32_t seed = 1) {
   return x;
 }
 
-inline bool SameBits(const Signal& a, const Signal& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using test::SameBits;
 
 // An insertion effect over x in blocks of `block` samples (the last one
 // shorter); its state is set up and released here.

@@ -20,6 +20,7 @@
 #include "effects/dsp/effect_slot.h"
 #include "effects/dsp/effect_state.h"
 #include "effects/dsp/effect_types.h"
+#include "tests/effects/signal_bits.h"
 
 namespace tw::tonetest {
 
@@ -75,17 +76,8 @@ inline Samples Impulse(size_t n, float height = 1.0f) {
   return x;
 }
 
-// True when a and b hold the same bits.
-inline bool SameBits(const Samples& a, const Samples& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-// The first index where a and b differ in their bits, -1 when none.
-inline int64_t FirstDifference(const Samples& a, const Samples& b) {
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return static_cast<int64_t>(i);
-  return a.size() == b.size() ? -1 : static_cast<int64_t>(std::min(a.size(), b.size()));
-}
+using test::FirstDifference;
+using test::SameBits;
 
 // An insertion effect on one channel, set up at a rate, run in blocks.
 class IERun {
