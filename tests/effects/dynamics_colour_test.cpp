@@ -56,6 +56,27 @@ TEST(DynamicsQuality, TheCurveBendsAroundTheThreshold) {
 // of 1/2 and no decay the follower overflows within a few dozen samples of
 // full-scale input. Each overflow leaves the sample as it was and shrinks
 // the decay, until the follower comes back within range.
+// The ratio row's cell 2^(-p/32) for stored values across the int32_t
+// range: the lowest one (a damaged file; its negation does not fit an
+// int32_t) gives an infinite ratio like any value far below the row, and
+// the output stays finite; at 127 and above the curve holds.
+TEST(DynamicsQuality, StoredRatiosAcrossTheWholeRangeSetUp) {
+  const auto ratioCell = [](int32_t p3) {
+    TIEState s;
+    SetupIE(Setting(0x0600, {50, 0, -60, p3, 0}), s, Context(48000));
+    const float r = s.CoefF(4);
+    FreeIE(s);
+    return r;
+  };
+  EXPECT_EQ(ratioCell(-2147483647 - 1), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ratioCell(-2147483647), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ratioCell(-32), 2.0f);
+  EXPECT_EQ(ratioCell(32), 0.5f);
+  EXPECT_EQ(ratioCell(127), 0.0f);
+  EXPECT_EQ(ratioCell(2147483647), 0.0f);
+  EXPECT_TRUE(AllFinite(RunIE(Setting(0x0600, {50, 0, -60, -2147483647 - 1, 0}), Square(4000, 1.0f, 40), 48000)));
+}
+
 TEST(DynamicsQuality, AnOverflowingFollowerNeverOutputsInfOrNaNAndRecovers) {
   const std::vector<float> x = Square(20000, 1.0f, 40);
   for (const bool system : {false, true}) {

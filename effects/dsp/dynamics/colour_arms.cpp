@@ -32,7 +32,8 @@ void DynQualityCells(const EffectSetting& p, State& s) {
   s.SetCoefF(1, DbGain(p.Params[4]));
   s.SetCoefF(2, static_cast<float>(static_cast<double>(100 - decay) / 100.0));
   s.SetCoefF(3, DbGain(p.Params[2]));
-  s.SetCoefF(4, p.Params[3] < 127 ? ToSingle(std::exp2(-p.Params[3] / 32.0)) : 0.0f);
+  // Negated as a double: the lowest int32_t has no negative.
+  s.SetCoefF(4, p.Params[3] < 127 ? ToSingle(std::exp2(-static_cast<double>(p.Params[3]) / 32.0)) : 0.0f);
   s.SetCoefF(8, 0.0f);
 }
 void DynQualitySetupIE(const EffectSetting& p, TIEState& s, const EffectContext&) { DynQualityCells(p, s); }
