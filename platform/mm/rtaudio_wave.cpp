@@ -409,12 +409,15 @@ class RtAudioWaveIn final : public WaveInDevice {
 
 }  // namespace
 
-std::string CutDeviceName(const std::string& name, size_t bytes) {
-  if (name.size() <= bytes) return name;
-  size_t n = bytes;
-  // Back off continuation bytes so the cut falls before a character's lead byte.
-  while (n > 0 && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80) --n;
-  return name.substr(0, n);
+std::string CutDeviceName(const std::string& name, size_t chars) {
+  // A character starts at every byte that is no continuation byte.
+  size_t count = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<uint8_t>(name[i]) & 0xC0) == 0x80) continue;
+    if (count == chars) return name.substr(0, i);
+    ++count;
+  }
+  return name;
 }
 
 int AddSystemWaveDevices() {
@@ -428,7 +431,7 @@ int AddSystemWaveDevices() {
     if (!audio) continue;
     for (bool output : {true, false}) {
       for (const auto& [name, index] : RtAudioDevicesOf(*audio, output)) {
-        const std::string listed = CutDeviceName(a.label + name, kWaveDeviceNameBytes);
+        const std::string listed = CutDeviceName(a.label + name, kWaveDeviceNameChars);
         bool known = false;
         if (output) {
           for (const auto& o : r.outs) known |= o.first == listed;

@@ -4,10 +4,11 @@
 // AddSystemWaveDevices lists, after the virtual devices, the output and input
 // devices RtAudio finds, in a stable order: those of ALSA, then PulseAudio,
 // then JACK, each in the order its API gives them, named "ALSA: <name>",
-// "Pulse: <name>", "JACK: <name>" and cut to 32 bytes (never inside a
-// character). A device stands for its name: it is looked up again when it
-// opens, so a device that went away makes the open fail (WAVE_ERROR). Calling
-// it again lists the devices that appeared since.
+// "Pulse: <name>", "JACK: <name>" and cut to 32 whole characters (UTF-8),
+// the length the program gives a wave device's name. A device stands for its
+// name: it is looked up again when it opens, so a device that went away makes
+// the open fail (WAVE_ERROR). Calling it again lists the devices that
+// appeared since.
 //
 // An open device is a stream of its own (on JACK a client named "Tonwerk"
 // whose ports are connected to the device's). Its callback runs on RtAudio's
@@ -24,8 +25,8 @@
 
 namespace tw {
 
-// Device names are cut to this many bytes.
-inline constexpr size_t kWaveDeviceNameBytes = 32;
+// Device names are cut to this many characters.
+inline constexpr size_t kWaveDeviceNameChars = 32;
 
 // Lists the devices not listed yet; the number added (outputs and inputs).
 int AddSystemWaveDevices();
@@ -52,7 +53,7 @@ struct WaveInStats {
 };
 bool GetRtAudioWaveInStats(int device, WaveInStats& stats);
 
-// name cut to at most bytes bytes, never inside a UTF-8 character.
-std::string CutDeviceName(const std::string& name, size_t bytes);
+// name (UTF-8) cut to at most chars whole characters.
+std::string CutDeviceName(const std::string& name, size_t chars);
 
 }  // namespace tw

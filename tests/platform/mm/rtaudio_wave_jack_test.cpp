@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/mm/rtaudio_wave.h"
@@ -72,19 +74,70 @@ class RtAudioWaveJack : public ::testing::Test {
   JackServer server;
 };
 
+// The characters of UTF-8 text (the bytes that start one).
+size_t Utf8Chars(const std::string& s) {
+  size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 TEST_F(RtAudioWaveJack, TheServerIsListedAfterTheVirtualDevicesOnce) {
   EXPECT_GE(FindWaveOut("JACK: system"), kVirtualWaveOutCount);
   EXPECT_GE(FindWaveIn("JACK: system"), kVirtualWaveInCount);
   EXPECT_EQ(AddSystemWaveDevices(), 0) << "nothing new";
-  for (int d = 0; d < waveOutGetNumDevs(); ++d) EXPECT_LE(waveOutGetDevName(d).size(), kWaveDeviceNameBytes);
+  for (int d = 0; d < waveOutGetNumDevs(); ++d) EXPECT_LE(Utf8Chars(waveOutGetDevName(d)), kWaveDeviceNameChars);
 }
 
-TEST(WaveDeviceNames, AreCutTo32BytesNeverInsideACharacter) {
-  EXPECT_EQ(CutDeviceName("JACK: system", 32), "JACK: system");
-  EXPECT_EQ(CutDeviceName(std::string(40, 'a'), 32), std::string(32, 'a'));
-  std::string umlauts(31, 'a');
-  umlauts.append("\xC3\xBC" "b");  // the 32nd byte starts a character
-  EXPECT_EQ(CutDeviceName(umlauts, 32), std::string(31, 'a'));
+TEST(WaveDeviceNames, AreCutTo32WholeCharacters) {
+  const std::string kana = "録音機モニター";  // 7 characters, 21 bytes
+  struct Case {
+    const char* what;
+    std::string name, listed;
+  };
+  const std::vector<Case> cases = {
+      {"short", "JACK: system", "JACK: system"},
+      {"ASCII", std::string(40, 'a'), std::string(32, 'a')},
+      {"a two-byte 32nd character stays whole", std::string(31, 'a') + "\xC3\xBC" "b",
+       std::string(31, 'a') + "\xC3\xBC"},
+      {"Japanese, longer than 32 bytes", "JACK: " + kana + kana, "JACK: " + kana + kana},
+      {"Japanese, 32 characters", "JACK: " + kana + kana + kana + "ab" + kana.substr(0, 6) + "c",
+       "JACK: " + kana + kana + kana + "ab" + kana.substr(0, 6) + "c"},
+      {"Japanese, longer than 32 characters", "JACK: " + kana + kana + kana + kana,
+       "JACK: " + kana + kana + kana + kana.substr(0, 15)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutDeviceName(c.name, 32), c.listed) << c.what;
+    EXPECT_LE(Utf8Chars(c.listed), 32u) << c.what;
+  }
+}
+
+// A JACK client with a Japanese name is listed with every character up to
+// the 32nd, however many bytes they take, and opens under that name.
+TEST_F(RtAudioWaveJack, AJapaneseClientIsListedInWholeCharactersUpTo32) {
+  struct Case {
+    const char* client;
+    const char* listed;
+  };
+  const std::vector<Case> cases = {
+      // 12 characters, 36 bytes: whole.
+      {"長い名前の録音機モニター", "JACK: 長い名前の録音機モニター"},
+      // 27 characters, 41 bytes: the 33rd character of the listed name is cut.
+      {"monitor-abcdefghijkl録音機モニター", "JACK: monitor-abcdefghijkl録音機モニタ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    JackAudioClient client(c.client, 2, 2, 0);
+    ASSERT_TRUE(client.Ok());
+    ASSERT_TRUE(client.Activate());
+    AddSystemWaveDevices();
+    const int out = FindWaveOut(c.listed), in = FindWaveIn(c.listed);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(in, 0);
+    EXPECT_EQ(Utf8Chars(c.listed), std::min<size_t>(32, Utf8Chars(std::string("JACK: ") + c.client)));
+    WaveOutHandle* h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, out, MakeWaveFormat(48000, 16), nullptr, 0), WAVE_NOERROR);
+    EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
+  }
 }
 
 TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
