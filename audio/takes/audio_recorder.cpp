@@ -243,7 +243,8 @@ void AudioRecorder::ARecCloseTakes() {
     s.BytesWritten.store(std::min(s.BytesWritten.load(), onFile));
     if (take.DroppedBytes() > 0) {
       Report("Record slot " + std::to_string(i) + ": " + std::to_string(take.DroppedBytes()) +
-             " bytes found no room in the take's buffer of " + s.FileName + " and were dropped");
+             " bytes found no room in the take's buffer of " + s.FileName +
+             " and were dropped, silence stands in their place");
     }
     if (!ok || take.LostBytes() > 0) {
       Report("Record slot " + std::to_string(i) + ": writing " + s.FileName + " failed, " +
@@ -299,8 +300,9 @@ int32_t AudioRecorder::TakeSkip(ARecDataPack2& slot, int32_t frames) {
 }
 
 void AudioRecorder::PutBytes(ARecDataPack2& slot, const uint8_t* bytes, int32_t count) {
-  const int32_t took = slot.Take->Put(bytes, count);
-  if (took > 0) slot.BytesWritten.fetch_add(took, std::memory_order_relaxed);
+  // A block that finds no room counts too: silence stands in for it.
+  slot.Take->Put(bytes, count);
+  slot.BytesWritten.fetch_add(count, std::memory_order_relaxed);
 }
 
 int32_t AudioRecorder::FloatsToPcm(const float* src, int32_t frames, int bits, bool shape, double& error,

@@ -20,8 +20,8 @@
 // are being opened or closed, so nothing is due).
 //
 // What went wrong while recording (a take that could not be created, bytes
-// that found no room in a take's ring, a failed write) is collected in
-// Problems() and written to the log when the takes close.
+// that found no room in a take's ring and became silence, a failed write) is
+// collected in Problems() and written to the log when the takes close.
 
 #include <array>
 #include <atomic>
@@ -57,7 +57,7 @@ struct ARecDataPack2 {
   std::string FileName;                 // full path of the slot's take file
   std::unique_ptr<TAudioRecFile> Take;  // the open take, none when empty
   int32_t Track = -1;                   // audio track that receives the take
-  std::atomic<int64_t> BytesWritten{0}; // sample bytes handed to the take
+  std::atomic<int64_t> BytesWritten{0}; // sample bytes handed to the take (dropped ones too)
   std::atomic<float> Peak{0.0f};        // largest |sample| since the meter took it
   std::atomic<int32_t> Skip{0};         // samples still to drop before writing
   std::atomic<bool> Active{false};      // the slot records in this pass
@@ -178,7 +178,7 @@ class AudioRecorder {
  private:
   // Counts down the slot's skip over frames; the frames left to write.
   static int32_t TakeSkip(ARecDataPack2& slot, int32_t frames);
-  // Puts bytes into the slot's take and counts what it took.
+  // Puts bytes into the slot's take and counts them (what found no room as silence).
   static void PutBytes(ARecDataPack2& slot, const uint8_t* bytes, int32_t count);
   static void NotePeak(ARecDataPack2& slot, float peak);
   void Report(std::string text);

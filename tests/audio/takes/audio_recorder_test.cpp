@@ -249,22 +249,33 @@ TEST_F(RecorderTest, ATakeThatGotNoDataIsDeletedAndTheOthersAreListed) {
   EXPECT_EQ(done[0].Track, 9);
 }
 
-TEST_F(RecorderTest, WhatFindsNoRoomIsDroppedWholeCountedAndReported) {
+// A block that finds no room is dropped whole and reported; silence stands
+// in for it, so what comes after keeps its time in the take.
+TEST_F(RecorderTest, WhatFindsNoRoomIsDroppedWholeCountedReportedAndBecomesSilence) {
   rec.SetFileBufSize(4096);
   Arm({64});
   rec.ARecOpenTakes();
   std::vector<float> block(1000, 0.5f);  // 2000 bytes a block
+  std::vector<float> later(1000, -0.25f);
   rec.RecordBusOutput(0, block.data(), block.data(), 1000);
   rec.RecordBusOutput(0, block.data(), block.data(), 1000);  // 8 + 4000 bytes pending
   rec.RecordBusOutput(0, block.data(), block.data(), 1000);  // no room: dropped whole
-  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 4000);
-  rec.FlushTakes();
-  rec.RecordBusOutput(0, block.data(), block.data(), 1000);
-  rec.ARecCloseTakes();
   EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 6000);
-  EXPECT_EQ(Take("REC0.WAF").size(), 6008u);
+  rec.FlushTakes();
+  rec.RecordBusOutput(0, later.data(), later.data(), 1000);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(rec.Slot(64).BytesWritten.load(), 8000);
+  const std::vector<int32_t> samples = Samples16(Take("REC0.WAF"));
+  ASSERT_EQ(samples.size(), 4000u);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int32_t want = i < 2000 ? 16384 : i < 3000 ? 0 : -8192;
+    ASSERT_EQ(samples[i], want) << "sample " << i;
+  }
   ASSERT_EQ(rec.Problems().size(), 1u);
   EXPECT_NE(rec.Problems()[0].find("2000 bytes found no room"), std::string::npos);
+  const auto done = rec.CollectFinishedTakes();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].DataBytes, 8000);
 }
 
 TEST_F(RecorderTest, AFailedWriteLeavesTheEntryWhatTheFileHolds) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "audio/takes/take_ring.h"
 #include "platform/rt/busy_gate.h"
 #include "tests/audio/mix_fakes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -166,6 +168,75 @@ TEST(TakeRing, PutWrapsAtTheEndAndFlushWritesBothParts) {
   EXPECT_EQ(ReadFile(home.File("t.WAF")), "abcdefghijklmnop");
   EXPECT_EQ(take.FileBytes(), 16);
   EXPECT_EQ(take.DroppedBytes(), 1);
+}
+
+// Blocks dropped between taken ones leave silence of their size where they
+// were (those after the last bytes taken leave nothing): several gaps, more
+// gaps than the queue holds between two flushes, and a write that fails
+// after a gap.
+TEST(TakeRing, DroppedBlocksLeaveTheirSilenceWhereTheyWere) {
+  TempHome home;
+  // "a" and "b": blocks of 4 bytes taken; "-": one of 8, dropped (the ring
+  // holds 4); "|": a flush.
+  auto record = [](TAudioRecFile& take, const std::string& pattern) {
+    for (char c : pattern) {
+      if (c == '|') {
+        take.Flush();
+      } else if (c == '-') {
+        EXPECT_EQ(take.Put("zzzzzzzz", 8), 0);
+      } else {
+        EXPECT_EQ(take.Put(std::string(4, c).data(), 4), 4);
+      }
+    }
+  };
+  {
+    TAudioRecFile take;
+    ASSERT_TRUE(take.Create(home.File("gaps.WAF"), 4));
+    record(take, "a--|b|-|-|a|--");
+    EXPECT_TRUE(take.Destroy());
+    EXPECT_EQ(take.FileBytes(), 44);
+    EXPECT_EQ(take.DroppedBytes(), 48);
+    const std::string z(16, '\0');
+    EXPECT_EQ(ReadFile(home.File("gaps.WAF")), "aaaa" + z + "bbbb" + z + "aaaa");
+  }
+  {
+    // 70 gaps between two flushes, each a block too large for the ring
+    // between small ones: the queue holds 64, and the silence of the other
+    // six goes before the first bytes taken after the flush.
+    TAudioRecFile take;
+    ASSERT_TRUE(take.Create(home.File("many.WAF"), 300));
+    const std::string large(1000, 'z');
+    for (int i = 0; i < 70; ++i) {
+      ASSERT_EQ(take.Put("abcd", 4), 4);
+      ASSERT_EQ(take.Put(large.data(), 1000), 0);
+    }
+    ASSERT_EQ(take.Put("abcd", 4), 4);
+    take.Flush();
+    ASSERT_EQ(take.Put("efgh", 4), 4);
+    EXPECT_TRUE(take.Destroy());
+    const std::string gap(1000, '\0');
+    std::string want;
+    for (int i = 0; i < 64; ++i) want += "abcd" + gap;
+    for (int i = 0; i < 7; ++i) want += "abcd";
+    want += std::string(6000, '\0') + "efgh";
+    EXPECT_TRUE(ReadFile(home.File("many.WAF")) == want);
+    EXPECT_EQ(take.FileBytes(), static_cast<int64_t>(want.size()));
+  }
+  {
+    // A write fails after a gap: the file holds what reached it, counted so.
+    TAudioRecFile take;
+    ASSERT_TRUE(take.Create(home.File("full.WAF"), 4));
+    record(take, "a-|");
+    {
+      test::FileSizeLimit limit(6);
+      record(take, "b|");
+    }
+    EXPECT_FALSE(take.Destroy());
+    EXPECT_TRUE(take.WriteFailed());
+    const std::string file = ReadFile(home.File("full.WAF"));
+    EXPECT_EQ(take.FileBytes(), static_cast<int64_t>(file.size()));
+    EXPECT_EQ(file.substr(0, 4), "aaaa");
+  }
 }
 
 TEST(TakeRing, ATakeIsAlwaysANewFile) {
