@@ -351,7 +351,8 @@ class AudioEngine : public SequencerEngine {
   int GetARecState() const { return e_.ARecState.load(); }
   // The song time at which the current (or last) recording started.
   double RecordStartTime() const { return recStartTime_.load(); }
-  // What went wrong with the last recording's takes (a full entry list).
+  // What went wrong with the last recording's takes (a take not made, audio
+  // dropped, a failed write, a full entry list).
   const std::vector<std::string>& RecordingProblems() const { return recProblems_; }
 
  private:

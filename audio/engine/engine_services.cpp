@@ -166,6 +166,11 @@ void AudioEngine::FinishRecordingNow(double endTime) {
   std::vector<FinishedTake> takes;
   if (e_.ARecState.load() == 2) {
     takes_.ARecCloseTakes();
+    // What went wrong with the takes (one not made, audio dropped, a failed
+    // write) belongs to the recording's problems: a take that is not whole
+    // is never passed off as a clean one.
+    const std::vector<std::string>& problems = takes_.Recorder().Problems();
+    recProblems_.insert(recProblems_.end(), problems.begin(), problems.end());
     project_.SaveAudioUndo(kAUndoRecording);
     AudioLayer& live = project_.Live();
     for (int i = 0; i < live.Events.Count(); ++i) live.Events.GetItem(i)->Selected = 0;

@@ -12,6 +12,7 @@
 #include "core/playback/transport.h"
 #include "platform/rt/status_messages.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tw::test {
 namespace {
@@ -124,6 +125,26 @@ TEST_F(RecordingControl, TheTakesAreFlushedWhileAnEditHoldsTheReadingOff) {
     EXPECT_GT(entry.DataBytes, 3 * 48000);
     EXPECT_EQ(ReadFile(home.File(entry.FileName.Str())).size(), 8u + static_cast<size_t>(entry.DataBytes));
   }
+}
+
+// The disk fills during the recording: the take keeps what reached its file,
+// its entry says no more than the file holds, and the recording's problems
+// name the failed write.
+TEST_F(RecordingControl, ATakeCutByAFullDiskIsKeptAsFarAsItGotAndReported) {
+  engine.StartAudioRecording();
+  RunFor(4500);  // the count-in and half a second
+  {
+    FileSizeLimit limit(100000);
+    RunFor(1000);
+  }
+  sequencer.transport.SetPlaying(false);
+  ASSERT_EQ(project.GetAudioEntryCount(), 1);
+  const TAudioEntry& entry = project.GetAudioEntry(0);
+  EXPECT_EQ(entry.DataBytes, 100000 - 8);
+  EXPECT_EQ(ReadFile(home.File("REC0.WAF")).size(), 100000u);
+  ASSERT_EQ(engine.RecordingProblems().size(), 1u);
+  EXPECT_NE(engine.RecordingProblems()[0].find("writing"), std::string::npos);
+  EXPECT_NE(engine.RecordingProblems()[0].find("REC0.WAF failed"), std::string::npos);
 }
 
 TEST_F(RecordingControl, AStopDuringTheCountInLeavesNoTake) {
