@@ -94,7 +94,9 @@ TEST(WaveHeader, SizesOfDamagedOrUnfinishedFiles) {
   for (const Case& c : cases) {
     TWaveHeader h;
     EXPECT_EQ(ReadWaveHeader(c.file, h), c.found) << c.what;
-    if (c.found) EXPECT_EQ(h.DataBytes, c.dataBytes) << c.what;
+    if (c.found) {
+      EXPECT_EQ(h.DataBytes, c.dataBytes) << c.what;
+    }
   }
 }
 
