@@ -37,26 +37,15 @@ bool WriteWaveHeader(const SampleFile& file, int32_t frames, int32_t rate, int32
   const int64_t bps = FormatBytes(format);
   const int64_t dataBytes = std::max<int64_t>(frames, 0) * channels * bps;
   const uint32_t dataSize = static_cast<uint32_t>(std::min<int64_t>(dataBytes, 0xFFFFFFFFLL - headerSize));
+  WaveFormatFields fields;
+  fields.tag = isFloat ? kWaveTagFloat : kWaveTagPcm;
+  fields.channels = static_cast<uint16_t>(channels);
+  fields.rate = static_cast<uint32_t>(rate);
+  fields.bytesPerSec = static_cast<uint32_t>(channels * bps * rate);
+  fields.blockAlign = static_cast<uint16_t>(channels * bps);
+  fields.bits = static_cast<uint16_t>(bps * 8);
   ByteWriter w;
-  w.Bytes("RIFF", 4);
-  w.U32(dataSize + static_cast<uint32_t>(headerSize - 8));
-  w.Bytes("WAVE", 4);
-  w.Bytes("fmt ", 4);
-  w.U32(isFloat ? 18 : 16);
-  w.U16(isFloat ? kWaveTagFloat : kWaveTagPcm);
-  w.U16(static_cast<uint16_t>(channels));
-  w.U32(static_cast<uint32_t>(rate));
-  w.U32(static_cast<uint32_t>(channels * bps * rate));
-  w.U16(static_cast<uint16_t>(channels * bps));
-  w.U16(static_cast<uint16_t>(bps * 8));
-  if (isFloat) {
-    w.U16(0);  // no extension
-    w.Bytes("fact", 4);
-    w.U32(4);
-    w.U32(static_cast<uint32_t>(std::max(frames, 0)));
-  }
-  w.Bytes("data", 4);
-  w.U32(dataSize);
+  PutWaveHeader(w, fields, dataSize, static_cast<uint32_t>(std::max(frames, 0)));
   return file.WriteExactAt(0, w.Data().data(), w.Size());
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/mm/mm_time.h"
 #include "platform/mm/wave_devices.h"
+#include "platform/os/byte_io.h"
 #include "platform/os/wave_header.h"
 
 namespace tw {
@@ -41,9 +42,8 @@ class WavCaptureFile {
     if (file_ == nullptr) return false;
     format_ = f;
     dataBytes_ = 0;
-    uint8_t h[44] = {};
-    WriteHeader(h);
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) Close();
+    const ByteWriter h = Header();
+    if (std::fwrite(h.Data().data(), 1, h.Size(), file_) != h.Size()) Close();
     return file_ != nullptr;
   }
   void Append(const uint8_t* data, size_t n) {
@@ -53,27 +53,25 @@ class WavCaptureFile {
   }
   void Close() {
     if (file_ == nullptr) return;
-    uint8_t h[44] = {};
-    WriteHeader(h);
-    if (std::fseek(file_, 0, SEEK_SET) == 0) std::fwrite(h, 1, sizeof h, file_);
+    const ByteWriter h = Header();
+    if (std::fseek(file_, 0, SEEK_SET) == 0) std::fwrite(h.Data().data(), 1, h.Size(), file_);
     std::fclose(file_);
     file_ = nullptr;
   }
 
  private:
-  void WriteHeader(uint8_t* h) const {
-    std::memcpy(h, "RIFF", 4);
-    PutLe(h + 4, 36 + dataBytes_, 4);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe(h + 16, 16, 4);
-    PutLe(h + 20, format_.formatTag, 2);
-    PutLe(h + 22, format_.channels, 2);
-    PutLe(h + 24, format_.samplesPerSec, 4);
-    PutLe(h + 28, format_.avgBytesPerSec, 4);
-    PutLe(h + 32, format_.blockAlign, 2);
-    PutLe(h + 34, format_.bitsPerSample, 2);
-    std::memcpy(h + 36, "data", 4);
-    PutLe(h + 40, dataBytes_, 4);
+  // The header for the frames so far (the device's formats are all PCM).
+  ByteWriter Header() const {
+    WaveFormatFields f;
+    f.tag = format_.formatTag;
+    f.channels = format_.channels;
+    f.rate = format_.samplesPerSec;
+    f.bytesPerSec = format_.avgBytesPerSec;
+    f.blockAlign = format_.blockAlign;
+    f.bits = format_.bitsPerSample;
+    ByteWriter w;
+    PutWaveHeader(w, f, dataBytes_);
+    return w;
   }
 
   std::FILE* file_ = nullptr;

@@ -123,6 +123,30 @@ bool ReadWaveHeader(const WaveByteSource& file, TWaveHeader& h) {
   return haveData;
 }
 
+void PutWaveHeader(ByteWriter& w, const WaveFormatFields& f, uint32_t dataBytes, uint32_t frames) {
+  const bool pcm = f.tag == kWaveTagPcm;
+  const uint32_t headerSize = pcm ? 44 : 58;
+  w.Bytes("RIFF", 4);
+  w.U32(dataBytes + (headerSize - 8));
+  w.Bytes("WAVE", 4);
+  w.Bytes("fmt ", 4);
+  w.U32(pcm ? 16 : 18);
+  w.U16(f.tag);
+  w.U16(f.channels);
+  w.U32(f.rate);
+  w.U32(f.bytesPerSec);
+  w.U16(f.blockAlign);
+  w.U16(f.bits);
+  if (!pcm) {
+    w.U16(0);  // no extension
+    w.Bytes("fact", 4);
+    w.U32(4);
+    w.U32(frames);
+  }
+  w.Bytes("data", 4);
+  w.U32(dataBytes);
+}
+
 bool ReadWaveHeader(std::span<const uint8_t> bytes, TWaveHeader& h) { return ReadWaveHeader(MemoryBytes(bytes), h); }
 
 }  // namespace tw

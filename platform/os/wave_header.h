@@ -11,6 +11,8 @@
 
 namespace tw {
 
+class ByteWriter;
+
 inline constexpr uint16_t kWaveTagPcm = 1;
 inline constexpr uint16_t kWaveTagFloat = 3;
 inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
@@ -40,6 +42,23 @@ struct TWaveHeader {
   int64_t DataOffset = 0;
   int64_t DataBytes = 0;
 };
+
+// The fields of a "fmt " chunk as a writer gives them.
+struct WaveFormatFields {
+  uint16_t tag = kWaveTagPcm;
+  uint16_t channels = 0;
+  uint32_t rate = 0;
+  uint32_t bytesPerSec = 0;
+  uint16_t blockAlign = 0;
+  uint16_t bits = 0;
+};
+
+// Appends the header that goes before dataBytes bytes of samples: "RIFF" with
+// the size of all that follows it, "WAVE", the "fmt " chunk, then the head of
+// the "data" chunk. A PCM header is 44 bytes (a 16-byte "fmt " chunk); any
+// other tag gets the standard non-PCM form, 58 bytes: an 18-byte "fmt " chunk
+// with an empty extension and a "fact" chunk holding `frames`.
+void PutWaveHeader(ByteWriter& w, const WaveFormatFields& format, uint32_t dataBytes, uint32_t frames = 0);
 
 // What a header is read from: the size of the file and its bytes at an offset.
 class WaveByteSource {
