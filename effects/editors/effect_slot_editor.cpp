@@ -44,6 +44,12 @@ EffectTypeList ProgramTypes(EffectSide side) {
   return list;
 }
 
+// One loaded instance (or, unloaded, one stored name): a slot given a new
+// instance of the same library runs from another private copy.
+bool SamePlugIn(const TPlugRec& a, const TPlugRec& b) {
+  return a.Handle == b.Handle && a.Name == b.Name && a.LoadedPath == b.LoadedPath;
+}
+
 }  // namespace
 
 TEffectSlotEditor::TEffectSlotEditor(vcl::TComponent* owner, EffectSide side, EffectEditorHost& host)
@@ -66,6 +72,8 @@ void TEffectSlotEditor::FormCreate(vcl::TObject* /*Sender*/) {
 void TEffectSlotEditor::FormShow(vcl::TObject* /*Sender*/) {
   OpenHeader(ProgramTypes(Side()), WindowCaption());
   OldEffect = InitialSlot();
+  keepsOpenedPlugIn_ = Mode == 0 && OldEffect.EffectType == EFX_PLUGIN;
+  if (keepsOpenedPlugIn_) openedPlugIn_ = OldEffect.Plug;
   if (OldEffect.EffectType == EFX_PLUGIN) {
     // The editor turns a plug-in slot into a built-in one: the plug-in's own
     // window goes.
@@ -81,21 +89,26 @@ void TEffectSlotEditor::FormShow(vcl::TObject* /*Sender*/) {
 
 // ---- writing through
 
+void TEffectSlotEditor::StoreSlot(const TEffectSlot& s) {
+  keepsOpenedPlugIn_ = false;
+  WriteSlot(s);
+}
+
 void TEffectSlotEditor::WriteThrough(bool pump) {
-  if (HasSlot()) WriteSlot(Effect);
+  if (HasSlot()) StoreSlot(Effect);
   if (pump) vcl::Application->ProcessMessages();
 }
 
 void TEffectSlotEditor::Bu_OKClick(vcl::TObject* /*Sender*/) {
   if (Mode > 0) {
-    if (HasSlot()) WriteSlot(OldEffect);
+    if (HasSlot()) StoreSlot(OldEffect);
     Mode = 2;
   }
   Close();
 }
 
 void TEffectSlotEditor::Bu_CancelClick(vcl::TObject* /*Sender*/) {
-  if (HasSlot()) WriteSlot(OldEffect);
+  if (HasSlot()) StoreSlot(OldEffect);
   Close();
 }
 
@@ -132,10 +145,14 @@ void TEffectSlotEditor::Ti_CheckPlayingTimer(vcl::TObject* /*Sender*/) {
   TEffectSlot slot;
   if (!ReadSlot(slot)) return;
   if (slot.EffectType == EFX_PLUGIN) {
+    // Still the plug-in the window opened on: shown as "No effect" until
+    // the user writes, nothing to follow.
+    if (keepsOpenedPlugIn_ && SamePlugIn(slot.Plug, openedPlugIn_)) return;
     Ti_CheckPlaying->SetEnabled(false);
     Close();
     return;
   }
+  keepsOpenedPlugIn_ = false;
   bool changed = false;
   const bool typeChanged = slot.EffectType != Effect.EffectType;
   if (slot.On != Effect.On) {

@@ -8,9 +8,10 @@
 // Modes (Mode, set before showing):
 //   0 live: every change is stored into the slot at once (SetATrackEffect /
 //     SetBusEffect) and the window follows the slot every 20 ms; it closes
-//     when the slot turns into a plug-in (or its track is deleted). Modeless,
-//     frees itself when closed. OK closes; Cancel writes back the slot as it
-//     was.
+//     when the slot turns into a plug-in (or its track is deleted); the
+//     plug-in it was opened on, not yet written over, does not close it.
+//     Modeless, frees itself when closed. OK closes; Cancel writes back the
+//     slot as it was.
 //   1 wave editor (modal): changes go to track 0 slot 0 (insertion) or slot
 //     0 of the default output's master (system), which Preview plays; OK and
 //     Cancel write back what was there; OK sets Mode 2 and the caller reads
@@ -67,12 +68,23 @@ class TEffectSlotEditor : public TEffectTypeEditor {
   int32_t& HeadType() override { return Effect.EffectType; }
   ParamArray& HeadParams() override { return Effect.Params; }
   void WriteThrough(bool pump) override;
+  // Every write of the editor's into the slot: after it the slot no longer
+  // holds the plug-in the window was opened on.
+  void StoreSlot(const TEffectSlot& s);
   // Preview: ends a count-in or recording, else starts or stops the
   // transport (playing: its state at the press), in audio play mode with
   // the audio side made ready first.
   void TogglePreviewTransport(bool playing);
 
   EffectEditorHost& host_;
+
+ private:
+  // Mode 0 opened on a plug-in slot: the window shows it as "No effect", but
+  // the slot keeps that plug-in until the editor first writes. Meanwhile the
+  // follow tick must not take it for a plug-in that has just arrived and
+  // close the window under the user.
+  bool keepsOpenedPlugIn_ = false;
+  TPlugRec openedPlugIn_;
 };
 
 // The insertion-effect editor of one insert slot of an audio track.

@@ -28,16 +28,19 @@ TEffectSlot Slot(int32_t type, uint8_t on, std::initializer_list<int32_t> params
 
 class SlotEditorTest : public EditorTest {
  protected:
-  TFo_IE* OpenIE(int track, int slot) {
-    auto* e = OpenInsertEffectEditor(nullptr, track, slot, host);
+  // The live editor as the events after its opening leave it: nullptr (and
+  // a failure) when it has already closed and freed itself.
+  template <class Editor>
+  static Editor* Opened(Editor* e) {
+    if (e == nullptr) return nullptr;
+    const vcl::HWND handle = e->Handle();
     kit::ProcessEvents();
-    return e;
+    if (vcl::FindControl(handle) != nullptr) return e;
+    ADD_FAILURE() << "the editor closed itself as it opened";
+    return nullptr;
   }
-  TFo_SE* OpenSE(int bus, int slot) {
-    auto* e = OpenSystemEffectEditor(nullptr, bus, slot, host);
-    kit::ProcessEvents();
-    return e;
-  }
+  TFo_IE* OpenIE(int track, int slot) { return Opened(OpenInsertEffectEditor(nullptr, track, slot, host)); }
+  TFo_SE* OpenSE(int bus, int slot) { return Opened(OpenSystemEffectEditor(nullptr, bus, slot, host)); }
   TEffectSlot TrackSlot(int t, int s) {
     TEffectSlot out;
     host.project.GetATrackEffect(t, s, out);
@@ -269,6 +272,83 @@ TEST_F(SlotEditorTest, CancelWritesTheSlotBackAndAPlugInSlotOpensAsNoEffect) {
   EXPECT_EQ(TrackSlot(0, 3).EffectType, EFX_NONE);
 }
 
+// The plug-in a live editor was opened on is shown as "No effect" and stays in
+// the slot until the user writes: the follow tick must not take it for a
+// plug-in that has just arrived and close the window under the user (nor
+// under a caller that still holds the editor, as the test above does).
+TEST_F(SlotEditorTest, AnEditorOpenedOnAPlugInSlotStaysOpenUntilAnotherPlugInArrives) {
+  TEffectSlot plug = Slot(EFX_PLUGIN, 1);
+  plug.Plug.Name = "Nothing|Not loaded";
+  TEffectSlot other = plug;
+  other.Plug.Name = "Other|Not loaded either";
+  enum class Then { kNothing, kUserChoosesAType, kElsewhereBuiltIn, kElsewhereOtherPlugIn };
+  struct Case {
+    bool system;
+    Then then;
+    bool closesOnAPlugIn;  // the slot then gets a plug-in (the one opened on)
+  };
+  const Case cases[] = {
+      {false, Then::kNothing, false},
+      {true, Then::kNothing, false},
+      {false, Then::kUserChoosesAType, true},
+      {true, Then::kUserChoosesAType, true},
+      {false, Then::kElsewhereBuiltIn, true},
+      {true, Then::kElsewhereBuiltIn, true},
+      {false, Then::kElsewhereOtherPlugIn, true},
+      {true, Then::kElsewhereOtherPlugIn, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "system " << c.system << ", case " << static_cast<int>(c.then));
+    auto store = [&](const TEffectSlot& s) {
+      if (c.system)
+        host.project.SetBusEffect(2, 1, s);
+      else
+        host.project.SetATrackEffect(0, 3, s);
+    };
+    auto read = [&] { return c.system ? BusSlot(2, 1) : TrackSlot(0, 3); };
+    const int32_t type = c.system ? kReverb : kGate;
+    store(plug);
+    TEffectSlotEditor* e = c.system ? static_cast<TEffectSlotEditor*>(OpenSE(2, 1)) : OpenIE(0, 3);
+    ASSERT_NE(e, nullptr);
+    const vcl::HWND handle = e->Handle();
+    auto open = [handle] { return vcl::FindControl(handle) != nullptr; };
+    // Ticks in the order a slow machine runs them: right after the opening.
+    e->Ti_CheckPlayingTimer(e);
+    kit::ProcessEvents();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(e->Co_IE->ItemIndex(), 0);
+    EXPECT_EQ(read().EffectType, EFX_PLUGIN);  // nothing written yet
+    switch (c.then) {
+      case Then::kNothing: break;
+      case Then::kUserChoosesAType: Choose(e, type); break;
+      case Then::kElsewhereBuiltIn: store(Slot(type, 1)); break;
+      case Then::kElsewhereOtherPlugIn: store(other); break;
+    }
+    e->Ti_CheckPlayingTimer(e);
+    kit::ProcessEvents();
+    if (c.then == Then::kElsewhereOtherPlugIn) {
+      EXPECT_FALSE(open());
+      continue;
+    }
+    ASSERT_TRUE(open());
+    if (c.then != Then::kNothing) {
+      EXPECT_EQ(e->Co_IE->ItemIndex(), e->Types().CodeToIndex(type) + 1);
+      EXPECT_EQ(read().EffectType, type);
+    }
+    // The running timer as well.
+    EXPECT_FALSE(kit::RunUntil([&] { return !open(); }, 100));
+    if (!c.closesOnAPlugIn) {
+      e->Bu_CancelClick(e);
+      kit::ProcessEvents();
+      EXPECT_FALSE(open());
+      EXPECT_EQ(read().EffectType, EFX_NONE);
+      continue;
+    }
+    store(plug);
+    EXPECT_TRUE(kit::RunUntil([&] { return !open(); }));
+  }
+}
+
 TEST_F(SlotEditorTest, TheLiveEditorFollowsItsSlotAndClosesWhenTheTrackGoes) {
   host.project.SetATrackEffect(4, 0, Slot(kGate, 1, {-600, 10, 30}));
   TFo_IE* e = OpenIE(4, 0);
@@ -314,7 +394,11 @@ TEST_F(SlotEditorTest, SystemEditorCaptionsAndDrylevelFollowTheOutput) {
   bus->Bu_StoreClick(bus);
   EXPECT_EQ(host.ini.ReadString("EFX", "SEBig", "").substr(0, 8), "00001000");
   Close(bus);
+  // The live editor of a track that does not exist closes at its first tick:
+  // the track is there first, as the windows that open it make sure.
+  host.project.SetATrackEffect(0, 0, Slot(EFX_NONE, 0));
   TFo_IE* ie = OpenIE(0, 0);
+  ASSERT_NE(ie, nullptr);
   EXPECT_EQ(ie->Co_Preset->Items()->Count(), 0);
   Close(ie);
 }
