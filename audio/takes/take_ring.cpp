@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/os/safe_file.h"
 
 namespace tw {
 
@@ -124,6 +127,17 @@ bool TAudioRecFile::Destroy() {
     // that failed past a hole) is not counted as on it.
     const int64_t size = file_.Size();
     if (size >= 0 && size < fileBytes_) fileBytes_ = size;
+    // The take reaches the disk before it is handed over as done: a project
+    // saved after the recording must not name a take that a power cut then
+    // loses, and a disk that fails late (full, gone) says so here.
+    if (!writeFailed_) {
+      int error = SafeFileFault::At(SafeFileStep::kSync);
+      if (error == 0 && ::fdatasync(file_.Fd()) != 0) error = errno;
+      if (error != 0) {
+        writeFailed_ = true;
+        ok = false;
+      }
+    }
     ok = file_.Close() && ok;
   }
   ring_.reset();

@@ -49,8 +49,8 @@ class TAudioRecFile {
   // dropped between them, and frees their room in the ring. False when the
   // file took less (the rest is lost and counted).
   bool Flush();
-  // Flushes, closes the file and frees the ring. False when a write or the
-  // close failed (now or before).
+  // Flushes, syncs the file to the disk, closes it and frees the ring. False
+  // when a write, the sync or the close failed (now or before).
   bool Destroy();
 
   bool IsOpen() const { return file_.IsOpen(); }

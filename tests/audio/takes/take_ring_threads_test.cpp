@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/takes/audio_recorder.h"
 #include "audio/takes/take_ring.h"
+#include "platform/os/safe_file.h"
 #include "platform/rt/busy_gate.h"
 #include "tests/audio/mix_fakes.h"
 #include "tests/support/file_size_limit.h"
@@ -236,6 +239,24 @@ TEST(TakeRing, DroppedBlocksLeaveTheirSilenceWhereTheyWere) {
     const std::string file = ReadFile(home.File("full.WAF"));
     EXPECT_EQ(take.FileBytes(), static_cast<int64_t>(file.size()));
     EXPECT_EQ(file.substr(0, 4), "aaaa");
+  }
+}
+
+// The close syncs the take to the disk; a disk that fails only there makes
+// the close fail, and the bytes written stay counted as on the file.
+TEST(TakeRing, TheCloseSyncsTheTakeAndASyncThatFailsIsAFailure) {
+  for (const int error : {0, EIO, ENOSPC}) {
+    SCOPED_TRACE(error);
+    TempHome home;
+    TAudioRecFile take;
+    ASSERT_TRUE(take.Create(home.File("sync.WAF"), 64));
+    EXPECT_EQ(take.Put("abcdefgh", 8), 8);
+    std::optional<SafeFileFault> fault;
+    if (error != 0) fault.emplace(SafeFileStep::kSync, error);
+    EXPECT_EQ(take.Destroy(), error == 0);
+    EXPECT_EQ(take.WriteFailed(), error != 0);
+    EXPECT_EQ(take.FileBytes(), 8);
+    EXPECT_EQ(ReadFile(home.File("sync.WAF")), "abcdefgh");
   }
 }
 
