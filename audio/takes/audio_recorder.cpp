@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "audio/audio_project.h"
-#include "audio/samplefiles/sample_file_io.h"
+#include "audio/takes/take_entries.h"
 #include "core/playback/engine_state.h"
 #include "core/texts/log.h"
 
@@ -175,7 +175,8 @@ void AudioRecorder::ARecOpenTakes() {
       std::string name;
       for (int tries = 0; tries < kMaxNameTries; ++tries) {
         name = folder + "REC" + std::to_string(takeNumber_++) + ".WAF";
-        if (!FileExists(name)) break;
+        // A folder or a dangling link of the name would refuse the new file.
+        if (!NameTaken(name)) break;
         name.clear();
       }
       auto take = std::make_unique<TAudioRecFile>();

@@ -30,12 +30,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-// Whether anything (a file, a folder, a link, even a dangling one) has the name.
-bool NameTaken(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // Marks every live track with a region of the entry changed.
 void MarkTracksOfEntry(AudioProject& p, int index) {
   const TAEventList& events = p.Live().Events;
@@ -46,6 +40,11 @@ void MarkTracksOfEntry(AudioProject& p, int index) {
 }
 
 }  // namespace
+
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
 
 void SetAudioEntryName(AudioProject& p, int index, std::string_view name) {
   AudioEntryList& entries = p.Live().Entries;

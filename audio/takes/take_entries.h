@@ -11,6 +11,10 @@ namespace tw {
 
 class AudioProject;
 
+// Whether anything (a file, a folder, a link, even a dangling one) has the
+// name: a new take or a renamed one never goes there.
+bool NameTaken(const std::string& path);
+
 // Sets the entry's name (at most 255 bytes, code page 932 as stored); marks
 // every track with a region of the entry changed and publishes.
 void SetAudioEntryName(AudioProject& p, int index, std::string_view name);

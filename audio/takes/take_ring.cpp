@@ -20,7 +20,12 @@ bool TAudioRecFile::Create(const std::string& fileName, int32_t ringSize) {
   // A new file only: O_EXCL never follows a link or truncates what is there.
   int fd;
   do {
-    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (const int error = SafeFileFault::At(SafeFileStep::kCreate)) {
+      fd = -1;  // a test's refusing file system
+      errno = error;
+    } else {
+      fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   file_.Adopt(fd);

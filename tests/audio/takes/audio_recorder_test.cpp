@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "audio/takes/audio_recorder.h"
+#include "platform/os/safe_file.h"
 #include "tests/audio/mix_fakes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
@@ -89,6 +91,22 @@ TEST_F(RecorderTest, TakesGetTheFirstFreeNumbersAndTheirHeaders) {
   rec.ARecReset();
   EXPECT_EQ(rec.GetARecState(), kARecOpen);
   EXPECT_EQ(rec.TakeNumber(), 4);
+}
+
+// A folder or a dangling link that bears a take's name takes the number as a
+// file does: the slot records into the next free name.
+TEST_F(RecorderTest, AFolderOrADanglingLinkOfATakesNameIsPassedOver) {
+  std::filesystem::create_directory(home.Path() + "takes/REC0.WAF");
+  std::filesystem::create_symlink(home.Path() + "nowhere", home.Path() + "takes/REC1.WAF");
+  Arm({64});
+  rec.ARecOpenTakes();
+  EXPECT_TRUE(rec.Problems().empty());
+  EXPECT_EQ(rec.Slot(64).FileName, home.Path() + "takes/REC2.WAF");
+  const float x[] = {0.25f};
+  rec.RecordBusOutput(0, x, x, 1);
+  rec.ARecCloseTakes();
+  EXPECT_EQ(Take("REC2.WAF").size(), 10u);
+  EXPECT_FALSE(std::filesystem::exists(home.Path() + "nowhere")) << "the link is not followed";
 }
 
 TEST_F(RecorderTest, OpeningNeedsAnOpenRecorderOrAnOfflineMixdown) {
@@ -204,11 +222,12 @@ TEST_F(RecorderTest, NoiseShapingCarriesTheErrorToTheNextSample) {
 }
 
 TEST_F(RecorderTest, ASlotWhoseTakeCannotBeMadeRecordsNothingAndTheOthersRecord) {
-  // A dangling link takes the name REC0.WAF: the file "does not exist", yet
-  // it cannot be created without replacing the link.
-  ASSERT_EQ(::symlink((home.Path() + "nowhere/x").c_str(), (home.Path() + "takes/REC0.WAF").c_str()), 0);
+  // The file system refuses the first take (as it would refuse root).
   Arm({64, 65});
-  rec.ARecOpenTakes();
+  {
+    SafeFileFault refused(SafeFileStep::kCreate, EACCES, 0, 1);
+    rec.ARecOpenTakes();
+  }
   EXPECT_FALSE(rec.Slot(64).Active.load());
   EXPECT_TRUE(rec.Slot(64).FileName.empty());
   EXPECT_TRUE(rec.Slot(65).Active.load());
@@ -219,7 +238,7 @@ TEST_F(RecorderTest, ASlotWhoseTakeCannotBeMadeRecordsNothingAndTheOthersRecord)
   rec.RecordBusOutput(0, x, x, 2);
   rec.ARecCloseTakes();
   EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{16384, 16384}));
-  EXPECT_TRUE(std::filesystem::is_symlink(home.Path() + "takes/REC0.WAF"));
+  EXPECT_FALSE(std::filesystem::exists(home.Path() + "takes/REC0.WAF"));
   const auto done = rec.CollectFinishedTakes();
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].Slot, 65);
