@@ -17,6 +17,7 @@
 #include "platform/mm/wave_devices.h"
 #include "tests/audio/devices/asio_world.h"
 #include "tests/audio/devices/bridge_end.h"
+#include "tests/support/device_lookup.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using test::JackServer;
 using test::JackTestClient;
+using test::WaveOutNamed;
 
 constexpr int kCycles = 50;
 
@@ -132,18 +134,11 @@ void CountDone(WaveOutHandle*, uint32_t message, uintptr_t instance, uintptr_t, 
   if (message == WOM_DONE) reinterpret_cast<std::atomic<int>*>(instance)->fetch_add(1);
 }
 
-int FindJackOut() {
-  for (int d = 0; d < waveOutGetNumDevs(); ++d) {
-    if (waveOutGetDevName(d) == "JACK: system") return d;
-  }
-  return -1;
-}
-
 TEST(AudioDeviceThreads, AnRtAudioOutputOpensPlaysResetsAndClosesFiftyTimes) {
   JackServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
   AddSystemWaveDevices();
-  const int d = FindJackOut();
+  const int d = WaveOutNamed("JACK: system");
   ASSERT_GE(d, 0);
   constexpr int kBuffers = 4;
   constexpr int kFrames = 300;

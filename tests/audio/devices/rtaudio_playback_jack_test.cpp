@@ -16,6 +16,7 @@
 #include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/wave_devices.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/device_lookup.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
@@ -61,19 +62,13 @@ std::vector<int32_t> RenderRtOffline(int frames) {
   return out;
 }
 
-int FindDevice(const std::string& name) {
-  for (int d = 0; d < waveOutGetNumDevs(); ++d)
-    if (waveOutGetDevName(d) == name) return d;
-  return -1;
-}
-
 TEST(RtAudioPlaybackJack, EveryBufferTheDeviceTookEqualsTheRender) {
   constexpr int kSongFrames = 6 * kRate;
   const std::vector<int32_t> reference = RenderRtOffline(kSongFrames);
   JackServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
   AddSystemWaveDevices();
-  const int device = FindDevice("JACK: system");
+  const int device = WaveOutNamed("JACK: system");
   ASSERT_GE(device, 0);
   JackAudioClient capture("twcapture", 2, 0, 20 * kRate);
   ASSERT_TRUE(capture.Activate());

@@ -15,6 +15,7 @@
 #include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/wave_devices.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/device_lookup.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_server.h"
 
@@ -29,12 +30,8 @@ class JapaneseWaveDevice {
     client_ = std::make_unique<JackAudioClient>("録音機モニター", 2, 2, 0);
     if (!client_->Ok() || !client_->Activate()) return;
     AddSystemWaveDevices();
-    for (int d = 0; d < waveOutGetNumDevs(); ++d) {
-      if (waveOutGetDevName(d) == kJapaneseDeviceName) out_ = d;
-    }
-    for (int d = 0; d < waveInGetNumDevs(); ++d) {
-      if (waveInGetDevName(d) == kJapaneseDeviceName) in_ = d;
-    }
+    out_ = WaveOutNamed(kJapaneseDeviceName);
+    in_ = WaveInNamed(kJapaneseDeviceName);
   }
   ~JapaneseWaveDevice() { Close(); }
   JapaneseWaveDevice(const JapaneseWaveDevice&) = delete;

@@ -16,6 +16,7 @@
 #include "platform/mm/rtaudio_wave.h"
 #include "platform/mm/virtual_wave.h"
 #include "platform/mm/wave_devices.h"
+#include "tests/support/device_lookup.h"
 #include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
@@ -27,20 +28,8 @@ using test::FirstJackAudioPort;
 using test::JackAudioClient;
 using test::JackServer;
 using test::JackTestClient;
-
-int FindWaveOut(const std::string& name) {
-  for (int d = 0; d < waveOutGetNumDevs(); ++d) {
-    if (waveOutGetDevName(d) == name) return d;
-  }
-  return -1;
-}
-
-int FindWaveIn(const std::string& name) {
-  for (int d = 0; d < waveInGetNumDevs(); ++d) {
-    if (waveInGetDevName(d) == name) return d;
-  }
-  return -1;
-}
+using test::WaveInNamed;
+using test::WaveOutNamed;
 
 // What the callback of the program saw.
 struct RtCalls {
@@ -82,8 +71,8 @@ size_t Utf8Chars(const std::string& s) {
 }
 
 TEST_F(RtAudioWaveJack, TheServerIsListedAfterTheVirtualDevicesOnce) {
-  EXPECT_GE(FindWaveOut("JACK: system"), kVirtualWaveOutCount);
-  EXPECT_GE(FindWaveIn("JACK: system"), kVirtualWaveInCount);
+  EXPECT_GE(WaveOutNamed("JACK: system"), kVirtualWaveOutCount);
+  EXPECT_GE(WaveInNamed("JACK: system"), kVirtualWaveInCount);
   EXPECT_EQ(AddSystemWaveDevices(), 0) << "nothing new";
   for (int d = 0; d < waveOutGetNumDevs(); ++d) EXPECT_LE(Utf8Chars(waveOutGetDevName(d)), kWaveDeviceNameChars);
 }
@@ -130,7 +119,7 @@ TEST_F(RtAudioWaveJack, AJapaneseClientIsListedInWholeCharactersUpTo32) {
     ASSERT_TRUE(client.Ok());
     ASSERT_TRUE(client.Activate());
     AddSystemWaveDevices();
-    const int out = FindWaveOut(c.listed), in = FindWaveIn(c.listed);
+    const int out = WaveOutNamed(c.listed), in = WaveInNamed(c.listed);
     ASSERT_GE(out, 0);
     ASSERT_GE(in, 0);
     EXPECT_EQ(Utf8Chars(c.listed), std::min<size_t>(32, Utf8Chars(std::string("JACK: ") + c.client)));
@@ -141,7 +130,7 @@ TEST_F(RtAudioWaveJack, AJapaneseClientIsListedInWholeCharactersUpTo32) {
 }
 
 TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
-  const int d = FindWaveOut("JACK: system");
+  const int d = WaveOutNamed("JACK: system");
   ASSERT_GE(d, 0);
   // Six buffers of 1000 frames: buffer b holds the value (b + 1) * 1000 on
   // both channels.
@@ -203,7 +192,7 @@ TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
 }
 
 TEST_F(RtAudioWaveJack, AnInputFillsItsBuffersInOrder) {
-  const int d = FindWaveIn("JACK: system");
+  const int d = WaveInNamed("JACK: system");
   ASSERT_GE(d, 0);
   JackAudioClient player("twplayer", 0, 1, 0);
   std::vector<float> tone(48000);

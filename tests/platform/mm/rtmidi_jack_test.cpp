@@ -12,6 +12,7 @@
 
 #include "platform/mm/midi_devices.h"
 #include "platform/mm/rtmidi_devices.h"
+#include "tests/support/device_lookup.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
 
@@ -21,20 +22,9 @@ namespace {
 using test::CapturedMidi;
 using test::JackServer;
 using test::JackTestClient;
+using test::MidiInNamed;
+using test::MidiOutNamed;
 
-int FindOut(const std::string& name) {
-  for (int d = 0; d < midiOutGetNumDevs(); ++d) {
-    if (midiOutGetDevName(d) == name) return d;
-  }
-  return -1;
-}
-
-int FindIn(const std::string& name) {
-  for (int d = 0; d < midiInGetNumDevs(); ++d) {
-    if (midiInGetDevName(d) == name) return d;
-  }
-  return -1;
-}
 
 // F0, n - 2 data bytes counting up from seed, F7.
 std::vector<uint8_t> SysEx(size_t n, uint8_t seed) {
@@ -85,15 +75,15 @@ class RtMidiJack : public ::testing::Test {
 };
 
 TEST_F(RtMidiJack, TheServersPortsAndOurOwnAreListedOnce) {
-  EXPECT_GE(FindOut("JACK: twtest:in"), 2) << "after the virtual devices";
-  EXPECT_GE(FindIn("JACK: twtest:out"), 2);
-  EXPECT_GE(FindOut("JACK: Tonwerk out"), 0);
-  EXPECT_GE(FindIn("JACK: Tonwerk in"), 0);
+  EXPECT_GE(MidiOutNamed("JACK: twtest:in"), 2) << "after the virtual devices";
+  EXPECT_GE(MidiInNamed("JACK: twtest:out"), 2);
+  EXPECT_GE(MidiOutNamed("JACK: Tonwerk out"), 0);
+  EXPECT_GE(MidiInNamed("JACK: Tonwerk in"), 0);
   EXPECT_EQ(AddSystemMidiDevices(), 0) << "nothing new";
 }
 
 TEST_F(RtMidiJack, OutputFromSeveralThreadsArrivesIntact) {
-  const int d = FindOut("JACK: twtest:in");
+  const int d = MidiOutNamed("JACK: twtest:in");
   ASSERT_GE(d, 0);
   MidiOutHandle* h = midiOutOpen(d);
   ASSERT_NE(h, nullptr);
@@ -150,7 +140,7 @@ void CollectInput(MidiInHandle*, uint32_t message, uintptr_t instance, uintptr_t
 }
 
 TEST_F(RtMidiJack, InputComesThroughTheCallbackWithSysExInTheProgramsBuffers) {
-  const int d = FindIn("JACK: twtest:out");
+  const int d = MidiInNamed("JACK: twtest:out");
   ASSERT_GE(d, 0);
   InputLog log;
   std::array<std::array<uint8_t, 256>, 4> data{};
@@ -225,7 +215,7 @@ void WaitForCycles(MidiInHandle*, uint32_t message, uintptr_t instance, uintptr_
 }
 
 TEST_F(RtMidiJack, AHandlerThatWaitsHoldsUpNoCycleOfTheServer) {
-  const int d = FindIn("JACK: twtest:out");
+  const int d = MidiInNamed("JACK: twtest:out");
   ASSERT_GE(d, 0);
   WaitingHandler w;
   w.client = client.get();
@@ -246,8 +236,8 @@ TEST_F(RtMidiJack, AHandlerThatWaitsHoldsUpNoCycleOfTheServer) {
 }
 
 TEST_F(RtMidiJack, APortThatWentAwayDoesNotOpen) {
-  const int out = FindOut("JACK: twtest:in");
-  const int in = FindIn("JACK: twtest:out");
+  const int out = MidiOutNamed("JACK: twtest:in");
+  const int in = MidiInNamed("JACK: twtest:out");
   ASSERT_GE(out, 0);
   ASSERT_GE(in, 0);
   client.reset();
@@ -255,7 +245,7 @@ TEST_F(RtMidiJack, APortThatWentAwayDoesNotOpen) {
   InputLog log;
   EXPECT_EQ(midiInOpen(in, &CollectInput, reinterpret_cast<uintptr_t>(&log)), nullptr);
   // Our own ports need nobody to connect to.
-  MidiOutHandle* own = midiOutOpen(FindOut("JACK: Tonwerk out"));
+  MidiOutHandle* own = midiOutOpen(MidiOutNamed("JACK: Tonwerk out"));
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(midiOutShortMsg(own, 0x90));
   midiOutClose(own);
