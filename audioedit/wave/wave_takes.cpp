@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "audio/samplefiles/flex_file_buf.h"
 #include "audio/samplefiles/sample_file_io.h"
@@ -284,6 +286,30 @@ WaveEditResult WaveRewriteBlocks(WaveTakes& t, int32_t s, int32_t e, const WaveP
   return w.Finish(e);
 }
 
+// The clip files in folder of channels above channels (left by a Cut or
+// Copy of more channels), in channel order.
+std::vector<std::string> WaveClipFilesAbove(const std::string& folder, int channels) {
+  std::vector<std::pair<long, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    constexpr std::string_view kHead = "Clip", kTail = ".wa~";
+    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) || !name.ends_with(kTail)) continue;
+    const std::string digits = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    if (digits.size() > 9 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+      continue;
+    }
+    const long c = std::stol(digits);
+    if (c > channels) found.emplace_back(c, folder + name);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& f : found) names.push_back(std::move(f.second));
+  return names;
+}
+
 WaveEditResult WaveOpenClip(TFlexFileBuf& clip, const std::string& folder, int channels, int32_t& frames) {
   frames = WaveClipFrames(folder, channels);
   if (frames < 0) return WaveEditResult::SourceFailed;
@@ -304,15 +330,16 @@ std::vector<std::string> WaveClipWorkFiles(const std::string& folder, int channe
 // every channel or none. Place moves the clip files there aside (under the
 // names WaveUndoTempName gives), then each work file to its clip name; a
 // rename that fails puts every file back, so the clip never mixes channels
-// of two commands. The clip before waits aside until Keep drops it; an
-// exchange ended without Keep (the command failed after the clip went in
-// place) puts it back. The work files never outlive the exchange.
+// of two commands. The clip files of channels above the new clip's (a clip
+// of more channels before) go aside with the others: the clip then holds
+// exactly the channels of this command. The clip before waits aside until
+// Keep drops it; an exchange ended without Keep (the command failed after
+// the clip went in place) puts it back. The work files never outlive the
+// exchange.
 class WaveClipExchange {
  public:
   WaveClipExchange(const std::string& folder, int channels)
-      : names_(WaveClipFiles(folder, channels)),
-        work_(WaveClipWorkFiles(folder, channels)),
-        aside_(names_.size()) {}
+      : folder_(folder), names_(WaveClipFiles(folder, channels)), work_(WaveClipWorkFiles(folder, channels)) {}
   ~WaveClipExchange() {
     if (!kept_) Restore();
     for (const std::string& w : work_) WaveRemove(w);
@@ -322,13 +349,17 @@ class WaveClipExchange {
 
   // False, with the clip before in place, when a rename failed.
   bool Place() {
+    const size_t own = work_.size();
+    names_.resize(own);
+    for (std::string& above : WaveClipFilesAbove(folder_, static_cast<int>(own))) names_.push_back(std::move(above));
+    aside_.assign(names_.size(), std::string());
     for (size_t c = 0; c < names_.size(); ++c) {
       if (!FileExists(names_[c])) continue;
       const std::string aside = WaveUndoTempName(names_[c]);
       if (!RenameFile(names_[c], aside)) return Restore();
       aside_[c] = aside;
     }
-    for (size_t c = 0; c < names_.size(); ++c) {
+    for (size_t c = 0; c < own; ++c) {
       if (!RenameFile(work_[c], names_[c])) return Restore();
       placed_ = c + 1;
     }
@@ -346,7 +377,7 @@ class WaveClipExchange {
   // Puts the clip before back (a channel that had none loses the new one);
   // false, for Place.
   bool Restore() {
-    for (size_t c = names_.size(); c-- > 0;) {
+    for (size_t c = aside_.size(); c-- > 0;) {
       if (!aside_[c].empty()) {
         if (RenameFile(aside_[c], names_[c])) aside_[c].clear();
       } else if (c < placed_) {
@@ -357,7 +388,8 @@ class WaveClipExchange {
     return false;
   }
 
-  std::vector<std::string> names_;
+  std::string folder_;
+  std::vector<std::string> names_;  // the clip files: this command's channels, then those above
   std::vector<std::string> work_;
   std::vector<std::string> aside_;  // where each clip file before waits
   size_t placed_ = 0;               // channels whose new clip file is in place
@@ -427,6 +459,9 @@ int32_t WaveClipFrames(const std::string& folder, int channels) {
   WaveTakes clip;
   clip.files = WaveClipFiles(folder, channels);
   if (channels <= 0 || !ReadWaveTakes(clip)) return -1;
+  // A clip of more channels is refused whole: its first channels alone are
+  // not what was cut or copied.
+  if (!WaveClipFilesAbove(folder, channels).empty()) return -1;
   return clip.frames;
 }
 

@@ -49,7 +49,9 @@ bool ReadWaveTakes(WaveTakes& takes);
 
 // The clip files of channels channels in folder (which ends in "/" or is "").
 std::vector<std::string> WaveClipFiles(const std::string& folder, int channels);
-// The frames of the clip files; -1 when any is missing or they disagree.
+// The frames of the clip files; -1 when any is missing, they disagree, or
+// the clip holds more channels (a clip file of a higher channel is there).
+// A Cut or Copy leaves exactly its own channels' clip files.
 int32_t WaveClipFrames(const std::string& folder, int channels);
 
 // The edit commands; s .. e is the range (frames, s <= e <= takes.frames).

@@ -390,39 +390,145 @@ TEST_F(WaveTakesTest, ARenameThatFailsDuringTheCommitLeavesTakesAndPreviousUndo)
   }
 }
 
+// The clip holds the channels of the last Cut or Copy and no others: after
+// a clip of more channels, the clip files above go, so that a Paste, Merge
+// or Insert into takes of the earlier count never pairs the new channels
+// with the old ones (the ranges are equally long, so nothing else would
+// tell them apart). A clip of another count than the takes' is refused and
+// the takes stay as they were.
+TEST_F(WaveTakesTest, TheClipHoldsOnlyTheChannelsOfTheLastCutOrCopy) {
+  constexpr int kFrames = 3000;
+  constexpr int32_t s = 500, e = 1500;
+  struct Case {
+    const char* name;
+    int firstChannels;
+    int channels;  // of the second command, the one the clip holds
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"stereo cut, then mono cut", 2, 1, true},
+      {"stereo copy, then mono copy", 2, 1, false},
+      {"three channels, then mono", 3, 1, true},
+      {"mono cut, then stereo cut", 1, 2, true},
+      {"stereo, then stereo", 2, 2, true},
+      {"mono, then mono", 1, 1, false},
+  };
+  auto takes = [&](int channels, unsigned seed) {
+    std::vector<Samples> v;
+    for (int c = 0; c < channels; ++c) v.push_back(Noise(kFrames, seed + static_cast<unsigned>(c)));
+    return v;
+  };
+  auto command = [&](bool cut) {
+    return cut ? WaveCut(t, s, e, clip(), 44100, {}) : WaveCopy(t, s, e, clip(), 44100, {});
+  };
+  using Op = WaveEditResult (*)(WaveTakes&, int32_t, const std::string&, const WaveProgress&);
+  const std::vector<std::pair<const char*, Op>> ops = {
+      {"paste", WavePaste}, {"merge", WaveMerge}, {"insert", WaveInsert}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(clip());
+    std::filesystem::create_directories(clip());
+    Make(takes(c.firstChannels, 10));
+    ASSERT_EQ(command(c.cut), WaveEditResult::Done);
+    Make(takes(c.channels, 20));
+    std::vector<Samples> cut;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      const Samples whole = Ch(ch);
+      cut.push_back(Samples(whole.begin() + s, whole.begin() + e));
+    }
+    ASSERT_EQ(command(c.cut), WaveEditResult::Done);
+    std::set<std::string> want;
+    for (int ch = 1; ch <= c.channels; ++ch) want.insert("Clip" + std::to_string(ch) + ".wa~");
+    EXPECT_EQ(FolderFiles(clip()), want) << "only the channels of the last command";
+    for (int count = 1; count <= 3; ++count) {
+      EXPECT_EQ(WaveClipFrames(clip(), count), count == c.channels ? e - s : -1) << count << " channels";
+    }
+    for (int into = 1; into <= 2; ++into) {
+      for (const auto& [opName, op] : ops) {
+        SCOPED_TRACE(std::string(opName) + " into " + std::to_string(into) + " channels");
+        t = WaveTakes();
+        Make(takes(into, 30));
+        const std::vector<Samples> before = [&] {
+          std::vector<Samples> v;
+          for (int ch = 0; ch < into; ++ch) v.push_back(Ch(ch));
+          return v;
+        }();
+        const WaveEditResult r = op(t, 100, clip(), {});
+        if (into != c.channels) {
+          EXPECT_EQ(r, WaveEditResult::SourceFailed) << "a clip of another channel count";
+          for (int ch = 0; ch < into; ++ch) EXPECT_EQ(Ch(ch), before[static_cast<size_t>(ch)]);
+          EXPECT_EQ(t.undo, std::vector<std::string>(static_cast<size_t>(into))) << "no edit made";
+          continue;
+        }
+        ASSERT_EQ(r, WaveEditResult::Done);
+        if (op == WavePaste || op == WaveInsert) {
+          for (int ch = 0; ch < into; ++ch) {
+            const Samples now = Ch(ch);
+            EXPECT_EQ(Samples(now.begin() + 100, now.begin() + 100 + (e - s)), cut[static_cast<size_t>(ch)]);
+          }
+        }
+        WaveDeleteUndo(t);
+      }
+    }
+  }
+}
+
 // Cut and Copy exchange the clip whole or not at all. The sweep fails the
 // n-th rename of the command, n = 0, 1, ... until it gets through: putting
-// the clip before aside, putting a channel of the new clip in place, or (Cut)
-// exchanging the takes once the clip is in place. Each failed command leaves
-// every channel of the clip before (none when there was none), and a Cut
-// leaves the takes and their undo copies.
+// the clip before aside (with the files of channels above the command's
+// when the clip before had more), putting a channel of the new clip in
+// place, or (Cut) exchanging the takes once the clip is in place. Each
+// failed command leaves every channel of the clip before (none when there
+// was none), and a Cut leaves the takes and their undo copies.
 TEST_F(WaveTakesTest, ARenameThatFailsAnywhereLeavesTheClipBeforeWhole) {
   constexpr int kFrames = 6000;
   constexpr int32_t s = 1000, e = 3000;
   struct Case {
     const char* name;
     bool cut;
-    bool clipBefore;
-    int renames;  // the renames of the command, each failed once
+    int channels;        // of the takes cut or copied
+    int clipBefore;      // channels of the clip before, 0 none
+    int renames;         // the renames of the command, each failed once
   };
+  // A copy: each clip file before aside, each new one in place; a cut adds
+  // its undo copies aside and two renames per channel.
   const std::vector<Case> cases = {
-      {"copy over a clip", false, true, 4},  // two files aside, two in place
-      {"copy, no clip before", false, false, 2},
-      {"cut over a clip", true, true, 10},  // and two undo copies aside, two renames per channel
-      {"cut, no clip before", true, false, 8},
+      {"copy over a clip", false, 2, 2, 4},
+      {"copy, no clip before", false, 2, 0, 2},
+      {"cut over a clip", true, 2, 2, 10},
+      {"cut, no clip before", true, 2, 0, 8},
+      {"mono copy over a stereo clip", false, 1, 2, 3},
+      {"mono cut over a stereo clip", true, 1, 2, 6},
+      {"mono cut over a clip of three", true, 1, 3, 7},
+      {"stereo copy over a mono clip", false, 2, 1, 3},
+      {"stereo cut over a mono clip", true, 2, 1, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(clip());
     std::filesystem::create_directories(clip());
-    Make({Noise(kFrames, 11), Noise(kFrames, 12)});
+    if (c.clipBefore > 0) {
+      WaveTakes before;
+      for (int ch = 0; ch < c.clipBefore; ++ch) {
+        before.files.push_back(home.File("before" + std::to_string(ch) + ".WAF"));
+        WriteTake(before.files.back(), Noise(kFrames, 20 + static_cast<unsigned>(ch)));
+      }
+      ASSERT_TRUE(ReadWaveTakes(before));
+      ASSERT_EQ(WaveCopy(before, 100, 600, clip(), 44100, {}), WaveEditResult::Done);
+    }
+    t = WaveTakes();
+    std::vector<Samples> channels;
+    for (int ch = 0; ch < c.channels; ++ch) channels.push_back(Noise(kFrames, 11 + static_cast<unsigned>(ch)));
+    Make(channels);
     ASSERT_EQ(WaveInvert(t, 0, 10, {}), WaveEditResult::Done) << "undo copies to keep";
-    if (c.clipBefore) ASSERT_EQ(WaveCopy(t, 100, 600, clip(), 44100, {}), WaveEditResult::Done);
-    const std::vector<std::string> clipNames = WaveClipFiles(clip(), 2);
-    const Samples take0 = Ch(0), take1 = Ch(1);
-    const Samples undo0 = ReadTake(t.undo[0]), undo1 = ReadTake(t.undo[1]);
+    std::vector<Samples> takes, undo, clipBefore;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      takes.push_back(Ch(ch));
+      undo.push_back(ReadTake(t.undo[static_cast<size_t>(ch)]));
+    }
+    const std::vector<std::string> clipNamesBefore = WaveClipFiles(clip(), c.clipBefore);
+    for (const std::string& name : clipNamesBefore) clipBefore.push_back(ReadTake(name));
     const std::vector<std::string> undoNames = t.undo;
-    const Samples clip0 = ReadTake(clipNames[0]), clip1 = ReadTake(clipNames[1]);
     const std::set<std::string> files = FolderFiles(home.Path()), clipFiles = FolderFiles(clip());
     auto command = [&] {
       return c.cut ? WaveCut(t, s, e, clip(), 44100, {}) : WaveCopy(t, s, e, clip(), 44100, {});
@@ -439,22 +545,33 @@ TEST_F(WaveTakesTest, ARenameThatFailsAnywhereLeavesTheClipBeforeWhole) {
       SCOPED_TRACE("rename " + std::to_string(n) + " failed");
       ASSERT_EQ(r, WaveEditResult::DestFailed);
       ASSERT_EQ(FolderFiles(clip()), clipFiles) << "no work file left, none lost";
-      ASSERT_EQ(ReadTake(clipNames[0]), clip0) << "every channel of the clip before";
-      ASSERT_EQ(ReadTake(clipNames[1]), clip1);
-      ASSERT_EQ(Ch(0), take0);
-      ASSERT_EQ(Ch(1), take1);
+      for (size_t ch = 0; ch < clipNamesBefore.size(); ++ch) {
+        ASSERT_EQ(ReadTake(clipNamesBefore[ch]), clipBefore[ch]) << "every channel of the clip before";
+      }
+      if (c.clipBefore > 0) {
+        ASSERT_EQ(WaveClipFrames(clip(), c.clipBefore), 500);
+      }
       ASSERT_EQ(t.frames, kFrames);
       ASSERT_EQ(t.undo, undoNames);
-      ASSERT_EQ(ReadTake(t.undo[0]), undo0);
-      ASSERT_EQ(ReadTake(t.undo[1]), undo1);
+      for (int ch = 0; ch < c.channels; ++ch) {
+        ASSERT_EQ(Ch(ch), takes[static_cast<size_t>(ch)]);
+        ASSERT_EQ(ReadTake(t.undo[static_cast<size_t>(ch)]), undo[static_cast<size_t>(ch)]);
+      }
       ASSERT_EQ(FolderFiles(home.Path()), files);
     }
     ASSERT_EQ(r, WaveEditResult::Done);
     EXPECT_EQ(failed, c.renames);
-    EXPECT_EQ(ReadTake(clipNames[0]), Samples(take0.begin() + s, take0.begin() + e));
-    EXPECT_EQ(ReadTake(clipNames[1]), Samples(take1.begin() + s, take1.begin() + e));
-    EXPECT_EQ(FolderFiles(clip()), (std::set<std::string>{"Clip1.wa~", "Clip2.wa~"})) << "the clip before is gone";
+    const std::vector<std::string> clipNames = WaveClipFiles(clip(), c.channels);
+    std::set<std::string> want;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      const Samples& take = takes[static_cast<size_t>(ch)];
+      EXPECT_EQ(ReadTake(clipNames[static_cast<size_t>(ch)]), Samples(take.begin() + s, take.begin() + e));
+      want.insert("Clip" + std::to_string(ch + 1) + ".wa~");
+    }
+    EXPECT_EQ(FolderFiles(clip()), want) << "the clip before is gone, every channel of it";
+    EXPECT_EQ(WaveClipFrames(clip(), c.channels), e - s);
     EXPECT_EQ(t.frames, c.cut ? kFrames - (e - s) : kFrames);
+    WaveDeleteUndo(t);
   }
 }
 
