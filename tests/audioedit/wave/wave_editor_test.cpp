@@ -282,6 +282,45 @@ TEST_F(WaveEditor, EditCommandsFromTheMainMenuWithUndoTwice) {
   EXPECT_FALSE(FileExists(undo));
 }
 
+// Windows of two channel counts share one clip. A mono Cut after a stereo
+// one leaves a mono clip: the stereo window can neither enable nor run a
+// Paste of it (the command as the main window's Edit menu routes it is
+// refused, and the takes stay), however long the old second channel was.
+TEST_F(WaveEditor, AMonoCutAfterAStereoCutIsNoStereoClip) {
+  TFo_WEdit* stereo = Open({{"l.WAF", EditorRamp(1000)}, {"r.WAF", EditorRamp(1000, 2001)}});
+  ASSERT_NE(stereo, nullptr);
+  TFo_WEdit* mono = Open({{"m.WAF", EditorRamp(1000, 5001)}});
+  ASSERT_NE(mono, nullptr);
+  stereo->SelStart = 100;
+  stereo->SelEnd = 200;
+  stereo->RunEditCommand(EditCommand::Cut, etWaveEditor);
+  EXPECT_EQ(AppStatus->AudioClipChannels, 2);
+  mono->SelStart = 10;
+  mono->SelEnd = 110;
+  mono->RunEditCommand(EditCommand::Cut, etWaveEditor);
+  EXPECT_EQ(AppStatus->AudioClipChannels, 1);
+  Tick(stereo);
+  Tick(mono);
+  EXPECT_FALSE(stereo->ME_Paste->Enabled());
+  EXPECT_TRUE(mono->ME_Paste->Enabled());
+  tk::TakeMessageBoxes();
+  const EditorSamples left = ReadTake16(home.File("l.WAF")), right = ReadTake16(home.File("r.WAF"));
+  stereo->SelStart = stereo->SelEnd = 0;
+  stereo->RunEditCommand(EditCommand::Paste, etWaveEditor);
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't open source file.");
+  EXPECT_EQ(ReadTake16(home.File("l.WAF")), left);
+  EXPECT_EQ(ReadTake16(home.File("r.WAF")), right);
+  EXPECT_EQ(stereo->UndoCode, 1) << "Undo still reverts the Cut";
+  // The mono window pastes its own clip.
+  mono->SelStart = mono->SelEnd = 0;
+  mono->RunEditCommand(EditCommand::Paste, etWaveEditor);
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  EXPECT_EQ(ReadTake16(home.File("m.WAF"))[0], 5011);
+  EXPECT_EQ(mono->UndoCode, 2);
+}
+
 TEST_F(WaveEditor, AReadErrorInTheMiddleOfAnEditSaysSoAndKeepsTheTake) {
   const EditorSamples v = EditorRamp(30000);
   TFo_WEdit* w = Open({{"rd.WAF", v}});
