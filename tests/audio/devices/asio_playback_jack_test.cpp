@@ -97,8 +97,11 @@ TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
   EXPECT_LE(worst, 1) << "at frame " << worstAt;
 }
 
-// Our outputs into our inputs: an armed track records what we play.
-TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) {
+// Our outputs into our inputs: an armed track records what we play. With
+// holdFiles, an edit holds the file service's pass off for two seconds in the
+// middle of the recording (the driver's thread goes on writing the input) and
+// the take's ring holds a sixth of a second: the take still loses nothing.
+void LoopbackTakeEqualsWhatWasPlayed(bool holdFiles) {
   JackServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
   JackAudioClient capture("twcapture", 1, 0, 8 * kRate);
@@ -119,10 +122,17 @@ TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) {
   const uint64_t cycles = capture.Cycles();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
   capture.StartCapture();
+  if (holdFiles) w.engine.Takes().SetFileBufSize(16384);
   w.engine.StartAudioRecording();
   ASSERT_EQ(w.shared.ARecState.load(), 2);
+  if (holdFiles) {
+    ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(kRate); }));
+    EditGuard edit(w.shared.ProjectBusy);
+    ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(3 * kRate); }));
+  }
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(4 * kRate); }));
   w.engine.FinishAudioRecording();
+  EXPECT_TRUE(w.engine.RecordingProblems().empty()) << w.engine.RecordingProblems()[0];
   ASSERT_GE(w.project.Live().Entries.Count(), 1) << "the take became an entry";
   const TAudioEntry& entry = w.project.Live().Entries.Get(w.project.Live().Entries.Count() - 1);
   EXPECT_EQ(entry.Bits, 16);
@@ -153,6 +163,12 @@ TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) {
     if (std::fabs(played[offset + i] * 32768.0 - take[i]) > 1.0) bad = i;
   EXPECT_EQ(bad, n) << "every sample within one step of " << n << "; offset " << offset
                     << (bad < n ? " take " + std::to_string(take[bad]) + " played " + std::to_string(played[offset + bad] * 32768.0) : "");
+}
+
+TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) { LoopbackTakeEqualsWhatWasPlayed(false); }
+
+TEST(AsioPlaybackJack, ALoopbackTakeLosesNothingWhileAnEditHoldsTheFileServiceOff) {
+  LoopbackTakeEqualsWhatWasPlayed(true);
 }
 
 // The server's period changes from 256 to 512 frames while the song plays:
