@@ -112,7 +112,13 @@ void AudioRecorder::ClearSlots() {
   EditGuard hold(gate_, "Timeout at ClearSlots()");
   WaitOutTakes("Timeout at ClearSlots()");
   for (auto& s : slots_) {
-    if (s.Take) s.Take->Destroy();
+    if (s.Take) {
+      // A recording that the engine's close cut short, not ended: its take
+      // is kept whole in the audio folder, yet becomes no entry; say where.
+      const bool ok = s.Take->Destroy();
+      Report("The engine closed during a recording: " + s.FileName + " kept without an entry" +
+             (ok ? "" : ", writing it failed"));
+    }
     s.Take.reset();
     s.FileName.clear();
     s.Track = -1;

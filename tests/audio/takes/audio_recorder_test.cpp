@@ -314,6 +314,29 @@ TEST_F(RecorderTest, AFailedWriteLeavesTheEntryWhatTheFileHolds) {
   EXPECT_NE(rec.Problems()[0].find("writing"), std::string::npos);
 }
 
+// The engine closes while the takes are still open (a recording never
+// ended): every take is flushed and kept whole in the audio folder, and the
+// problems name it; a pass that ended leaves nothing to report.
+TEST_F(RecorderTest, ClearingTheSlotsDuringARecordingKeepsTheTakesAndSaysSo) {
+  Arm({64, 65});
+  rec.ARecOpenTakes();
+  const float x[] = {0.5f, 0.5f};
+  rec.RecordBusOutput(0, x, x, 2);
+  rec.ClearSlots();
+  EXPECT_EQ(Samples16(Take("REC0.WAF")), (std::vector<int32_t>{16384, 16384}));
+  EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{16384, 16384}));
+  ASSERT_EQ(rec.Problems().size(), 2u);
+  EXPECT_NE(rec.Problems()[0].find("REC0.WAF kept without an entry"), std::string::npos);
+
+  f.engine.ARecState.store(kARecOpen);
+  Arm({64});
+  rec.ARecOpenTakes();
+  rec.RecordBusOutput(0, x, x, 2);
+  rec.ARecCloseTakes();
+  rec.ClearSlots();
+  EXPECT_TRUE(rec.Problems().empty());
+}
+
 TEST_F(RecorderTest, PeaksAreMeasuredWhileMeteringAndTakenByExchange) {
   Arm({0, 1, 64});
   const int16_t pcm[] = {-16384, 8192, 100, -200};
