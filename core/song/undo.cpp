@@ -120,6 +120,12 @@ void ResetUndoRing(Song& song) {
   st.UndoKindLocked = 0;
 }
 
-int LastUndoCodeToJoin(const Song& song) { return song.Edits.RedoAvail > 0 ? 0 : GetLastUndoCode(song); }
+int LastUndoCodeToJoin(const Song& song) {
+  // After an undo series, even one redone to its end, the redo anchor holds
+  // the present: an edit that joined the newest step would leave the anchor
+  // behind, and the next undo and redo would bring back the song without it.
+  const SongEditState& st = song.Edits;
+  return st.RedoAvail > 0 || st.RedoAnchorSaved ? 0 : GetLastUndoCode(song);
+}
 
 }  // namespace tw

@@ -113,6 +113,41 @@ TEST_F(Undo, TheFirstEventEditAfterAnUndoStoresItsOwnStep) {
   EXPECT_EQ(SongImage(song), edited) << "nothing to redo over the edit";
 }
 
+// An event edit after an undo series, whether its steps were redone or not,
+// stores a step of its own: undo then redo give back that edit.
+TEST_F(Undo, AnEventEditAfterUndoAndRedoIsKeptByTheNextRedo) {
+  struct Case {
+    const char* what;
+    int undos;
+    int redos;
+    int undoCount;  // after the edit
+  };
+  for (const Case& c : {Case{"no undo", 0, 0, 2}, Case{"undone, redone", 1, 1, 3},
+                        Case{"undone twice, redone twice", 2, 2, 3}, Case{"undone twice, redone once", 2, 1, 2},
+                        Case{"undone", 1, 0, 2}}) {
+    SCOPED_TRACE(c.what);
+    Song song{this};
+    test::AddTracks(song, 3, 3);
+    EDIT(song, SaveUndo(song, 41));
+    EDIT(song, song.SetEventData(-1, 3, 0, 10, 10, NoteOn(60, 100), 0, false));
+    for (int i = 0; i < c.undos; ++i) EDIT(song, UndoRedo(song, false));
+    for (int i = 0; i < c.redos; ++i) EDIT(song, UndoRedo(song, true));
+    const std::string before = SongImage(song);
+    EDIT(song, song.SetEventData(-1, 3, 480, 20, 20, NoteOn(64, 90), 0, false));
+    const std::string edited = SongImage(song);
+    EXPECT_EQ(GetUndoCount(song), c.undoCount);
+    EXPECT_EQ(GetLastUndoCode(song), undo_code::kEventEdit);
+    EDIT(song, UndoRedo(song, false));
+    if (c.undos == 0) {
+      EXPECT_EQ(song.GetEventCount(), 0) << "the second edit joined the first one's step";
+    } else {
+      EXPECT_EQ(SongImage(song), before);
+    }
+    EDIT(song, UndoRedo(song, true));
+    EXPECT_EQ(SongImage(song), edited) << "the redo anchor holds the edit";
+  }
+}
+
 TEST_F(Undo, LabelsAndTheirLock) {
   Song song{this};
   test::AddTracks(song, 3, 4);

@@ -1,0 +1,488 @@
+// Seeded property test of the MIDI edit operations against undo and redo:
+// from each seed an irregular song (overlapping notes, controllers, pitch
+// bends, pressure, SysEx and special events, tempo, meter and key changes,
+// solos, selections) takes a random run of the operations of the Edit menu
+// and the event dialogs. After every operation that stores an undo step, undo
+// must give back the song exactly as it was before it and redo exactly as it
+// was after it; the song's invariants hold after every call; now and then
+// several steps go back and forward at once. An operation that stores no
+// step must leave the song as it was, unless it only selects (or is a
+// quantize preview, which by design keeps no step).
+//
+// "Exactly" is the sequence file's bytes (headers, every event field with the
+// selected byte, the bank, the tempo, meter and key in force at the cursor)
+// without the song length, which edits only ever extend and undo does not
+// take back, plus the conductor maps seen through the tick and time
+// conversions and the solo count.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/edit/edit_operations.h"
+#include "core/edit/track_operations.h"
+#include "core/files/rwf_file.h"
+#include "core/ports/midi_scenes.h"
+#include "core/song/song_invariants.h"
+#include "core/song/song_model.h"
+#include "core/song/song_owner.h"
+#include "core/song/undo.h"
+#include "platform/os/byte_io.h"
+#include "tests/core/edit_test_support.h"
+
+namespace tw {
+namespace {
+
+// The owner of the test's songs: the real undo ring, random numbers from the
+// seeded generator, every output call a no-op.
+class RoundTripOwner : public SongOwner {
+ public:
+  explicit RoundTripOwner(std::mt19937& rng) : rng_(rng) {}
+  void SaveUndo(Song& song, int code) override { tw::SaveUndo(song, code); }
+  int LastUndoCode(const Song& song) override { return LastUndoCodeToJoin(song); }
+  int Random(int n) override { return n < 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+ private:
+  std::mt19937& rng_;
+};
+
+// What undo must give back (see the top of the file), and a readable form of
+// the headers and events for the failure message.
+struct RoundTripImage {
+  std::vector<uint8_t> bytes;
+  std::string text;
+  bool operator==(const RoundTripImage& o) const { return bytes == o.bytes; }
+};
+
+constexpr size_t kRoundTripTrackRecordBytes = 38;
+
+RoundTripImage TakeRoundTripImage(const Song& song) {
+  static const TDVDGroup scene;
+  ByteWriter w;
+  WriteRwf(w, song, SongFileTransport{}, scene);
+  std::vector<uint8_t> bytes = w.Data();
+  // Measures and end follow the event count; the song length is not undone.
+  int tracks = 0;
+  for (int t = 0; t < kTrackSlots; ++t) tracks += song.TrackExists(t) ? 1 : 0;
+  const size_t timing = 4 + 4 + 3 * 256 + 4 + tracks * kRoundTripTrackRecordBytes + 4;
+  EXPECT_LE(timing + 8, bytes.size());
+  std::fill(bytes.begin() + timing, bytes.begin() + timing + 8, 0);
+  // The scene is not the song's edit state.
+  bytes.resize(bytes.size() - kSceneDataBytes);
+  ByteWriter extra;
+  for (int64_t tick : {0, 1000, 3840, 7777, 20000, 50000}) extra.I64(song.TickToTime(tick));
+  for (int measure : {1, 2, 3, 5, 9, 17}) extra.I32(song.MBTToTick(measure, 1, 0));
+  extra.I32(song.GetSoloCount());
+  bytes.insert(bytes.end(), extra.Data().begin(), extra.Data().end());
+  return {std::move(bytes), test::SongImage(song)};
+}
+
+// The first line where two song images differ.
+std::string FirstImageDifference(const RoundTripImage& want, const RoundTripImage& got) {
+  std::istringstream a(want.text), b(got.text);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool ha = static_cast<bool>(std::getline(a, la));
+    const bool hb = static_cast<bool>(std::getline(b, lb));
+    if (!ha && !hb) return "headers and events equal; the tempo, meter, key, maps or solo count differ";
+    if (!ha || !hb || la != lb) {
+      return "line " + std::to_string(line) + ": want '" + (ha ? la : "<end>") + "', got '" + (hb ? lb : "<end>") + "'";
+    }
+  }
+}
+
+// Track and event selection.
+constexpr int kRoundTripLastTrack = 12;  // tracks 3..12 are used; 13 and 14 may be created
+
+class UndoRoundTripRun {
+ public:
+  explicit UndoRoundTripRun(uint32_t seed) : seed_(seed), rng_(seed), owner_(rng_), song_(&owner_) {}
+
+  int R(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool Chance(int percent) { return R(0, 99) < percent; }
+
+  void BuildSong() {
+    Song& s = song_;
+    s.SetTrackMute(kTempoTrack, Chance(50));
+    s.SetTrackMute(kMeterTrack, Chance(50));
+    const int last = R(5, kRoundTripLastTrack);
+    for (int t = kFirstMusicTrack; t <= last; ++t) {
+      if (Chance(15)) continue;  // gaps between tracks
+      s.CreateTrack(t);
+      s.SetTrackName(t, "Track " + std::to_string(t));
+      s.SetTrackChannel(t, R(0, 15));
+      if (Chance(20)) s.SetTrackSolo(t, true);
+      if (Chance(20)) s.SetTrackTranspose(t, static_cast<int16_t>(R(-12, 12)));
+    }
+    for (int i = 0; i < 6; ++i) {
+      s.SetSysExEntry(i, i % 3 == 0 ? kSysExDataKind : i % 3 == 1 ? kWaveFileKind : 1, "Entry " + std::to_string(i),
+                      std::string("\xF0\x43\x10\x4C", 4) + std::string(static_cast<size_t>(i), '\x01'));
+    }
+    TEventList events;
+    auto add = [&](int track, int tick, int gate, uint32_t message) {
+      if (!s.TrackExists(track) && track >= kFirstMusicTrack) return;
+      events.push_back({tick, gate, gate, message, static_cast<int16_t>(track), static_cast<uint8_t>(Chance(30))});
+    };
+    for (int t = kFirstMusicTrack; t <= last; ++t) {
+      const int n = R(5, 30);
+      for (int i = 0; i < n; ++i) {
+        const int tick = R(0, 8) == 0 ? R(0, 4) * 960 : R(0, 6 * 3840);  // some on the beat, some shared
+        const int channel = R(0, 15);
+        switch (R(0, 9)) {
+          case 0: case 1: case 2: case 3:  // notes, overlapping
+            add(t, tick, R(0, 3000), test::NoteOn(R(0, 127), R(1, 127), channel, R(0, 127)));
+            break;
+          case 4:
+            add(t, tick, 0, test::Control(R(0, 127), R(0, 127), channel));
+            break;
+          case 5: {
+            const int bend = R(0, 16383);
+            add(t, tick, 0, 0xE0u | channel | (bend & 0x7F) << 8 | (bend >> 7) << 16);
+            break;
+          }
+          case 6:
+            add(t, tick, 0, 0xA0u | channel | R(0, 127) << 8 | R(0, 127) << 16);
+            break;
+          case 7:
+            add(t, tick, 0, 0xD0u | channel | R(0, 127) << 8);
+            break;
+          case 8:
+            add(t, tick, 0, 0xC0u | channel | R(0, 127) << 8);
+            break;
+          default:
+            add(t, tick, R(0, 5), kSysExMessage);  // SysEx, wave file and text entries
+            break;
+        }
+      }
+    }
+    for (int i = 0; i < R(1, 5); ++i) add(kTempoTrack, R(0, 5) * 1920, R(40, 240), kTempoMessage);
+    for (int i = 0; i < R(0, 3); ++i) {
+      static constexpr int kMeters[] = {0x0404, 0x0304, 0x0608, 0x0202, 0x0508};
+      // Mostly at measure starts, now and then in the middle of one.
+      add(kMeterTrack, R(0, 5) * 3840 + (Chance(20) ? 960 : 0), kMeters[R(0, 4)], kMeterMessage);
+    }
+    for (int i = 0; i < R(0, 2); ++i) add(kKeyTrack, R(0, 5) * 3840, R(0, 14) << 8 | R(0, 1), kKeyMessage);
+    std::stable_sort(events.begin(), events.end(), [](const EventPack& a, const EventPack& b) { return a.Tick < b.Tick; });
+    s.InsertEvents(events, false);
+    s.CommitSongChanges();
+    RandomTrackSelection();
+    RandomMask();
+  }
+
+  void RandomTrackSelection() {
+    for (int t = 0; t < kTrackSlots; ++t) song_.SelectTrack(t, false);
+    for (int t = 0; t <= kRoundTripLastTrack + 2; ++t) {
+      if (Chance(t < kFirstMusicTrack ? 15 : 35)) song_.SelectTrack(t, true);
+    }
+  }
+  void RandomMask() {
+    std::array<uint8_t, kTrackSlots> mask{};
+    for (int t = 0; t <= kRoundTripLastTrack + 2; ++t) mask[t] = Chance(40) ? 1 : 0;
+    SetEditorTrackMask(song_, mask);
+  }
+  void RandomMeasureRange() {
+    const int first = R(1, 7);
+    song_.SetMeasureRange(first, first + R(0, 2));
+  }
+  int Scope() { return R(0, 2); }
+  int Kind() {
+    static constexpr int kKinds[] = {1, 7, 10, 64, kKindKeyPressure, kKindChannelPressure, kKindPitchBend};
+    return kKinds[R(0, 6)];
+  }
+
+  // One random operation; name says what it was. Returns what the check
+  // after it may expect of it.
+  enum class Effect { Edit, SelectionOnly, Preview };
+  Effect RandomOperation(std::string& name) {
+    Song& s = song_;
+    const bool anchorPending = s.Edits.RedoAnchorSaved != 0;
+    switch (R(0, 27)) {
+      case 0:
+        name = "DeleteSelectedEvents";
+        DeleteSelectedEvents(s);
+        return Effect::Edit;
+      case 1:
+        name = "CopySelectedEvents";
+        SetEventCopyRange(s, Chance(50) ? -1 : R(0, 8000), R(0, 20000));
+        CopySelectedEvents(s);
+        return Effect::Edit;
+      case 2:
+        name = "CutSelectedEvents";
+        CutSelectedEvents(s);
+        return Effect::Edit;
+      case 3: case 4: {
+        const bool merge = Chance(50);
+        name = merge ? "PasteEvents merge" : "PasteEvents";
+        SetInsertPosition(s, R(0, 6) * 960 + R(0, 1) * R(0, 959));
+        PasteEvents(s, merge);
+        return Effect::Edit;
+      }
+      case 5: {
+        const int scope = Scope();
+        const bool preview = !anchorPending && Chance(15);
+        name = "QuantizeNormal scope " + std::to_string(scope) + (preview ? " preview" : "");
+        QuantizeNormal(s, scope + (preview ? kScopePreview : 0), R(0, 4) == 0 ? 0 : 60 * R(1, 16), R(-150, 200),
+                       R(-200, 200), R(-100, 100), R(0, 60), Chance(50), 120 * R(0, 8), R(0, 100), R(-50, 50),
+                       R(-100, 100), R(0, 30));
+        return preview ? Effect::Preview : Effect::Edit;
+      }
+      case 6: {
+        const int scope = Scope();
+        name = "QuantizeGroove scope " + std::to_string(scope);
+        std::array<uint8_t, kGrooveTableSize> table{};
+        for (uint8_t& v : table) v = static_cast<uint8_t>(R(50, 150));
+        QuantizeGroove(s, scope, 4 * R(1, 8), R(1, 2), 240 * R(0, 2), R(0, 100), R(0, 100), R(0, 100), table);
+        return Effect::Edit;
+      }
+      case 7: {
+        const int scope = Scope();
+        name = "QuantizeNote scope " + std::to_string(scope);
+        auto axis = [&] { return NoteAxis{R(0, 127), R(0, 127), R(-300, 300), R(-300, 300), Chance(50)}; };
+        QuantizeNote(s, scope, axis(), NoteAxis{R(0, 960), R(0, 1920), R(-200, 200), R(-200, 200), Chance(40)}, axis(),
+                     axis());
+        return Effect::Edit;
+      }
+      case 8: {
+        const int scope = Scope();
+        name = "QuantizeChord scope " + std::to_string(scope);
+        QuantizeChord(s, scope, R(0, 40), R(-5, 10), R(-100, 100));
+        return Effect::Edit;
+      }
+      case 9: {
+        const int scope = Scope();
+        name = "ChangeNotes scope " + std::to_string(scope);
+        std::array<int, 5> modes{}, targets{}, strengths{};
+        for (int i = 0; i < 5; ++i) {
+          modes[i] = R(0, 4) + (Chance(30) ? 10 : 0);
+          targets[i] = R(-20, 140);
+          strengths[i] = R(0, 150);
+        }
+        modes[0] = Chance(50) ? 0 : 4;
+        targets[0] = modes[0] == 0 ? R(1, 16) : R(-3, 3);
+        ChangeNotes(s, scope, modes, targets, strengths);
+        return Effect::Edit;
+      }
+      case 10: {
+        const int scope = Scope();
+        name = "ChangeEvents scope " + std::to_string(scope);
+        ChangeEvents(s, scope, Kind(), R(0, 127), Kind(), R(0, 127), Chance(50), R(0, 16), R(0, 4) + (Chance(30) ? 10 : 0),
+                     R(-100, 200), R(0, 150));
+        return Effect::Edit;
+      }
+      case 11: {
+        const int kind = Chance(15) ? kKindTempo : Kind();
+        const int track = kind == kKindTempo ? kTempoTrack : R(kFirstMusicTrack, kRoundTripLastTrack + 2);
+        name = "CreateControlCurve track " + std::to_string(track);
+        const int v0 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
+        const int v1 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
+        // Switch 3 and above: the caller keeps the undo step (as a preview).
+        const int undoSwitch = anchorPending ? R(0, 2) : R(0, 3);
+        CreateControlCurve(s, kind, track, R(0, 15), R(0, 20000), R(0, 20000), v0, v1, R(0, 127), undoSwitch, R(0, 2),
+                           R(0, 200));
+        return undoSwitch >= 3 ? Effect::Preview : Effect::Edit;
+      }
+      case 12: {
+        const int kind = Chance(15) ? kKindTempo : Kind();
+        const int track = kind == kKindTempo ? kTempoTrack : R(kFirstMusicTrack, kRoundTripLastTrack + 2);
+        name = "CreateControlLfo track " + std::to_string(track);
+        const int undoSwitch = anchorPending ? R(0, 2) : R(0, 3);
+        CreateControlLfo(s, kind, track, R(0, 15), R(0, 20000), R(0, 20000), R(0, 6), R(0, 359),
+                         kind == kKindTempo ? 120 : 64, R(0, 128), R(0, 1920), R(0, 127), R(30, 480), undoSwitch);
+        return undoSwitch >= 3 ? Effect::Preview : Effect::Edit;
+      }
+      case 13:
+        name = "DeleteSelectedTracks";
+        DeleteSelectedTracks(s);
+        return Effect::Edit;
+      case 14:
+        name = "CopySelectedTracks";
+        CopySelectedTracks(s);
+        return Effect::Edit;
+      case 15:
+        name = "CutSelectedTracks";
+        CutSelectedTracks(s);
+        return Effect::Edit;
+      case 16: {
+        const bool merge = Chance(50);
+        name = merge ? "PasteTracks merge" : "PasteTracks";
+        PasteTracks(s, merge);
+        return Effect::Edit;
+      }
+      case 17:
+        name = "DeleteMeasureRange";
+        DeleteMeasureRange(s);
+        return Effect::Edit;
+      case 18:
+        name = "CopyMeasureRange";
+        CopyMeasureRange(s);
+        return Effect::Edit;
+      case 19:
+        name = "CutMeasureRange";
+        CutMeasureRange(s);
+        return Effect::Edit;
+      case 20: {
+        const bool merge = Chance(50);
+        name = merge ? "PasteMeasures merge" : "PasteMeasures";
+        SetRepeatPaste(s, Chance(50));
+        PasteMeasures(s, merge);
+        return Effect::Edit;
+      }
+      case 21: {
+        const int mode = R(0, 2);
+        name = "InsertDeleteTime " + std::to_string(mode);
+        InsertDeleteTime(s, mode);
+        return Effect::Edit;
+      }
+      case 22: case 23: {
+        // The event list's edit: a changed field, a moved or a new event.
+        const int count = s.GetEventCount();
+        const int index = count == 0 || Chance(20) ? -1 : R(0, count - 1);
+        int track = R(kFirstMusicTrack, kRoundTripLastTrack), tick = R(0, 20000), gate = R(0, 960), gate2 = gate, selected = 0;
+        uint32_t message = test::NoteOn(R(0, 127), R(1, 127), R(0, 15));
+        if (index >= 0) {
+          s.GetEventData(index, track, tick, gate, gate2, message, selected);
+          switch (R(0, 3)) {
+            case 0: tick = R(0, 20000); break;
+            case 1: gate = gate2 = R(0, 960); break;
+            case 2: if (track >= kFirstMusicTrack) track = R(kFirstMusicTrack, kRoundTripLastTrack + 2); break;
+            default: message = (message & ~0xFF00u) | static_cast<uint32_t>(R(0, 127)) << 8; break;
+          }
+        }
+        name = "SetEventData " + std::to_string(index);
+        s.SetEventData(index, track, tick, gate, gate2, message, selected, Chance(50));
+        return Effect::Edit;
+      }
+      case 24:
+        name = "select tracks";
+        RandomTrackSelection();
+        return Effect::SelectionOnly;
+      case 25:
+        name = "measure range, editor tracks";
+        RandomMeasureRange();
+        RandomMask();
+        return Effect::SelectionOnly;
+      case 26:
+        if (anchorPending) {
+          name = "nothing";
+          return Effect::SelectionOnly;
+        }
+        name = "select events";
+        if (Chance(20)) {
+          s.ClearEventSelection();
+        } else {
+          for (int i = 0; i < 4 && s.GetEventCount() > 0; ++i) s.SetEventSelected(R(0, s.GetEventCount() - 1), R(0, 1));
+        }
+        return Effect::Preview;
+      default:
+        name = "lock undo kind";
+        SetUndoKindLocked(s, Chance(30));
+        return Effect::SelectionOnly;
+    }
+  }
+
+  // Fails with the seed and the steps so far on the first broken promise.
+  void Run(int operations) {
+    BuildSong();
+    ASSERT_EQ(CheckSongInvariants(song_), "") << Where("the new song");
+    for (int op = 0; op < operations; ++op) {
+      const RoundTripImage before = TakeRoundTripImage(song_);
+      const int undoIndex = song_.Edits.UndoIndex;
+      const int joinCode = LastUndoCodeToJoin(song_);
+      std::string name;
+      const Effect effect = RandomOperation(name);
+      log_.push_back(name);
+      ASSERT_EQ(CheckSongInvariants(song_), "") << Where(name);
+      ASSERT_EQ(CheckSongInvariants(song_, kClipboardSlot), "") << Where(name + " (clipboard)");
+      const RoundTripImage after = TakeRoundTripImage(song_);
+      const bool stored = song_.Edits.UndoIndex != undoIndex;
+      const bool joined = !stored && name.starts_with("SetEventData") && joinCode == kEventEditUndoCode;
+      if (stored) {
+        history_.push_back(before);
+        if (history_.size() > static_cast<size_t>(kUndoSteps)) history_.pop_front();
+      } else if (!joined && effect == Effect::Edit) {
+        ASSERT_TRUE(after == before) << Where(name + " stored no undo step but changed the song: " +
+                                              FirstImageDifference(before, after));
+      }
+      if (stored || joined) {
+        ASSERT_NO_FATAL_FAILURE(CheckUndoRedo(name, after));
+      }
+      if (Chance(8)) {
+        ASSERT_NO_FATAL_FAILURE(UndoSeveral());
+      }
+    }
+  }
+
+ private:
+  std::string Where(const std::string& what) const {
+    std::string steps;
+    const size_t from = log_.size() > 8 ? log_.size() - 8 : 0;
+    for (size_t i = from; i < log_.size(); ++i) steps += "\n  " + std::to_string(i) + ": " + log_[i];
+    return "seed " + std::to_string(seed_) + ", " + what + "; last steps:" + steps;
+  }
+
+  void Expect(const RoundTripImage& want, const std::string& what) {
+    ASSERT_EQ(CheckSongInvariants(song_), "") << Where(what);
+    const RoundTripImage got = TakeRoundTripImage(song_);
+    ASSERT_TRUE(got == want) << Where(what + ": " + FirstImageDifference(want, got));
+  }
+
+  // One undo back to the state before the operation, one redo forward to
+  // the state after it.
+  void CheckUndoRedo(const std::string& name, const RoundTripImage& after) {
+    ASSERT_GT(GetUndoCount(song_), 0) << Where(name);
+    UndoRedo(song_, false);
+    ASSERT_NO_FATAL_FAILURE(Expect(history_.back(), "undo of " + name));
+    UndoRedo(song_, true);
+    ASSERT_NO_FATAL_FAILURE(Expect(after, "redo of " + name));
+  }
+
+  // k undos, each back one more step, then j redos forward; what is not
+  // redone stays undone and the next edit drops it.
+  void UndoSeveral() {
+    const int available = std::min<int>(GetUndoCount(song_), static_cast<int>(history_.size()));
+    if (available == 0) return;
+    const int k = R(1, available);
+    const int j = R(0, k);
+    std::vector<RoundTripImage> forward{TakeRoundTripImage(song_)};
+    log_.push_back("undo " + std::to_string(k) + ", redo " + std::to_string(j));
+    for (int i = 0; i < k; ++i) {
+      UndoRedo(song_, false);
+      ASSERT_NO_FATAL_FAILURE(Expect(history_.back(), "undo " + std::to_string(i + 1) + " of " + std::to_string(k)));
+      forward.push_back(history_.back());
+      history_.pop_back();
+    }
+    for (int i = 0; i < j; ++i) {
+      UndoRedo(song_, true);
+      history_.push_back(forward.back());
+      forward.pop_back();
+      ASSERT_NO_FATAL_FAILURE(Expect(forward.back(), "redo " + std::to_string(i + 1) + " of " + std::to_string(j)));
+    }
+  }
+
+  uint32_t seed_;
+  std::mt19937 rng_;
+  RoundTripOwner owner_;
+  Song song_;
+  std::deque<RoundTripImage> history_;  // the state before each undoable step, oldest first
+  std::vector<std::string> log_;
+};
+
+TEST(UndoRoundTrip, EveryEditUndoesAndRedoesExactly) {
+  static constexpr uint32_t kSeeds[] = {1, 7, 42, 1234, 20251, 99991};
+  for (uint32_t seed : kSeeds) {
+    UndoRoundTripRun run(seed);
+    run.Run(150);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace tw
