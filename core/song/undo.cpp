@@ -69,6 +69,10 @@ void UndoRedo(Song& song, bool redo) {
     ++st.UndoAvail;
     --st.RedoAvail;
     st.UndoIndex = Next(st.UndoIndex);
+    // The last redo brings back the anchor: the series is over, and the next
+    // undo stores the present again, with what changed since without a step
+    // of its own (an event edit that joined the newest step, a rename).
+    if (st.RedoAvail == 0) st.RedoAnchorSaved = 0;
   } else {
     if (st.UndoAvail <= 0) return;
     if (!st.RedoAnchorSaved) {
@@ -120,12 +124,6 @@ void ResetUndoRing(Song& song) {
   st.UndoKindLocked = 0;
 }
 
-int LastUndoCodeToJoin(const Song& song) {
-  // After an undo series, even one redone to its end, the redo anchor holds
-  // the present: an edit that joined the newest step would leave the anchor
-  // behind, and the next undo and redo would bring back the song without it.
-  const SongEditState& st = song.Edits;
-  return st.RedoAvail > 0 || st.RedoAnchorSaved ? 0 : GetLastUndoCode(song);
-}
+int LastUndoCodeToJoin(const Song& song) { return song.Edits.RedoAvail > 0 ? 0 : GetLastUndoCode(song); }
 
 }  // namespace tw

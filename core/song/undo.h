@@ -66,10 +66,9 @@ void ForgetUndoSteps(Song& song);
 void ResetUndoRing(Song& song);
 
 // The code of the newest undo step that an event edit may join
-// (SongOwner::LastUndoCode): 0 after an undo until the next step is stored
-// (while redo steps wait, and after they were all redone), so that the first
-// event edit after an undo stores a step of its own: it clears the redo steps
-// and the redo anchor instead of joining an older step behind the anchor.
+// (SongOwner::LastUndoCode): 0 while redo steps wait, so that the first event
+// edit after an undo stores a step of its own and clears the redo steps
+// instead of joining an older step.
 int LastUndoCodeToJoin(const Song& song);
 
 }  // namespace tw

@@ -10,10 +10,13 @@
 // quantize preview, which by design keeps no step).
 //
 // "Exactly" is the sequence file's bytes (headers, every event field with the
-// selected byte, the bank, the tempo, meter and key in force at the cursor)
-// without the song length, which edits only ever extend and undo does not
-// take back, plus the conductor maps seen through the tick and time
-// conversions and the solo count.
+// selected byte, the bank) without the song length, which edits only ever
+// extend and undo does not take back, and without the tempo, meter and key in
+// force, which follow the song position (undo keeps the position), plus the
+// conductor maps seen through the tick and time conversions and the solo
+// count. After every call the invariants hold, the values in force and the
+// maps are those a rebuild and a chase give, and no event at or after the
+// song position lies behind the player's cursor.
 
 #include <gtest/gtest.h>
 
@@ -69,20 +72,24 @@ RoundTripImage TakeRoundTripImage(const Song& song) {
   ByteWriter w;
   WriteRwf(w, song, SongFileTransport{}, scene);
   std::vector<uint8_t> bytes = w.Data();
-  // Measures and end follow the event count; the song length is not undone.
+  // Measures, end, tempo, meter and key follow the event count: the song
+  // length is not undone, and the values in force follow the song position,
+  // which undo keeps (CheckInvariants finds them current).
   int tracks = 0;
   for (int t = 0; t < kTrackSlots; ++t) tracks += song.TrackExists(t) ? 1 : 0;
   const size_t timing = 4 + 4 + 3 * 256 + 4 + tracks * kRoundTripTrackRecordBytes + 4;
-  EXPECT_LE(timing + 8, bytes.size());
-  std::fill(bytes.begin() + timing, bytes.begin() + timing + 8, 0);
+  EXPECT_LE(timing + 20, bytes.size());
+  std::fill(bytes.begin() + timing, bytes.begin() + timing + 20, 0);
   // The scene is not the song's edit state.
   bytes.resize(bytes.size() - kSceneDataBytes);
-  ByteWriter extra;
-  for (int64_t tick : {0, 1000, 3840, 7777, 20000, 50000}) extra.I64(song.TickToTime(tick));
-  for (int measure : {1, 2, 3, 5, 9, 17}) extra.I32(song.MBTToTick(measure, 1, 0));
-  extra.I32(song.GetSoloCount());
-  bytes.insert(bytes.end(), extra.Data().begin(), extra.Data().end());
-  return {std::move(bytes), test::SongImage(song)};
+  std::ostringstream conductor;
+  conductor << "solos " << song.GetSoloCount() << ", times";
+  for (int64_t tick : {0, 1000, 3840, 7777, 20000, 50000}) conductor << " " << song.TickToTime(tick);
+  conductor << ", measures";
+  for (int measure : {1, 2, 3, 5, 9, 17}) conductor << " " << song.MBTToTick(measure, 1, 0);
+  const std::string text = conductor.str();
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return {std::move(bytes), text + "\n" + test::SongImage(song)};
 }
 
 // The first line where two song images differ.
@@ -99,8 +106,32 @@ std::string FirstImageDifference(const RoundTripImage& want, const RoundTripImag
   }
 }
 
-// Track and event selection.
-constexpr int kRoundTripLastTrack = 12;  // tracks 3..12 are used; 13 and 14 may be created
+// The clipboard with its extent and the edit flags it sets.
+std::string ClipboardImage(const Song& song) {
+  std::ostringstream s;
+  const SongSlot& clip = *song.Slot(kClipboardSlot);
+  s << "kind " << song.GetClipKind() << ", tracks " << song.GetClipTrackCount() << ", origin "
+    << song.Edits.ClipOrigin << ", length " << song.Edits.ClipLength << ", flags";
+  for (int f = 0; f < 4; ++f) {
+    for (int t = 0; t < kMidiEditTargets; ++t) s << song.GetMidiEditFlag(static_cast<MidiEditFlag>(f), t);
+  }
+  s << "\n";
+  for (int t = 0; t < kTrackSlots; ++t) {
+    if (!clip.TrackUsed[t]) continue;
+    const TrackPack& h = clip.TrackHeaders[t];
+    s << "T" << t << " '" << h.Name.Str() << "' " << h.Channel << " " << h.EventCount << "\n";
+  }
+  for (const EventPack& e : clip.Events) {
+    s << e.Track << " " << e.Tick << " " << e.Gate << " " << e.Gate2 << " " << e.Message << " " << int{e.Selected}
+      << "\n";
+  }
+  return s.str();
+}
+
+// Track numbers 0..14 of the test; 11..14 stand for the last slots 255..258.
+// 3..12 hold tracks at the start, 13 and 14 may be created.
+constexpr int kRoundTripLastTrack = 12;
+constexpr int TrackSlot(int n) { return n <= 10 ? n : kTrackSlots - 15 + n; }
 
 class UndoRoundTripRun {
  public:
@@ -114,8 +145,9 @@ class UndoRoundTripRun {
     s.SetTrackMute(kTempoTrack, Chance(50));
     s.SetTrackMute(kMeterTrack, Chance(50));
     const int last = R(5, kRoundTripLastTrack);
-    for (int t = kFirstMusicTrack; t <= last; ++t) {
+    for (int n = kFirstMusicTrack; n <= last; ++n) {
       if (Chance(15)) continue;  // gaps between tracks
+      const int t = TrackSlot(n);
       s.CreateTrack(t);
       s.SetTrackName(t, "Track " + std::to_string(t));
       s.SetTrackChannel(t, R(0, 15));
@@ -131,7 +163,8 @@ class UndoRoundTripRun {
       if (!s.TrackExists(track) && track >= kFirstMusicTrack) return;
       events.push_back({tick, gate, gate, message, static_cast<int16_t>(track), static_cast<uint8_t>(Chance(30))});
     };
-    for (int t = kFirstMusicTrack; t <= last; ++t) {
+    for (int number = kFirstMusicTrack; number <= last; ++number) {
+      const int t = TrackSlot(number);
       const int n = R(5, 30);
       for (int i = 0; i < n; ++i) {
         const int tick = R(0, 8) == 0 ? R(0, 4) * 960 : R(0, 6 * 3840);  // some on the beat, some shared
@@ -179,13 +212,13 @@ class UndoRoundTripRun {
 
   void RandomTrackSelection() {
     for (int t = 0; t < kTrackSlots; ++t) song_.SelectTrack(t, false);
-    for (int t = 0; t <= kRoundTripLastTrack + 2; ++t) {
-      if (Chance(t < kFirstMusicTrack ? 15 : 35)) song_.SelectTrack(t, true);
+    for (int n = 0; n <= kRoundTripLastTrack + 2; ++n) {
+      if (Chance(n < kFirstMusicTrack ? 15 : 35)) song_.SelectTrack(TrackSlot(n), true);
     }
   }
   void RandomMask() {
     std::array<uint8_t, kTrackSlots> mask{};
-    for (int t = 0; t <= kRoundTripLastTrack + 2; ++t) mask[t] = Chance(40) ? 1 : 0;
+    for (int n = 0; n <= kRoundTripLastTrack + 2; ++n) mask[TrackSlot(n)] = Chance(40) ? 1 : 0;
     SetEditorTrackMask(song_, mask);
   }
   void RandomMeasureRange() {
@@ -203,8 +236,11 @@ class UndoRoundTripRun {
   enum class Effect { Edit, SelectionOnly, Preview };
   Effect RandomOperation(std::string& name) {
     Song& s = song_;
-    const bool anchorPending = s.Edits.RedoAnchorSaved != 0;
-    switch (R(0, 27)) {
+    // While redo steps wait, a change without a step of its own is dropped by
+    // the next redo by design; the run makes such changes only when none
+    // waits.
+    const bool anchorPending = GetRedoCount(s) > 0;
+    switch (R(0, 28)) {
       case 0:
         name = "DeleteSelectedEvents";
         DeleteSelectedEvents(s);
@@ -279,7 +315,7 @@ class UndoRoundTripRun {
       }
       case 11: {
         const int kind = Chance(15) ? kKindTempo : Kind();
-        const int track = kind == kKindTempo ? kTempoTrack : R(kFirstMusicTrack, kRoundTripLastTrack + 2);
+        const int track = kind == kKindTempo ? kTempoTrack : TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2));
         name = "CreateControlCurve track " + std::to_string(track);
         const int v0 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
         const int v1 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
@@ -291,7 +327,7 @@ class UndoRoundTripRun {
       }
       case 12: {
         const int kind = Chance(15) ? kKindTempo : Kind();
-        const int track = kind == kKindTempo ? kTempoTrack : R(kFirstMusicTrack, kRoundTripLastTrack + 2);
+        const int track = kind == kKindTempo ? kTempoTrack : TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2));
         name = "CreateControlLfo track " + std::to_string(track);
         const int undoSwitch = anchorPending ? R(0, 2) : R(0, 3);
         CreateControlLfo(s, kind, track, R(0, 15), R(0, 20000), R(0, 20000), R(0, 6), R(0, 359),
@@ -338,21 +374,23 @@ class UndoRoundTripRun {
       case 21: {
         const int mode = R(0, 2);
         name = "InsertDeleteTime " + std::to_string(mode);
+        const std::string clipboard = ClipboardImage(s);
         InsertDeleteTime(s, mode);
+        EXPECT_EQ(ClipboardImage(s), clipboard) << Where(name + " changed the clipboard");
         return Effect::Edit;
       }
       case 22: case 23: {
         // The event list's edit: a changed field, a moved or a new event.
         const int count = s.GetEventCount();
         const int index = count == 0 || Chance(20) ? -1 : R(0, count - 1);
-        int track = R(kFirstMusicTrack, kRoundTripLastTrack), tick = R(0, 20000), gate = R(0, 960), gate2 = gate, selected = 0;
+        int track = TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack)), tick = R(0, 20000), gate = R(0, 960), gate2 = gate, selected = 0;
         uint32_t message = test::NoteOn(R(0, 127), R(1, 127), R(0, 15));
         if (index >= 0) {
           s.GetEventData(index, track, tick, gate, gate2, message, selected);
           switch (R(0, 3)) {
             case 0: tick = R(0, 20000); break;
             case 1: gate = gate2 = R(0, 960); break;
-            case 2: if (track >= kFirstMusicTrack) track = R(kFirstMusicTrack, kRoundTripLastTrack + 2); break;
+            case 2: if (track >= kFirstMusicTrack) track = TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2)); break;
             default: message = (message & ~0xFF00u) | static_cast<uint32_t>(R(0, 127)) << 8; break;
           }
         }
@@ -381,6 +419,14 @@ class UndoRoundTripRun {
           for (int i = 0; i < 4 && s.GetEventCount() > 0; ++i) s.SetEventSelected(R(0, s.GetEventCount() - 1), R(0, 1));
         }
         return Effect::Preview;
+      case 27:
+        if (anchorPending) {
+          name = "nothing";
+          return Effect::SelectionOnly;
+        }
+        name = "cursor";
+        Locate(Chance(30) ? 0 : R(0, 24000));
+        return Effect::Preview;
       default:
         name = "lock undo kind";
         SetUndoKindLocked(s, Chance(30));
@@ -391,7 +437,7 @@ class UndoRoundTripRun {
   // Fails with the seed and the steps so far on the first broken promise.
   void Run(int operations) {
     BuildSong();
-    ASSERT_EQ(CheckSongInvariants(song_), "") << Where("the new song");
+    ASSERT_NO_FATAL_FAILURE(CheckInvariants("the new song"));
     for (int op = 0; op < operations; ++op) {
       const RoundTripImage before = TakeRoundTripImage(song_);
       const int undoIndex = song_.Edits.UndoIndex;
@@ -399,8 +445,7 @@ class UndoRoundTripRun {
       std::string name;
       const Effect effect = RandomOperation(name);
       log_.push_back(name);
-      ASSERT_EQ(CheckSongInvariants(song_), "") << Where(name);
-      ASSERT_EQ(CheckSongInvariants(song_, kClipboardSlot), "") << Where(name + " (clipboard)");
+      ASSERT_NO_FATAL_FAILURE(CheckInvariants(name));
       const RoundTripImage after = TakeRoundTripImage(song_);
       const bool stored = song_.Edits.UndoIndex != undoIndex;
       const bool joined = !stored && name.starts_with("SetEventData") && joinCode == kEventEditUndoCode;
@@ -428,8 +473,48 @@ class UndoRoundTripRun {
     return "seed " + std::to_string(seed_) + ", " + what + "; last steps:" + steps;
   }
 
-  void Expect(const RoundTripImage& want, const std::string& what) {
+  // Moves the song position as the transport does: the player's cursor to
+  // the first event at or after tick, then the chase.
+  void Locate(int tick) {
+    const TEventList& list = song_.SongEvents();
+    const auto first = std::lower_bound(list.begin(), list.end(), tick,
+                                        [](const EventPack& e, int t) { return e.Tick < t; });
+    song_.SetPlayEventIndex(static_cast<int>(first - list.begin()));
+    song_.ChasePosition(tick);
+  }
+
+  // The conductor maps, the values in force and the play cursor are those
+  // that a rebuild and a chase at the cursor give.
+  std::vector<int64_t> Conductor() const {
+    std::vector<int64_t> v;
+    for (int64_t tick : {0, 1000, 3840, 7777, 20000, 50000}) v.push_back(song_.TickToTime(tick));
+    for (int measure : {1, 2, 3, 5, 9, 17}) v.push_back(song_.MBTToTick(measure, 1, 0));
+    v.insert(v.end(), {song_.GetTempo(), song_.GetMeterNumerator(), song_.GetMeterDenominator(), song_.GetKey(),
+                       song_.GetPlayEventIndex()});
+    return v;
+  }
+  void CheckInvariants(const std::string& what) {
     ASSERT_EQ(CheckSongInvariants(song_), "") << Where(what);
+    ASSERT_EQ(CheckSongInvariants(song_, kClipboardSlot), "") << Where(what + " (clipboard)");
+    int solos = 0;
+    for (int t = 0; t < kTrackSlots; ++t) solos += song_.GetTrackSolo(t) ? 1 : 0;
+    ASSERT_EQ(song_.GetSoloCount(), solos) << Where(what + ": solo count");
+    const TEventList& list = song_.SongEvents();
+    const auto due = std::lower_bound(list.begin(), list.end(), song_.GetSongPosition(),
+                                      [](const EventPack& e, int t) { return e.Tick < t; });
+    // No event at or after the song position lies behind the player's
+    // cursor (one inserted at the cursor before the position plays late).
+    ASSERT_LE(song_.GetPlayEventIndex(), due - list.begin())
+        << Where(what + ": the player's cursor passed an event at or after the song position " +
+                 std::to_string(song_.GetSongPosition()));
+    const std::vector<int64_t> now = Conductor();
+    song_.BuildConductorMaps();
+    song_.ChasePosition(song_.GetSongPosition());
+    ASSERT_EQ(now, Conductor()) << Where(what + ": the conductor was not current");
+  }
+
+  void Expect(const RoundTripImage& want, const std::string& what) {
+    ASSERT_NO_FATAL_FAILURE(CheckInvariants(what));
     const RoundTripImage got = TakeRoundTripImage(song_);
     ASSERT_TRUE(got == want) << Where(what + ": " + FirstImageDifference(want, got));
   }
@@ -438,7 +523,9 @@ class UndoRoundTripRun {
   // the state after it.
   void CheckUndoRedo(const std::string& name, const RoundTripImage& after) {
     ASSERT_GT(GetUndoCount(song_), 0) << Where(name);
+    const std::string clipboard = ClipboardImage(song_);
     UndoRedo(song_, false);
+    EXPECT_EQ(ClipboardImage(song_), clipboard) << Where("undo of " + name + " changed the clipboard");
     ASSERT_NO_FATAL_FAILURE(Expect(history_.back(), "undo of " + name));
     UndoRedo(song_, true);
     ASSERT_NO_FATAL_FAILURE(Expect(after, "redo of " + name));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/edit/edit_operations.h"
 #include "core/song/song_invariants.h"
 #include "core/song/sysex_chain.h"
@@ -113,38 +116,37 @@ TEST_F(Undo, TheFirstEventEditAfterAnUndoStoresItsOwnStep) {
   EXPECT_EQ(SongImage(song), edited) << "nothing to redo over the edit";
 }
 
-// An event edit after an undo series, whether its steps were redone or not,
-// stores a step of its own: undo then redo give back that edit.
-TEST_F(Undo, AnEventEditAfterUndoAndRedoIsKeptByTheNextRedo) {
-  struct Case {
+// Once every undone step is redone, the series is over: a change made then
+// without a step of its own (an event edit that joins the newest step, a
+// rename, a selection) is part of the present that the next undo stores, so
+// redo gives it back.
+TEST_F(Undo, AChangeAfterTheLastRedoIsKeptByTheNextRedo) {
+  struct Change {
     const char* what;
-    int undos;
-    int redos;
-    int undoCount;  // after the edit
+    std::function<void(Song&)> run;
   };
-  for (const Case& c : {Case{"no undo", 0, 0, 2}, Case{"undone, redone", 1, 1, 3},
-                        Case{"undone twice, redone twice", 2, 2, 3}, Case{"undone twice, redone once", 2, 1, 2},
-                        Case{"undone", 1, 0, 2}}) {
-    SCOPED_TRACE(c.what);
-    Song song{this};
-    test::AddTracks(song, 3, 3);
-    EDIT(song, SaveUndo(song, 41));
-    EDIT(song, song.SetEventData(-1, 3, 0, 10, 10, NoteOn(60, 100), 0, false));
-    for (int i = 0; i < c.undos; ++i) EDIT(song, UndoRedo(song, false));
-    for (int i = 0; i < c.redos; ++i) EDIT(song, UndoRedo(song, true));
-    const std::string before = SongImage(song);
-    EDIT(song, song.SetEventData(-1, 3, 480, 20, 20, NoteOn(64, 90), 0, false));
-    const std::string edited = SongImage(song);
-    EXPECT_EQ(GetUndoCount(song), c.undoCount);
-    EXPECT_EQ(GetLastUndoCode(song), undo_code::kEventEdit);
-    EDIT(song, UndoRedo(song, false));
-    if (c.undos == 0) {
-      EXPECT_EQ(song.GetEventCount(), 0) << "the second edit joined the first one's step";
-    } else {
-      EXPECT_EQ(SongImage(song), before);
+  const Change changes[] = {
+      {"event edit", [](Song& s) { s.SetEventData(-1, 3, 480, 20, 20, NoteOn(64, 90), 0, false); }},
+      {"rename", [](Song& s) { s.SetTrackName(3, "Renamed"); }},
+      {"selection", [](Song& s) { s.SetEventSelected(0, 1); }},
+  };
+  for (const Change& change : changes) {
+    for (int series : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(change.what) + " after " + std::to_string(series) + " undos and redos");
+      Song song{this};
+      test::AddTracks(song, 3, 3);
+      EDIT(song, SaveUndo(song, 41));
+      EDIT(song, song.SetEventData(-1, 3, 0, 10, 10, NoteOn(60, 100), 0, false));
+      for (int i = 0; i < series; ++i) EDIT(song, UndoRedo(song, false));
+      for (int i = 0; i < series; ++i) EDIT(song, UndoRedo(song, true));
+      EDIT(song, change.run(song));
+      const std::string changed = SongImage(song);
+      EXPECT_EQ(GetUndoCount(song), 2) << "the event edit joins the newest step";
+      EDIT(song, UndoRedo(song, false));
+      EXPECT_EQ(song.GetEventCount(), 0);
+      EDIT(song, UndoRedo(song, true));
+      EXPECT_EQ(SongImage(song), changed);
     }
-    EDIT(song, UndoRedo(song, true));
-    EXPECT_EQ(SongImage(song), edited) << "the redo anchor holds the edit";
   }
 }
 
