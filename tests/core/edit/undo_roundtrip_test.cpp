@@ -28,6 +28,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/edit/edit_operations.h"
@@ -374,9 +375,28 @@ class UndoRoundTripRun {
       case 21: {
         const int mode = R(0, 2);
         name = "InsertDeleteTime " + std::to_string(mode);
+        intermediateEvents_ = s.SongEvents();
         const std::string clipboard = ClipboardImage(s);
         InsertDeleteTime(s, mode);
         EXPECT_EQ(ClipboardImage(s), clipboard) << Where(name + " changed the clipboard");
+        if (mode != 1 || Chance(50)) return Effect::Edit;
+        // Deleting the blank time just inserted gives back every event where
+        // it was (the order within a tick and the selection aside), unless a
+        // moved meter change moved the measures.
+        bool metersMoved = false;
+        int first = 0, last = 0;
+        s.GetMeasureRange(first, last);
+        for (const EventPack& e : intermediateEvents_) {
+          metersMoved |= e.Track == kMeterTrack && s.IsTrackSelected(kMeterTrack) &&
+                         e.Tick >= s.MBTToTick(first, 1, 0);
+        }
+        intermediate_ = TakeRoundTripImage(s);
+        name += " then 2";
+        InsertDeleteTime(s, 2);
+        EXPECT_EQ(ClipboardImage(s), clipboard) << Where(name + " changed the clipboard");
+        if (!metersMoved) {
+          EXPECT_EQ(EventSet(s.SongEvents()), EventSet(intermediateEvents_)) << Where(name);
+        }
         return Effect::Edit;
       }
       case 22: case 23: {
@@ -451,7 +471,8 @@ class UndoRoundTripRun {
       const bool joined = !stored && name.starts_with("SetEventData") && joinCode == kEventEditUndoCode;
       if (stored) {
         history_.push_back(before);
-        if (history_.size() > static_cast<size_t>(kUndoSteps)) history_.pop_front();
+        if (name.ends_with(" then 2")) history_.push_back(intermediate_);  // two steps
+        while (history_.size() > static_cast<size_t>(kUndoSteps)) history_.pop_front();
       } else if (!joined && effect == Effect::Edit) {
         ASSERT_TRUE(after == before) << Where(name + " stored no undo step but changed the song: " +
                                               FirstImageDifference(before, after));
@@ -554,8 +575,18 @@ class UndoRoundTripRun {
     }
   }
 
+  // The events as a sorted list without their selected byte.
+  static std::vector<std::tuple<int, int, int, int, uint32_t>> EventSet(const TEventList& events) {
+    std::vector<std::tuple<int, int, int, int, uint32_t>> set;
+    for (const EventPack& e : events) set.emplace_back(e.Track, e.Tick, e.Gate, e.Gate2, e.Message);
+    std::sort(set.begin(), set.end());
+    return set;
+  }
+
   uint32_t seed_;
   std::mt19937 rng_;
+  TEventList intermediateEvents_;   // the song's events before a time edit
+  RoundTripImage intermediate_;     // the song between two steps of one operation
   RoundTripOwner owner_;
   Song song_;
   std::deque<RoundTripImage> history_;  // the state before each undoable step, oldest first
