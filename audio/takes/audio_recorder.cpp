@@ -255,7 +255,8 @@ void AudioRecorder::ARecCloseTakes() {
     }
     if (!ok || take.LostBytes() > 0) {
       Report("Record slot " + std::to_string(i) + ": writing " + s.FileName + " failed, " +
-             std::to_string(take.LostBytes()) + " bytes lost");
+             (take.LostBytes() > 0 ? std::to_string(take.LostBytes()) + " bytes lost"
+                                   : "the disk may not hold all of it"));
     }
     s.Take.reset();
   }

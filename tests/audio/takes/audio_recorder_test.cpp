@@ -314,6 +314,27 @@ TEST_F(RecorderTest, AFailedWriteLeavesTheEntryWhatTheFileHolds) {
   EXPECT_NE(rec.Problems()[0].find("writing"), std::string::npos);
 }
 
+// Every write went through, but the disk fails the sync at the close: the
+// take and its entry keep what was written, and the failure is reported.
+TEST_F(RecorderTest, ASyncThatFailsAtTheCloseIsReportedAndTheTakeKept) {
+  Arm({64});
+  rec.ARecOpenTakes();
+  const float x[] = {0.5f, 0.5f};
+  rec.RecordBusOutput(0, x, x, 2);
+  {
+    SafeFileFault failing(SafeFileStep::kSync, EIO);
+    rec.ARecCloseTakes();
+  }
+  EXPECT_EQ(Samples16(Take("REC0.WAF")), (std::vector<int32_t>{16384, 16384}));
+  ASSERT_EQ(rec.Problems().size(), 1u);
+  EXPECT_NE(rec.Problems()[0].find("writing " + home.Path() + "takes/REC0.WAF failed, the disk may not hold all of it"),
+            std::string::npos)
+      << rec.Problems()[0];
+  const auto done = rec.CollectFinishedTakes();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].DataBytes, 4);
+}
+
 // The engine closes while the takes are still open (a recording never
 // ended): every take is flushed and kept whole in the audio folder, and the
 // problems name it; a pass that ended leaves nothing to report.
