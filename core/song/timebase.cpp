@@ -309,14 +309,17 @@ void Song::ChasePosition(int tick) {
 
   const TEventList& list = SongEvents();
   const size_t played = std::min<size_t>(std::max(0, PlayEventIndex.load()), list.size());
+  // Conductor events are told by their message, as the player and the maps
+  // tell them: a controller that an edit put on the tempo track sets no tempo.
   for (size_t i = 0; i < played && list[i].Tick < tick; ++i) {
     const EventPack& e = list[i];
-    if (e.Track > kKeyTrack) continue;
+    const uint32_t meta = e.Message & 0xFFFFFF;
+    if (meta != kTempoMessage && meta != kMeterMessage && meta != kKeyMessage) continue;
     AdvancePosition(int64_t{e.Tick} - SongPosition.load());
     const bool measureStart = BeatCounter() == 0 && BeatTickCounter() == 0;
-    if (e.Track == kTempoTrack) {
+    if (meta == kTempoMessage) {
       if (!tempoManual) ApplyTempoEvent(e.Gate);
-    } else if (e.Track == kMeterTrack) {
+    } else if (meta == kMeterMessage) {
       if (measureStart && !meterManual) ApplyMeterEvent(e.Gate);
     } else if (measureStart) {
       ApplyKeyEvent(e.Gate);

@@ -347,6 +347,46 @@ TEST(Timebase, ChasingReplaysTheConductorEventsBeforeTheCursor) {
   EXPECT_EQ(song.GetMeterNumerator(), 4);
 }
 
+// The chase tells conductor events by their message, as playback and the
+// maps do: other events on the conductor tracks set nothing, and a tempo
+// event elsewhere sets the tempo as it plays.
+TEST(Timebase, ChasingTakesConductorEventsByTheirMessage) {
+  struct Case {
+    const char* what;
+    int track;
+    int tick;
+    int gate;
+    uint32_t message;
+    int tempo, numerator, key;  // in force at tick 5000
+  };
+  const Case cases[] = {
+      {"controller on the tempo track", kTempoTrack, 2000, 0, 0x000007B0, 150, 3, 0x0901},
+      {"pitch bend on the meter track", kMeterTrack, 3840, 0, 0x004000E0, 150, 3, 0x0901},
+      {"program change on the key track", kKeyTrack, 3840, 0, 0x000005C0, 150, 3, 0x0901},
+      {"tempo event on a music track", 3, 2000, 90, kTempoMessage, 90, 3, 0x0901},
+      {"nothing more", -1, 0, 0, 0, 150, 3, 0x0901},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Song song;
+    UseConductorEvents(song);
+    AddTempo(song, 0, 100);
+    AddTempo(song, 1920, 150);
+    AddMeter(song, 3840, 3, 4);
+    song.InsertEvent(kKeyTrack, 3840, 0x0901, 0, kKeyMessage, 0, false);
+    if (c.track >= 0) song.InsertEvent(c.track, c.tick, c.gate, c.gate, c.message, 0, false);
+    song.CommitSongChanges();
+    song.SetPlayEventIndex(song.GetEventCount());
+    song.ChasePosition(5000);
+    EXPECT_EQ(song.GetTempo(), c.tempo);
+    EXPECT_EQ(song.GetMeterNumerator(), c.numerator);
+    EXPECT_EQ(song.GetKey(), c.key);
+    EXPECT_EQ(song.GetCurrentMeasure(), 2);
+    EXPECT_EQ(song.GetCurrentBeat(), 2);
+    EXPECT_EQ(song.GetCurrentBeatTick(), 200);
+  }
+}
+
 TEST(Timebase, ChasingHoldsTheSongLengthToFourThroughNineThousandNineHundredNinetyNine) {
   Song song;
   song.SetEndMeasure(2);
