@@ -220,9 +220,11 @@ void KindMask(int kind, int note, uint32_t& mask, uint32_t& value) {
   }
 }
 
+// Tempo events only on the tempo track: the maps are rebuilt when its data
+// moves, so tempo events elsewhere would leave them stale.
 bool CreatesOn(int track, int kind) {
   return track >= 0 && track < kTrackSlots && track != kMeterTrack && track != kKeyTrack && kind >= 0 &&
-         kind <= kKindTempo;
+         kind <= kKindTempo && (kind != kKindTempo || track == kTempoTrack);
 }
 
 void ReplaceCreated(Song& song, const TEventList& events, int kind, int note, int track, int fromTick, int toTick,

@@ -103,14 +103,15 @@ void ChangeEvents(Song& song, int scope, int fromKind, int fromNote, int toKind,
 // from startValue at startTick to endValue at endTick, at least interval
 // ticks apart (the first and the last always); pitch bend values are 0..16383
 // here, walked in steps of 128. Replaces the track's events of that kind in
-// the range; undo 4 unless undoSwitch >= 3. Nothing for tracks 1 and 2 or
-// equal values.
+// the range; undo 4 unless undoSwitch >= 3. Nothing for tracks 1 and 2, for
+// tempo events off the tempo track or for equal values.
 void CreateControlCurve(Song& song, int kind, int track, int channel, int startTick, int endTick, int startValue,
                         int endValue, int note, int undoSwitch, int curve, int interval);
 // Events of a kind along an LFO wave (0 sine, 1 triangle, 2 rising saw,
 // 3 falling saw, 4 square, 5 and above random steps held for a period)
 // swinging centre +- depth / 2, one every `step` ticks, none repeating the
-// previous value. Nothing for tracks 1 and 2.
+// previous value. Nothing for tracks 1 and 2 or for tempo events off the
+// tempo track.
 void CreateControlLfo(Song& song, int kind, int track, int channel, int startTick, int endTick, int wave, int phase,
                       int centre, int depth, int period, int note, int step, int undoSwitch);
 

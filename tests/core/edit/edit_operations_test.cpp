@@ -432,6 +432,39 @@ TEST_F(EditOperations, CreatedValuesAndWhatTheyReplace) {
   EXPECT_EQ(GetUndoCount(song), 0) << "the meter and key tracks and equal values make nothing";
 }
 
+// Tempo events are made on the tempo track only (the conductor maps follow
+// that track); other kinds go on any track but the meter and key tracks.
+TEST_F(EditOperations, CreationTakesTempoOnlyOnTheTempoTrack) {
+  struct Case {
+    const char* what;
+    int kind, track, start, end;
+    int made;  // events made by the curve and by the LFO
+  };
+  const Case cases[] = {
+      {"tempo on the tempo track", kKindTempo, kTempoTrack, 100, 102, 3},
+      {"tempo on a music track", kKindTempo, 3, 100, 102, 0},
+      {"tempo on the last track", kKindTempo, kTrackSlots - 1, 100, 102, 0},
+      {"controller on a music track", 7, 3, 0, 2, 3},
+      {"controller on the tempo track", 7, kTempoTrack, 0, 2, 3},
+      {"tempo on the meter track", kKindTempo, kMeterTrack, 100, 102, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Song curve{this};
+    EDIT(curve, CreateControlCurve(curve, c.kind, c.track, 0, 0, 1000, c.start, c.end, 0, 0, 0, 0));
+    EXPECT_EQ(curve.GetEventCount(), c.made);
+    EXPECT_EQ(GetUndoCount(curve), c.made > 0 ? 1 : 0);
+    const int64_t tempoAt2000 = curve.TickToTime(2000);
+    Song lfo{this};
+    EDIT(lfo, CreateControlLfo(lfo, c.kind, c.track, 0, 0, 959, 4, 0, c.start, 4, 960, 0, 480, 0));
+    EXPECT_EQ(lfo.GetEventCount() > 0, c.made > 0);
+    if (c.kind == kKindTempo && c.made > 0) {
+      curve.SetTrackMute(kTempoTrack, false);
+      EXPECT_NE(curve.TickToTime(2000), tempoAt2000) << "the tempo map follows the made events";
+    }
+  }
+}
+
 TEST_F(EditOperations, LfoWaves) {
   struct Case {
     const char* what;
