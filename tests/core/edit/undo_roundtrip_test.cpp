@@ -227,6 +227,12 @@ class UndoRoundTripRun {
     song_.SetMeasureRange(first, first + R(0, 2));
   }
   int Scope() { return R(0, 2); }
+  // Tempo events on the tempo track, the rest on music tracks; now and then
+  // the other way round.
+  int CreationTrack(int kind) {
+    const bool tempo = (kind == kKindTempo) != Chance(20);
+    return tempo ? kTempoTrack : TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2));
+  }
   int Kind() {
     static constexpr int kKinds[] = {1, 7, 10, 64, kKindKeyPressure, kKindChannelPressure, kKindPitchBend};
     return kKinds[R(0, 6)];
@@ -316,7 +322,7 @@ class UndoRoundTripRun {
       }
       case 11: {
         const int kind = Chance(15) ? kKindTempo : Kind();
-        const int track = kind == kKindTempo ? kTempoTrack : TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2));
+        const int track = CreationTrack(kind);
         name = "CreateControlCurve track " + std::to_string(track);
         const int v0 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
         const int v1 = kind == kKindTempo ? R(40, 240) : kind == kKindPitchBend ? R(0, 16383) : R(0, 127);
@@ -328,7 +334,7 @@ class UndoRoundTripRun {
       }
       case 12: {
         const int kind = Chance(15) ? kKindTempo : Kind();
-        const int track = kind == kKindTempo ? kTempoTrack : TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2));
+        const int track = CreationTrack(kind);
         name = "CreateControlLfo track " + std::to_string(track);
         const int undoSwitch = anchorPending ? R(0, 2) : R(0, 3);
         CreateControlLfo(s, kind, track, R(0, 15), R(0, 20000), R(0, 20000), R(0, 6), R(0, 359),
@@ -528,6 +534,15 @@ class UndoRoundTripRun {
     ASSERT_LE(song_.GetPlayEventIndex(), due - list.begin())
         << Where(what + ": the player's cursor passed an event at or after the song position " +
                  std::to_string(song_.GetSongPosition()));
+    // The tempo in force is that of the last tempo event played before the
+    // position, whatever else the tempo track holds.
+    if (!song_.GetTrackMute(kTempoTrack)) {
+      int tempo = kNewSongTempo;
+      for (int i = 0; i < song_.GetPlayEventIndex() && list[i].Tick < song_.GetSongPosition(); ++i) {
+        if ((list[i].Message & 0xFFFFFF) == kTempoMessage) tempo = std::clamp(list[i].Gate, kMinTempo, kMaxTempo);
+      }
+      ASSERT_EQ(song_.GetTempo(), tempo) << Where(what + ": the tempo in force");
+    }
     const std::vector<int64_t> now = Conductor();
     song_.BuildConductorMaps();
     song_.ChasePosition(song_.GetSongPosition());
@@ -594,10 +609,10 @@ class UndoRoundTripRun {
 };
 
 TEST(UndoRoundTrip, EveryEditUndoesAndRedoesExactly) {
-  static constexpr uint32_t kSeeds[] = {1, 7, 42, 1234, 20251, 99991};
+  static constexpr uint32_t kSeeds[] = {1, 7, 42, 1234, 20251, 99991, 314159, 4000000007u};
   for (uint32_t seed : kSeeds) {
     UndoRoundTripRun run(seed);
-    run.Run(150);
+    run.Run(250);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
