@@ -358,6 +358,30 @@ MidiRecorder& LiveRecorder() {
 // 5. Status 0xFn (the file reader's tempo changes): a tempo event on track 0
 //    with BPM (msg >> 16) & 0xFFF; never echoed.
 // 6. Thru echoes the message to the current track.
+namespace {
+
+// The note-off of one held slot: the slot is freed and, when armed, the note
+// is recorded from its start up to endTick (a note that starts after endTick
+// records nothing). A release velocity of 0 in msg becomes the note-on's.
+// False when another thread released the slot first.
+bool EndHeldNote(MidiRecorder& rec, Song& song, int slot, uint32_t& msg, int endTick, bool armed) {
+  HeldNotePack note;
+  if (!rec.TakeHeldNote(slot, note)) return false;
+  uint32_t velocity = (msg >> 16) & 0xFF;
+  if (velocity == 0) {
+    velocity = (note.Msg >> 16) & 0xFF;
+    msg = (msg & 0xFF00FFFFu) | velocity << 16;
+  }
+  if (armed && note.Tick <= endTick) {
+    const int gate = endTick - note.Tick;
+    AddRecordedEvent(rec, song, note.Track, note.Tick, gate, gate, (note.Msg & 0xFFFFFFu) | velocity << 24);
+  }
+  rec.TrimHeldNotes();
+  return true;
+}
+
+}  // namespace
+
 bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
   int kind = static_cast<int>((msg >> 4) & 0x0F);
   if (kind == 0x9 && ((msg >> 16) & 0xFF) == 0) {
@@ -373,18 +397,7 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
       HeldNotePack note;
       for (int slot = 0; slot < kHeldNoteSlots; ++slot) {
         if (!rec.GetHeldNote(slot, note) || note.Track != current || (note.Msg & 0xFF0F) != channelAndKey) continue;
-        if (!rec.TakeHeldNote(slot, note)) continue;  // released meanwhile
-        uint32_t velocity = (msg >> 16) & 0xFF;
-        if (velocity == 0) {
-          velocity = (note.Msg >> 16) & 0xFF;
-          msg = (msg & 0xFF00FFFFu) | velocity << 16;
-        }
-        if (armed && note.Tick <= position) {
-          const int gate = position - note.Tick;
-          AddRecordedEvent(rec, song, note.Track, note.Tick, gate, gate, (note.Msg & 0xFFFFFFu) | velocity << 24);
-        }
-        rec.TrimHeldNotes();
-        break;
+        if (EndHeldNote(rec, song, slot, msg, position, armed)) break;
       }
       break;
     }
@@ -414,6 +427,18 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
   }
   if (rec.GetMidiThru()) song.Owner().SendTrackMessage(song, current, msg);
   return true;
+}
+
+void RecordHeldNotes(MidiRecorder& rec, Song& song, int endTick) {
+  if (!rec.IsRecording()) return;
+  EditGuard guard(song.SequencerBusy);
+  HeldNotePack note;
+  for (int slot = 0; slot < kHeldNoteSlots; ++slot) {
+    if (!rec.GetHeldNote(slot, note) || !song.GetTrackRecArm(note.Track)) continue;
+    uint32_t off = 0x80u | (note.Msg & 0x0Fu) | (note.Msg & 0x7F00u);
+    if (!EndHeldNote(rec, song, slot, off, endTick, true)) continue;
+    if (rec.GetMidiThru()) song.Owner().SendTrackMessage(song, note.Track, off);
+  }
 }
 
 bool RecordInputShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {

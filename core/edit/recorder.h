@@ -219,6 +219,12 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg);
 // inert (start-up, shutdown) at once, else after the bound, with the text
 // "Timeout at RecordShortMessage()" in the status ring.
 bool RecordInputShortMessage(MidiRecorder& rec, Song& song, uint32_t msg);
+// Stop or punch-out while keys are held: every held note of an armed track
+// ends at endTick as its note-off would end it (recorded, its slot freed, the
+// note-off echoed when thru is on), so it joins the recording's merge. Held
+// notes of other tracks stay for the release. Nothing when not recording.
+// Under the song's busy counter.
+void RecordHeldNotes(MidiRecorder& rec, Song& song, int endTick);
 // Adds one event to the recorded list: dropped for missing tracks and, unless
 // RecConductor, for tracks 0..2; moved by input quantize when it is on; never
 // before RecFromTick; after the recorded events of the same tick.

@@ -302,7 +302,7 @@ bool MidiClock::MoveCursor(StepPlan& plan) {
 
   const int punchOut = tr.GetPunchPoint(1);
   if (old < punchOut && punchOut <= newPos && tr.GetAutoPunchOut() && rec.IsRecording()) {
-    tr.EndRecording(true);
+    tr.EndRecording(true, punchOut);
   }
   // The stop tick of the wave editor's preview.
   const int stopTick = out.GetPlayStopTick();

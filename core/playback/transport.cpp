@@ -102,6 +102,8 @@ void Transport::SetPlaying(bool play) {
     p_.output.SendSongPosition();
     p_.output.SendClockByte(0xFB);
   } else {
+    // A stop while recording: the keys still held end here, in this take.
+    RecordHeldNotes(rec, p_.song, p_.song.GetSongPosition());
     if (p_.output.GetPlayStopTick() > 0) {
       p_.output.ReleaseSoundingNotes();
     } else {
@@ -341,8 +343,9 @@ void Transport::BeginMidiRecording() {
   if (rec.GetRecMode() == kRecNewTrack) CreateTakeTrack(rec, p_.song);
 }
 
-void Transport::EndRecording(bool punchOut) {
+void Transport::EndRecording(bool punchOut, int atTick) {
   MidiRecorder& rec = p_.recorder;
+  RecordHeldNotes(rec, p_.song, atTick >= 0 ? atTick : p_.song.GetSongPosition());
   rec.RecToTick.store(std::max(rec.RecToTick.load(), p_.song.GetSongPosition()));
   rec.SetRecording(false);
   if (IsCountingIn()) {

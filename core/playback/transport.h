@@ -121,8 +121,9 @@ class Transport {
   void StartMidiRecording();
   // Recording starts once no count-in is left.
   void BeginMidiRecording();
-  // Stop or punch-out.
-  void EndRecording(bool punchOut);
+  // Stop or punch-out. Keys still held end at atTick (the punch-out point the
+  // clock crossed; -1: the song position) and are recorded with the take.
+  void EndRecording(bool punchOut, int atTick = -1);
   // Merges the recorded events into the song; on the clock's thread, which
   // never edits the song, sets them aside instead (SealRecordedEvents).
   void MergeRecording();
