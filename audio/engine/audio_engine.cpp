@@ -135,7 +135,9 @@ void AudioEngine::SetUseAsio(bool on) {
 
 void AudioEngine::APlayInitialize() {
   if (e_.PlayModeValue.load() <= 0) return;
-  // 1. A running engine or recorder closes first.
+  // 1. A running engine or recorder closes first; a recording ends as at a
+  // stop before.
+  FinishRecordingBeforeClose();
   if (e_.EngineOpen() || e_.ARecState.load() > 0) {
     if (e_.AEngineClosing.load()) {
       BoundedWait([&] { return !e_.AEngineClosing.load(); }, "Timeout at APlayInitialize() WaitDestroy");
@@ -400,7 +402,20 @@ void AudioEngine::FreeAllSlotEffects() {
 
 // ---------------------------------------------------------------- close
 
+void AudioEngine::FinishRecordingBeforeClose() {
+  // A close from a file command, a song load or a window would cut the takes
+  // off without entries: the recording ends as a stop ends it, so its takes
+  // become entries. Its finish closes and opens the engine again; the close
+  // goes on from there. Off the user-interface thread the finish cannot run
+  // here: the takes are then kept whole and reported by the close.
+  if (e_.ARecState.load() != kARecWriting || !OnUiThread() || finishing_.load()) return;
+  if (seq_.transport.GetPlaying()) seq_.transport.SetPlaying(false);
+  if (e_.ARecState.load() == kARecWriting) FinishRecordingNow(seq_.song.SongTimeExact());
+}
+
 void AudioEngine::APlayDestroy() {
+  // 1. A recording still writing its takes ends first.
+  FinishRecordingBeforeClose();
   // Closing is claimed first, then the state checked; a start claims the
   // state first, then checks closing: one of the two always sees the other.
   if (e_.AEngineClosing.exchange(true)) return;

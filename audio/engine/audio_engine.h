@@ -370,6 +370,8 @@ class AudioEngine : public SequencerEngine {
   void CompleteStopRequest();
   bool RequestUi(uint32_t bits);
   void FinishRecordingNow(double endTime);
+  // Before the engine closes: a recording writing its takes ends as at a stop.
+  void FinishRecordingBeforeClose();
   void CommitAutomationNow();
   void WaveInDone(WaveInSlotRec& slot, WaveHeader* header);
   void WriteAsioRecordedSamples(int32_t frames, int32_t inCount, float* const* in);

@@ -1,0 +1,99 @@
+// The engine closed or opened again while a recording writes its takes (a
+// file command, a song load, a window): the recording ends as at a stop
+// first, so its takes become entries and regions instead of files nobody
+// finds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/playback/transport.h"
+#include "tests/audio/engine/engine_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class EngineCloseWhileRecording : public EngineTest {
+ protected:
+  void SetUp() override {
+    shared.ASampleRate.store(48000);
+    engine.SetPlayBufSize(4096);
+    // The Dc synth feeds bus 0, which armed track 10 records.
+    Register("Dc", "TstDc|Test Dc", 1);
+    PluginTrack(0, "Test Dc");
+    SetPluginValue(0, 0, 0.25f);
+    project.SetATrackOutput(0, 1);
+    project.SetATrackSend(0, 0, 192, 0);
+    SynthTrack(3, 0);
+    Note(3, 0, 60, 100, 960 * 1000);
+    project.SetBusEnabled(0, true);
+    project.CreateATrack(10);
+    project.SetATrackInput(10, 64);
+    project.SetATrackRecArm(10, true);
+    sequencer.transport.SetCountInBars(0);
+    engine.APlayInitialize();
+  }
+  void RunFor(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      clock.Advance(1);
+      PumpVirtualWaveDevices();
+      sequencer.clock.MidiClockTick();
+      engine.ServiceAudioFiles();
+      engine.ServiceAudioMix();
+      engine.RunUiRequests();
+    }
+  }
+  int RegionsOf(int track) const {
+    int n = 0;
+    for (int i = 0; i < project.GetAudioEventCount(); ++i) {
+      const TAEvent& e = project.GetAudioEvent(i);
+      n += (e.Track == track && IsRegion(e)) ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(EngineCloseWhileRecording, TheTakesBecomeEntriesBeforeTheEngineCloses) {
+  struct Case {
+    std::string name;
+    bool reopen;  // APlayInitialize; else APlayDestroy
+  };
+  for (const Case& c : {Case{"closed", false}, Case{"opened again", true}}) {
+    SCOPED_TRACE(c.name);
+    if (shared.AEngineState.load() != kEngineOpen) engine.APlayInitialize();
+    const int entries = project.GetAudioEntryCount();
+    const int regions = RegionsOf(10);
+    engine.StartAudioRecording();
+    RunFor(1500);
+    ASSERT_EQ(engine.GetARecState(), 2);
+    if (c.reopen) {
+      engine.APlayInitialize();
+    } else {
+      engine.APlayDestroy();
+    }
+    ASSERT_EQ(project.GetAudioEntryCount(), entries + 1) << "the take is an entry";
+    const TAudioEntry& entry = project.GetAudioEntry(entries);
+    EXPECT_GT(entry.DataBytes, 48000);
+    EXPECT_EQ(ReadFile(home.File(entry.FileName.Str())).size(), 8u + static_cast<size_t>(entry.DataBytes));
+    EXPECT_EQ(RegionsOf(10), regions + 1);
+    EXPECT_TRUE(engine.RecordingProblems().empty()) << engine.RecordingProblems()[0];
+    EXPECT_FALSE(sequencer.transport.GetPlaying()) << "stopped as by the Stop button";
+    EXPECT_EQ(shared.AEngineState.load(), c.reopen ? kEngineOpen : kEngineClosed);
+    EXPECT_EQ(engine.GetARecState(), c.reopen ? 1 : 0);
+  }
+}
+
+TEST_F(EngineCloseWhileRecording, WithoutARecordingACloseIsAsBefore) {
+  sequencer.transport.SetPlaying(true);
+  RunFor(200);
+  sequencer.transport.SetPlaying(false);
+  engine.APlayDestroy();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineClosed);
+  EXPECT_EQ(project.GetAudioEntryCount(), 0);
+  engine.APlayInitialize();
+  EXPECT_EQ(shared.AEngineState.load(), kEngineOpen);
+  EXPECT_EQ(engine.GetARecState(), 1);
+}
+
+}  // namespace
+}  // namespace tw::test
