@@ -155,11 +155,14 @@ void TMain::Bu_PlayClick(vcl::TObject* /*Sender*/) {
 }
 
 void TMain::Bu_StopClick(vcl::TObject* /*Sender*/) {
+  const bool writingTakes = engine_.GetARecState() >= 2;
   if (RecordingOrCountingIn()) {
     Tp().EndRecording(false);
+    if (writingTakes) ShowRecordingProblems();
     return;
   }
   Tp().SetPlaying(false);
+  if (writingTakes) ShowRecordingProblems();
   if (!AppSetting->GetStopMode()) return;
   // Back to where play began; a transport that keeps refusing the locate
   // (takes being written) is given a bound, then the position stays.
@@ -407,6 +410,7 @@ void TMain::Bu_ARecClick(vcl::TObject* /*Sender*/) {
   if (engine_.GetARecState() >= 2) {
     Tp().EndRecording(false);
     Tp().SetPlaying(false);
+    ShowRecordingProblems();
     return;
   }
   if (Tp().GetPlaying()) Tp().SetPlaying(false);
@@ -452,7 +456,7 @@ void TMain::OfflineMixdown() {
   bool waitUp = false;
   // The engine suspends playback before its first pass; the wait window
   // comes up then.
-  engine_.RunOfflineMixdown([&waitUp](int percent) {
+  const bool ran = engine_.RunOfflineMixdown([&waitUp](int percent) {
     if (!waitUp) {
       ShowWaitMessage(GetUIText(0x40000F01), true);
       waitUp = true;
@@ -461,6 +465,16 @@ void TMain::OfflineMixdown() {
   });
   if (waitUp) CloseWaitMessage();
   Ti_Check->SetEnabled(true);
+  if (ran) ShowRecordingProblems();
+}
+
+void TMain::ShowRecordingProblems() {
+  // A recording that lost audio is never passed off as a good one.
+  const std::vector<std::string>& problems = engine_.RecordingProblems();
+  if (problems.empty()) return;
+  std::string text = "The recording did not go well:";
+  for (const std::string& p : problems) text += "\n" + p;
+  ShowMainMessage(text, "Audio recording", vcl::MB_OK | vcl::MB_ICONERROR);
 }
 
 void TMain::Bu_SetRecClick(vcl::TObject* Sender) {

@@ -1,0 +1,120 @@
+// The end of an audio recording on the main window: what went wrong with the
+// takes (a full disk, a failed sync) is shown in one error box when the
+// recording stops; a recording that went well shows none.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
+#include "core/playback/transport.h"
+#include "core/sequencer.h"
+#include "core/song/song_model.h"
+#include "platform/mm/virtual_wave.h"
+#include "platform/os/safe_file.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "tests/shell/held_clock.h"
+#include "tests/shell/main_window_case.h"
+#include "tests/support/file_size_limit.h"
+
+namespace tw {
+namespace {
+
+enum class Fault { kNone, kDiskFull, kSyncFails };
+struct Case {
+  const char* name;
+  Fault fault;
+  bool byARecButton;     // else the Stop button
+  const char* expected;  // in the box's text; nullptr: no box
+};
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+class MainRecordingProblems : public test::MainWindowCase, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    StartMain();
+    SetVirtualWavePumpThread(false);
+    VirtualWaveInSource tone;
+    tone.kind = VirtualWaveSource::kTone;
+    SetVirtualWaveInSource(0, tone);
+    AudioProject& p = LiveAudioProject();
+    p.SetWaveInSlot(0, 0);
+    p.SetWaveOutSlot(0, 0);
+    p.SetAudioFolder(home.Path());
+    p.SetPlayMode(1);
+    if (!p.ATrackExists(0)) p.CreateATrack(0);
+    p.SetATrackRecArm(0, true);
+    LiveSequencer().transport.SetCountInBars(0);
+  }
+  void TearDown() override {
+    LiveSequencer().transport.SetPlaying(false);
+    LiveAudioProject().SetPlayMode(0);
+    SetVirtualWaveInSource(0, {});
+    SetVirtualWavePumpThread(true);
+  }
+  // ms milliseconds of the program: the devices, the MIDI clock, the engine's
+  // services and hand-off.
+  void RunFor(int ms) {
+    AudioEngine& e = LiveAudioEngine();
+    for (int i = 0; i < ms; ++i) {
+      clock.now.fetch_add(1);
+      PumpVirtualWaveDevices();
+      LiveSequencer().clock.MidiClockTick();
+      e.ServiceAudioFiles();
+      e.ServiceAudioMix();
+      e.RunUiRequests();
+    }
+  }
+  test::HeldClock clock;
+};
+
+TEST_P(MainRecordingProblems, AStoppedRecordingShowsItsProblemsInOneErrorBox) {
+  const Case& c = GetParam();
+  vcl::testkit::TakeMessageBoxes();
+  LiveAudioEngine().StartAudioRecording();
+  ASSERT_EQ(LiveAudioEngine().GetARecState(), 2);
+  RunFor(300);
+  {
+    std::optional<test::FileSizeLimit> limit;
+    std::optional<SafeFileFault> fault;
+    if (c.fault == Fault::kDiskFull) limit.emplace(20000);
+    if (c.fault == Fault::kSyncFails) fault.emplace(SafeFileStep::kSync, EIO);
+    RunFor(700);
+    if (c.byARecButton) {
+      m->Bu_ARecClick(m->Bu_Rec);
+    } else {
+      m->Bu_StopClick(m->Bu_Stop);
+    }
+  }
+  EXPECT_LT(LiveAudioEngine().GetARecState(), 2);
+  EXPECT_EQ(LiveAudioProject().GetAudioEntryCount(), 1) << "the take is kept";
+  const auto boxes = vcl::testkit::TakeMessageBoxes();
+  if (c.expected == nullptr) {
+    EXPECT_TRUE(LiveAudioEngine().RecordingProblems().empty());
+    EXPECT_TRUE(boxes.empty()) << "a good recording shows nothing";
+    return;
+  }
+  ASSERT_FALSE(LiveAudioEngine().RecordingProblems().empty());
+  ASSERT_EQ(boxes.size(), 1u) << "every problem in one box";
+  EXPECT_NE(boxes[0].flags & vcl::MB_ICONERROR, 0);
+  for (const std::string& p : LiveAudioEngine().RecordingProblems()) {
+    EXPECT_NE(boxes[0].text.find(p), std::string::npos) << p;
+  }
+  EXPECT_NE(boxes[0].text.find(c.expected), std::string::npos) << boxes[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MainRecordingProblems,
+                         ::testing::Values(Case{"WentWell", Fault::kNone, false, nullptr},
+                                           Case{"DiskFullStop", Fault::kDiskFull, false, "writing"},
+                                           Case{"DiskFullAudioRec", Fault::kDiskFull, true, "writing"},
+                                           Case{"SyncFailsStop", Fault::kSyncFails, false,
+                                                "the disk may not hold all of it"}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace tw
