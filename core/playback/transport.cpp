@@ -124,6 +124,9 @@ void Transport::SwitchPlaying(bool run) {
     InvalidateMetronomeAtBoundary();
     return;
   }
+  // A stop while recording ends the keys still held here, in this take,
+  // as SetPlaying(false) does; the rest are released.
+  RecordHeldNotes(p_.recorder, p_.song, p_.song.GetSongPosition());
   p_.output.ReleaseAllNotes();
   MergeRecording();
   p_.output.SendClockByte(0xFC);
@@ -145,6 +148,9 @@ void Transport::Locate(int tick, bool keepPlaying) {
   const bool wasPlaying = GetPlaying();
   if (wasPlaying) p_.output.SendClockByte(0xFC);
   e.Playing.store(false);
+  // With the engine playing the locate stops the pass (SwitchPlaying below):
+  // keys held while recording end where it stopped, before they move along.
+  if (wasPlaying && e.PlayModeValue.load() != 0) RecordHeldNotes(p_.recorder, song, song.GetSongPosition());
 
   // Held keys keep their distance to the cursor; with keepPlaying the
   // sounding notes do too, so they end as far after the new position.
