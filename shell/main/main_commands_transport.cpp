@@ -469,6 +469,8 @@ void TMain::OfflineMixdown() {
 }
 
 void TMain::ShowRecordingProblems() {
+  // Reported once: the check timer does not report this recording again.
+  Checks.AudioRecordingUnreported = false;
   // A recording that lost audio is never passed off as a good one.
   const std::vector<std::string>& problems = engine_.RecordingProblems();
   if (problems.empty()) return;

@@ -255,6 +255,14 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   // The two halves of the clock's work that need this thread.
   transport.MergeSealedRecording();
   project.StoreMixerValues();
+  // An audio recording that ended without this window's buttons (a stop the
+  // clock handed over, the chain player's stop) reports what went wrong
+  // with it here, once.
+  if (engine.GetARecState() >= 2) {
+    Checks.AudioRecordingUnreported = true;
+  } else if (Checks.AudioRecordingUnreported) {
+    ShowRecordingProblems();
+  }
 
   // 3: caption
   std::string caption = DisplayName();

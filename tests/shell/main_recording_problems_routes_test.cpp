@@ -1,0 +1,141 @@
+// An audio recording that ends without the main window's buttons (a stop the
+// clock thread hands over to the user-interface thread, another window's stop
+// such as the chain player's) reports what went wrong with it at the next
+// check of the main window: in one error box, once, and a later check never
+// shows the same list again. A recording the Stop button ended is not
+// reported twice.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_project.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
+#include "core/playback/transport.h"
+#include "core/sequencer.h"
+#include "core/song/song_model.h"
+#include "platform/mm/virtual_wave.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "tests/shell/held_clock.h"
+#include "tests/shell/main_window_case.h"
+#include "tests/support/file_size_limit.h"
+
+namespace tw {
+namespace {
+
+enum class End { kClockThreadStop, kOtherWindowStop, kStopButton };
+struct RouteCase {
+  const char* name;
+  End end;
+  bool diskFull;
+};
+std::ostream& operator<<(std::ostream& os, const RouteCase& c) { return os << c.name; }
+
+class MainRecordingProblemRoutes : public test::MainWindowCase, public ::testing::WithParamInterface<RouteCase> {
+ protected:
+  void SetUp() override {
+    StartMain();
+    SetVirtualWavePumpThread(false);
+    VirtualWaveInSource tone;
+    tone.kind = VirtualWaveSource::kTone;
+    SetVirtualWaveInSource(0, tone);
+    AudioProject& p = LiveAudioProject();
+    p.SetWaveInSlot(0, 0);
+    p.SetWaveOutSlot(0, 0);
+    p.SetAudioFolder(home.Path());
+    p.SetPlayMode(1);
+    if (!p.ATrackExists(0)) p.CreateATrack(0);
+    p.SetATrackRecArm(0, true);
+    LiveSequencer().transport.SetCountInBars(0);
+    m->Ti_Check->SetEnabled(true);
+  }
+  void TearDown() override {
+    LiveSequencer().transport.SetPlaying(false);
+    LiveAudioProject().SetPlayMode(0);
+    SetVirtualWaveInSource(0, {});
+    SetVirtualWavePumpThread(true);
+  }
+  void RunFor(int ms) {
+    AudioEngine& e = LiveAudioEngine();
+    for (int i = 0; i < ms; ++i) {
+      clock.now.fetch_add(1);
+      PumpVirtualWaveDevices();
+      LiveSequencer().clock.MidiClockTick();
+      e.ServiceAudioFiles();
+      e.ServiceAudioMix();
+      e.RunUiRequests();
+    }
+  }
+  void Check() { m->Tick(); }
+  // Ends the recording the case's way.
+  void EndRecording(End end) {
+    Sequencer& seq = LiveSequencer();
+    switch (end) {
+      case End::kClockThreadStop: {
+        // The clock step's stop (the song end, the preview's stop tick) on
+        // a thread of its own: it stops the transport and hands the end of
+        // the audio recording to this thread.
+        std::thread([&seq] { seq.transport.SetPlaying(false); }).join();
+        EXPECT_FALSE(seq.transport.GetPlaying());
+        EXPECT_GE(LiveAudioEngine().GetARecState(), 2) << "the end waits for this thread";
+        LiveAudioEngine().RunUiRequests();
+        break;
+      }
+      case End::kOtherWindowStop:
+        seq.transport.SetPlaying(false);
+        break;
+      case End::kStopButton:
+        m->Bu_StopClick(m->Bu_Stop);
+        break;
+    }
+  }
+  test::HeldClock clock;
+};
+
+TEST_P(MainRecordingProblemRoutes, TheNextCheckShowsTheProblemsOnce) {
+  const RouteCase& c = GetParam();
+  vcl::testkit::TakeMessageBoxes();
+  LiveAudioEngine().StartAudioRecording();
+  ASSERT_EQ(LiveAudioEngine().GetARecState(), 2);
+  RunFor(300);
+  Check();  // the window sees the recording run
+  {
+    std::optional<test::FileSizeLimit> limit;
+    if (c.diskFull) limit.emplace(20000);
+    RunFor(700);
+    EndRecording(c.end);
+  }
+  EXPECT_LT(LiveAudioEngine().GetARecState(), 2);
+  std::vector<vcl::testkit::MessageBoxRecord> boxes = vcl::testkit::TakeMessageBoxes();
+  Check();
+  const std::vector<vcl::testkit::MessageBoxRecord> atCheck = vcl::testkit::TakeMessageBoxes();
+  boxes.insert(boxes.end(), atCheck.begin(), atCheck.end());
+  if (!c.diskFull) {
+    EXPECT_TRUE(LiveAudioEngine().RecordingProblems().empty());
+    EXPECT_TRUE(boxes.empty()) << "a good recording shows nothing";
+  } else {
+    ASSERT_FALSE(LiveAudioEngine().RecordingProblems().empty());
+    ASSERT_EQ(boxes.size(), 1u) << "every problem in one box, once";
+    EXPECT_NE(boxes[0].flags & vcl::MB_ICONERROR, 0);
+    for (const std::string& p : LiveAudioEngine().RecordingProblems()) {
+      EXPECT_NE(boxes[0].text.find(p), std::string::npos) << p;
+    }
+  }
+  for (int i = 0; i < 3; ++i) Check();
+  EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty()) << "a later check never shows the list again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MainRecordingProblemRoutes,
+                         ::testing::Values(RouteCase{"ClockThreadStopWentWell", End::kClockThreadStop, false},
+                                           RouteCase{"ClockThreadStopDiskFull", End::kClockThreadStop, true},
+                                           RouteCase{"OtherWindowStopWentWell", End::kOtherWindowStop, false},
+                                           RouteCase{"OtherWindowStopDiskFull", End::kOtherWindowStop, true},
+                                           RouteCase{"StopButtonDiskFull", End::kStopButton, true}),
+                         [](const ::testing::TestParamInfo<RouteCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace tw
