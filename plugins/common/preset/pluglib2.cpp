@@ -1,7 +1,6 @@
 #include "plugins/common/preset/pluglib2.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -9,6 +8,7 @@
 
 #include "platform/os/cp932.h"
 #include "platform/os/safe_file.h"
+#include "platform/rt/relaxed_fields.h"
 #include "platform/vcl/graphics.h"
 
 namespace tw::plug::files {
@@ -187,10 +187,8 @@ std::vector<uint8_t> TFo_PlugLib::CurrentBlock() const {
     // The synth's live block: its audio side writes single fields of it
     // (controllers) with relaxed atomic stores while the dialog is open, so
     // it is copied byte by byte with relaxed loads, never with a plain copy.
-    auto* bytes = static_cast<uint8_t*>(live);
     block.resize(static_cast<size_t>(size));
-    for (size_t i = 0; i < block.size(); ++i)
-      block[i] = std::atomic_ref<uint8_t>(bytes[i]).load(std::memory_order_relaxed);
+    LoadFieldsRelaxed(live, block.data(), block.size());
     return block;
   }
   block.assign(static_cast<size_t>(size), 0);
