@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/os/cpu_features.h"
+
 namespace tw::levelward {
 
 namespace {
@@ -173,10 +175,6 @@ inline __m128 CurveAt4(const float* curve, __m128 x) {
 // Eight lanes at a time where the processor has AVX2 (its gathers fetch
 // the entries), by the same operations again. Chosen once, when the
 // library is loaded.
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 const bool kWide = CpuHasAvx2();
 
 #define TW_WIDE __attribute__((target("avx2")))
