@@ -21,13 +21,4 @@ void StoreRelaxed(T& field, T value) {
   std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 
-// Copies count 32-bit fields out of a live block into bytes, field by field.
-inline void CopyFieldsOut(const uint32_t* fields, size_t count, void* out) {
-  auto* bytes = static_cast<uint8_t*>(out);
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t v = LoadRelaxed(fields[i]);
-    std::memcpy(bytes + 4 * i, &v, 4);
-  }
-}
-
 }  // namespace tw
