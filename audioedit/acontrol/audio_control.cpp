@@ -8,6 +8,7 @@
 #include "audio/engine/automation_capture.h"
 #include "audio/engine/live_engine.h"
 #include "audio/peak_cache.h"
+#include "audioedit/audio_window_common.h"
 #include "audioedit/mixers/mixer_common.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "core/edit/common_helpers.h"
@@ -451,22 +452,6 @@ void TFo_AControl::DrawPoints(vcl::TCanvas& c) {
   }
 }
 
-// Up to count items of type T from byte offset of a file; fewer at its end,
-// none when it cannot be read.
-template <class T>
-std::vector<T> ReadBackgroundItems(const std::string& path, int64_t offset, int64_t count) {
-  std::vector<T> items;
-  if (count <= 0 || offset < 0) return items;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return items;
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
-    items.resize(static_cast<size_t>(count));
-    items.resize(std::fread(items.data(), sizeof(T), items.size(), f));
-  }
-  std::fclose(f);
-  return items;
-}
-
 // The edited track's audio, faint behind the points: from the peak cache at
 // coarse zoom, from the take itself closer in; a missing or foreign file
 // leaves its piece empty.
@@ -498,7 +483,7 @@ void TFo_AControl::DrawAudioBackground(vcl::TCanvas& c) {
     const std::string overview = OverviewPathOf(overviewName);
     const bool hasOverview = OverviewExists(name);
     std::vector<int16_t> head;
-    if (hasOverview) head = ReadBackgroundItems<int16_t>(overview, 0, 2);
+    if (hasOverview) head = ReadFileItems<int16_t>(overview, 0, 2);
     const bool goodOverview = head.size() == 2 && head[0] == 100;
     // Column x covers the entry's times from t(x) on.
     auto time = [&](int x) { return static_cast<double>(x) * scale + LeftTime - e.Start + e.Offset; };
@@ -512,7 +497,7 @@ void TFo_AControl::DrawAudioBackground(vcl::TCanvas& c) {
       auto index = [&](int x) { return static_cast<int64_t>(std::nearbyint(rate * time(x) / 2560000)); };
       const int64_t from = std::max<int64_t>(0, index(x1));
       const int64_t to = std::max(from, index(x2));
-      const std::vector<int16_t> items = ReadBackgroundItems<int16_t>(overview, 8 + 4 * from, 2 * (to - from));
+      const std::vector<int16_t> items = ReadFileItems<int16_t>(overview, 8 + 4 * from, 2 * (to - from));
       const int64_t have = static_cast<int64_t>(items.size()) / 2;
       for (int x = x1; x < x2; ++x) {
         int hi = 0, lo = 0;
@@ -529,14 +514,14 @@ void TFo_AControl::DrawAudioBackground(vcl::TCanvas& c) {
     const std::string take = TakePathOf(takeName);
     if (!TakeExists(name)) continue;
     const int norm = normalize && goodOverview && head[1] != 0 ? head[1] : 0x8000;
-    const std::vector<int16_t> takeHead = ReadBackgroundItems<int16_t>(take, 4, 1);
+    const std::vector<int16_t> takeHead = ReadFileItems<int16_t>(take, 4, 1);
     const int bits = takeHead.empty() || takeHead[0] == 0 ? 16 : takeHead[0];
     if (bits != 16 && bits != 24) continue;
     const int w = bits / 8;
     auto index = [&](int x) { return static_cast<int64_t>(std::nearbyint(rate * time(x) / 10000)); };
     const int64_t from = std::max<int64_t>(0, index(x1));
     const int64_t to = std::max(from, index(x2));
-    const std::vector<uint8_t> bytes = ReadBackgroundItems<uint8_t>(take, 8 + w * from, w * (to - from));
+    const std::vector<uint8_t> bytes = ReadFileItems<uint8_t>(take, 8 + w * from, w * (to - from));
     const int64_t have = static_cast<int64_t>(bytes.size()) / w;
     for (int x = x1; x < x2; ++x) {
       const int64_t j0 = std::max(index(x), from);

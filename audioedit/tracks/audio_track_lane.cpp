@@ -16,6 +16,7 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/regions/audio_regions.h"
 #include "audio/samplefiles/take_file.h"
+#include "audioedit/audio_window_common.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "core/edit/common_helpers.h"
 #include "core/sequencer.h"
@@ -55,21 +56,6 @@ std::string LaneTwoDigits(int64_t v) {
 // round to nearest, halves to even.
 int64_t LaneRoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 
-// A file read in part: at most count items of size bytes from byte offset on.
-template <class T>
-std::vector<T> LaneReadItems(const std::string& path, int64_t offset, int64_t count) {
-  std::vector<T> items;
-  if (count <= 0) return items;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return items;
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
-    items.resize(static_cast<size_t>(count));
-    items.resize(std::fread(items.data(), sizeof(T), items.size(), f));
-  }
-  std::fclose(f);
-  return items;
-}
-
 int64_t LaneFileSize(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -84,7 +70,7 @@ struct LanePeakHeader {
 
 LanePeakHeader LaneReadPeakHeader(const std::string& path) {
   LanePeakHeader h;
-  const std::vector<uint8_t> head = LaneReadItems<uint8_t>(path, 0, 8);
+  const std::vector<uint8_t> head = ReadFileItems<uint8_t>(path, 0, 8);
   if (head.size() < 8) return h;
   h.ok = true;
   h.version = head[0] | head[1] << 8;
@@ -168,7 +154,7 @@ void TFo_ATrack::DrawWave(vcl::TCanvas& c, int x1, int x2, int y0, int32_t s, in
     const int64_t d = std::max<int64_t>(0, index(x1));
     const int64_t e2 = std::min(index(x2), (LaneFileSize(wvd) - 8) / 4);
     if (d >= e2) return;
-    const std::vector<int16_t> items = LaneReadItems<int16_t>(wvd, 8 + 4 * d, 2 * (e2 - d));
+    const std::vector<int16_t> items = ReadFileItems<int16_t>(wvd, 8 + 4 * d, 2 * (e2 - d));
     const int64_t n = static_cast<int64_t>(items.size()) / 2;
     for (int x = x1; x < x2; ++x) {
       const int64_t j = std::clamp<int64_t>(index(x) - d, 0, n);
@@ -190,7 +176,7 @@ void TFo_ATrack::DrawWave(vcl::TCanvas& c, int x1, int x2, int y0, int32_t s, in
     const LanePeakHeader head = LaneReadPeakHeader(wvd);
     if (head.ok && head.version == 100 && head.peak != 0) norm = head.peak;
   }
-  const std::vector<int32_t> header = LaneReadItems<int32_t>(take, 0, 2);
+  const std::vector<int32_t> header = ReadFileItems<int32_t>(take, 0, 2);
   const int32_t format = TakeFormatFromWord(header.size() == 2 ? header[1] : 0);
   const int w = format == 24 ? 3 : format == 16 ? 2 : 0;
   if (w == 0) return;  // only 16- and 24-bit takes are drawn this close
@@ -198,7 +184,7 @@ void TFo_ATrack::DrawWave(vcl::TCanvas& c, int x1, int x2, int y0, int32_t s, in
   const int64_t d = std::max<int64_t>(0, index(x1));
   const int64_t e2 = std::min(index(x2), (size - 8) / w);
   if (d >= e2) return;
-  const std::vector<uint8_t> bytes = LaneReadItems<uint8_t>(take, 8 + w * d, w * (e2 - d));
+  const std::vector<uint8_t> bytes = ReadFileItems<uint8_t>(take, 8 + w * d, w * (e2 - d));
   const int64_t n = static_cast<int64_t>(bytes.size()) / w;
   for (int x = x1; x < x2; ++x) {
     const int64_t j = std::clamp<int64_t>(index(x) - d, 0, n);
