@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "core/song/undo.h"
-#include "tests/core/playback_fixture.h"
-#include "tests/core/song_test_support.h"
+#include "tests/core/held_notes_fixture.h"
 
 namespace tw::test {
 namespace {
@@ -18,42 +17,7 @@ constexpr uint32_t kOffC = 0x3C80;
 constexpr uint32_t kOnE = 0x504090;   // key 64, velocity 80
 constexpr uint32_t kOffE = 0x4080;
 
-struct Played {
-  int tick;
-  int gate;
-  uint32_t msg;
-  bool operator==(const Played&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Played& n) {
-  return os << "{" << n.tick << ", " << n.gate << ", 0x" << std::hex << n.msg << std::dec << "}";
-}
-
-class HeldNotesRecording : public PlaybackFixture {
- protected:
-  HeldNotesRecording() {
-    MakeTrack(3, 0);
-    song.SetTrackRecArm(3, true);
-    rec.SetCurrentTrack(song, 3);
-    rec.SetMidiThru(song, false);
-    player.transport.SetCountInBars(0);
-    rec.SetRecMode(kRecOverdub);  // what the track held before stays beside the take
-  }
-  std::vector<Played> Notes(int track) const {
-    std::vector<Played> out;
-    for (const EventPack& e : song.SongEvents()) {
-      if (e.Track == track) out.push_back({e.Tick, e.Gate, e.Message});
-    }
-    return out;
-  }
-  int HeldCount() const {
-    int n = 0;
-    HeldNotePack h;
-    for (int s = 0; s < kHeldNoteSlots; ++s) n += rec.GetHeldNote(s, h) ? 1 : 0;
-    return n;
-  }
-  int Pos() const { return song.GetSongPosition(); }
-};
+using HeldNotesRecording = HeldNotesFixture;
 
 // Every way a recording stops: the held key ends at the stop, a key released
 // before keeps its own end, and both land in one undo step.
@@ -88,11 +52,11 @@ TEST_F(HeldNotesRecording, AKeyHeldOverAStopEndsThereInTheSameTake) {
     }
     EXPECT_FALSE(player.transport.GetPlaying());
     EXPECT_EQ(HeldCount(), 0);
-    std::vector<Played> notes = Notes(3);
+    std::vector<TakeNote> notes = Notes(3);
     ASSERT_EQ(notes.size(), before + 2);
     notes.erase(notes.begin());  // the older note
-    EXPECT_EQ(notes, (std::vector<Played>{{startE, endE - startE, 0x50504090u},
-                                        {startC, stopAt - startC, 0x64643C90u}}));
+    EXPECT_EQ(notes, (std::vector<TakeNote>{{startE, endE - startE, 0x50504090u},
+                                          {startC, stopAt - startC, 0x64643C90u}}));
     EXPECT_EQ(GetUndoCount(song), undoSteps + 1) << "one step for the whole take";
     EXPECT_EQ(GetLastUndoCode(song), undo_code::kRecording);
     EDIT(song, UndoRedo(song, false));
@@ -116,7 +80,7 @@ TEST_F(HeldNotesRecording, AKeyHeldOverThePunchOutEndsAtThePunchOutPoint) {
   EXPECT_TRUE(player.transport.GetPlaying()) << "playback goes on";
   EXPECT_EQ(HeldCount(), 0);
   player.transport.MergeSealedRecording();
-  EXPECT_EQ(Notes(3), (std::vector<Played>{{start, 100 - start, 0x64643C90u}}));
+  EXPECT_EQ(Notes(3), (std::vector<TakeNote>{{start, 100 - start, 0x64643C90u}}));
   Input(kOffC);  // the key's own release later records nothing more
   player.transport.SetPlaying(false);
   EXPECT_EQ(Notes(3).size(), 1u);
@@ -132,7 +96,7 @@ TEST_F(HeldNotesRecording, APunchOutByHandEndsHeldKeysAtTheCursor) {
   const int at = Pos();
   player.transport.EndRecording(true);
   EXPECT_TRUE(player.transport.GetPlaying());
-  EXPECT_EQ(Notes(3), (std::vector<Played>{{start, at - start, 0x64643C90u}}));
+  EXPECT_EQ(Notes(3), (std::vector<TakeNote>{{start, at - start, 0x64643C90u}}));
 }
 
 TEST_F(HeldNotesRecording, WithoutRecordingOrOnAnUnarmedTrackHeldKeysAreOnlyReleased) {

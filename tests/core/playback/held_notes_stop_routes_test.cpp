@@ -11,56 +11,21 @@
 #include <vector>
 
 #include "core/song/undo.h"
-#include "tests/core/playback_fixture.h"
-#include "tests/core/song_test_support.h"
+#include "tests/core/held_notes_fixture.h"
 
 namespace tw::test {
 namespace {
 
 constexpr uint32_t kHeldKeyOn = 0x643C90;  // key 60, velocity 100
 
-// One note of the take: where it starts, its length, its message.
-struct TakeNote {
-  int tick;
-  int gate;
-  uint32_t msg;
-  bool operator==(const TakeNote&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const TakeNote& n) {
-  return os << "{" << n.tick << ", " << n.gate << ", 0x" << std::hex << n.msg << std::dec << "}";
-}
-
-class HeldNotesStopRoutes : public PlaybackFixture {
+class HeldNotesStopRoutes : public HeldNotesFixture {
  protected:
-  HeldNotesStopRoutes() {
-    MakeTrack(3, 0);
-    song.SetTrackRecArm(3, true);
-    rec.SetCurrentTrack(song, 3);
-    rec.SetMidiThru(song, false);
-    player.transport.SetCountInBars(0);
-    rec.SetRecMode(kRecOverdub);
-  }
   ~HeldNotesStopRoutes() override {
     engine.AStopRequest.store(false);
     engine.ARepositionRequest.store(false);
     engine.AFileRepositionRequest.store(false);
     engine.PlayModeValue.store(0);
   }
-  std::vector<TakeNote> Notes(int track) const {
-    std::vector<TakeNote> out;
-    for (const EventPack& e : song.SongEvents()) {
-      if (e.Track == track) out.push_back({e.Tick, e.Gate, e.Message});
-    }
-    return out;
-  }
-  int HeldCount() const {
-    int n = 0;
-    HeldNotePack h;
-    for (int s = 0; s < kHeldNoteSlots; ++s) n += rec.GetHeldNote(s, h) ? 1 : 0;
-    return n;
-  }
-  int Pos() const { return song.GetSongPosition(); }
 };
 
 struct Route {
