@@ -339,15 +339,8 @@ class ChainRecording : public ChainPlayer {
     player->Bu_PlayClick(nullptr);
     ASSERT_TRUE(player->ChainRecording());
     sequencer.clock.SetClockStep(1);
-    for (int t = 0; t < 60000 && sequencer.transport.GetPlaying() && song.GetSongPosition() < song.GetSongEnd();
-         ++t) {
-      clock.Advance(1);
-      PumpVirtualWaveDevices();
-      sequencer.clock.MidiClockTick();
-      engine.ServiceAudioFiles();
-      engine.ServiceAudioMix();
-      engine.RunUiRequests();
-    }
+    for (int t = 0; t < 60000 && sequencer.transport.GetPlaying() && song.GetSongPosition() < song.GetSongEnd(); ++t)
+      RunMillisecond();
   }
   // The take files in the song's folder.
   std::vector<std::string> TakeFiles() const {

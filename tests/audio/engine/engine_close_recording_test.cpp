@@ -33,16 +33,6 @@ class EngineCloseWhileRecording : public EngineTest {
     sequencer.transport.SetCountInBars(0);
     engine.APlayInitialize();
   }
-  void RunFor(int ms) {
-    for (int i = 0; i < ms; ++i) {
-      clock.Advance(1);
-      PumpVirtualWaveDevices();
-      sequencer.clock.MidiClockTick();
-      engine.ServiceAudioFiles();
-      engine.ServiceAudioMix();
-      engine.RunUiRequests();
-    }
-  }
   int RegionsOf(int track) const {
     int n = 0;
     for (int i = 0; i < project.GetAudioEventCount(); ++i) {

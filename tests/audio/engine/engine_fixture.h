@@ -127,6 +127,20 @@ struct EngineWorld {
       }
     }
   }
+  // One millisecond of the program's time: the devices, the MIDI clock, the
+  // file and mix services and the user-interface hand-off.
+  void RunMillisecond() {
+    clock.Advance(1);
+    PumpVirtualWaveDevices();
+    sequencer.clock.MidiClockTick();
+    engine.ServiceAudioFiles();
+    engine.ServiceAudioMix();
+    engine.RunUiRequests();
+  }
+  // ms milliseconds of the program, every one run by hand.
+  void RunFor(int ms) {
+    for (int i = 0; i < ms; ++i) RunMillisecond();
+  }
   // The output buffer the last pass wrote (output k's ring slot).
   const uint8_t* LastOutput(int k) const {
     const int count = shared.EngineBufCount.load();

@@ -39,18 +39,6 @@ class RecordingControl : public EngineTest {
     sequencer.transport.Locate(7680, false);
     engine.APlayInitialize();
   }
-  // ms milliseconds of the program: the devices, the MIDI clock, the file
-  // and mix services and the hand-off, every millisecond.
-  void RunFor(int ms) {
-    for (int i = 0; i < ms; ++i) {
-      clock.Advance(1);
-      PumpVirtualWaveDevices();
-      sequencer.clock.MidiClockTick();
-      engine.ServiceAudioFiles();
-      engine.ServiceAudioMix();
-      engine.RunUiRequests();
-    }
-  }
   bool TakeExists(int n) const { return std::filesystem::exists(home.File("REC" + std::to_string(n) + ".WAF")); }
 };
 
