@@ -20,8 +20,7 @@
 #include "core/song/song_model.h"
 #include "platform/mm/virtual_wave.h"
 #include "platform/vcl/testkit/testkit.h"
-#include "tests/shell/held_clock.h"
-#include "tests/shell/main_window_case.h"
+#include "tests/shell/main_recording_case.h"
 #include "tests/support/file_size_limit.h"
 
 namespace tw {
@@ -35,40 +34,11 @@ struct RouteCase {
 };
 std::ostream& operator<<(std::ostream& os, const RouteCase& c) { return os << c.name; }
 
-class MainRecordingProblemRoutes : public test::MainWindowCase, public ::testing::WithParamInterface<RouteCase> {
+class MainRecordingProblemRoutes : public test::MainRecordingCase, public ::testing::WithParamInterface<RouteCase> {
  protected:
   void SetUp() override {
-    StartMain();
-    SetVirtualWavePumpThread(false);
-    VirtualWaveInSource tone;
-    tone.kind = VirtualWaveSource::kTone;
-    SetVirtualWaveInSource(0, tone);
-    AudioProject& p = LiveAudioProject();
-    p.SetWaveInSlot(0, 0);
-    p.SetWaveOutSlot(0, 0);
-    p.SetAudioFolder(home.Path());
-    p.SetPlayMode(1);
-    if (!p.ATrackExists(0)) p.CreateATrack(0);
-    p.SetATrackRecArm(0, true);
-    LiveSequencer().transport.SetCountInBars(0);
+    MainRecordingCase::SetUp();
     m->Ti_Check->SetEnabled(true);
-  }
-  void TearDown() override {
-    LiveSequencer().transport.SetPlaying(false);
-    LiveAudioProject().SetPlayMode(0);
-    SetVirtualWaveInSource(0, {});
-    SetVirtualWavePumpThread(true);
-  }
-  void RunFor(int ms) {
-    AudioEngine& e = LiveAudioEngine();
-    for (int i = 0; i < ms; ++i) {
-      clock.now.fetch_add(1);
-      PumpVirtualWaveDevices();
-      LiveSequencer().clock.MidiClockTick();
-      e.ServiceAudioFiles();
-      e.ServiceAudioMix();
-      e.RunUiRequests();
-    }
   }
   void Check() { m->Tick(); }
   // Ends the recording the case's way.
@@ -93,7 +63,6 @@ class MainRecordingProblemRoutes : public test::MainWindowCase, public ::testing
         break;
     }
   }
-  test::HeldClock clock;
 };
 
 TEST_P(MainRecordingProblemRoutes, TheNextCheckShowsTheProblemsOnce) {

@@ -18,8 +18,7 @@
 #include "platform/mm/virtual_wave.h"
 #include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
-#include "tests/shell/held_clock.h"
-#include "tests/shell/main_window_case.h"
+#include "tests/shell/main_recording_case.h"
 #include "tests/support/file_size_limit.h"
 
 namespace tw {
@@ -34,44 +33,7 @@ struct Case {
 };
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-class MainRecordingProblems : public test::MainWindowCase, public ::testing::WithParamInterface<Case> {
- protected:
-  void SetUp() override {
-    StartMain();
-    SetVirtualWavePumpThread(false);
-    VirtualWaveInSource tone;
-    tone.kind = VirtualWaveSource::kTone;
-    SetVirtualWaveInSource(0, tone);
-    AudioProject& p = LiveAudioProject();
-    p.SetWaveInSlot(0, 0);
-    p.SetWaveOutSlot(0, 0);
-    p.SetAudioFolder(home.Path());
-    p.SetPlayMode(1);
-    if (!p.ATrackExists(0)) p.CreateATrack(0);
-    p.SetATrackRecArm(0, true);
-    LiveSequencer().transport.SetCountInBars(0);
-  }
-  void TearDown() override {
-    LiveSequencer().transport.SetPlaying(false);
-    LiveAudioProject().SetPlayMode(0);
-    SetVirtualWaveInSource(0, {});
-    SetVirtualWavePumpThread(true);
-  }
-  // ms milliseconds of the program: the devices, the MIDI clock, the engine's
-  // services and hand-off.
-  void RunFor(int ms) {
-    AudioEngine& e = LiveAudioEngine();
-    for (int i = 0; i < ms; ++i) {
-      clock.now.fetch_add(1);
-      PumpVirtualWaveDevices();
-      LiveSequencer().clock.MidiClockTick();
-      e.ServiceAudioFiles();
-      e.ServiceAudioMix();
-      e.RunUiRequests();
-    }
-  }
-  test::HeldClock clock;
-};
+class MainRecordingProblems : public test::MainRecordingCase, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(MainRecordingProblems, AStoppedRecordingShowsItsProblemsInOneErrorBox) {
   const Case& c = GetParam();
