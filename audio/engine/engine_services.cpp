@@ -92,22 +92,20 @@ void AudioEngine::ServiceAudioMix() {
 
 void AudioEngine::ServiceAudioFiles() {
   if (seq_.song.IsShuttingDown() || e_.OfflineMix.load() != 0) return;
-  bool held = true;
   {
     ReadPass project(e_.ProjectBusy);
-    if (project) {
-      held = false;
-      for (int k = 0; k < kBusyCounterCount; ++k) held = held || e_.IsBusy(k);
-    }
+    bool held = !project;
+    for (int k = 0; k < kBusyCounterCount && !held; ++k) held = e_.IsBusy(k);
     if (!held) {
       if (e_.AFileRepositionRequest.load()) takes_.APlayStandby1File();
-      takes_.APlayStreamFiles();
+      takes_.APlayStreamFiles();  // the takes' flush included
+      return;
     }
   }
   // An edit holds the reading off, not the takes: the audio threads (the
   // driver's inputs above all) go on filling their rings, and what no flush
   // takes out in time would be dropped.
-  if (held) takes_.FlushTakes();
+  takes_.FlushTakes();
 }
 
 // ---------------------------------------------------------------- recording
