@@ -25,6 +25,16 @@ void AddMeter(Song& song, int tick, int num, int den) {
   song.InsertEvent(kMeterTrack, tick, MakeMeter(num, den), 0, kMeterMessage, 0, false);
 }
 
+// The conductor the chase tests play: tempo 100, 150 from tick 1920, then 3/4
+// and key 0x0901 from tick 3840.
+void AddChaseConductor(Song& song) {
+  UseConductorEvents(song);
+  AddTempo(song, 0, 100);
+  AddTempo(song, 1920, 150);
+  AddMeter(song, 3840, 3, 4);
+  song.InsertEvent(kKeyTrack, 3840, 0x0901, 0, kKeyMessage, 0, false);
+}
+
 // The tick-to-time walk over the tempo map, one whole-tick step at a time
 // up to each change, carrying the division's remainder on.
 int64_t WalkTickToTime(const std::vector<std::pair<int, int>>& map, int64_t tick) {
@@ -323,11 +333,7 @@ TEST(Timebase, AdvancingMovesTheCursorThroughBeatsAndMeasures) {
 
 TEST(Timebase, ChasingReplaysTheConductorEventsBeforeTheCursor) {
   Song song;
-  UseConductorEvents(song);
-  AddTempo(song, 0, 100);
-  AddTempo(song, 1920, 150);
-  AddMeter(song, 3840, 3, 4);
-  song.InsertEvent(kKeyTrack, 3840, 0x0901, 0, kKeyMessage, 0, false);
+  AddChaseConductor(song);
   song.InsertEvent(kKeyTrack, 4000, 0x0500, 0, kKeyMessage, 0, false);  // not at a measure start
   song.CommitSongChanges();
   song.SetPlayEventIndex(song.GetEventCount());
@@ -369,11 +375,7 @@ TEST(Timebase, ChasingTakesConductorEventsByTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Song song;
-    UseConductorEvents(song);
-    AddTempo(song, 0, 100);
-    AddTempo(song, 1920, 150);
-    AddMeter(song, 3840, 3, 4);
-    song.InsertEvent(kKeyTrack, 3840, 0x0901, 0, kKeyMessage, 0, false);
+    AddChaseConductor(song);
     if (c.track >= 0) song.InsertEvent(c.track, c.tick, c.gate, c.gate, c.message, 0, false);
     song.CommitSongChanges();
     song.SetPlayEventIndex(song.GetEventCount());
