@@ -131,18 +131,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return got == out.size();
 }
 
-// While a dialog is open the window does not stay on top of it.
-class TNormalStyleWhile {
- public:
-  explicit TNormalStyleWhile(vcl::TForm& form) : form_(form) { form_.SetFormStyle(vcl::fsNormal); }
-  ~TNormalStyleWhile() { form_.SetFormStyle(vcl::fsStayOnTop); }
-  TNormalStyleWhile(const TNormalStyleWhile&) = delete;
-  TNormalStyleWhile& operator=(const TNormalStyleWhile&) = delete;
-
- private:
-  vcl::TForm& form_;
-};
-
 float KeyValue(const TKeyParams& k, int parameter) {
   switch (parameter) {
     case 0: return k.Level;
@@ -787,7 +775,7 @@ void TFo_VeskDisp::RefuseFile(const std::string& text) {
 void TFo_VeskDisp::AddClick() {
   if (sampler_.Player().State().SampleCount() >= kMaxSamples) return;
   {
-    const TNormalStyleWhile normal(*this);
+    const plug::TOnTopPause pause(*this);
     if (!OD_Wave->Execute()) return;
     if (!sampler_.LoadSample(OD_Wave->FileName())) RefuseFile("Can't open " + OD_Wave->FileName());
   }
@@ -805,7 +793,7 @@ void TFo_VeskDisp::DeleteClick() {
 }
 
 void TFo_VeskDisp::SaveClick() {
-  const TNormalStyleWhile normal(*this);
+  const plug::TOnTopPause pause(*this);
   if (!SD_Save->Execute()) return;
   const TSamplePlayerState& s = sampler_.Player().State();
   std::vector<uint8_t> block(static_cast<size_t>(s.StateSize()));
@@ -816,7 +804,7 @@ void TFo_VeskDisp::SaveClick() {
 }
 
 void TFo_VeskDisp::LoadClick() {
-  const TNormalStyleWhile normal(*this);
+  const plug::TOnTopPause pause(*this);
   if (!OD_Open->Execute()) return;
   std::vector<uint8_t> block;
   // A file the player does not take changes nothing.
@@ -831,7 +819,7 @@ void TFo_VeskDisp::ClearClick() {
 }
 
 void TFo_VeskDisp::LibraryClick() {
-  const TNormalStyleWhile normal(*this);
+  const plug::TOnTopPause pause(*this);
   plug::files::ShowPlugLibrary2(sampler_.PlugPath() + "norambprograms/", ".nr0", sampler_.SetDataProc(),
                                 sampler_.GetDataProc(), Left(), Top(), &TakesStateBlock);
 }
