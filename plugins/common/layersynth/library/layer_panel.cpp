@@ -50,6 +50,15 @@ std::unique_ptr<TGUIDIB> CutOut(const TGUIDIB& from, int x, int y, int w, int h)
 
 TPixel Shade(TPixel base, float f) { return ScaleColor(base, f); }
 
+// The groups both layouts hold, alike but for their places.
+constexpr TGUIRow kFilterRows[] = {{"ON/OFF", kKindSwitch},  {"Cutoff", kKindSlider, 0, 1.0f}, {"Reso", kKindSlider},
+                                   {"Cutoff ADSR", 40200},   {"Cutoff LFO", 40100},            {"Reso ADSR", 40201},
+                                   {"Reso LFO", 40101}};
+constexpr TGUIRow kLfoRows[] = {{"Wave", kKindWave},     {"Phase", kKindSlider}, {"Depth1", kKindSlider},
+                                {"Depth2", kKindSlider}, {"Pitch", kKindSlider}};
+constexpr TGUIRow kPanRows[] = {{"LR ADSR", 50200}, {"LR LFO", 50100},  {"FR ADSR", 50201}, {"FR LFO", 50101},
+                                {"C ADSR", 50202},  {"SC ADSR", 50203}, {"SW ADSR", 50204}};
+
 }  // namespace
 
 TPlugGUI::TPlugGUI(PanelLayout layout) : layout_(layout) {
@@ -84,6 +93,12 @@ void TPlugGUI::AddParam(int group, const std::string& caption, int x, int y, int
   p.GroupIndex = group;
 }
 
+void TPlugGUI::AddRows(int group, int x, int top, std::span<const TGUIRow> rows) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    AddParam(group, rows[r].Caption, x, top + kRowStep * static_cast<int>(r), rows[r].Kind, rows[r].Steps,
+             rows[r].Default);
+}
+
 void TPlugGUI::SetupLayout() {
   LastGroup = -1;
   LastParam = -1;
@@ -101,18 +116,18 @@ void TPlugGUI::SetupLayout() {
     const int x = 16 + 168 * g;
     const int unit = 10000 * g;
     const int onKind = g == 0 ? kKindNone : kKindSwitch;
-    struct Row {
-      const char* Caption;
-      int Kind, Steps;
-      float Default;
-    };
-    const Row rows[11] = {{"ON/OFF", onKind, 0, 0},     {"Wave", kKindWave, 0, 0},
-                          {"Level", kKindSlider, 0, 0}, {"PWM", kKindSlider, 0, 0.5f},
-                          {"Sync", onKind, 0, 0},       {"Detune", kKindSlider, 0, 0.5f},
-                          {"Transpose", kKindSlider, 25, 0.5f}, {"Prtmnt Time", kKindSlider, 0, 0},
-                          {"Level ADSR", unit + 200, 0, 0},     {"Pitch ADSR", unit + 201, 0, 0},
-                          {"Pitch LFO", unit + 100, 0, 0}};
-    for (int r = 0; r < 11; ++r) AddParam(g, rows[r].Caption, x, 56 + kRowStep * r, rows[r].Kind, rows[r].Steps, rows[r].Default);
+    const TGUIRow rows[11] = {{"ON/OFF", onKind},
+                              {"Wave", kKindWave},
+                              {"Level", kKindSlider},
+                              {"PWM", kKindSlider, 0, 0.5f},
+                              {"Sync", onKind},
+                              {"Detune", kKindSlider, 0, 0.5f},
+                              {"Transpose", kKindSlider, 25, 0.5f},
+                              {"Prtmnt Time", kKindSlider},
+                              {"Level ADSR", unit + 200},
+                              {"Pitch ADSR", unit + 201},
+                              {"Pitch LFO", unit + 100}};
+    AddRows(g, x, 56, rows);
   }
   AddParam(3, "ON/OFF", 520, 56, kKindSwitch);
   AddParam(3, "Wave", 520, 73, kKindWave);
@@ -120,25 +135,9 @@ void TPlugGUI::SetupLayout() {
   AddParam(3, "Detune", 520, 107, kKindSlider);
   AddParam(3, "Phase", 520, 124, kKindSlider);
   AddParam(3, "Level ADSR", 520, 141, 30200);
-  AddParam(4, "ON/OFF", 520, 198, kKindSwitch);
-  AddParam(4, "Cutoff", 520, 215, kKindSlider, 0, 1.0f);
-  AddParam(4, "Reso", 520, 232, kKindSlider);
-  AddParam(4, "Cutoff ADSR", 520, 249, 40200);
-  AddParam(4, "Cutoff LFO", 520, 266, 40100);
-  AddParam(4, "Reso ADSR", 520, 283, 40201);
-  AddParam(4, "Reso LFO", 520, 300, 40101);
-  AddParam(5, "Wave", 520, 357, kKindWave);
-  AddParam(5, "Phase", 520, 374, kKindSlider);
-  AddParam(5, "Depth1", 520, 391, kKindSlider);
-  AddParam(5, "Depth2", 520, 408, kKindSlider);
-  AddParam(5, "Pitch", 520, 425, kKindSlider);
-  AddParam(6, "LR ADSR", 688, 56, 50200);
-  AddParam(6, "LR LFO", 688, 73, 50100);
-  AddParam(6, "FR ADSR", 688, 90, 50201);
-  AddParam(6, "FR LFO", 688, 107, 50101);
-  AddParam(6, "C ADSR", 688, 124, 50202);
-  AddParam(6, "SC ADSR", 688, 141, 50203);
-  AddParam(6, "SW ADSR", 688, 158, 50204);
+  AddRows(4, 520, 198, kFilterRows);
+  AddRows(5, 520, 357, kLfoRows);
+  AddRows(6, 688, 56, kPanRows);
   AddParam(7, "Master Level", 688, 215, kKindSlider);
   AddParam(7, "Poly", 688, 232, kKindSwitch);
   AddParam(7, "PB Range", 688, 249, kKindSlider, 13);
@@ -182,29 +181,13 @@ void TPlugGUI::SetupLayout2() {
   AddParam(0, "Level ADSR", 352, 141, 200);
   AddParam(0, "Pitch ADSR", 352, 158, 201);
   AddParam(0, "Pitch LFO", 352, 175, 100);
-  AddParam(1, "ON/OFF", 520, 56, kKindSwitch);
-  AddParam(1, "Cutoff", 520, 73, kKindSlider, 0, 1.0f);
-  AddParam(1, "Reso", 520, 90, kKindSlider);
-  AddParam(1, "Cutoff ADSR", 520, 107, 40200);
-  AddParam(1, "Cutoff LFO", 520, 124, 40100);
-  AddParam(1, "Reso ADSR", 520, 141, 40201);
-  AddParam(1, "Reso LFO", 520, 158, 40101);
-  AddParam(3, "Wave", 520, 340, kKindWave);
-  AddParam(3, "Phase", 520, 357, kKindSlider);
-  AddParam(3, "Depth1", 520, 374, kKindSlider);
-  AddParam(3, "Depth2", 520, 391, kKindSlider);
-  AddParam(3, "Pitch", 520, 408, kKindSlider);
+  AddRows(1, 520, 56, kFilterRows);
+  AddRows(3, 520, 340, kLfoRows);
   AddParam(4, "Key Lo", 688, 56, kKindSlider, 128);
   AddParam(4, "Key Hi", 688, 73, kKindSlider, 128, 1.0f);
   AddParam(4, "Vel.Lo", 688, 90, kKindSlider, 128);
   AddParam(4, "Vel.Hi", 688, 107, kKindSlider, 128, 1.0f);
-  AddParam(5, "LR ADSR", 688, 164, 50200);
-  AddParam(5, "LR LFO", 688, 181, 50100);
-  AddParam(5, "FR ADSR", 688, 198, 50201);
-  AddParam(5, "FR LFO", 688, 215, 50101);
-  AddParam(5, "C ADSR", 688, 232, 50202);
-  AddParam(5, "SC ADSR", 688, 249, 50203);
-  AddParam(5, "SW ADSR", 688, 266, 50204);
+  AddRows(5, 688, 164, kPanRows);
   AddParam(6, "Master Level", 688, 323, kKindSlider);
   AddParam(6, "PB Range", 688, 340, kKindSlider, 13);
   AddParam(6, "Master Tune", 688, 357, kKindSlider, 0, 0.5f);

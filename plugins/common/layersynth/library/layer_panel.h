@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/vcl/vcl_types.h"
@@ -59,6 +60,14 @@ enum : int32_t {
 constexpr int kEditorLfo = 1, kEditorEnvelope = 2, kEditorEffect = 3, kEditorPattern = 4;
 // The editor of an editor kind (0 for the others).
 constexpr int EditorOf(int kind) { return kind >= kKindEditor ? (kind / 100) % 100 : 0; }
+
+// One row of a group's table: its caption, kind, slider steps and default.
+struct TGUIRow {
+  const char* Caption;
+  int32_t Kind;
+  int Steps = 0;
+  float Default = 0;
+};
 
 // The places the window and the mouse share.
 constexpr int kSliderTravel = 86;
@@ -130,6 +139,8 @@ class TPlugGUI {
   int AddGroup(const std::string& caption, int left, int top, int right, int bottom);
   void AddParam(int group, const std::string& caption, int x, int y, int kind, int steps = 0, float def = 0,
                 int index = -1);
+  // The rows into group, one under the other from (x, top).
+  void AddRows(int group, int x, int top, std::span<const TGUIRow> rows);
   // Adds the envelope group below the groups from..to and its 16 sliders,
   // drawn onto dib.
   void AddEnvelopeEditor(TGUIDIB& dib, const vcl::TRect& rect);
