@@ -89,6 +89,44 @@ std::string WaveUndoTempName(const std::string& u) {
   }
 }
 
+// Files moved aside for a moment (under the names WaveUndoTempName gives)
+// while others take their names: each comes back to its name, or is dropped
+// once what replaces it is in place. A name with no file stays as it is.
+class WaveFilesAside {
+ public:
+  // Moves each existing file of names aside; false when a rename failed
+  // (the files moved before it wait for PutBack).
+  bool Move(const std::vector<std::string>& names) {
+    names_ = names;
+    aside_.assign(names_.size(), std::string());
+    for (size_t c = 0; c < names_.size(); ++c) {
+      if (!FileExists(names_[c])) continue;
+      std::string aside = WaveUndoTempName(names_[c]);
+      if (!RenameFile(names_[c], aside)) return false;
+      aside_[c] = std::move(aside);
+    }
+    return true;
+  }
+  // Whether the file of names[c] waits aside.
+  bool IsAside(size_t c) const { return c < aside_.size() && !aside_[c].empty(); }
+  // Every file still aside back to its name (over what is there now), the
+  // last first; one whose rename fails stays aside.
+  void PutBack() {
+    for (size_t c = aside_.size(); c-- > 0;) {
+      if (!aside_[c].empty() && RenameFile(aside_[c], names_[c])) aside_[c].clear();
+    }
+  }
+  void Drop() {
+    for (const std::string& a : aside_) {
+      if (!a.empty()) WaveRemove(a);
+    }
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::string> aside_;  // where each file waits; empty: not aside
+};
+
 // Opens the read side of buf on takes (one file per channel); true on success.
 bool WaveOpenTakes(TFlexFileBuf& buf, const std::vector<std::string>& files) {
   const int32_t n = static_cast<int32_t>(files.size());
@@ -109,18 +147,10 @@ bool WaveCommitTemps(WaveTakes& t, const std::vector<std::string>& temps) {
   for (std::string& u : t.undo) {
     if (u.empty()) u = WaveFirstFree(folder, "UNDO", ".WAF", n, t.undo);
   }
-  std::vector<std::string> kept(channels);  // where each previous undo copy waits
-  size_t movedTakes = 0;                    // channels whose take went to its undo name
-  size_t exchanged = 0;                     // channels whose new version is in place
-  bool ok = true;
-  for (size_t c = 0; c < channels && ok; ++c) {
-    if (!FileExists(t.undo[c])) continue;
-    kept[c] = WaveUndoTempName(t.undo[c]);
-    if (!RenameFile(t.undo[c], kept[c])) {
-      kept[c].clear();
-      ok = false;
-    }
-  }
+  WaveFilesAside kept;    // the previous undo copies
+  size_t movedTakes = 0;  // channels whose take went to its undo name
+  size_t exchanged = 0;   // channels whose new version is in place
+  const bool ok = kept.Move(t.undo);
   for (size_t c = 0; c < channels && ok; ++c) {
     // The take moves to its undo name first, so that the new version takes
     // its place in one rename.
@@ -130,9 +160,7 @@ bool WaveCommitTemps(WaveTakes& t, const std::vector<std::string>& temps) {
     exchanged = c + 1;
   }
   if (ok && exchanged == channels) {
-    for (const std::string& k : kept) {
-      if (!k.empty()) WaveRemove(k);
-    }
+    kept.Drop();
     ReadWaveTakes(t);
     return true;
   }
@@ -142,9 +170,7 @@ bool WaveCommitTemps(WaveTakes& t, const std::vector<std::string>& temps) {
     if (c < exchanged) RenameFile(t.files[c], temps[c]);
     WaveMoveFile(t.undo[c], t.files[c]);
   }
-  for (size_t c = channels; c-- > 0;) {
-    if (!kept[c].empty()) RenameFile(kept[c], t.undo[c]);
-  }
+  kept.PutBack();
   t.undo = undoBefore;
   t.undo.resize(channels);
   return false;
@@ -352,13 +378,7 @@ class WaveClipExchange {
     const size_t own = work_.size();
     names_.resize(own);
     for (std::string& above : WaveClipFilesAbove(folder_, static_cast<int>(own))) names_.push_back(std::move(above));
-    aside_.assign(names_.size(), std::string());
-    for (size_t c = 0; c < names_.size(); ++c) {
-      if (!FileExists(names_[c])) continue;
-      const std::string aside = WaveUndoTempName(names_[c]);
-      if (!RenameFile(names_[c], aside)) return Restore();
-      aside_[c] = aside;
-    }
+    if (!before_.Move(names_)) return Restore();
     for (size_t c = 0; c < own; ++c) {
       if (!RenameFile(work_[c], names_[c])) return Restore();
       placed_ = c + 1;
@@ -368,22 +388,17 @@ class WaveClipExchange {
   // The command got through: the clip before is dropped.
   void Keep() {
     kept_ = true;
-    for (const std::string& a : aside_) {
-      if (!a.empty()) WaveRemove(a);
-    }
+    before_.Drop();
   }
 
  private:
   // Puts the clip before back (a channel that had none loses the new one);
   // false, for Place.
   bool Restore() {
-    for (size_t c = aside_.size(); c-- > 0;) {
-      if (!aside_[c].empty()) {
-        if (RenameFile(aside_[c], names_[c])) aside_[c].clear();
-      } else if (c < placed_) {
-        WaveRemove(names_[c]);
-      }
+    for (size_t c = placed_; c-- > 0;) {
+      if (!before_.IsAside(c)) WaveRemove(names_[c]);
     }
+    before_.PutBack();
     placed_ = 0;
     return false;
   }
@@ -391,7 +406,7 @@ class WaveClipExchange {
   std::string folder_;
   std::vector<std::string> names_;  // the clip files: this command's channels, then those above
   std::vector<std::string> work_;
-  std::vector<std::string> aside_;  // where each clip file before waits
+  WaveFilesAside before_;           // the clip files before
   size_t placed_ = 0;               // channels whose new clip file is in place
   bool kept_ = false;
 };
