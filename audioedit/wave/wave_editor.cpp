@@ -19,6 +19,7 @@
 #include "audio/samplefiles/take_file.h"
 #include "audio/takes/take_entries.h"
 #include "audioedit/audio_window_common.h"
+#include "audioedit/tracks/audio_track_window.h"
 #include "audioedit/wave/fade_dialog.h"
 #include "audioedit/wave/wave_effects.h"
 #include "core/edit/common_helpers.h"
@@ -121,22 +122,7 @@ int WaveInitialZoom(int32_t frames, int width) {
   return 12;
 }
 
-std::string WaveRulerLabel(int32_t time, int zoomIndex) {
-  char buf[32];
-  const int32_t seconds = time / 10000;
-  std::string s;
-  if (time >= 36000000) {
-    std::snprintf(buf, sizeof buf, "%02d:", seconds / 3600);
-    s += buf;
-  }
-  std::snprintf(buf, sizeof buf, "%02d:%02d", seconds / 60 % 60, seconds % 60);
-  s += buf;
-  if (zoomIndex >= 7) {
-    std::snprintf(buf, sizeof buf, ".%02d", time / 100 % 100);
-    s += buf;
-  }
-  return s;
-}
+std::string WaveRulerLabel(int32_t time, int zoomIndex) { return RulerClockLabel(time, zoomIndex); }
 
 // ------------------------------------------------------------------ creation
 
