@@ -40,10 +40,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_project.h"
@@ -354,6 +356,14 @@ class AudioEngine : public SequencerEngine {
   // What went wrong with the last recording's takes (a take not made, audio
   // dropped, a failed write, a full entry list).
   const std::vector<std::string>& RecordingProblems() const { return recProblems_; }
+  // The recordings that wrote takes and have ended, counted from 1 on; a
+  // window that reports them remembers the last number it reported, so a
+  // recording that ends while another starts is reported all the same.
+  int64_t FinishedRecordings() const { return finishedRecordings_; }
+  // The problems of finished recording number (the last kKeptRecordingReports
+  // are kept); empty when it had none or is no longer kept.
+  std::vector<std::string> FinishedRecordingProblems(int64_t number) const;
+  static constexpr size_t kKeptRecordingReports = 16;
 
  private:
   friend class MixPassRunner;
@@ -450,6 +460,10 @@ class AudioEngine : public SequencerEngine {
   std::atomic<int32_t> recStartTick_{0};
   std::atomic<bool> finishing_{false};
   std::vector<std::string> recProblems_;
+  // User-interface thread: the count of finished recordings and the problems
+  // of the last ones, by number.
+  int64_t finishedRecordings_ = 0;
+  std::deque<std::pair<int64_t, std::vector<std::string>>> recReports_;
 
   std::atomic<uint32_t> uiRequests_{0};
   std::atomic<bool> hasAutomationRuns_{false};

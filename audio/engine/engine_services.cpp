@@ -162,7 +162,8 @@ void AudioEngine::FinishRecordingNow(double endTime) {
   tr.SetCountInTicks(0);
   // 2. The takes close; those with data are collected.
   std::vector<FinishedTake> takes;
-  if (e_.ARecState.load() == 2) {
+  const bool wroteTakes = e_.ARecState.load() == 2;
+  if (wroteTakes) {
     takes_.ARecCloseTakes();
     // What went wrong with the takes (one not made, audio dropped, a failed
     // write) belongs to the recording's problems: a take that is not whole
@@ -210,7 +211,20 @@ void AudioEngine::FinishRecordingNow(double endTime) {
   project_.PublishAudioEventChanges();
   e_.ARepositionRequest.store(false);
   if (!tr.GetPlaying()) tr.Locate(recStartTick_.load(), true);
+  // The recording's report, whole: the next recording starts a list of its
+  // own, and this one stays until a window has shown it.
+  if (wroteTakes) {
+    recReports_.emplace_back(++finishedRecordings_, recProblems_);
+    while (recReports_.size() > kKeptRecordingReports) recReports_.pop_front();
+  }
   finishing_.store(false);
+}
+
+std::vector<std::string> AudioEngine::FinishedRecordingProblems(int64_t number) const {
+  for (const auto& [n, problems] : recReports_) {
+    if (n == number) return problems;
+  }
+  return {};
 }
 
 void AudioEngine::SetOfflineMixdown(int32_t endTime) {

@@ -469,14 +469,19 @@ void TMain::OfflineMixdown() {
 }
 
 void TMain::ShowRecordingProblems() {
-  // Reported once: the check timer does not report this recording again.
-  Checks.AudioRecordingUnreported = false;
-  // A recording that lost audio is never passed off as a good one.
-  const std::vector<std::string>& problems = engine_.RecordingProblems();
-  if (problems.empty()) return;
-  std::string text = "The recording did not go well:";
-  for (const std::string& p : problems) text += "\n" + p;
-  ShowMainMessage(text, "Audio recording", vcl::MB_OK | vcl::MB_ICONERROR);
+  // Every recording that ended since the last report, each in its own box,
+  // once: a recording that ended while the next one started is not lost
+  // behind it. A recording that lost audio is never passed off as a good one.
+  while (Checks.RecordingsReported < engine_.FinishedRecordings()) {
+    // Counted as reported before its box: the check timer runs while the box
+    // is up and must not show it again.
+    const int64_t number = ++Checks.RecordingsReported;
+    const std::vector<std::string> problems = engine_.FinishedRecordingProblems(number);
+    if (problems.empty()) continue;
+    std::string text = "The recording did not go well:";
+    for (const std::string& p : problems) text += "\n" + p;
+    ShowMainMessage(text, "Audio recording", vcl::MB_OK | vcl::MB_ICONERROR);
+  }
 }
 
 void TMain::Bu_SetRecClick(vcl::TObject* Sender) {

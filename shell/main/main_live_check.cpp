@@ -81,6 +81,8 @@ std::string KeyName(int key) {
 
 void TMain::ResetCheckCaches() {
   Checks = CheckCaches();
+  // Recordings that ended before this window reports nothing of.
+  Checks.RecordingsReported = engine_.FinishedRecordings();
   ME_Undo->SetTag(-1);
   ME_Redo->SetTag(-1);
   Bu_Rec->SetTag(0);
@@ -258,11 +260,7 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   // An audio recording that ended without this window's buttons (a stop the
   // clock handed over, the chain player's stop) reports what went wrong
   // with it here, once.
-  if (engine.GetARecState() >= 2) {
-    Checks.AudioRecordingUnreported = true;
-  } else if (Checks.AudioRecordingUnreported) {
-    ShowRecordingProblems();
-  }
+  if (engine.FinishedRecordings() > Checks.RecordingsReported) ShowRecordingProblems();
 
   // 3: caption
   std::string caption = DisplayName();

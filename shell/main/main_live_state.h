@@ -46,9 +46,9 @@ struct CheckCaches {
   int32_t LastLoopStart = -1;
   int32_t LastLoopEnd = -1;
   int32_t LastAudioUndoCode = 0;
-  // An audio recording was writing its takes at a check and its end has not
-  // been reported yet (ShowRecordingProblems reports it).
-  bool AudioRecordingUnreported = false;
+  // The audio recordings reported so far (the engine's finished-recording
+  // number of the last one); ShowRecordingProblems reports the later ones.
+  int64_t RecordingsReported = 0;
   int32_t LastAudioRedoCode = 0;
   int32_t LastAEventCount = 0;
   // The metronome lamp as last shown: its colour, or clNone while invisible.

@@ -266,9 +266,10 @@ class TMain : public vcl::TForm {
   // The offline mix-down from the song position to the audio punch-out
   // position, with the check timer off and the wait window up meanwhile.
   void OfflineMixdown();
-  // After an audio recording ended: what went wrong with it (a take cut by a
-  // full disk, audio dropped, a failed write), in one error box; nothing
-  // when it went well.
+  // After an audio recording ended: what went wrong with each recording that
+  // ended since the last report (a take cut by a full disk, audio dropped, a
+  // failed write), in one error box per recording; nothing for one that went
+  // well.
   void ShowRecordingProblems();
   void Bu_SetRecClick(vcl::TObject* Sender);
   void MS_SetMRecClick(vcl::TObject* Sender);

@@ -34,7 +34,7 @@ struct RouteCase {
 };
 std::ostream& operator<<(std::ostream& os, const RouteCase& c) { return os << c.name; }
 
-class MainRecordingProblemRoutes : public test::MainRecordingCase, public ::testing::WithParamInterface<RouteCase> {
+class RecordingEndRoutes : public test::MainRecordingCase {
  protected:
   void SetUp() override {
     MainRecordingCase::SetUp();
@@ -64,6 +64,9 @@ class MainRecordingProblemRoutes : public test::MainRecordingCase, public ::test
     }
   }
 };
+
+class MainRecordingProblemRoutes : public RecordingEndRoutes, public ::testing::WithParamInterface<RouteCase> {};
+using MainRecordingsBetweenChecks = RecordingEndRoutes;
 
 TEST_P(MainRecordingProblemRoutes, TheNextCheckShowsTheProblemsOnce) {
   const RouteCase& c = GetParam();
@@ -96,6 +99,54 @@ TEST_P(MainRecordingProblemRoutes, TheNextCheckShowsTheProblemsOnce) {
   }
   for (int i = 0; i < 3; ++i) Check();
   EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty()) << "a later check never shows the list again";
+}
+
+// Two recordings end between two checks (the second started within the tick
+// the first ended in): each one's problems are shown once, in a box of its
+// own, the first's too; a Stop button that ends the second shows both at once.
+TEST_F(MainRecordingsBetweenChecks, TwoRecordingsEndedBetweenTwoChecksAreEachReportedOnce) {
+  struct Pair {
+    const char* name;
+    bool firstDiskFull;
+    bool secondDiskFull;
+    End secondEnd;
+  };
+  for (const Pair& c : {Pair{"first disk full, second well", true, false, End::kOtherWindowStop},
+                        Pair{"both disk full", true, true, End::kOtherWindowStop},
+                        Pair{"first well, second disk full", false, true, End::kOtherWindowStop},
+                        Pair{"both disk full, the second stopped by the button", true, true, End::kStopButton}}) {
+    SCOPED_TRACE(c.name);
+    vcl::testkit::TakeMessageBoxes();
+    std::vector<std::vector<std::string>> expected;
+    for (const bool second : {false, true}) {
+      const bool diskFull = second ? c.secondDiskFull : c.firstDiskFull;
+      LiveAudioEngine().StartAudioRecording();
+      ASSERT_EQ(LiveAudioEngine().GetARecState(), 2);
+      RunFor(300);
+      {
+        std::optional<test::FileSizeLimit> limit;
+        if (diskFull) limit.emplace(20000);
+        RunFor(700);
+        EndRecording(second ? c.secondEnd : End::kOtherWindowStop);
+      }
+      RunFor(100);  // the engine's services run on; the window's check does not
+      ASSERT_LT(LiveAudioEngine().GetARecState(), 2);
+      ASSERT_EQ(LiveAudioEngine().RecordingProblems().empty(), !diskFull);
+      if (diskFull) expected.push_back(LiveAudioEngine().RecordingProblems());
+    }
+    std::vector<vcl::testkit::MessageBoxRecord> boxes = vcl::testkit::TakeMessageBoxes();
+    if (c.secondEnd != End::kStopButton) EXPECT_TRUE(boxes.empty()) << "no check ran yet";
+    Check();
+    const std::vector<vcl::testkit::MessageBoxRecord> atCheck = vcl::testkit::TakeMessageBoxes();
+    boxes.insert(boxes.end(), atCheck.begin(), atCheck.end());
+    ASSERT_EQ(boxes.size(), expected.size()) << "one box for each recording that went wrong";
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].caption, "Audio recording");
+      for (const std::string& p : expected[i]) EXPECT_NE(boxes[i].text.find(p), std::string::npos) << i << ": " << p;
+    }
+    for (int i = 0; i < 3; ++i) Check();
+    EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty()) << "each is shown once";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, MainRecordingProblemRoutes,
