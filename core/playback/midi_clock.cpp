@@ -307,6 +307,9 @@ bool MidiClock::MoveCursor(StepPlan& plan) {
   // The stop tick of the wave editor's preview.
   const int stopTick = out.GetPlayStopTick();
   if (stopTick > 0 && old < stopTick && stopTick <= newPos) {
+    // Keys still held while recording end at the stop tick, where the take
+    // stops, not where this step began; the stop's merge takes them along.
+    RecordHeldNotes(rec, song, stopTick);
     tr.SetPlaying(false);
     tr.Locate(stopTick, true);
     out.SetPlayStopTick(0);

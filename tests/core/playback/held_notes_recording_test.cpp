@@ -86,6 +86,51 @@ TEST_F(HeldNotesRecording, AKeyHeldOverThePunchOutEndsAtThePunchOutPoint) {
   EXPECT_EQ(Notes(3).size(), 1u);
 }
 
+// The clock stops at the preview's stop tick within one of its steps: a key
+// held there ends at the stop tick, not where the step began; a key released
+// before keeps its own end, and the take is one undo step.
+TEST_F(HeldNotesRecording, AKeyHeldOverThePreviewStopEndsAtTheStopTick) {
+  const int undoSteps = GetUndoCount(song);
+  player.transport.StartMidiRecording();
+  Run(20);
+  const int startE = Pos();
+  Input(kOnE);
+  Run(20);
+  const int startC = Pos();
+  Input(kOnC);
+  Run(20);
+  const int endE = Pos();
+  Input(kOffE);
+  const int stopTick = Pos() + 40;
+  player.output.SetPlayStopTick(stopTick);
+  Run(1, 100);  // one step of 192 ticks, past the stop tick
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(Pos(), stopTick);
+  EXPECT_EQ(player.output.GetPlayStopTick(), 0);
+  EXPECT_EQ(HeldCount(), 0);
+  player.transport.MergeSealedRecording();
+  EXPECT_EQ(Notes(3), (std::vector<TakeNote>{{startE, endE - startE, 0x50504090u},
+                                           {startC, stopTick - startC, 0x64643C90u}}));
+  EXPECT_EQ(GetUndoCount(song), undoSteps + 1) << "one step for the whole take";
+}
+
+// Without a recording the preview's stop records nothing, and a key held
+// stays held: only the sounding notes are released there.
+TEST_F(HeldNotesRecording, ThePreviewStopWithoutRecordingLeavesAHeldKeyHeld) {
+  player.transport.SetPlaying(true);
+  Run(20);
+  Input(kOnC);
+  player.output.SetPlayStopTick(Pos() + 40);
+  Run(1, 100);
+  EXPECT_FALSE(player.transport.GetPlaying());
+  EXPECT_EQ(HeldCount(), 1);
+  player.transport.MergeSealedRecording();
+  EXPECT_TRUE(Notes(3).empty());
+  Input(kOffC);
+  EXPECT_EQ(HeldCount(), 0);
+  EXPECT_TRUE(Notes(3).empty());
+}
+
 TEST_F(HeldNotesRecording, APunchOutByHandEndsHeldKeysAtTheCursor) {
   player.transport.SetPlaying(true);
   player.transport.StartMidiRecording();
