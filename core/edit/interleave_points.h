@@ -14,6 +14,9 @@ enum class InterleavePoint {
   // message into the bank, external start, stop or song position), before
   // the edit.
   kInputEditPassHeld,
+  // The clock step has planned where the cursor goes and taken the edit gate
+  // if it foresaw an edit, before it moves the cursor.
+  kClockStepPlanned,
 };
 
 void InterleaveAt(InterleavePoint point) __attribute__((weak));

@@ -431,14 +431,27 @@ bool RecordShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {
 
 void RecordHeldNotes(MidiRecorder& rec, Song& song, int endTick) {
   if (!rec.IsRecording()) return;
-  EditGuard guard(song.SequencerBusy);
-  HeldNotePack note;
-  for (int slot = 0; slot < kHeldNoteSlots; ++slot) {
-    if (!rec.GetHeldNote(slot, note) || !song.GetTrackRecArm(note.Track)) continue;
-    uint32_t off = 0x80u | (note.Msg & 0x0Fu) | (note.Msg & 0x7F00u);
-    if (!EndHeldNote(rec, song, slot, off, endTick, true)) continue;
-    if (rec.GetMidiThru()) song.Owner().SendTrackMessage(song, note.Track, off);
+  auto endAll = [&] {
+    HeldNotePack note;
+    for (int slot = 0; slot < kHeldNoteSlots; ++slot) {
+      if (!rec.GetHeldNote(slot, note) || !song.GetTrackRecArm(note.Track)) continue;
+      uint32_t off = 0x80u | (note.Msg & 0x0Fu) | (note.Msg & 0x7F00u);
+      if (!EndHeldNote(rec, song, slot, off, endTick, true)) continue;
+      if (rec.GetMidiThru()) song.Owner().SendTrackMessage(song, note.Track, off);
+    }
+  };
+  // Ending a held key only reads the song, as the input's own note-off does
+  // inside its pass: the slot is taken whole by one thread, the recorded list
+  // has its lock. So a thread already inside a pass of the song (the clock
+  // step at a punch-out or a stop) ends them within it, never raising the
+  // counter for them nor waiting for the input's pass in flight. Any other
+  // thread holds the input off while it ends them.
+  if (song.SequencerBusy.InOwnPass()) {
+    endAll();
+    return;
   }
+  EditGuard guard(song.SequencerBusy);
+  endAll();
 }
 
 bool RecordInputShortMessage(MidiRecorder& rec, Song& song, uint32_t msg) {

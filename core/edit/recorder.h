@@ -223,7 +223,8 @@ bool RecordInputShortMessage(MidiRecorder& rec, Song& song, uint32_t msg);
 // ends at endTick as its note-off would end it (recorded, its slot freed, the
 // note-off echoed when thru is on), so it joins the recording's merge. Held
 // notes of other tracks stay for the release. Nothing when not recording.
-// Under the song's busy counter.
+// Inside the calling thread's own pass of the song (the clock step), else
+// under the song's busy counter.
 void RecordHeldNotes(MidiRecorder& rec, Song& song, int endTick);
 // Adds one event to the recorded list: dropped for missing tracks and, unless
 // RecConductor, for tracks 0..2; moved by input quantize when it is on; never

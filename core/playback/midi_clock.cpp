@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/edit/edit_operations.h"
+#include "core/edit/interleave_points.h"
 #include "core/playback/engine_state.h"
 #include "core/sequencer.h"
 #include "core/edit/recorder.h"
@@ -172,6 +173,7 @@ bool MidiClock::MidiClockTick() {
   SendClockBytes(total);
   if (plan.shuttle < 0 && plan.speed < 0) p_.output.Sounding().SetNextNoteOffTick(-1);
   if (!plan.advances) return true;
+  PassInterleavePoint(InterleavePoint::kClockStepPlanned);
 
   FollowDrift(plan.ms, plan.divisor);
   bool stop = MoveCursor(plan);

@@ -102,6 +102,8 @@ void BusyGate::WaitOut(std::string_view timeoutText) {
   BoundedWait(clear, TimeoutText(timeoutText), WaitBoundMs());
 }
 
+bool BusyGate::InOwnPass() const { return OwnPassDepth(this) > 0; }
+
 bool BusyGate::ThreadHoldsAPass() {
   for (const auto& p : tOwnPasses) {
     if (p.depth > 0) return true;

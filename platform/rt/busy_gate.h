@@ -97,6 +97,8 @@ class BusyGate {
   // the only ones in flight, else false with nothing raised. Never waits.
   bool TryRaiseInPass();
 
+  // Whether the calling thread is inside a pass of this gate.
+  bool InOwnPass() const;
   // Whether the calling thread is inside a pass of any gate.
   static bool ThreadHoldsAPass();
   // The text a wait of this gate leaves: timeoutText, or the gate's own.

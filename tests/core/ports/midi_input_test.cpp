@@ -401,6 +401,52 @@ TEST_F(MidiInputThreads, ForcedInterleavingsOfInputAndTakeCreation) {
   }
 }
 
+// The automatic punch-out ends the keys still held at the punch-out point on
+// the clock thread. A punch-in by hand that lands after the step was planned
+// leaves the step without the edit gate, and a note of the input may be in
+// its pass right then: the keys end within the step's own pass, the clock
+// waiting for nobody, and stay in the take.
+TEST_F(MidiInputThreads, AKeyHeldAtTheAutomaticPunchOutEndsThereWhileTheInputIsInItsPass) {
+  Transport& tr = player.transport;
+  tr.SetPunchPoint(1, 200);
+  tr.SetAutoPunchOut(true);
+  tr.SetPlaying(true);
+  StepTo(180);
+  const int start = song.GetSongPosition();
+  ClearStatusMessages();
+  std::atomic<bool> inPass{false};
+  std::atomic<bool> leave{false};
+  std::thread input;
+  AtInterleavePoint at(InterleavePoint::kClockStepPlanned, [&] {
+    input = std::thread([&] {
+      ReadPass pass(song.SequencerBusy);  // a note on its way to the recorder
+      inPass.store(static_cast<bool>(pass));
+      while (!leave.load()) std::this_thread::yield();
+    });
+    ASSERT_TRUE(WaitFor([&] { return inPass.load(); }, 1000));
+    tr.StartMidiRecording();  // the Rec button while playing
+    ASSERT_TRUE(Feed({0x90, 0x3C, 0x64}));
+  });
+  player.clock.SetClockStep(20);
+  clock.Advance(20);
+  player.clock.MidiClockTick();  // 38 ticks, over the punch-out point
+  leave.store(true);
+  if (input.joinable()) input.join();
+  player.clock.SetClockStep(1);
+  ASSERT_TRUE(at.Fired());
+  EXPECT_GT(song.GetSongPosition(), 200);
+  EXPECT_FALSE(rec.IsRecording()) << "punched out";
+  EXPECT_EQ(LastStatusMessage(), "") << "the clock waited for no pass";
+  tr.MergeSealedRecording();
+  const std::vector<EventPack> notes = Events(3);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].Tick, start);
+  EXPECT_EQ(notes[0].Gate, 200 - start);
+  ASSERT_TRUE(Feed({0x80, 0x3C, 0x40}));  // the key's own release records nothing more
+  Stop();
+  EXPECT_EQ(Events(3).size(), 1u);
+}
+
 TEST_F(MidiInputThreads, InputClockAndMergesNeverWaitForEachOtherUntilTheBound) {
   RecordLoopTakes();
   Transport& tr = player.transport;
