@@ -959,8 +959,20 @@ bool AudioEngine::GetSpectrumLevels(float* values) const {
 
 void AudioEngine::SetSpectrumActive(bool on) { meters_.SetSpectrumActive(on); }
 
-void AudioEngine::SetLevelMeterUser(int user, bool on) {
-  const bool first = meters_.SetLevelMeterUser(user, on);
+void AudioEngine::SetLevelMeterUser(int user, bool on) { MeterUsersChanged(meters_.SetLevelMeterUser(user, on)); }
+
+uint64_t AudioEngine::TakeLevelMeterUser(int user) {
+  bool first = false;
+  const uint64_t token = meters_.TakeLevelMeterUser(user, first);
+  MeterUsersChanged(first);
+  return token;
+}
+
+void AudioEngine::DropLevelMeterUser(int user, uint64_t token) {
+  if (meters_.DropLevelMeterUser(user, token)) MeterUsersChanged(false);
+}
+
+void AudioEngine::MeterUsersChanged(bool first) {
   takes_.SetMetering(meters_.LevelMetersInUse());
   if (first && e_.ARecState.load() > 0)
     for (int slot = 0; slot <= kMaxInputChannel; ++slot) takes_.TakePeak(slot);

@@ -241,6 +241,11 @@ class AudioEngine : public SequencerEngine {
   bool GetSpectrumLevels(float* values) const;
   void SetSpectrumActive(bool on);
   void SetLevelMeterUser(int user, bool on);
+  // A registration as meter user that only its token drops (the recording
+  // dialog, the audio-track window: an older one that goes late leaves the
+  // newer one's registration alone). LevelMeters says more.
+  uint64_t TakeLevelMeterUser(int user);
+  void DropLevelMeterUser(int user, uint64_t token);
   // Recording input pair 0..47 (record slots 2p and 2p + 1) is open and one
   // of its slots records in this pass.
   bool IsRecPairActive(int pair) const;
@@ -383,6 +388,9 @@ class AudioEngine : public SequencerEngine {
   // Before the engine closes: a recording writing its takes ends as at a stop.
   void FinishRecordingBeforeClose();
   void CommitAutomationNow();
+  // After a meter user came or went: the takes' metering follows, and the
+  // first user takes the recording peaks gathered so far.
+  void MeterUsersChanged(bool first);
   void WaveInDone(WaveInSlotRec& slot, WaveHeader* header);
   void WriteAsioRecordedSamples(int32_t frames, int32_t inCount, float* const* in);
   // The built-in effect codes of the slots, through the effect runtime

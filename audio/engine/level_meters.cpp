@@ -163,10 +163,28 @@ void LevelMeters::UpdateMeters() {
 
 bool LevelMeters::SetLevelMeterUser(int user, bool on) {
   if (user < 0 || user >= kMeterUsers) return false;
+  owners_[static_cast<size_t>(user)].store(0);
   const uint32_t bit = 1u << user;
   const uint32_t before = on ? users_.fetch_or(bit) : users_.fetch_and(~bit);
   if (!on || before != 0) return false;
   for (int i = 16; i < kMeterCount; ++i) meters_[static_cast<size_t>(i)].Clear();
+  return true;
+}
+
+uint64_t LevelMeters::TakeLevelMeterUser(int user, bool& first) {
+  first = false;
+  if (user < 0 || user >= kMeterUsers) return 0;
+  const uint64_t token = lastToken_.fetch_add(1) + 1;
+  first = SetLevelMeterUser(user, true);
+  owners_[static_cast<size_t>(user)].store(token);
+  return token;
+}
+
+bool LevelMeters::DropLevelMeterUser(int user, uint64_t token) {
+  if (user < 0 || user >= kMeterUsers || token == 0) return false;
+  uint64_t expected = token;
+  if (!owners_[static_cast<size_t>(user)].compare_exchange_strong(expected, 0)) return false;
+  SetLevelMeterUser(user, false);
   return true;
 }
 

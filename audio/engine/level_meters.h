@@ -117,6 +117,13 @@ class LevelMeters {
   // Registers or drops a window that shows meters (user 0..3). The first to
   // arrive clears the bus and track meters; true when it was the first.
   bool SetLevelMeterUser(int user, bool on);
+  // The same registration for a window of which an older and a newer one can
+  // be alive at once: the registration gets a token of its own, and only that
+  // token drops it, so an older window that goes late leaves the newer one's
+  // registration alone. 0 for a user out of range; first as above.
+  uint64_t TakeLevelMeterUser(int user, bool& first);
+  // Drops user's registration when token still owns it; true when it did.
+  bool DropLevelMeterUser(int user, uint64_t token);
   bool LevelMetersInUse() const { return users_.load() != 0; }
 
   // ---- spectrum switch
@@ -132,6 +139,9 @@ class LevelMeters {
   std::array<TLevel, kSpectrumBands> spectrum_;
   StereoFFT512 fft_;
   std::atomic<uint32_t> users_{0};
+  // The token of each user's registration (0: none, or one without a token).
+  std::array<std::atomic<uint64_t>, kMeterUsers> owners_{};
+  std::atomic<uint64_t> lastToken_{0};
   std::atomic<bool> spectrumActive_{false};
   int64_t lastUpdate_ = -1;
   int64_t remainder_ = 0;

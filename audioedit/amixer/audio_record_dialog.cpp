@@ -58,15 +58,14 @@ TFo_ARec::TFo_ARec(vcl::TComponent* owner, AudioEngine& engine, int mode)
 TFo_ARec::~TFo_ARec() { ReleaseMeterUser(); }
 
 void TFo_ARec::TakeMeterUser() {
-  if (meterUser_) return;
-  meterUser_ = true;
-  engine_.SetLevelMeterUser(kARecMeterUser, true);
+  if (meterToken_ != 0) return;
+  meterToken_ = engine_.TakeLevelMeterUser(kARecMeterUser);
 }
 
 void TFo_ARec::ReleaseMeterUser() {
-  if (!meterUser_) return;
-  meterUser_ = false;
-  engine_.SetLevelMeterUser(kARecMeterUser, false);
+  if (meterToken_ == 0) return;
+  engine_.DropLevelMeterUser(kARecMeterUser, meterToken_);
+  meterToken_ = 0;
 }
 
 void TFo_ARec::BuildControls() {

@@ -101,8 +101,9 @@ class TFo_ARec : public vcl::TForm, public AudioRecordChoice {
   void PaintMeters();
   void BuildMeterPicture();
   // Registers the dialog as meter user 2 unless it is; drops the
-  // registration once: a later call does nothing, so a dialog destroyed after
-  // its close never drops a newer dialog's.
+  // registration once: a later call does nothing. The registration's token
+  // drops only this dialog's own: a dialog destroyed late (closed or not)
+  // never drops a newer dialog's.
   void TakeMeterUser();
   void ReleaseMeterUser();
 
@@ -114,9 +115,10 @@ class TFo_ARec : public vcl::TForm, public AudioRecordChoice {
   int64_t pending_ = 0;
   bool loading_ = true;
   bool applying_ = false;
-  // Registered as meter user 2 (from FormCreate, or a later show, until it
-  // closes or is destroyed, whichever comes first).
-  bool meterUser_ = false;
+  // The token of its registration as meter user 2 (from FormCreate, or a
+  // later show, until it closes or is destroyed, whichever comes first); 0
+  // while not registered.
+  uint64_t meterToken_ = 0;
   std::unique_ptr<vcl::TBitmap> meterBitmap_;
   std::unique_ptr<vcl::TBitmap> unlit_;
   std::unique_ptr<vcl::TBitmap> lit_;

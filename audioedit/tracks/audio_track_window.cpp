@@ -437,15 +437,14 @@ void TFo_ATrack::FormShow(vcl::TObject* /*Sender*/) {
   FillFaceGradient(*Im_Wall);
   Closing = false;
   FormResize(this);
-  engine_.SetLevelMeterUser(kATMeterUser, true);
-  meterUser_ = true;
+  meterToken_ = engine_.TakeLevelMeterUser(kATMeterUser);
   Ti_Check->SetEnabled(true);
 }
 
 void TFo_ATrack::ReleaseMeterUser() {
-  if (!meterUser_) return;
-  meterUser_ = false;
-  engine_.SetLevelMeterUser(kATMeterUser, false);
+  if (meterToken_ == 0) return;
+  engine_.DropLevelMeterUser(kATMeterUser, meterToken_);
+  meterToken_ = 0;
 }
 
 void TFo_ATrack::ClearOpenFlag() {

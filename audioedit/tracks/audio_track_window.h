@@ -302,8 +302,9 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   int ScrollTop() const;
   vcl::TForm* OpenKind(WindowKind kind, const WindowRequest& request);
   void UpdateMeters();
-  // Drops the meter user registration once; a later call does nothing, so a
-  // window destroyed after its close never drops a newer window's.
+  // Drops the meter user registration once; a later call does nothing. Only
+  // the registration's own token drops it, so a window destroyed late (closed
+  // or not) never drops a newer window's.
   void ReleaseMeterUser();
   // Clears AppStatus->ATrackWindowOpen once, by the same rule.
   void ClearOpenFlag();
@@ -340,9 +341,10 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   vcl::TPopupMenu* currentPopup_ = nullptr;
   bool editorOpen_ = false;
   bool applyingValue_ = false;
-  // The window is registered as meter user 3 (from FormShow until it closes
-  // or is destroyed, whichever comes first).
-  bool meterUser_ = false;
+  // The token of the window's registration as meter user 3 (from FormShow
+  // until it closes or is destroyed, whichever comes first); 0 while not
+  // registered.
+  uint64_t meterToken_ = 0;
   // This window set ATrackWindowOpen (from FormCreate until it closes or is
   // destroyed, whichever comes first).
   bool openFlag_ = false;

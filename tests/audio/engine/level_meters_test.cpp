@@ -105,6 +105,39 @@ TEST(LevelMeter, AReadingIsDueWhenItsBufferWillBeHeard) {
     EXPECT_EQ(NewLevelEntry(c.buffers, c.bufSamples, c.rate, 0.5f, c.base).DueMs, c.want) << c.buffers;
 }
 
+// A registration with a token is dropped by its own token only: a stale
+// token (an older window's, or one whose registration a newer one took over)
+// drops nothing; the first registration clears the meters as without one.
+TEST(LevelMeter, OnlyTheOwningTokenDropsARegistration) {
+  LevelMeters meters;
+  bool first = false;
+  meters.Meter(100).Take(0.5f);
+  const uint64_t older = meters.TakeLevelMeterUser(3, first);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(meters.Meter(100).Level(), 0.0f);
+  const uint64_t newer = meters.TakeLevelMeterUser(3, first);
+  EXPECT_FALSE(first) << "already in use";
+  EXPECT_NE(older, newer);
+  EXPECT_FALSE(meters.DropLevelMeterUser(3, older)) << "the older token no longer owns it";
+  EXPECT_TRUE(meters.LevelMetersInUse());
+  EXPECT_FALSE(meters.DropLevelMeterUser(2, newer)) << "another user's registration";
+  EXPECT_FALSE(meters.DropLevelMeterUser(3, 0));
+  EXPECT_TRUE(meters.DropLevelMeterUser(3, newer));
+  EXPECT_FALSE(meters.LevelMetersInUse());
+  EXPECT_FALSE(meters.DropLevelMeterUser(3, newer)) << "dropped once";
+  // A registration without a token is not a token's to drop.
+  const uint64_t token = meters.TakeLevelMeterUser(3, first);
+  meters.SetLevelMeterUser(3, true);
+  EXPECT_FALSE(meters.DropLevelMeterUser(3, token));
+  EXPECT_TRUE(meters.LevelMetersInUse());
+  meters.SetLevelMeterUser(3, false);
+  EXPECT_FALSE(meters.LevelMetersInUse());
+  for (int user : {-1, kMeterUsers}) {
+    EXPECT_EQ(meters.TakeLevelMeterUser(user, first), 0u) << user;
+    EXPECT_FALSE(first);
+  }
+}
+
 TEST(LevelMeter, TheFirstMeterWindowClearsTheBusAndTrackMeters) {
   LevelMeters meters;
   for (int i : {0, 15, 16, 100, 287}) meters.Meter(i).Take(0.5f);

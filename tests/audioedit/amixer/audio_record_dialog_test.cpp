@@ -192,6 +192,20 @@ TEST_F(RecordDialog, TheMeterUserLeavesOnceAtTheCloseOrTheDestruction) {
   engine.SetLevelMeterUser(2, false);
 }
 
+// Two dialogs alive at once: the older one destroyed without a close leaves
+// the newer one's meter registration; the newer one's end drops it.
+TEST_F(RecordDialog, AnOlderDialogDestroyedWithoutACloseLeavesTheNewerOnesMeters) {
+  const LevelMeters& meters = engine.Meters();
+  Make();
+  TFo_ARec* newer = vcl::CreateForm<TFo_ARec>(vcl::Application, engine, 0);
+  newer->Ti_Check->SetEnabled(false);
+  delete dialog;
+  dialog = nullptr;
+  EXPECT_TRUE(meters.LevelMetersInUse()) << "the newer dialog keeps the meters";
+  delete newer;
+  EXPECT_FALSE(meters.LevelMetersInUse());
+}
+
 TEST_F(RecordDialog, TheEngineHandsOverTheRecordingPeaks) {
   EXPECT_FALSE(engine.IsRecPairActive(0)) << "closed";
   EXPECT_EQ(engine.TakeRecPeak(0, 0), 0.0f);

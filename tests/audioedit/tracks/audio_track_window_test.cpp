@@ -249,6 +249,24 @@ TEST_F(AudioTrackWindow, TheMeterUserAndTheOpenFlagLeaveWithTheWindowOnceWhether
   AppStatus->ATrackWindowOpen = false;
 }
 
+// Two windows alive at once: the older one destroyed without a close leaves
+// the newer one's meter registration; the newer one's close drops it.
+TEST_F(AudioTrackWindow, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesMeters) {
+  const LevelMeters& meters = LiveAudioEngine().Meters();
+  auto* newer = vcl::CreateForm<TFo_ATrack>(vcl::Application, LiveAudioEngine(), nullptr);
+  newer->Show();
+  const vcl::HWND newerHandle = newer->Handle();
+  tk::ProcessEvents();
+  delete win;
+  win = nullptr;
+  tk::ProcessEvents();
+  EXPECT_TRUE(meters.LevelMetersInUse()) << "the newer window keeps the meters";
+  newer->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(vcl::IsWindow(newerHandle));
+  EXPECT_FALSE(meters.LevelMetersInUse());
+}
+
 TEST(AudioTrackLayouts, ChannelListsOfEveryLayout) {
   using V = std::vector<std::string>;
   EXPECT_EQ(LayoutChannels(1), V{"Mono"});
