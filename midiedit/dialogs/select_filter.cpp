@@ -104,7 +104,6 @@ TFo_SeFilter::TFo_SeFilter(vcl::TComponent* owner, Song& song) : vcl::TForm(owne
   SetBorderStyle(vcl::bsDialog);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
   SetCaption("フィルターで選択");
   SetClientSize(633, 268);
   Build();
@@ -116,7 +115,7 @@ TFo_SeFilter::TFo_SeFilter(vcl::TComponent* owner, Song& song) : vcl::TForm(owne
     }
   };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyDown(s, k, sh); };
+  CloseOnEscape(*this);
 }
 
 TFo_SeFilter::Range TFo_SeFilter::MakeRange(vcl::TWinControl* parent, int left, int top, int min, int max,
@@ -370,13 +369,6 @@ void TFo_SeFilter::Bu_OKClick(vcl::TObject* /*Sender*/) {
   f.SelectMode = Ra_Or->Checked() ? 1 : Ra_Only->Checked() ? 2 : 0;
   Filter = f;
   SetModalResult(vcl::mrOk);
-}
-
-void TFo_SeFilter::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
-  if (Key == vcl::VK_ESCAPE) {
-    Key = 0;
-    Close();
-  }
 }
 
 bool RunSelectByFilter(vcl::TComponent* owner, const ShownTracks& shown, Song& song) {

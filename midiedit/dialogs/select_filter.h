@@ -117,7 +117,6 @@ class TFo_SeFilter : public vcl::TForm {
   void FormShow(vcl::TObject* Sender);
   void Reset(bool kindsOn);
   void Bu_OKClick(vcl::TObject* Sender);
-  void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
 
  private:
   void Build();

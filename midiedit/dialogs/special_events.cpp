@@ -55,7 +55,6 @@ TFo_SpEdit::TFo_SpEdit(vcl::TComponent* owner, Sequencer& seq) : vcl::TForm(owne
   SetName("Fo_SpEdit");
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
   SetCaption(UITextOr(0x402F0000, "Edit Special"));
   SetClientSize(520, 340);
   Li_Special = NewControl<vcl::TListBox>(this, this, 8, 8, 200, 324);
@@ -87,12 +86,7 @@ TFo_SpEdit::TFo_SpEdit(vcl::TComponent* owner, Sequencer& seq) : vcl::TForm(owne
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
   SetDialogFont(*Font());
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape(*this);
 }
 
 std::string TFo_SpEdit::LineOf(int index) const {

@@ -75,7 +75,6 @@ TFo_StepRec::TFo_StepRec(vcl::TComponent* owner, Sequencer& seq)
   SetBorderStyle(vcl::bsDialog);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
   SetCaption(UITextOr(0x40300000, "Step Recording"));
   SetClientSize(457, 232);
   DrawSoftKeyOctave(*octave_);
@@ -84,12 +83,7 @@ TFo_StepRec::TFo_StepRec(vcl::TComponent* owner, Sequencer& seq)
   SetDialogFont(*Font());
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
   OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape(*this);
 }
 
 TFo_StepRec::~TFo_StepRec() {

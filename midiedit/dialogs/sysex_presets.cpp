@@ -56,7 +56,6 @@ TFo_PreEx::TFo_PreEx(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetName("Fo_PreEx");
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetKeyPreview(true);
   SetCaption("プリセットエクスクルーシブの選択");
   SetClientSize(400, 300);
   Li_PreEx = NewControl<vcl::TListBox>(this, this, 8, 8, 384, 248);
@@ -69,12 +68,7 @@ TFo_PreEx::TFo_PreEx(vcl::TComponent* owner) : vcl::TForm(owner) {
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
   SetDialogFont(*Font());
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape(*this);
 }
 
 void TFo_PreEx::FormShow(vcl::TObject* /*Sender*/) {

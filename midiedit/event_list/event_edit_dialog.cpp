@@ -97,12 +97,11 @@ TFo_EEdit::TFo_EEdit(vcl::TComponent* owner, Sequencer& seq)
   SetPosition(vcl::poMainFormCenter);
   SetCaption("Event Edit");
   SetClientSize(372, 262);
-  SetKeyPreview(true);
   Build();
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
   OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
-  OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyDown(s, k, sh); };
+  CloseOnEscape(*this);
 }
 
 TFo_EEdit::~TFo_EEdit() = default;
@@ -581,13 +580,6 @@ void TFo_EEdit::SetED() {
 void TFo_EEdit::Bu_OKClick(vcl::TObject* /*Sender*/) {
   SetED();
   Cancelled = false;
-}
-
-void TFo_EEdit::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
-  if (Key == vcl::VK_ESCAPE) {
-    Key = 0;
-    Close();
-  }
 }
 
 void TFo_EEdit::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {

@@ -174,7 +174,6 @@ class TFo_EEdit : public vcl::TForm {
   void FormCreate(vcl::TObject* Sender);
   void FormShow(vcl::TObject* Sender);
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
-  void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
   void Bu_OKClick(vcl::TObject* Sender);
   void Bu_SpEditClick(vcl::TObject* Sender);
   void Co_EventTypeChange(vcl::TObject* Sender);

@@ -23,7 +23,6 @@ TFo_EFilter::TFo_EFilter(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetPosition(vcl::poMainFormCenter);
   SetCaption("イベントフィルター");
   SetClientSize(200, 226);
-  SetKeyPreview(true);
   vcl::TCheckBox** boxes[] = {&Ch_Note, &Ch_PolyAfter, &Ch_Control, &Ch_Prog, &Ch_ATT, &Ch_Pitch, &Ch_Special};
   for (int i = 0; i < 7; ++i) {
     *boxes[i] = NewControl<vcl::TCheckBox>(this, this, 16, 10 + 26 * i, 176, 17, kKindNames[i]);
@@ -38,7 +37,7 @@ TFo_EFilter::TFo_EFilter(vcl::TComponent* owner) : vcl::TForm(owner) {
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyDown(s, k, sh); };
+  CloseOnEscape(*this);
 }
 
 void TFo_EFilter::FormShow(vcl::TObject* /*Sender*/) {
@@ -51,12 +50,6 @@ void TFo_EFilter::FormShow(vcl::TObject* /*Sender*/) {
 }
 
 void TFo_EFilter::Bu_OKClick(vcl::TObject* /*Sender*/) { Cancelled = false; }
-
-void TFo_EFilter::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
-  if (Key != vcl::VK_ESCAPE) return;
-  Key = 0;
-  Close();
-}
 
 void TFo_Event::Bu_EFilterClick(vcl::TObject* /*Sender*/) {
   auto* dialog = vcl::CreateForm<TFo_EFilter>(this);

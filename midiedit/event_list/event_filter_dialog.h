@@ -29,7 +29,6 @@ class TFo_EFilter : public vcl::TForm {
 
   void FormShow(vcl::TObject* Sender);
   void Bu_OKClick(vcl::TObject* Sender);
-  void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
 };
 
 }  // namespace tw

@@ -51,7 +51,6 @@ TFo_InsIni::TFo_InsIni(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), 
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
   SetCaption("Insert Event To Initialize Track");
-  SetKeyPreview(true);
   SetClientSize(596, 316);
   auto field = [this](int left, int top, int width, int lo, int hi, vcl::TEdit*& edit, vcl::TUpDown*& updown) {
     edit = new vcl::TEdit(this);
@@ -96,7 +95,7 @@ TFo_InsIni::TFo_InsIni(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), 
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
-  OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { FormKeyDown(s, k, sh); };
+  CloseOnEscape(*this);
 }
 
 void TFo_InsIni::HideInterval() {
@@ -149,13 +148,6 @@ void TFo_InsIni::Bu_OKClick(vcl::TObject* /*Sender*/) {
   options_ = ReadOptions();
   SetModalResult(vcl::mrOk);
   Close();
-}
-
-void TFo_InsIni::FormKeyDown(vcl::TObject* /*Sender*/, vcl::WORD& Key, vcl::TShiftState /*Shift*/) {
-  if (Key == vcl::VK_ESCAPE) {
-    Key = 0;
-    Close();
-  }
 }
 
 void RegisterTrackInitDialog(WindowRegistry& windows) {

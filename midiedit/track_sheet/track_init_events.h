@@ -49,7 +49,6 @@ class TFo_InsIni : public vcl::TForm, public InsertSetupChoice {
 
   void FormShow(vcl::TObject* Sender);
   void Bu_OKClick(vcl::TObject* Sender);
-  void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
   // The interval fields are hidden for a single track (the event list).
   void HideInterval();
 

@@ -23,4 +23,14 @@ vcl::TLabel* AddLabel(vcl::TForm* form, int left, int top, const std::string& ca
   return l;
 }
 
+void CloseOnEscape(vcl::TForm& form) {
+  form.SetKeyPreview(true);
+  form.OnKeyDown = [&form](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
+    if (key == vcl::VK_ESCAPE) {
+      key = 0;
+      form.Close();
+    }
+  };
+}
+
 }  // namespace tw

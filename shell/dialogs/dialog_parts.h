@@ -1,6 +1,6 @@
 #pragma once
-// Parts the shell's small dialogs share: the OK and Cancel buttons and a
-// label.
+// Parts the shell's small dialogs share: the OK and Cancel buttons, a
+// label, and Escape closing the dialog.
 
 #include <string>
 
@@ -24,5 +24,9 @@ OkCancel AddOkCancel(vcl::TForm* form, int right, int top, bool okCloses = true)
 
 // A label on the form at (left, top), as wide as its caption.
 vcl::TLabel* AddLabel(vcl::TForm* form, int left, int top, const std::string& caption);
+
+// The form previews its keys, and Escape closes it wherever the focus is;
+// the key goes no further. Takes the form's OnKeyDown.
+void CloseOnEscape(vcl::TForm& form);
 
 }  // namespace tw

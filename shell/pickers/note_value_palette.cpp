@@ -1,5 +1,6 @@
 #include "shell/pickers/note_value_palette.h"
 
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 
 namespace tw {
@@ -77,7 +78,6 @@ std::vector<vcl::WORD> TFo_Onpu::KeysOfCell(int32_t cell) {
 TFo_Onpu::TFo_Onpu(vcl::TComponent* owner) : vcl::TForm(owner), Im_Onpu(std::make_unique<vcl::TBitmap>()) {
   SetBorderStyle(vcl::bsToolWindow);
   SetFormStyle(vcl::fsStayOnTop);
-  SetKeyPreview(true);
   SetClientSize(kNotePaletteWidth, kNotePaletteHeight);
   DrawNoteValueGlyphs(*Im_Onpu);
   OnCreate = [this](vcl::TObject*) { SetDialogFont(*Font()); };
@@ -88,12 +88,7 @@ TFo_Onpu::TFo_Onpu(vcl::TComponent* owner) : vcl::TForm(owner), Im_Onpu(std::mak
     FormMouseMove(s, shift, x, y);
   };
   OnClick = [this](vcl::TObject* s) { FormClick(s); };
-  OnKeyDown = [this](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      Close();
-    }
-  };
+  CloseOnEscape(*this);
   OnDeactivate = [this](vcl::TObject*) { Close(); };
   OnClose = [](vcl::TObject*, vcl::TCloseAction& action) { action = vcl::caFree; };
 }

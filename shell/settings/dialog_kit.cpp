@@ -5,6 +5,7 @@
 
 #include "core/ports/midi_ports.h"
 #include "core/settings/app_setting.h"
+#include "shell/dialogs/dialog_parts.h"
 #include "shell/fonts.h"
 
 namespace tw {
@@ -14,18 +15,12 @@ void SetUpDialogFrame(vcl::TForm& form, const std::string& caption, int clientWi
   form.SetCaption(caption);
   form.SetBorderStyle(vcl::bsDialog);
   form.SetClientSize(clientWidth, clientHeight);
-  form.SetKeyPreview(true);
   if (fixedFont) {
     SetFixedFont(*form.Font());
   } else {
     SetDialogFont(*form.Font());
   }
-  form.OnKeyDown = [&form](vcl::TObject*, vcl::WORD& key, vcl::TShiftState) {
-    if (key == vcl::VK_ESCAPE) {
-      key = 0;
-      form.Close();
-    }
-  };
+  CloseOnEscape(form);
 }
 
 DialogButtons AddDialogButtons(vcl::TForm& form, int left, int top) {
