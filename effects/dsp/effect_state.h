@@ -16,6 +16,7 @@
 // the outside library) comes in an EffectContext that the caller fills, so
 // the synth libraries link the system-effect half as it is.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -30,6 +31,13 @@ class EffectTypeTable;
 // An empty slot and a plug-in slot (the mix model's EFX_NONE, EFX_PLUGIN).
 inline constexpr int32_t kEfxNone = -1;
 inline constexpr int32_t kEfxPlugin = static_cast<int32_t>(0x80000000u);
+
+// A level or gain parameter in 0.1 dB as set-up takes it: held to +-120 dB.
+// Every row of every family lies well inside; a stored value past it (a
+// damaged file or state block) is held there, so the factor made of it stays
+// finite.
+inline constexpr int32_t kSetupDbLimit = 1200;
+constexpr int32_t HeldSetupDb(int32_t tenthsDb) { return std::clamp(tenthsDb, -kSetupDbLimit, kSetupDbLimit); }
 
 inline constexpr int kCoefCells = 64;
 inline constexpr int kEffectParams = 16;

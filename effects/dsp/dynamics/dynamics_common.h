@@ -27,13 +27,10 @@ inline float ToSingle(double v) {
 }
 
 // A level parameter in 0.1 dB as a gain: 2^(p/60) (60 doubles, -180 is 1/8).
-// Every level row lies within -96..+96 dB; a stored value past +-120 dB (a
-// damaged file or state block) is held there, so the gain is a finite single
-// and so is what a chain of such gains makes of a finite signal.
-constexpr int32_t kDbGainLimit = 1200;
-inline float DbGain(int32_t p) {
-  return ToSingle(std::exp2(static_cast<double>(std::clamp(p, -kDbGainLimit, kDbGainLimit)) / 60.0));
-}
+// Every level row lies within -96..+96 dB; p is held to +-120 dB
+// (HeldSetupDb), so the gain is a finite single and so is what a chain of
+// such gains makes of a finite signal.
+inline float DbGain(int32_t p) { return ToSingle(std::exp2(static_cast<double>(HeldSetupDb(p)) / 60.0)); }
 
 // The cell of a ratio parameter: 1/ratio(p) = 2^(-p/32), or `infinite` (a
 // negative value the processing reads as an infinite ratio) when p >= 128.

@@ -236,7 +236,7 @@ int32_t DynClampCells(const EffectSetting& p, State& s, int32_t rate) {
   s.SetCoefI(2, window);
   s.SetCoefF(3, DbGain(p.Params[4]));
   // The target level, held to +-120 dB as every level is.
-  const int32_t target = std::clamp(p.Params[0], -kDbGainLimit, kDbGainLimit);
+  const int32_t target = HeldSetupDb(p.Params[0]);
   s.SetCoefF(4, ToSingle(std::exp2(target / 60.0) / std::numbers::sqrt2));
   s.SetCoefF(8, 0.0f);
   s.SetCoefI(14, 0);

@@ -33,11 +33,10 @@ namespace tw {
 
 float ToneGainDelta(int32_t tenthsDb) {
   // An integer power by squaring, as 10^(1/200) raised to |g|, inverted for
-  // a cut. Every gain row lies within +-18 dB; a stored gain past +-120 dB (a
-  // damaged file or state block) is held there, so the factor stays finite.
+  // a cut. Every gain row lies within +-18 dB; the gain is held to +-120 dB
+  // (HeldSetupDb), so the factor stays finite.
   constexpr double kStep = 1.0115794542598986;
-  constexpr int32_t kLimit = 1200;
-  int64_t e = std::clamp(tenthsDb, -kLimit, kLimit);
+  int64_t e = HeldSetupDb(tenthsDb);
   const bool cut = e < 0;
   if (cut) e = -e;
   double power = 1.0, base = kStep;
