@@ -11,12 +11,17 @@ inline bool CpuHasSsse3() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("ssse3");
 }
+inline bool CpuHasAvx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
 inline bool CpuHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 #else
 inline bool CpuHasSsse3() { return false; }
+inline bool CpuHasAvx() { return false; }
 inline bool CpuHasAvx2() { return false; }
 #endif
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cpuid.h>
 
+#include "platform/os/cpu_features.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "tests/plugins/bitmap_fx_support.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -19,7 +20,7 @@ namespace {
 // ECX = 1), and whether the AVX upper halves are.
 bool CanAskInUse() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__builtin_cpu_supports("avx")) return false;
+  if (!CpuHasAvx()) return false;
   if (__get_cpuid_count(0x0D, 1, &a, &b, &c, &d) == 0) return false;
   return (a & 4u) != 0;
 }

@@ -7,11 +7,13 @@
 // which made a voice an order of magnitude slower. On a processor without AVX
 // there is nothing to clear.
 
+#include "platform/os/cpu_features.h"
+
 namespace tw {
 
 #if defined(__x86_64__)
 // Known when the library is loaded, so the audio side only reads it.
-inline const bool kCpuHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+inline const bool kCpuHasAvx = CpuHasAvx();
 #endif
 
 inline void ClearUpperVectorState() {
