@@ -1,20 +1,13 @@
 #include "shell/fonts.h"
 
 #include "core/texts/ui_text.h"
+#include "effects/editors/kit/editor_font.h"
 #include "platform/vcl/graphics.h"
 
 namespace tw {
 
-void SetDialogFont(vcl::TFont& font) {
-  const FontChoice choice = DialogFontChoice();
-  font.SetHeight(choice.Height);
-  font.SetName(choice.Face);
-  font.SetPixelsPerInch(choice.PixelsPerInch);
-  font.SetCharset(static_cast<vcl::TFontCharset>(choice.Charset));
-  font.SetPitch(choice.FixedPitch ? vcl::fpFixed : vcl::fpDefault);
-  font.SetStyle((choice.Bold ? vcl::fsBold : 0) | (choice.Italic ? vcl::fsItalic : 0) |
-                (choice.Underline ? vcl::fsUnderline : 0) | (choice.StrikeOut ? vcl::fsStrikeOut : 0));
-}
+// The effect editors, one layer down, make the same font; theirs serves both.
+void SetDialogFont(vcl::TFont& font) { ApplyEditorDialogFont(font); }
 
 void SetFixedFont(vcl::TFont& font) {
   const FontChoice choice = FixedFontChoice();

@@ -1,7 +1,7 @@
 #pragma once
-// The program's dialog font for the effect editors' windows (the shell's own
-// helper is out of this layer's reach): the text table's dialog font choice
-// applied to a window-layer font.
+// The program's dialog font: the text table's dialog font choice applied to a
+// window-layer font. The effect editors' windows call it (the shell is out of
+// their reach), and the shell's SetDialogFont is this one.
 
 namespace tw {
 namespace vcl {
