@@ -10,28 +10,14 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint32_t kAlpha = 0xFF000000u;
-constexpr std::uint32_t kColour = 0x00FFFFFFu;
+constexpr std::uint32_t kAlpha = kit::kAlphaBits;
+constexpr std::uint32_t kColour = kit::kColourBits;
+using kit::AddAlpha;
+using kit::ClipBox;
 
 vcl::TRect Normalised(const vcl::TRect& r) {
   return vcl::Rect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
                    std::max(r.Top, r.Bottom));
-}
-
-// The rows and columns of a bitmap that a shape's box covers: [left, right) x
-// [top, bottom), clipped; empty when right <= left or bottom <= top.
-struct Box {
-  int left, top, right, bottom;
-};
-
-Box ClipBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, int w, int h) {
-  auto clamp = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
-  return Box{clamp(l, w), clamp(t, h), clamp(r, w), clamp(b, h)};
-}
-
-inline std::uint32_t AddAlpha(std::uint32_t pixel, int add) {
-  const int a = std::min(255, static_cast<int>(pixel >> 24) + add);
-  return (pixel & kColour) | (static_cast<std::uint32_t>(a) << 24);
 }
 
 // The parameter t of the perpendicular projection of a pixel onto the line
@@ -101,7 +87,7 @@ void TGUIDIB::AlphaCircle(float CX, float CY, float Radius, float Edge) {
   std::int64_t b = kit::RoundF(CY + Radius);
   if (r < l) std::swap(l, r);
   if (b < t) std::swap(t, b);
-  const Box box = ClipBox(l, t, r, b, Width(), Height());
+  const kit::ClipSpan box = ClipBox(l, t, r, b, Width(), Height());
   const float solid = Radius - Edge;
   const float scale = 255.0f / Edge;
   for (int y = box.top; y < box.bottom; ++y) {
@@ -132,7 +118,7 @@ void TGUIDIB::AlphaLine(float X1, float Y1, float X2, float Y2, float Width, flo
   if (r < l) std::swap(l, r);
   if (b < t) std::swap(t, b);
   const std::int64_t grow = kit::RoundF(Width);
-  const Box box = ClipBox(l - grow, t - grow, r + grow, b + grow, this->Width(), Height());
+  const kit::ClipSpan box = ClipBox(l - grow, t - grow, r + grow, b + grow, this->Width(), Height());
   const float dx = X2 - X1;
   const float dy = Y2 - Y1;
   const float len2 = dx * dx + dy * dy;
@@ -159,7 +145,7 @@ void TGUIDIB::AlphaLine(float X1, float Y1, float X2, float Y2, float Width, flo
 }
 
 void TGUIDIB::OpaqueRect(const vcl::TRect& R) {
-  const Box box = ClipBox(R.Left, R.Top, R.Right, R.Bottom, Width(), Height());
+  const kit::ClipSpan box = ClipBox(R.Left, R.Top, R.Right, R.Bottom, Width(), Height());
   for (int y = box.top; y < box.bottom; ++y) {
     std::uint32_t* row = ScanLine(y);
     for (int x = box.left; x < box.right; ++x) row[x] |= kAlpha;
@@ -178,7 +164,7 @@ void TGUIDIB::AlphaText(int X, int Y, const std::string& Text, int Size, int Ove
   // Text far larger than any window cannot be rendered; nothing is drawn.
   constexpr std::int64_t kMaxSide = 1 << 15;
   if (tempW > kMaxSide || tempH > kMaxSide || tempW * tempH > (std::int64_t{1} << 26)) return;
-  const Box box = ClipBox(X, Y, X + boxW, Y + boxH, Width(), Height());
+  const kit::ClipSpan box = ClipBox(X, Y, X + boxW, Y + boxH, Width(), Height());
   if (box.right <= box.left || box.bottom <= box.top) return;
 
   TGUIDIB temp(static_cast<int>(tempW), static_cast<int>(tempH));

@@ -1,8 +1,9 @@
 #pragma once
 // Number conversions of the widget kit: Round (halves to the even neighbour)
-// and Trunc that saturate instead of overflowing and take NaN as 0, and the
-// byte fields of a pixel.
+// and Trunc that saturate instead of overflowing and take NaN as 0, the byte
+// fields of a pixel, and the clip of a shape's box to a bitmap.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,6 +39,26 @@ inline int BlueOf(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
 inline std::uint32_t PackRGB(int r, int g, int b) {
   return (static_cast<std::uint32_t>(r & 0xFF) << 16) | (static_cast<std::uint32_t>(g & 0xFF) << 8) |
          static_cast<std::uint32_t>(b & 0xFF);
+}
+
+inline constexpr std::uint32_t kAlphaBits = 0xFF000000u;
+inline constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+
+// The alpha byte of pixel raised by add, held at 255; the colour stays.
+inline std::uint32_t AddAlpha(std::uint32_t pixel, int add) {
+  const int a = std::min(255, static_cast<int>(pixel >> 24) + add);
+  return (pixel & kColourBits) | (static_cast<std::uint32_t>(a) << 24);
+}
+
+// The columns and rows of a w x h bitmap that a shape's box [l, r) x [t, b)
+// covers: [left, right) x [top, bottom), clipped; empty when right <= left or
+// bottom <= top. The box is taken in 64 bits, so a grown box cannot overflow.
+struct ClipSpan {
+  int left, top, right, bottom;
+};
+inline ClipSpan ClipBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, int w, int h) {
+  auto clamp = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
+  return ClipSpan{clamp(l, w), clamp(t, h), clamp(r, w), clamp(b, h)};
 }
 
 }  // namespace tw::kit

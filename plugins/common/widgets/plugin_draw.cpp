@@ -10,25 +10,10 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint32_t kAlpha = 0xFF000000u;
-constexpr std::uint32_t kColour = 0x00FFFFFFu;
+constexpr std::uint32_t kAlpha = kit::kAlphaBits;
+constexpr std::uint32_t kColour = kit::kColourBits;
+using kit::AddAlpha;
 constexpr float kPi = 3.14159265358979f;
-
-// The columns and rows [left, right) x [top, bottom) of a rectangle that lie
-// inside a w x h bitmap; empty when right <= left or bottom <= top.
-struct Span {
-  int left, top, right, bottom;
-};
-
-Span Clip(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, int w, int h) {
-  auto clamp = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
-  return Span{clamp(l, w), clamp(t, h), clamp(r, w), clamp(b, h)};
-}
-
-inline std::uint32_t AddAlpha(std::uint32_t pixel, int add) {
-  const int a = std::min(255, static_cast<int>(pixel >> 24) + add);
-  return (pixel & kColour) | (static_cast<std::uint32_t>(a) << 24);
-}
 
 // The gain of SoftRect along one axis at place v of [lo, hi).
 inline float FeatherGain(std::int64_t v, std::int64_t lo, std::int64_t hi, int e, float feather) {
@@ -50,7 +35,7 @@ TPixel ScaleColor(TPixel Color, float Factor) {
 
 void SoftRect(TGUIDIB& Dib, const vcl::TRect& R, float Feather) {
   const int e = kit::RoundF(Feather);
-  const Span s = Clip(R.Left, R.Top, R.Right, R.Bottom, Dib.Width(), Dib.Height());
+  const kit::ClipSpan s = kit::ClipBox(R.Left, R.Top, R.Right, R.Bottom, Dib.Width(), Dib.Height());
   for (int y = s.top; y < s.bottom; ++y) {
     const float gy = FeatherGain(y, R.Top, R.Bottom, e, Feather);
     std::uint32_t* row = Dib.ScanLine(y);
@@ -71,7 +56,7 @@ void BevelRect(TGUIDIB& Dib, const vcl::TRect& R, int Width, float Factor) {
   const float inverse = 1.0f / Factor;
   const std::int64_t left = R.Left, top = R.Top, right = R.Right, bottom = R.Bottom, width = Width;
   const std::int64_t mid = (left + right) / 2;
-  const Span s = Clip(left, top, right, bottom, Dib.Width(), Dib.Height());
+  const kit::ClipSpan s = kit::ClipBox(left, top, right, bottom, Dib.Width(), Dib.Height());
   for (int y = s.top; y < s.bottom; ++y) {
     std::uint32_t* row = Dib.ScanLine(y);
     const bool bandRow = y < top + width || y >= bottom - width;
@@ -144,7 +129,7 @@ void AlphaLineEx(TGUIDIB& Dib, float X1, float Y1, float X2, float Y2, float Wid
   if (r < l) std::swap(l, r);
   if (b < t) std::swap(t, b);
   const std::int64_t grow = kit::RoundF(std::max(Width1, Width2));
-  const Span s = Clip(l - grow, t - grow, r + grow, b + grow, Dib.Width(), Dib.Height());
+  const kit::ClipSpan s = kit::ClipBox(l - grow, t - grow, r + grow, b + grow, Dib.Width(), Dib.Height());
   if (s.right <= s.left || s.bottom <= s.top) return;
 
   // The foot of the perpendicular is found through the slope and its inverse,
