@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the tests of the bitmap-faced effects (Levelward, Triclamp,
 // Echoloom, Crestgrit): seeded signals, bit-for-bit comparison, the numpy
-// models beside the tests, a module started in-process with its window, and
+// models beside the tests, a module started in-process with its window, the
+// case of an editor test, and
 // the comparison of a window's grab with a PNG in tests/data/bitmap_fx/
 // outside the places that hold text.
 //
@@ -110,6 +111,36 @@ class InProcess {
   static void TW_STDCALL SetData(void* block, int32_t size) { live_->EntrySetData(block, size); }
   static void TW_STDCALL GetData(void** block, int32_t* size) { live_->EntryGetData(block, size); }
   static inline M* live_ = nullptr;
+};
+
+// The case of an editor test: a private home and settings, the library's
+// module M started in-process, its window W, its block, and a click.
+template <class M, class W>
+class EditorCase : public ::testing::Test {
+ protected:
+  EditorCase() : config(home) {}
+  // The slot's first call as a stopped slot makes it: one silent frame at
+  // 48000 Hz on two channels, which makes the window; its paint timer is
+  // stopped, since the tests paint themselves.
+  void PrimeSilentFrame() {
+    float silence[2] = {0.0f, 0.0f};
+    live.module.EntryPostWaveData(silence, 48000, 2, 1);
+    window().Ti_Paint->SetEnabled(false);
+  }
+  W& window() { return *static_cast<W*>(live.module.Editor()); }
+  auto& params() { return live.module.State; }
+  void Show() {
+    live.module.EntryShow();
+    vcl::testkit::ProcessEvents();
+  }
+  void Press(int x, int y) {
+    vcl::testkit::MouseDown(&window(), x, y);
+    vcl::testkit::MouseUp(&window(), x, y);
+  }
+
+  TempHome home;
+  TempConfig config;
+  InProcess<M> live;
 };
 
 // The picture matches tests/data/bitmap_fx/<file> outside the text areas.

@@ -18,23 +18,9 @@ namespace {
 
 namespace kit = vcl::testkit;
 
-class CrestgritEditor : public ::testing::Test {
+class CrestgritEditor : public test::bfx::EditorCase<TCrestgritModule, TFo_PeakLimitDisp> {
  protected:
-  CrestgritEditor() : config(home) {
-    float silence[2] = {0.0f, 0.0f};
-    live.module.EntryPostWaveData(silence, 48000, 2, 1);
-    window().Ti_Paint->SetEnabled(false);
-  }
-  TFo_PeakLimitDisp& window() { return *static_cast<TFo_PeakLimitDisp*>(live.module.Editor()); }
-  TPeakLimiterParams& params() { return live.module.State; }
-  void Show() {
-    live.module.EntryShow();
-    kit::ProcessEvents();
-  }
-
-  test::TempHome home;
-  test::TempConfig config;
-  test::bfx::InProcess<TCrestgritModule> live;
+  CrestgritEditor() { PrimeSilentFrame(); }
 };
 
 TEST_F(CrestgritEditor, KnobsMapTheirTravel) {

@@ -19,31 +19,17 @@ namespace {
 
 namespace kit = vcl::testkit;
 
-class EcholoomEditor : public ::testing::Test {
+class EcholoomEditor : public test::bfx::EditorCase<TEcholoomModule, TFo_EcholoomDisp> {
  protected:
-  EcholoomEditor() : config(home) {
+  EcholoomEditor() {
     // The slot's priming call: rate and channel count, no frames.
     live.module.EntryPostWaveData(nullptr, 48000, 2, 0);
-  }
-  TFo_EcholoomDisp& window() { return *static_cast<TFo_EcholoomDisp*>(live.module.Editor()); }
-  TTapDelayParams& params() { return live.module.State; }
-  void Show() {
-    live.module.EntryShow();
-    kit::ProcessEvents();
-  }
-  void Press(int x, int y) {
-    kit::MouseDown(&window(), x, y);
-    kit::MouseUp(&window(), x, y);
   }
   void New() { Press(246, 25); }
   void Copy() { Press(246, 39); }
   void Delete() { Press(246, 53); }
   void Sort() { Press(246, 67); }
   void ClearTaps() { Press(246, 81); }
-
-  test::TempHome home;
-  test::TempConfig config;
-  test::bfx::InProcess<TEcholoomModule> live;
 };
 
 TEST_F(EcholoomEditor, KnobsMapTheirTravel) {

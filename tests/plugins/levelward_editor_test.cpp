@@ -18,27 +18,9 @@ namespace {
 
 namespace kit = vcl::testkit;
 
-class LevelwardEditor : public ::testing::Test {
+class LevelwardEditor : public test::bfx::EditorCase<TLevelwardModule, TFo_VeskDisp> {
  protected:
-  LevelwardEditor() : config(home) {
-    float silence[2] = {0.0f, 0.0f};
-    live.module.EntryPostWaveData(silence, 48000, 2, 1);
-    window().Ti_Paint->SetEnabled(false);  // the tests paint themselves
-  }
-  TFo_VeskDisp& window() { return *static_cast<TFo_VeskDisp*>(live.module.Editor()); }
-  TDynamicsParams& params() { return live.module.State; }
-  void Show() {
-    live.module.EntryShow();
-    kit::ProcessEvents();
-  }
-  void Press(int x, int y) {
-    kit::MouseDown(&window(), x, y);
-    kit::MouseUp(&window(), x, y);
-  }
-
-  test::TempHome home;
-  test::TempConfig config;
-  test::bfx::InProcess<TLevelwardModule> live;
+  LevelwardEditor() { PrimeSilentFrame(); }
 };
 
 TEST_F(LevelwardEditor, KnobsAreCaughtBelow22Pixels) {

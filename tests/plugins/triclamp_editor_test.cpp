@@ -18,27 +18,9 @@ namespace {
 
 namespace kit = vcl::testkit;
 
-class TriclampEditor : public ::testing::Test {
+class TriclampEditor : public test::bfx::EditorCase<TTriclampModule, TFo_TriclampDisp> {
  protected:
-  TriclampEditor() : config(home) {
-    float silence[2] = {0.0f, 0.0f};
-    live.module.EntryPostWaveData(silence, 48000, 2, 1);
-    window().Ti_Paint->SetEnabled(false);
-  }
-  TFo_TriclampDisp& window() { return *static_cast<TFo_TriclampDisp*>(live.module.Editor()); }
-  TMultibandCompParams& params() { return live.module.State; }
-  void Show() {
-    live.module.EntryShow();
-    kit::ProcessEvents();
-  }
-  void Press(int x, int y) {
-    kit::MouseDown(&window(), x, y);
-    kit::MouseUp(&window(), x, y);
-  }
-
-  test::TempHome home;
-  test::TempConfig config;
-  test::bfx::InProcess<TTriclampModule> live;
+  TriclampEditor() { PrimeSilentFrame(); }
 };
 
 TEST_F(TriclampEditor, TheRatioTextIsAStepAboveTheAppliedRatio) {
