@@ -14,25 +14,13 @@
 #include <vector>
 
 #include "effects/dsp/effect_slot.h"
+#include "tests/effects/effect_setting.h"
 #include "tests/effects/signal_bits.h"
 
 namespace tw::dyntest {
 
-inline EffectSetting Setting(int32_t code, std::initializer_list<int32_t> params) {
-  EffectSetting s;
-  s.On = 1;
-  s.EffectType = code;
-  int i = 0;
-  for (int32_t p : params) s.Params[i++] = p;
-  return s;
-}
-
-inline EffectContext Context(int32_t rate) {
-  EffectContext cx;
-  cx.SampleRate = rate;
-  cx.EngineBufSamples = 2 * 256;
-  return cx;
-}
+using test::Context;
+using test::Setting;
 
 // n samples of seeded noise in -amplitude .. amplitude, with a loud burst,
 // a stretch of silence and a quiet stretch, so that every detector moves.

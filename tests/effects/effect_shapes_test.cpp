@@ -9,6 +9,7 @@
 
 #include "effects/dsp/effect_shapes.h"
 #include "effects/dsp/effect_upgrade.h"
+#include "tests/effects/effect_setting.h"
 
 namespace tw {
 namespace {
@@ -137,14 +138,7 @@ TEST(ConvertLegacyFrequency, ZeroOrLessGivesTheMinimum) {
   }
 }
 
-EffectSetting Slot(int32_t code, std::initializer_list<int32_t> params) {
-  EffectSetting s;
-  s.On = 1;
-  s.EffectType = code;
-  int i = 0;
-  for (int32_t p : params) s.Params[i++] = p;
-  return s;
-}
+EffectSetting Slot(int32_t code, std::initializer_list<int32_t> params) { return test::Setting(code, params); }
 
 TEST(UpgradeParams, ConvertsTheWarpedParametersOfEachType) {
   const int32_t sr = 44100;

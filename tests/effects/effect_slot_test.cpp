@@ -15,6 +15,7 @@
 #include "effects/dsp/effect_slot.h"
 #include "effects/dsp/outside_effects.h"
 #include "effects/effect_catalogue.h"
+#include "tests/effects/effect_setting.h"
 #include "tests/effects/effect_test_types.h"
 #include "tests/effects/signal_bits.h"
 
@@ -29,12 +30,7 @@ using test::TestTypes;
 
 constexpr int32_t kFrames = 64;
 
-EffectContext Context(int32_t rate = 48000) {
-  EffectContext cx;
-  cx.SampleRate = rate;
-  cx.EngineBufSamples = 2 * kFrames;
-  return cx;
-}
+EffectContext Context(int32_t rate = 48000) { return test::Context(rate, kFrames); }
 
 EffectContext TestContext() {
   EffectContext cx = Context();
@@ -42,14 +38,7 @@ EffectContext TestContext() {
   return cx;
 }
 
-EffectSetting Setting(int32_t code, std::initializer_list<int32_t> params = {}, uint8_t on = 1) {
-  EffectSetting s;
-  s.On = on;
-  s.EffectType = code;
-  int i = 0;
-  for (int32_t p : params) s.Params[i++] = p;
-  return s;
-}
+using test::Setting;
 
 // A ramp with a sign change and a few odd values, so that bit-for-bit
 // comparisons see every kind of sample.

@@ -17,6 +17,7 @@
 
 #include "effects/dsp/effect_slot.h"
 #include "effects/dsp/effect_types.h"
+#include "tests/effects/effect_setting.h"
 #include "tests/effects/signal_bits.h"
 #include "tests/support/build_paths.h"
 
@@ -24,19 +25,12 @@ namespace tw::spacetest {
 
 using Signal = std::vector<float>;
 
-inline EffectContext Context(int32_t rate = 48000) {
-  EffectContext cx;
-  cx.SampleRate = rate;
-  cx.EngineBufSamples = 2 * 256;
-  return cx;
-}
+using test::Context;
 
 // A setting of code: the type's defaults on that side (a master's drylevel
 // of 100), then the given parameters from P0 on.
 inline EffectSetting Setting(EffectSide side, int32_t code, std::initializer_list<int32_t> params = {}) {
-  EffectSetting s;
-  s.On = 1;
-  s.EffectType = code;
+  EffectSetting s = test::Setting(code);
   EffectTypes().ApplyDefaults(side, code, true, s.Params);
   int i = 0;
   for (int32_t p : params) s.Params[i++] = p;

@@ -20,6 +20,7 @@
 #include "effects/dsp/effect_slot.h"
 #include "effects/dsp/effect_state.h"
 #include "effects/dsp/effect_types.h"
+#include "tests/effects/effect_setting.h"
 #include "tests/effects/signal_bits.h"
 
 namespace tw::tonetest {
@@ -27,21 +28,8 @@ namespace tw::tonetest {
 using Samples = std::vector<float>;
 using Response = std::complex<double>;
 
-inline EffectContext Context(int32_t rate) {
-  EffectContext cx;
-  cx.SampleRate = rate;
-  cx.EngineBufSamples = 2 * 256;
-  return cx;
-}
-
-inline EffectSetting Setting(int32_t code, std::initializer_list<int32_t> params = {}) {
-  EffectSetting s;
-  s.On = 1;
-  s.EffectType = code;
-  int i = 0;
-  for (int32_t p : params) s.Params[i++] = p;
-  return s;
-}
+using test::Context;
+using test::Setting;
 
 // The setting of a code at its defaults on a side.
 inline EffectSetting Defaults(EffectSide side, int32_t code) {
