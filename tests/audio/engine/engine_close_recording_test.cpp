@@ -16,20 +16,7 @@ namespace {
 class EngineCloseWhileRecording : public EngineTest {
  protected:
   void SetUp() override {
-    shared.ASampleRate.store(48000);
-    engine.SetPlayBufSize(4096);
-    // The Dc synth feeds bus 0, which armed track 10 records.
-    Register("Dc", "TstDc|Test Dc", 1);
-    PluginTrack(0, "Test Dc");
-    SetPluginValue(0, 0, 0.25f);
-    project.SetATrackOutput(0, 1);
-    project.SetATrackSend(0, 0, 192, 0);
-    SynthTrack(3, 0);
-    Note(3, 0, 60, 100, 960 * 1000);
-    project.SetBusEnabled(0, true);
-    project.CreateATrack(10);
-    project.SetATrackInput(10, 64);
-    project.SetATrackRecArm(10, true);
+    RecordDcSynthFromBus0();
     sequencer.transport.SetCountInBars(0);
     engine.APlayInitialize();
   }

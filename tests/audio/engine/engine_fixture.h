@@ -103,6 +103,24 @@ struct EngineWorld {
     const uint32_t msg = 0x90u | static_cast<uint32_t>(key) << 8 | static_cast<uint32_t>(velocity) << 16;
     song.InsertEvent(track, tick, gate, gate, msg, 0, false);
   }
+  // At 48000 Hz with a play buffer of 4096: the Dc test synth (holding 0.25)
+  // on audio track 0, played by a long note of music track 3, feeds bus 0
+  // only, which armed audio track 10 records.
+  void RecordDcSynthFromBus0() {
+    shared.ASampleRate.store(48000);
+    engine.SetPlayBufSize(4096);
+    Register("Dc", "TstDc|Test Dc", 1);
+    PluginTrack(0, "Test Dc");
+    SetPluginValue(0, 0, 0.25f);
+    project.SetATrackOutput(0, 1);
+    project.SetATrackSend(0, 0, 192, 0);
+    SynthTrack(3, 0);
+    Note(3, 0, 60, 100, 960 * 1000);
+    project.SetBusEnabled(0, true);
+    project.CreateATrack(10);
+    project.SetATrackInput(10, 64);
+    project.SetATrackRecArm(10, true);
+  }
   // Offline: F = 8192, three buffers, no devices.
   void OpenOffline(int32_t endTime = 2000000000) {
     engine.SetOfflineMixdown(endTime);

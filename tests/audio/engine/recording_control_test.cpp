@@ -20,22 +20,9 @@ namespace {
 class RecordingControl : public EngineTest {
  protected:
   void SetUp() override {
-    shared.ASampleRate.store(48000);
-    engine.SetPlayBufSize(4096);
-    Register("Dc", "TstDc|Test Dc", 1);
-    // The Dc synth (0.25, on the left) reaches only bus 0, whose left
-    // channel track 10 records.
-    PluginTrack(0, "Test Dc");
-    SetPluginValue(0, 0, 0.25f);
+    RecordDcSynthFromBus0();
+    // The Dc synth panned hard left: bus 0's left channel holds 0.25.
     project.SetATrackPan(0, -256, 0);
-    project.SetATrackOutput(0, 1);
-    project.SetATrackSend(0, 0, 192, 0);
-    SynthTrack(3, 0);
-    Note(3, 0, 60, 100, 960 * 1000);
-    project.SetBusEnabled(0, true);
-    project.CreateATrack(10);
-    project.SetATrackInput(10, 64);
-    project.SetATrackRecArm(10, true);
     sequencer.transport.Locate(7680, false);
     engine.APlayInitialize();
   }
