@@ -91,13 +91,7 @@ TEST(StreamEditsThreads, TheFilePassAndTheReaderRunWhileRegionsAreEdited) {
   rig.Start(0);
   const std::vector<float> got = rig.Play(1, 4 * 48000);
   const std::vector<float> want = rig.Reference(1, 0, 4 * 48000);
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    if (got[i] != want[i]) {
-      ADD_FAILURE() << "sample " << i << " is " << got[i] << ", not " << want[i];
-      break;
-    }
-  }
+  EXPECT_TRUE(test::SameSamples(got, want));
 }
 
 }  // namespace

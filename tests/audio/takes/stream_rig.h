@@ -20,6 +20,16 @@
 
 namespace tw::test {
 
+// got holds want's samples to the bit, or the first sample where they part.
+inline ::testing::AssertionResult SameSamples(const std::vector<float>& got, const std::vector<float>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " samples, not " << want.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i])
+      return ::testing::AssertionFailure() << "sample " << i << " is " << got[i] << ", not " << want[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct RigTake {
   int32_t rate = 48000;
   int bits = 16;

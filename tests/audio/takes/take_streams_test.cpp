@@ -242,13 +242,7 @@ TEST(TakeStreams, AnEventInsertedWhilePlayingNeitherRepeatsNorSkipsAnyOther) {
   const std::vector<float> rest = rig.Play(0, 3 * 48000 - 20 * 1024);
   got.insert(got.end(), rest.begin(), rest.end());
   const std::vector<float> want = rig.Reference(0, 0, 3 * 48000);
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    if (got[i] != want[i]) {
-      ADD_FAILURE() << "sample " << i << " is " << got[i] << ", not " << want[i];
-      break;
-    }
-  }
+  EXPECT_TRUE(test::SameSamples(got, want));
 }
 
 }  // namespace
