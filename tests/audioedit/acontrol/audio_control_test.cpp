@@ -23,6 +23,7 @@
 #include "shell/main/main_window.h"
 #include "shell/widgets/fdib.h"
 #include "core/settings/app_setting.h"
+#include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -51,26 +52,17 @@ TEST(AudioControlTables, ZoomStepsAndClockLabels) {
   EXPECT_EQ(TFo_AControl::ViewParameter(11), 17 << 16);
 }
 
-class AudioControl : public ::testing::Test {
+class AudioControl : public test::AudioEditWindowTest {
  protected:
   void SetUp() override {
-    tk::EnsureApplication();
-    RegisterAudioEditWindows(harness.windows);
-    harness.Show();
-    tk::TakeMessageBoxes();
+    AudioEditWindowTest::SetUp();
     // The live project outlives a test: no track starts selected.
     for (int t = 0; t < 256; ++t) project().SetATrackSelected(t, false);
   }
   void TearDown() override {
-    for (vcl::HWND h : handles) {
-      if (vcl::IsWindow(h)) {
-        if (auto* f = dynamic_cast<vcl::TForm*>(vcl::FindControl(h))) f->Close();
-      }
-    }
-    tk::ProcessEvents();
-    harness.Finish();
+    CloseWindows(handles);
+    AudioEditWindowTest::TearDown();
   }
-  static AudioProject& project() { return LiveAudioProject(); }
   TFo_AControl* Open(int set) {
     AppStatus->EditorTrackSet = set;
     auto* w = dynamic_cast<TFo_AControl*>(harness.main()->OpenWindow(WindowKind::AudioControl));
@@ -101,8 +93,6 @@ class AudioControl : public ::testing::Test {
                       (256 - value) * (H - 18) / 512 + 18 + w->ToolBarHeight());
   }
 
-  test::TempHome home;
-  test::MainHarness harness;
   std::vector<vcl::HWND> handles;
 };
 
@@ -264,19 +254,6 @@ int AddAlternatingTake(AudioProject& p, const std::string& folder, const std::st
   return p.GetAudioEntryCount() - 1;
 }
 
-// A peak cache of a version, a peak and groups entries of (max, min).
-void WriteOverview(const std::string& path, int16_t version, int16_t peak, int groups, int16_t max, int16_t min) {
-  std::string bytes = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8),
-                       static_cast<char>(peak & 0xFF), static_cast<char>(peak >> 8), 0, 0, 0, 0};
-  for (int i = 0; i < groups; ++i) {
-    for (int16_t v : {max, min}) {
-      bytes += static_cast<char>(v & 0xFF);
-      bytes += static_cast<char>((v >> 8) & 0xFF);
-    }
-  }
-  ASSERT_TRUE(test::WriteFile(path, bytes));
-}
-
 TEST_F(AudioControl, TheEditedTracksAudioIsDrawnFaintlyBehindThePoints) {
   AudioProject& p = project();
   p.SetAudioFolder(home.Path());
@@ -289,7 +266,7 @@ TEST_F(AudioControl, TheEditedTracksAudioIsDrawnFaintlyBehindThePoints) {
   TFo_AControl* w = Open(0);
   ASSERT_NE(w, nullptr);
   const int entry = AddAlternatingTake(p, home.Path(), "w.WAF", rate * 10, 16384);
-  WriteOverview(home.Path() + "w.wvd", 100, 32767, rate * 10 / 256 + 1, 32767, -32768);
+  test::WritePeakFile(home.Path() + "w.wvd", 100, 32767, rate * 10 / 256 + 1, 32767, -32768);
   p.InsertAudioEvent(0, 0, 0, 0, entry);
   p.InsertAudioEvent(0, 100000, 0, 0, kStopMarker);
   w->RefreshEvent();
@@ -322,7 +299,7 @@ TEST_F(AudioControl, TheEditedTracksAudioIsDrawnFaintlyBehindThePoints) {
   EXPECT_EQ(top(x), -1);
   // A peak cache of another version draws nothing at coarse zoom.
   w->Sc_TrackClick(true);
-  WriteOverview(home.Path() + "w.wvd", 99, 32767, rate * 10 / 256 + 1, 32767, -32768);
+  test::WritePeakFile(home.Path() + "w.wvd", 99, 32767, rate * 10 / 256 + 1, 32767, -32768);
   w->FormPaint(0);
   EXPECT_EQ(top(x), -1);
 }

@@ -28,6 +28,7 @@
 #include "shell/dialogs/project_folder_dialog.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/edit_commands.h"
+#include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
@@ -148,13 +149,10 @@ std::vector<int32_t> SndfileChannel(const std::string& path, int c, int* channel
   return out;
 }
 
-class AudioEntryWindow : public ::testing::Test {
+class AudioEntryWindow : public test::AudioEditWindowTest {
  protected:
   void SetUp() override {
-    tk::EnsureApplication();
-    RegisterAudioEditWindows(harness.windows);
-    harness.Show();
-    tk::TakeMessageBoxes();
+    AudioEditWindowTest::SetUp();
     while (project().GetAudioEntryCount() > 0) project().DeleteAudioEntry(0, false);
     fs::create_directory(home.File("takes"));
     project().SetAudioFolder(home.File("takes"));
@@ -171,9 +169,8 @@ class AudioEntryWindow : public ::testing::Test {
     }
     while (project().GetAudioEntryCount() > 0) project().DeleteAudioEntry(0, false);
     project().SetAudioFolder("");
-    harness.Finish();
+    AudioEditWindowTest::TearDown();
   }
-  static AudioProject& project() { return LiveAudioProject(); }
   // One timer tick (the timer itself is kept off so that ticks come only here).
   void Tick() {
     win->Ti_Check->SetEnabled(true);
@@ -195,8 +192,6 @@ class AudioEntryWindow : public ::testing::Test {
     ASSERT_EQ(project().GetAudioEntryCount(), 2);
   }
 
-  test::TempHome home;
-  test::MainHarness harness;
   TFo_Wave* win = nullptr;
   vcl::HWND handle = nullptr;
 };

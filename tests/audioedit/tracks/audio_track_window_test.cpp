@@ -35,6 +35,7 @@
 #include "shell/main/edit_commands.h"
 #include "tests/audio/engine/engine_fixture.h"
 #include "tests/audio/engine/japanese_wave_device.h"
+#include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -103,20 +104,17 @@ TEST_F(AudioTrackDeviceNames, TheListShowsAJapaneseDeviceNameAsItIs) {
   device.Close();
 }
 
-class AudioTrackWindow : public ::testing::Test {
+class AudioTrackWindow : public test::AudioEditWindowTest {
  protected:
   void SetUp() override {
-    tk::EnsureApplication();
-    RegisterAudioEditWindows(harness.windows);
-    harness.Show();
-    tk::TakeMessageBoxes();
+    AudioEditWindowTest::SetUp();
     project().SetSurroundMode(0);
     Open();
   }
   void TearDown() override {
     Close();
     project().SetSurroundMode(0);
-    harness.Finish();
+    AudioEditWindowTest::TearDown();
   }
   void Open() {
     win = dynamic_cast<TFo_ATrack*>(harness.main()->OpenWindow(WindowKind::AudioTracks));
@@ -133,7 +131,6 @@ class AudioTrackWindow : public ::testing::Test {
     }
     win = nullptr;
   }
-  static AudioProject& project() { return LiveAudioProject(); }
   static Song& song() { return LiveSong(); }
   void Tick() { win->Ti_CheckTimer(win->Ti_Check); }
   // The client y of a point inside a strip's row.
@@ -146,8 +143,6 @@ class AudioTrackWindow : public ::testing::Test {
   }
   void ShowTracksFirst() { win->Sc_Track->SetPosition(0); }
 
-  test::TempHome home;
-  test::MainHarness harness;
   TFo_ATrack* win = nullptr;
   vcl::HWND handle = nullptr;
 };
@@ -796,18 +791,6 @@ TEST_F(AudioTrackWindow, DraggingDownTheNumberColumnTogglesEachRowOnceAndTheSwit
   EXPECT_EQ(p.GetSelectedATrackCount(), selected) << "a right press changes nothing";
 }
 
-// A peak file of groups (max, min) with version 100 and the peak given.
-void WritePeaks(const std::string& path, int16_t peak, int groups, int16_t max, int16_t min) {
-  std::string bytes = {100, 0, static_cast<char>(peak & 0xFF), static_cast<char>(peak >> 8), 0, 0, 0, 0};
-  for (int i = 0; i < groups; ++i) {
-    for (int16_t v : {max, min}) {
-      bytes += static_cast<char>(v & 0xFF);
-      bytes += static_cast<char>((v >> 8) & 0xFF);
-    }
-  }
-  ASSERT_TRUE(test::WriteFile(path, bytes));
-}
-
 TEST_F(AudioTrackWindow, WaveformsComeFromThePeakFileWhenZoomedOutAndFromTheTakeWhenZoomedIn) {
   AudioProject& p = project();
   p.SetAudioFolder(home.Path());
@@ -815,7 +798,7 @@ TEST_F(AudioTrackWindow, WaveformsComeFromThePeakFileWhenZoomedOutAndFromTheTake
   // The take holds +16384; its peak file claims a full-scale +32767 instead,
   // so each drawing tells where it came from.
   const int entry = AddTake(p, home.Path(), "w.WAF", 441000, 16384, true);
-  WritePeaks(home.Path() + "w.wvd", 32767, 441000 / 256 + 1, 32767, -32768);
+  test::WritePeakFile(home.Path() + "w.wvd", 100, 32767, 441000 / 256 + 1, 32767, -32768);
   p.CreateATrack(0);
   p.InsertAudioEvent(0, 0, 0, 0, entry);
   p.InsertAudioEvent(0, 100000, 0, 0, kStopMarker);

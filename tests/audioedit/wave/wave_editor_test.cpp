@@ -32,6 +32,7 @@
 #include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/edit_commands.h"
+#include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -104,27 +105,18 @@ TEST(FadeDialog, FactorFromTheTextAndShape) {
   delete d;
 }
 
-class WaveEditor : public ::testing::Test {
+class WaveEditor : public test::AudioEditWindowTest {
  protected:
   void SetUp() override {
-    tk::EnsureApplication();
-    RegisterAudioEditWindows(harness.windows);
-    harness.Show();
-    tk::TakeMessageBoxes();
+    AudioEditWindowTest::SetUp();
     project().SetAudioFolder(home.Path());
     AppSetting->ProjPath = home.Path();
     AppStatus->AudioClipChannels = 0;
   }
   void TearDown() override {
-    for (vcl::HWND h : handles) {
-      if (vcl::IsWindow(h)) {
-        if (auto* f = dynamic_cast<vcl::TForm*>(vcl::FindControl(h))) f->Close();
-      }
-    }
-    tk::ProcessEvents();
-    harness.Finish();
+    CloseWindows(handles);
+    AudioEditWindowTest::TearDown();
   }
-  static AudioProject& project() { return LiveAudioProject(); }
   // Takes in the audio folder with entries, opened in a new window.
   TFo_WEdit* Open(const std::vector<std::pair<std::string, EditorSamples>>& takes) {
     for (std::string& f : AppStatus->WaveEditFiles) f.clear();
@@ -148,8 +140,6 @@ class WaveEditor : public ::testing::Test {
     w->Ti_Check->SetEnabled(false);
   }
 
-  test::TempHome home;
-  test::MainHarness harness;
   std::vector<vcl::HWND> handles;
 };
 
