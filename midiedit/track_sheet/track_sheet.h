@@ -258,6 +258,12 @@ class TFo_Track : public vcl::TForm, public EditCommandWindow {
   void DrawGridMarker(int measure);
   void EraseGridMarker(int measure);
   AudioProject* Project() const;
+  // The in-place editors remember the song and track they were opened on:
+  // one still open when its track was deleted, cut or undone elsewhere (the
+  // main window's Edit menu) or when another song was loaded writes nothing,
+  // so it neither brings the track back nor changes the new song.
+  void NoteEditedTrack(int track);
+  bool EditedTrackGone(int track) const;
 
   Sequencer& seq_;
   bool keyDown_ = false;
@@ -265,6 +271,8 @@ class TFo_Track : public vcl::TForm, public EditCommandWindow {
   // Where a left press began: 0 none, 1 list, 2 grid, 3 splitter.
   int pressArea_ = 0;
   int plugInItems_ = 0;
+  int editedSongLoads_ = 0;
+  bool editedTrackExisted_ = false;
 };
 
 // The open track sheet, nullptr when none.

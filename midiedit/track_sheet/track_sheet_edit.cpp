@@ -113,6 +113,7 @@ void TFo_Track::Bi_TrackMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button
       Ed_TrackName->SetBounds(76, rowTop, Ed_TrackName->Width(), Ed_TrackName->Height());
       Ed_TrackName->SetText(Cp932ToUtf8(song.GetTrackName(t)));
       Ed_TrackName->SetTag(r);
+      NoteEditedTrack(t);
       Ed_TrackName->Show();
       Ed_TrackName->SetFocus();
       Ed_TrackName->SelectAll();
@@ -126,6 +127,7 @@ void TFo_Track::Bi_TrackMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button
       Co_DeviceName->SetBounds(DeviceLeft(), rowTop, Co_DeviceName->Width(), Co_DeviceName->Height());
       Co_DeviceName->SetItemIndex(song.GetTrackPort(t));
       Co_DeviceName->SetTag(r);
+      NoteEditedTrack(t);
       Co_DeviceName->Show();
       Co_DeviceName->SetFocus();
       SetKeyPreview(false);
@@ -192,6 +194,7 @@ void TFo_Track::OpenValueEditor(int row, int kind, int value) {
   Sc_ValueEdit->SetPosition(-value);
   Ed_ValueEdit->SetTag(row);
   Sc_ValueEdit->SetTag(kind - 6);
+  NoteEditedTrack(row - 1);
   Ed_ValueEdit->Show();
   Sc_ValueEdit->Show();
   Ed_ValueEdit->SetFocus();
@@ -243,6 +246,16 @@ void TFo_Track::Bi_TrackMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton Butt
 
 // ------------------------------------------------------------ committing
 
+void TFo_Track::NoteEditedTrack(int track) {
+  editedSongLoads_ = seq_.song.GetSongLoadCount();
+  editedTrackExisted_ = seq_.song.TrackExists(track);
+}
+
+bool TFo_Track::EditedTrackGone(int track) const {
+  const Song& song = seq_.song;
+  return song.GetSongLoadCount() != editedSongLoads_ || (editedTrackExisted_ && !song.TrackExists(track));
+}
+
 bool TFo_Track::EraseInputBoxes(vcl::TObject* Sender) {
   if (Closing != 0) return false;
   bool open = false;
@@ -266,7 +279,7 @@ bool TFo_Track::EraseInputBoxes(vcl::TObject* Sender) {
 
 void TFo_Track::Ed_TrackNameClick(vcl::TObject* /*Sender*/) {
   const int t = Ed_TrackName->Tag() - 1;
-  if (!sheet::IsMusicTrack(t)) return;
+  if (!sheet::IsMusicTrack(t) || EditedTrackGone(t)) return;
   // Names are code page 932 bytes in the song; the core keeps 18 of them.
   seq_.song.SetTrackName(t, CutCp932(Utf8ToCp932(Ed_TrackName->Text()), 255));
   PublishChanges();
@@ -275,7 +288,7 @@ void TFo_Track::Ed_TrackNameClick(vcl::TObject* /*Sender*/) {
 void TFo_Track::Co_DeviceNameClick(vcl::TObject* /*Sender*/) {
   const int t = Co_DeviceName->Tag() - 1;
   const int port = Co_DeviceName->ItemIndex();
-  if (!sheet::IsMusicTrack(t) || port < 0) return;
+  if (!sheet::IsMusicTrack(t) || port < 0 || EditedTrackGone(t)) return;
   seq_.song.SetTrackPort(t, port);
   PublishChanges();
 }
@@ -293,7 +306,7 @@ void TFo_Track::Ed_ValueEditClick(vcl::TObject* /*Sender*/) {
   const int v = -Sc_ValueEdit->Position();
   Ed_ValueEdit->Hide();
   Sc_ValueEdit->Hide();
-  if (!sheet::IsMusicTrack(t)) return;
+  if (!sheet::IsMusicTrack(t) || EditedTrackGone(t)) return;
   Song& song = seq_.song;
   switch (tag) {
     case sheet::kTagKey: song.SetTrackTranspose(t, static_cast<int16_t>(v)); break;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "audio/mix_records.h"
 #include "core/edit/recorder.h"
 #include "core/edit/track_operations.h"
+#include "core/files/song_files.h"
 #include "core/files/instrument_definitions.h"
 #include "core/ports/midi_scenes.h"
 #include "core/sequencer.h"
@@ -379,6 +381,64 @@ TEST_F(TrackSheet, TheNameAndValueEditorsCommitOnAnyOtherAction) {
   EXPECT_EQ(win->Ed_ValueEdit->Text(), "12");
   win->EraseInputBoxes(win);
   EXPECT_EQ(song().GetTrackVelocityOffset(3), 12);
+}
+
+// An editor left open while its track goes (the main window's Edit menu, an
+// undo) or while another song is loaded writes nothing when it commits: it
+// would bring the removed track back or write into the new song. Other
+// tracks going, or a track that was missing when the editor opened, change
+// nothing in what the commit does.
+TEST_F(TrackSheet, AnEditorLeftOpenWritesNothingOnceItsTrackOrTheSongIsGone) {
+  auto deleteTracks = [this](std::vector<int> tracks) {
+    return [this, tracks] {
+      ClearSelection();
+      for (int t : tracks) song().SelectTrack(t, true);
+      song().SetEditTarget(0);
+      harness.main()->RunEditCommand(EditCommand::Delete);
+    };
+  };
+  struct Case {
+    const char* what;
+    int track;
+    std::function<void()> meanwhile;
+    bool stored;  // the typed name lands on the track
+  };
+  const std::vector<Case> cases = {
+      {"its track deleted", 5, deleteTracks({5}), false},
+      {"its track undone", 7, [] { UndoRedo(LiveSong(), false); }, false},
+      {"another song loaded", 5, [] { NewSong(); }, false},
+      {"another track deleted", 5, deleteTracks({6}), true},
+      {"a missing track named", 9, [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    song().CreateTrack(5);
+    if (c.track == 7) {
+      SaveUndo(song(), undo_code::kTracks + undo_code::kPaste);
+      song().CreateTrack(7);
+    }
+    song().CommitSongChanges();
+    Tick();
+    PressList(c.track, 100);
+    ASSERT_TRUE(win->Ed_TrackName->Visible());
+    win->Ed_TrackName->SetText("Lead");
+    c.meanwhile();
+    Tick();
+    win->EraseInputBoxes(win);
+    EXPECT_EQ(song().TrackExists(c.track), c.stored);
+    EXPECT_EQ(song().GetTrackName(c.track), c.stored ? "Lead" : "");
+    song().SetTrackName(c.track, "");
+  }
+
+  // The value editor of a deleted track.
+  song().CreateTrack(5);
+  tk::Click(win->Bu_PlusView);
+  PressList(5, win->PlusLeft() + 10);
+  ASSERT_TRUE(win->Ed_ValueEdit->Visible());
+  win->Sc_ValueEdit->SetPosition(-7);
+  deleteTracks({5})();
+  win->EraseInputBoxes(win);
+  EXPECT_FALSE(song().TrackExists(5));
 }
 
 TEST_F(TrackSheet, TheVolumeEditorSendsItsControllerOnEveryStepAndStartsAt64WithoutAValue) {
