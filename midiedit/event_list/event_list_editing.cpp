@@ -339,7 +339,9 @@ bool TFo_Event::EditedEventStands(int index) const {
 
 void TFo_Event::Bu_InputClick(vcl::TObject* /*Sender*/) {
   if (Ed_Value->Visible()) {
-    const int n = NumberOr(Ed_Value->Text(), 0);
+    // A number beyond int's range is held at its end and then limited like
+    // any other value (as 0 it would put the event at its field's bottom).
+    const int n = NumberHeldOr(Ed_Value->Text(), 0);
     Ed_Value->SetVisible(false);
     if (EditRow != CursorRow) return;
     EditIndex = RowIndex(EditRow);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "core/ports/midi_ports.h"
 #include "core/settings/app_setting.h"
@@ -39,16 +40,39 @@ HourGlass::HourGlass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
 
 HourGlass::~HourGlass() { vcl::Screen->SetCursor(vcl::crDefault); }
 
-int NumberOr(const std::string& text, int fallback) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return fallback;
-  size_t last = text.find_last_not_of(" \t");
+namespace {
+
+// The decimal number of text (blanks around it and a leading "+" allowed):
+// std::errc() with its value, result_out_of_range for a number beyond int
+// (negative telling its side), invalid_argument for any other text.
+std::errc ParseNumber(const std::string& text, int& value, bool& negative) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::errc::invalid_argument;
+  const size_t last = text.find_last_not_of(" \t");
   const char* begin = text.data() + first;
   const char* end = text.data() + last + 1;
   if (*begin == '+') ++begin;
-  int value = 0;
+  negative = begin != end && *begin == '-';
   const auto [ptr, ec] = std::from_chars(begin, end, value);
-  return (ec == std::errc() && ptr == end) ? value : fallback;
+  return ptr == end ? ec : std::errc::invalid_argument;
+}
+
+}  // namespace
+
+int NumberOr(const std::string& text, int fallback) {
+  int value = 0;
+  bool negative = false;
+  return ParseNumber(text, value, negative) == std::errc() ? value : fallback;
+}
+
+int NumberHeldOr(const std::string& text, int fallback) {
+  int value = 0;
+  bool negative = false;
+  switch (ParseNumber(text, value, negative)) {
+    case std::errc(): return value;
+    case std::errc::result_out_of_range: return negative ? INT_MIN : INT_MAX;
+    default: return fallback;
+  }
 }
 
 int UpDownValue(const vcl::TUpDown& upDown) {

@@ -86,5 +86,8 @@ void FillPortChannelList(vcl::TListBox* list);
 // The decimal number of text (blanks around it allowed); fallback when the
 // text is not a number.
 int NumberOr(const std::string& text, int fallback);
+// The same, but a number beyond int's range gives the end of it on its side,
+// so a value typed too large is held at a field's top, not taken as no number.
+int NumberHeldOr(const std::string& text, int fallback);
 
 }  // namespace tw

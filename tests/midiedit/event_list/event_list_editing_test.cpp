@@ -75,6 +75,12 @@ TEST_F(EventListEditing, ValueCellsStoreTheirValuesWithinTheirRanges) {
       {0x0005C0, 0, 240, "-1", [&](const EventPack& e) { return data(e, 8) == 0; }},
       {0x0020D0, 0, 300, "99", [&](const EventPack& e) { return data(e, 8) == 99; }},
       {0x0351FF, 100, 240, "600", [](const EventPack& e) { return e.Gate == 500; }},
+      // Numbers beyond int's range are held at its end, then limited.
+      {0x403C90, 480, 70, "99999999999", [](const EventPack& e) { return e.Tick == LiveSong().MBTToTick(9999, 1, 0); }},
+      {0x403C90, 480, 300, "99999999999", [&](const EventPack& e) { return data(e, 16) == 127; }},
+      {0x4000E0, 0, 240, "-99999999999", [&](const EventPack& e) { return data(e, 8) == 0 && data(e, 16) == 0; }},
+      {0x0351FF, 100, 240, "+99999999999", [](const EventPack& e) { return e.Gate == 500; }},
+      {0x403C90, 480, 300, "99999x", [&](const EventPack& e) { return data(e, 16) == 1; }},
   };
   for (const Case& c : cases) {
     Song& song = LiveSong();
