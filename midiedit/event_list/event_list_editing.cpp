@@ -3,6 +3,7 @@
 // that change one value of one event, and the event dialog on a row.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/edit/edit_operations.h"
@@ -381,6 +382,10 @@ void TFo_Event::Bu_InputClick(vcl::TObject* /*Sender*/) {
         }
         break;
     }
+    // A note's end (its tick plus its length, which every editor adds up)
+    // stays within the ticks an int holds: a longer typed length, or a move
+    // that would carry the end past them, is held there.
+    if (nibble == 9) e.Gate = static_cast<int32_t>(std::min<int64_t>(e.Gate, int64_t{INT32_MAX} - e.Tick));
     song_.SetEventData(EditIndex, e.Track, e.Tick, e.Gate, e.Gate2, e.Message, 1, false);
     return;
   }

@@ -2,6 +2,7 @@
 // in-place editors and what they store, the event dialog on a row and below
 // the list, the keys, and the commands of the menus and the tool bar.
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/song/undo.h"
 #include "core/texts/ui_text.h"
 #include "midiedit/event_list/event_edit_dialog.h"
+#include "midiedit/piano_roll/piano_roll.h"
 #include "midiedit/track_sheet/track_init_events.h"
 #include "shell/dialogs/range_dialog.h"
 #include "shell/main/window_registry.h"
@@ -98,6 +100,42 @@ TEST_F(EventListEditing, ValueCellsStoreTheirValuesWithinTheirRanges) {
     tk::ProcessEvents();
   }
   EXPECT_EQ(GetLastUndoCode(LiveSong()), kEventEditUndoCode);
+}
+
+// A note's length typed as large as an int goes, or a move of such a note to
+// a later measure, keeps the note's end within the ticks an int holds: the
+// piano roll adds the two up as it draws the note.
+TEST_F(EventListEditing, ALengthTypedTooLongEndsWithinTheTicksAnIntHolds) {
+  Add(3, 480, 60, 0x403C90);
+  LiveSong().CommitSongChanges();
+  TFo_Event* w = Open(3);
+  const auto type = [&](int x, const std::string& text) {
+    Press(w, x, 1);
+    ASSERT_TRUE(w->Ed_Value->Visible()) << x;
+    w->Ed_Value->SetText(text);
+    tk::PressKey(w->Ed_Value, vcl::VK_RETURN);
+    Tick(w);
+  };
+  type(370, "2147483647");
+  EXPECT_EQ(Row(w, 0).Tick, 480);
+  EXPECT_EQ(Row(w, 0).Gate, INT32_MAX - 480);
+  type(70, "9999");
+  EXPECT_EQ(Row(w, 0).Tick, LiveSong().MBTToTick(9999, 1, 480));
+  EXPECT_EQ(Row(w, 0).Gate, INT32_MAX - Row(w, 0).Tick);
+  type(70, "1");
+  EXPECT_EQ(Row(w, 0).Gate, INT32_MAX - LiveSong().MBTToTick(9999, 1, 480)) << "a move back keeps the length";
+  type(370, "480");
+  EXPECT_EQ(Row(w, 0).Gate, 480);
+
+  type(370, "2147483647");
+  AppStatus->EditorTrackSet = 3;
+  harness.main()->OpenWindow(WindowKind::PianoRoll);
+  tk::ProcessEvents();
+  auto* roll = dynamic_cast<TFo_PRoll*>(harness.windows.Find(WindowKind::PianoRoll));
+  ASSERT_NE(roll, nullptr);
+  roll->Ti_CheckTimer(roll);
+  roll->FormPaint(roll, 0);
+  EXPECT_EQ(roll->VisibleEvents.Count(), 1);
 }
 
 TEST_F(EventListEditing, TheNoteEditorTakesNameKeysAndSoundsTheNote) {
