@@ -1,6 +1,7 @@
 #include "midiedit/track_sheet/track_init_events.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "shell/dialogs/dialog_parts.h"
@@ -34,10 +35,15 @@ const char* const kMixerOwn[] = {"VOL (Volume)",       "PAN (Pan)",        "EXP 
 constexpr bool kMixerTicked[] = {true, true, false, true, true, false, false, false, false,
                                  false, false, false, false, false, false, false, false};
 
-// The number an edit shows, held to lo..hi (lo when it shows none).
+// The number an edit shows, held to lo..hi (lo when it shows none; a number
+// beyond int's range is held at the end on its side).
 int FieldValue(const vcl::TEdit* edit, int lo, int hi) {
+  const std::string text = edit->Text();
   try {
-    return std::clamp(std::stoi(edit->Text()), lo, hi);
+    return std::clamp(std::stoi(text), lo, hi);
+  } catch (const std::out_of_range&) {
+    const size_t sign = text.find_first_not_of(" \t");
+    return sign != std::string::npos && text[sign] == '-' ? lo : hi;
   } catch (...) {
     return lo;
   }

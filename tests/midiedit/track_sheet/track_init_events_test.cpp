@@ -150,6 +150,42 @@ TEST_F(TrackInitEvents, TheDialogProposesThePositionAndAnswersItsBoxes) {
   e->Release();
 }
 
+// Typed position and interval fields are held to their ranges; a number too
+// large for an int is held at the top, not read as no number (the bottom).
+TEST_F(TrackInitEvents, TypedFieldsAreHeldToTheirRanges) {
+  struct Case {
+    const char* meas;
+    const char* tick;
+    const char* interval;
+    int measure, inBeat, spacing;  // what the fields are held to
+  };
+  const Case cases[] = {
+      {"99999999999", "99999999999", "99999999999", 9999, 3839, 3839},
+      {"-99999999999", "-99999999999", "-99999999999", 1, 0, 0},
+      {"12000", "4000", "5000", 9999, 3839, 3839},
+      {"0", "-1", "-5", 1, 0, 0},
+      {"abc", "", " ", 1, 0, 0},
+      {" 7", "100", "240", 7, 100, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meas);
+    auto* d = vcl::CreateForm<TFo_InsIni>(harness.main(), song());
+    tk::WhenModal([&c](vcl::TForm* f) {
+      auto* dialog = dynamic_cast<TFo_InsIni*>(f);
+      ASSERT_NE(dialog, nullptr);
+      dialog->Ed_Meas->SetText(c.meas);
+      dialog->Ed_Beat->SetText("1");
+      dialog->Ed_Tick->SetText(c.tick);
+      dialog->Ed_Pitch->SetText(c.interval);
+      dialog->Bu_OK->Click();
+    });
+    EXPECT_EQ(d->ShowModal(), vcl::mrOk);
+    EXPECT_EQ(d->InsertTick, song().MBTToTick(c.measure, 1, c.inBeat));
+    EXPECT_EQ(d->TrackInterval, c.spacing);
+    d->Release();
+  }
+}
+
 TEST_F(TrackInitEvents, TheMainWindowsCommandUsesTheDialogForEverySelectedTrack) {
   song().CreateTrack(4);
   song().SetTrackPort(4, 0);
