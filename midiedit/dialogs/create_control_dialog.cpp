@@ -222,7 +222,7 @@ void TFo_CreateC::Apply() {
   Trial.TakeBack();
   const int track = TrackOfField();
   if (track == kMeterTrack || track == kKeyTrack) return;
-  const int channel = std::clamp(NumberOr(Ch.Ed->Text(), 1) - 1, 0, 15);
+  const int channel = std::clamp(NumberHeldOr(Ch.Ed->Text(), 1), 1, 16) - 1;
   const int kind = track == kTempoTrack ? kKindTempo : std::max(Co_Event->ItemIndex(), 0);
   Song& song = seq_.song;
   const int start = song.MBTToTick(StartMBT[0].Value(), StartMBT[1].Value(), StartMBT[2].Value());
@@ -230,7 +230,7 @@ void TFo_CreateC::Apply() {
   const int note = Notes.Note(0);
   if (PC_CControl->ActivePage() == TS_LFO) {
     CreateControlLfo(song, kind, track, channel, start, end, std::max(Co_Wave->ItemIndex(), 0), Wave.Value(),
-                     Center.Value(), Width.Value(), Cycle.Value(), note, NumberOr(Pitch.Ed->Text(), 120), Scope);
+                     Center.Value(), Width.Value(), Cycle.Value(), note, NumberHeldOr(Pitch.Ed->Text(), 120), Scope);
     Trial.Applied = true;
     return;
   }
@@ -243,7 +243,7 @@ void TFo_CreateC::Apply() {
   const int to = keep(ValueR.Value());
   if (from == to) return;  // nothing to create
   CreateControlCurve(song, kind, track, channel, start, end, from, to, note, Scope, std::max(Co_Type->ItemIndex(), 0),
-                     NumberOr(NPitch.Ed->Text(), 120));
+                     NumberHeldOr(NPitch.Ed->Text(), 120));
   Trial.Applied = true;
 }
 

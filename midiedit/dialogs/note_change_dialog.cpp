@@ -204,8 +204,8 @@ void TFo_NoteC::Apply() {
   const int scope = Tag();
   if (PC_EC->ActivePage() == TS_Ctrl) {
     const int mode = ModeOf(CtrlMode, Ch_RndVal);
-    const int value = NumberOr(Val.Ed->Text(), 0);
-    const int percent = NumberOr(Scale.Ed->Text(), 100);
+    const int value = NumberHeldOr(Val.Ed->Text(), 0);
+    const int percent = NumberHeldOr(Scale.Ed->Text(), 100);
     ChangeEvents(song, scope, std::max(Co_EFrom->ItemIndex(), 0), Notes.Note(1), std::max(Co_ETo->ItemIndex(), 0),
                  Notes.Note(2), channelAdd, Ch.Value(), mode, value, percent);
   } else {

@@ -117,6 +117,12 @@ TEST_F(CreateControlDialog, EqualValuesCreateNothingAndTheSpacingHolds) {
     ASSERT_GE(spaced.size(), 2u);
     for (size_t i = 1; i + 1 < spaced.size(); ++i) EXPECT_GE(spaced[i][0] - spaced[i - 1][0], 120);
     EXPECT_EQ(spaced.back(), (std::array<int, 3>{3840, 0xB5, 127}));
+    // Numbers beyond int's range are held at its end: one event at each end
+    // of the ramp, on channel 16.
+    Type(d->NPitch.Ed, "99999999999");
+    Type(d->Ch.Ed, "99999999999");
+    EXPECT_EQ(Controls(3), (std::vector<std::array<int, 3>>{{0, 0xBF, 0}, {3840, 0xBF, 127}}));
+    Type(d->Ch.Ed, "6");
     // Reversed ends: still in tick order, now falling.
     Type(d->StartMBT[0].Ed, "3");
     EXPECT_EQ(Controls(3).front()[0], 3840);

@@ -116,6 +116,14 @@ TEST_F(NoteChangeDialog, ControlPageConvertsAndClampsAndTheChannelFollowsEverywh
     EXPECT_EQ(d->Co_ETo->ItemIndex(), 7);
     Type(d->Val.Ed, "50");
     EXPECT_EQ(Field(16, 0x7F, false).back(), 127);  // 100 + 50, held to 127
+    // A value or percentage beyond int's range is held at its end, not
+    // read as no number.
+    d->Val.Ed->SetText("-99999999999");
+    EXPECT_EQ(Field(16, 0x7F, false).back(), 0);
+    d->Val.Ed->SetText("-10");
+    d->Scale.Ed->SetText("99999999999");
+    EXPECT_EQ(Field(16, 0x7F, false).back(), 0);
+    d->Scale.Ed->SetText("100");
     // To pitch bend: the value is held to -8192..8191 around the centre.
     tk::ChooseComboItem(d->Co_ETo, 130);
     const EventPack bend = Events(3).back();
