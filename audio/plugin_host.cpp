@@ -354,7 +354,8 @@ bool CallGetData(const TPlugRec& rec, void** block, int32_t* size) {
 
 // A library's own block is live: its audio side writes single fields of it
 // (controllers) with relaxed atomic stores at any time, so it is never read
-// in place but copied first, byte by byte with relaxed loads.
+// in place but copied first with relaxed loads, in naturally aligned words so
+// that no field of several bytes is taken half before and half after a write.
 bool UseLiveBlock(const void* live, int32_t size, const std::function<void(const uint8_t*, size_t)>& use) {
   std::vector<uint8_t> copy;
   try {
@@ -362,7 +363,7 @@ bool UseLiveBlock(const void* live, int32_t size, const std::function<void(const
   } catch (const std::bad_alloc&) {
     return false;
   }
-  LoadFieldsRelaxed(live, copy.data(), copy.size());
+  LoadBlockRelaxed(live, copy.data(), copy.size());
   use(copy.data(), copy.size());
   return true;
 }

@@ -129,7 +129,8 @@ void RemovePluginCopy(const TPlugRec& rec);
 // (variable-size libraries). use receives the block for the length of the
 // call only. A library's own block is live (its audio side writes fields of
 // it meanwhile), so use gets a copy of it taken with relaxed loads, never the
-// block itself. False when rec is not loaded, the plug-in answered nonsense (a
+// block itself; the loads are naturally aligned words of up to 8 bytes, so
+// each naturally aligned field of the block arrives whole. False when rec is not loaded, the plug-in answered nonsense (a
 // negative size) or no copy could be made.
 bool VisitPluginData(const TPlugRec& rec,
                      const std::function<void(const uint8_t* data, size_t size)>& use);

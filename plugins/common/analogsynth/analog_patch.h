@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rt/relaxed_fields.h"
+
 namespace tw::analog {
 
 constexpr int kValueCount = 100;   // the Single values 0..99
@@ -20,6 +22,12 @@ struct TAnalogSynthPatch {
   int32_t Active;  // value 100: low byte 1 = the synth renders
 };
 static_assert(sizeof(TAnalogSynthPatch) == kPatchSize);
+// The copies of the live block that do not know its layout (the host's) read
+// it in naturally aligned words, which take each value whole only while it
+// stays naturally aligned: the audio side writes values (controllers 5, 7,
+// 71..74, 121) and Active.
+static_assert(ReadWholeInWords<TAnalogSynthPatch>(offsetof(TAnalogSynthPatch, Values), sizeof(float)));
+static_assert(ReadWholeInWords<TAnalogSynthPatch>(offsetof(TAnalogSynthPatch, Active), sizeof(int32_t)));
 
 // The values, in window order. An oscillator block (osc 1 at kOsc1, osc 2 at
 // kOsc2) and the AM unit (kAm) share the first ten offsets.

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/rt/relaxed_fields.h"
+
 namespace tw {
 class ByteReader;
 class ByteWriter;
@@ -113,6 +115,16 @@ static_assert(offsetof(TLayerSynthPatch, Layers) == 4 && offsetof(TLayerSynthPat
 static_assert(offsetof(TLayerSynthPatch, Effect1) == 1176 && offsetof(TLayerSynthPatch, Effect2) == 1852);
 static_assert(offsetof(TLayerSynthPatch, MixMode) == 2528);
 static_assert(sizeof(TLayerSynthPatch) == kLayerPatchSize);
+// The copies of the live block that do not know its layout (the host's, the
+// program Library's) read it in naturally aligned words, which take each
+// field of several bytes whole only while it stays naturally aligned: the
+// audio side writes EffectType and the Mix Mode (controller 121), the effect
+// editor the parameters.
+static_assert(ReadWholeInWords<TLayerSynthPatch>(offsetof(TLayerSynthPatch, Effect1) + offsetof(EffectRecord, EffectType), 4));
+static_assert(ReadWholeInWords<TLayerSynthPatch>(offsetof(TLayerSynthPatch, Effect2) + offsetof(EffectRecord, EffectType), 4));
+static_assert(ReadWholeInWords<TLayerSynthPatch>(offsetof(TLayerSynthPatch, Effect1) + offsetof(EffectRecord, P), 4));
+static_assert(ReadWholeInWords<TLayerSynthPatch>(offsetof(TLayerSynthPatch, Effect2) + offsetof(EffectRecord, P), 4));
+static_assert(ReadWholeInWords<TLayerSynthPatch>(offsetof(TLayerSynthPatch, MixMode), 4));
 
 // The block from bytes, field by field; false (out untouched) for any size
 // but kLayerPatchSize.

@@ -75,6 +75,12 @@ static_assert(offsetof(TStringSynthPatch, Layers) == 4 && offsetof(TStringSynthP
 static_assert(offsetof(TStringSynthPatch, Effect1) == 1244 && offsetof(TStringSynthPatch, Effect2) == 1920);
 static_assert(offsetof(TStringSynthPatch, MixMode) == 2596);
 static_assert(sizeof(TStringSynthPatch) == kStringPatchSize);
+// Read whole by the copies that do not know the layout, as Kalvex's.
+static_assert(ReadWholeInWords<TStringSynthPatch>(offsetof(TStringSynthPatch, Effect1) + offsetof(EffectRecord, EffectType), 4));
+static_assert(ReadWholeInWords<TStringSynthPatch>(offsetof(TStringSynthPatch, Effect2) + offsetof(EffectRecord, EffectType), 4));
+static_assert(ReadWholeInWords<TStringSynthPatch>(offsetof(TStringSynthPatch, Effect1) + offsetof(EffectRecord, P), 4));
+static_assert(ReadWholeInWords<TStringSynthPatch>(offsetof(TStringSynthPatch, Effect2) + offsetof(EffectRecord, P), 4));
+static_assert(ReadWholeInWords<TStringSynthPatch>(offsetof(TStringSynthPatch, MixMode), 4));
 
 // The block from bytes, field by field; false (out untouched) for any size
 // but kStringPatchSize.

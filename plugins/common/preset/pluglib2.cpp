@@ -186,9 +186,10 @@ std::vector<uint8_t> TFo_PlugLib::CurrentBlock() const {
   if (live != nullptr) {
     // The synth's live block: its audio side writes single fields of it
     // (controllers) with relaxed atomic stores while the dialog is open, so
-    // it is copied byte by byte with relaxed loads, never with a plain copy.
+    // it is copied with relaxed loads in naturally aligned words, each field
+    // whole, never with a plain copy.
     block.resize(static_cast<size_t>(size));
-    LoadFieldsRelaxed(live, block.data(), block.size());
+    LoadBlockRelaxed(live, block.data(), block.size());
     return block;
   }
   block.assign(static_cast<size_t>(size), 0);

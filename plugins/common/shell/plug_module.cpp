@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rt/relaxed_fields.h"
 #include "platform/vcl/forms.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/common/shell/vector_state.h"
@@ -219,8 +220,14 @@ void TPlugModule::EntrySetData(void* block, int32_t size) noexcept {
       return;
     }
     if (block == nullptr || size != desc_.BlockSize) return;
-    // The block may be our own (a host handing back what GetData gave).
-    std::memcpy(incoming_.data(), block, incoming_.size());
+    // The block may be our own (a host handing back what GetData gave),
+    // which the audio side's controllers write meanwhile: it is taken with
+    // relaxed loads, each field whole.
+    if (block == block_) {
+      LoadBlockRelaxed(block, incoming_.data(), incoming_.size());
+    } else {
+      std::memcpy(incoming_.data(), block, incoming_.size());
+    }
     CheckBlock(incoming_.data());
     const std::function<void()> copy = [this] {
       std::memcpy(block_, incoming_.data(), incoming_.size());

@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "effects/editors/kit/synth_effect_editor.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/layersynth/library/layer_editor.h"
+#include "plugins/common/layersynth/library/layer_effect_names.h"
 #include "plugins/common/preset/pluglib2.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
 
@@ -112,6 +116,60 @@ TEST_F(LayerWindowThreads, TheLibraryCopiesTheBlockWhileControllersWriteIt) {
     EXPECT_EQ(std::filesystem::file_size(folder + "user/" + name + ".kalvex"), static_cast<uintmax_t>(kLayerPatchSize))
         << name;
   }
+  lib.EntryDestroy();
+  LibraryEntries::synth = nullptr;
+}
+
+// A 32-bit field that the audio side's thread flips between two values with
+// no byte alike: the first effect record's type, 2 as the effect editor
+// writes it and -1 by controller 121. The Library's copy of the block (its
+// snapshot, what it stores) and the effect editor's copy of the record hold
+// one of the two, never a mix of their bytes.
+TEST_F(LayerWindowThreads, CopiesTakeTheEffectTypeWhole) {
+  LayerModule<KalvexEngine> lib{kKalvex};
+  LibraryEntries::synth = &lib;
+  lib.StartUp(&LibraryEntries::SetData, &LibraryEntries::GetData);
+  std::vector<float> left(256), right(256);
+  float* chans[2] = {left.data(), right.data()};
+  lib.EntryPostWave(chans, 48000, 2, 256);  // the rate
+  EffectRecord& record = *lib.EffectRecordAt(0);
+  constexpr size_t kTypeAt = offsetof(TLayerSynthPatch, Effect1) + offsetof(EffectRecord, EffectType);
+  const auto whole = [](int32_t v) { return v == 2 || v == -1; };
+
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> passes{0};  // relaxed: no reading of it may order the two sides
+  std::thread audio([&] {
+    for (uint32_t i = 0; !stop.load(); ++i) {
+      if (i % 2 == 0) {
+        StoreRelaxed(record.EffectType, int32_t{2});
+      } else {
+        lib.EntryPostMIDIMessage(0xB0 | 121u << 8);
+      }
+      passes.store(i + 1, std::memory_order_relaxed);
+    }
+  });
+  while (passes.load(std::memory_order_relaxed) < 2) std::this_thread::yield();
+  auto* d = vcl::CreateForm<plug::files::TFo_PlugLib>(nullptr);
+  int mixed = 0;
+  int32_t type = 0;
+  for (int round = 0; round < 600 || passes.load(std::memory_order_relaxed) < 600; ++round) {
+    d->InitFolder(home.Path(), ".kalvex", &LibraryEntries::SetData, &LibraryEntries::GetData);
+    ASSERT_EQ(d->Snapshot().size(), static_cast<size_t>(kLayerPatchSize));
+    std::memcpy(&type, d->Snapshot().data() + kTypeAt, 4);
+    if (!whole(type)) ++mixed;
+    if (round % 20 == 0) {
+      auto* e = vcl::CreateForm<TFo_SynthSE>(nullptr, SynthEffectTypes());
+      e->SynthEffect = reinterpret_cast<uint8_t*>(&record);
+      e->FormShow(e);
+      std::memcpy(&type, e->OldEffect.data() + offsetof(EffectRecord, EffectType), 4);
+      if (!whole(type)) ++mixed;
+      e->Free();
+    }
+  }
+  d->Free();
+  stop = true;
+  audio.join();
+  EXPECT_EQ(mixed, 0) << "last seen " << type;
   lib.EntryDestroy();
   LibraryEntries::synth = nullptr;
 }
