@@ -428,7 +428,9 @@ void MixPassRunner::Buses() {
         if (!en.trackActive_[static_cast<size_t>(t)]) continue;
         const TGainRamp& ramp = rt.Track(t).Ramps[bus];
         const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
-        if (!signal && !RampMoving(ramp)) continue;
+        // A silent track still takes its automation points (on a zeroed
+        // buffer), so it plays on with the values they set.
+        if (!signal && !RampMoving(ramp) && !hasPoints[t]) continue;
         // A send that is off, and stays off this buffer, carries nothing.
         if (rt.Track(t).View.Sends[bus] == 0 && !GainRampActive(ramp) && !hasPoints[t]) continue;
         EnsureFilled(t);
@@ -576,7 +578,7 @@ void MixPassRunner::Outputs() {
         if (!(busSolo == 0 || v.Solo) || !(surround || v.Output == k)) continue;
         const TGainRamp& ramp = rt.Track(t).Ramps[kMainRamp];
         const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
-        if (!signal && !RampMoving(ramp)) continue;
+        if (!signal && !RampMoving(ramp) && !hasPoints[t]) continue;
         EnsureFilled(t);
         mixed = true;
         MixTrackThrough(t, kMainRamp, dst, dstD);
