@@ -161,7 +161,7 @@ function(tw_test_suite folder)
     # lock: one server runs on the machine at a time, and a test that waited
     # for its turn inside its own process would spend its time-out waiting.
     set(jack_suites AsioAssignments AsioDialogTest AsioHostJack AsioHostStuck AsioHostWide AsioMidiTimingJack
-        AsioPlaybackJack AudioDeviceThreads MidiJack QuorvaneBridge QuorvaneBridgeWide RtAudioPlaybackJack
+        AsioPlaybackJack AudioDeviceThreads MidiJack MixAgreementJack QuorvaneBridge QuorvaneBridgeWide RtAudioPlaybackJack
         RtAudioWaveJack RtMidiJack WaveDeviceNames)
     list(TRANSFORM jack_suites APPEND ".*")
     list(JOIN jack_suites ":" jack_filter)

@@ -62,19 +62,8 @@ TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
   AsioWorld& w = *world;
   MakeSong(w);
   ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
-  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_1", capture.InPort(0)));
-  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(1)));
-  const uint64_t cycles = capture.Cycles();
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
-  capture.StartCapture();
-  w.engine.APlayStandby1();
-  int32_t dropouts = 0;
-  ASSERT_TRUE(JackTestClient::WaitFor(
-      [&] {
-        dropouts = std::max(dropouts, w.shared.ADropoutCount.load());
-        return capture.CapturedFrames() >= static_cast<size_t>(kSongFrames + 2 * kRate);
-      },
-      60000));
+  const int32_t dropouts = w.PlayCaptured(capture, static_cast<size_t>(kSongFrames + 2 * kRate));
+  ASSERT_GE(dropouts, 0) << "connected and captured";
   EXPECT_EQ(dropouts, 0);
   const std::vector<float> left = capture.Captured(0);
   const std::vector<float> right = capture.Captured(1);

@@ -4,6 +4,7 @@
 // channels, the file service on a thread of its own as the main window runs
 // it; and the song these tests play.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "audio/devices/asio_host.h"
 #include "tests/audio/devices/bridge_end.h"
 #include "tests/audio/engine/engine_fixture.h"
+#include "tests/support/jack_audio_client.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
 
@@ -70,14 +72,34 @@ struct AsioWorld : EngineWorld {
   // Opens the engine for the driver's period: the first open is for 1024
   // frames until the engine has seen the driver's; then the user-interface
   // thread opens it again, as it does at the clock's request.
-  bool OpenForDriver() {
+  bool OpenForDriver(int period = JackServer::kPeriod) {
     engine.APlayInitialize();
     if (!host.Running()) return false;
-    if (!JackTestClient::WaitFor([&] { return shared.AsioDriverBufSamples.load() == 2 * JackServer::kPeriod; }))
-      return false;
+    if (!JackTestClient::WaitFor([&] { return shared.AsioDriverBufSamples.load() == 2 * period; })) return false;
     engine.APlayDestroy();
     engine.APlayInitialize();
-    return host.Running() && shared.EngineBufSamples.load() == 2 * JackServer::kPeriod;
+    return host.Running() && shared.EngineBufSamples.load() == 2 * period;
+  }
+  // Plays the song from its position with outputs 0 and 1 of the driver
+  // connected to capture's first two inputs, until capture holds `frames`
+  // frames from before the start; the most drop-outs counted meanwhile, -1
+  // when the connections or the capture failed.
+  int32_t PlayCaptured(JackAudioClient& capture, size_t frames) {
+    if (!capture.Connect("tonwerk-asio:out_1", capture.InPort(0)) ||
+        !capture.Connect("tonwerk-asio:out_2", capture.InPort(1)))
+      return -1;
+    const uint64_t cycles = capture.Cycles();
+    if (!JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; })) return -1;
+    capture.StartCapture();
+    engine.APlayStandby1();
+    int32_t dropouts = 0;
+    const bool captured = JackTestClient::WaitFor(
+        [&] {
+          dropouts = std::max(dropouts, shared.ADropoutCount.load());
+          return capture.CapturedFrames() >= frames;
+        },
+        60000);
+    return captured ? dropouts : -1;
   }
   AsioHost host;
   AsioEngineSide side{host};
