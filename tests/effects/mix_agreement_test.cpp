@@ -1,8 +1,9 @@
 // Small projects made from a seed (mono tracks playing regions of generated
-// takes, abutting, apart or overlapping; the test Synth on a linked pair played by a music
-// track; two buses with pan, sends between them, mutes and solos; phases,
-// volumes, pans and sends; volume, pan and send automation; a built-in delay
-// in a track's insert slot and a built-in chorus without depth in a bus slot)
+// takes, abutting, apart or overlapping; the test Synth on a linked pair
+// played by a music track; two buses with pan, sends between them, mutes and
+// solos; phases, volumes, pans and sends; volume, pan and send automation;
+// sums in single or double precision; a built-in delay in a track's insert
+// slot and a built-in chorus without depth in a bus slot)
 // mixed in ways that must give the same samples:
 //   - the offline mix-down (8192 frames a pass, master 0 recorded into 24-bit
 //     takes) and the engine playing on a real JACK server (dummy backend)
@@ -240,6 +241,7 @@ std::string MakeProject(EngineWorld& w, uint32_t seed, const Options& o) {
     says << "\n";
   }
   w.project.SetBusVolume(-8, d.Int(150, 200), 0);
+  if (d.Chance(30)) w.engine.SetHiResMix(true);  // sums in double precision
   w.project.Regions().SortAudioEvents(kLiveLayer);
   return says.str();
 }
