@@ -41,6 +41,7 @@
 #include "core/song/undo.h"
 #include "platform/os/byte_io.h"
 #include "tests/core/edit_test_support.h"
+#include "tests/core/random_song.h"
 
 namespace tw {
 namespace {
@@ -129,10 +130,9 @@ std::string ClipboardImage(const Song& song) {
   return s.str();
 }
 
-// Track numbers 0..14 of the test; 11..14 stand for the last slots 255..258.
-// 3..12 hold tracks at the start, 13 and 14 may be created.
-constexpr int kRoundTripLastTrack = 12;
-constexpr int TrackSlot(int n) { return n <= 10 ? n : kTrackSlots - 15 + n; }
+// Track numbers of the random songs (tests/core/random_song.h).
+constexpr int kRoundTripLastTrack = test::kRandomSongLastTrack;
+constexpr int TrackSlot(int n) { return test::RandomSongSlot(n); }
 
 class UndoRoundTripRun {
  public:
@@ -142,71 +142,7 @@ class UndoRoundTripRun {
   bool Chance(int percent) { return R(0, 99) < percent; }
 
   void BuildSong() {
-    Song& s = song_;
-    s.SetTrackMute(kTempoTrack, Chance(50));
-    s.SetTrackMute(kMeterTrack, Chance(50));
-    const int last = R(5, kRoundTripLastTrack);
-    for (int n = kFirstMusicTrack; n <= last; ++n) {
-      if (Chance(15)) continue;  // gaps between tracks
-      const int t = TrackSlot(n);
-      s.CreateTrack(t);
-      s.SetTrackName(t, "Track " + std::to_string(t));
-      s.SetTrackChannel(t, R(0, 15));
-      if (Chance(20)) s.SetTrackSolo(t, true);
-      if (Chance(20)) s.SetTrackTranspose(t, static_cast<int16_t>(R(-12, 12)));
-    }
-    for (int i = 0; i < 6; ++i) {
-      s.SetSysExEntry(i, i % 3 == 0 ? kSysExDataKind : i % 3 == 1 ? kWaveFileKind : 1, "Entry " + std::to_string(i),
-                      std::string("\xF0\x43\x10\x4C", 4) + std::string(static_cast<size_t>(i), '\x01'));
-    }
-    TEventList events;
-    auto add = [&](int track, int tick, int gate, uint32_t message) {
-      if (!s.TrackExists(track) && track >= kFirstMusicTrack) return;
-      events.push_back({tick, gate, gate, message, static_cast<int16_t>(track), static_cast<uint8_t>(Chance(30))});
-    };
-    for (int number = kFirstMusicTrack; number <= last; ++number) {
-      const int t = TrackSlot(number);
-      const int n = R(5, 30);
-      for (int i = 0; i < n; ++i) {
-        const int tick = R(0, 8) == 0 ? R(0, 4) * 960 : R(0, 6 * 3840);  // some on the beat, some shared
-        const int channel = R(0, 15);
-        switch (R(0, 9)) {
-          case 0: case 1: case 2: case 3:  // notes, overlapping
-            add(t, tick, R(0, 3000), test::NoteOn(R(0, 127), R(1, 127), channel, R(0, 127)));
-            break;
-          case 4:
-            add(t, tick, 0, test::Control(R(0, 127), R(0, 127), channel));
-            break;
-          case 5: {
-            const int bend = R(0, 16383);
-            add(t, tick, 0, 0xE0u | channel | (bend & 0x7F) << 8 | (bend >> 7) << 16);
-            break;
-          }
-          case 6:
-            add(t, tick, 0, 0xA0u | channel | R(0, 127) << 8 | R(0, 127) << 16);
-            break;
-          case 7:
-            add(t, tick, 0, 0xD0u | channel | R(0, 127) << 8);
-            break;
-          case 8:
-            add(t, tick, 0, 0xC0u | channel | R(0, 127) << 8);
-            break;
-          default:
-            add(t, tick, R(0, 5), kSysExMessage);  // SysEx, wave file and text entries
-            break;
-        }
-      }
-    }
-    for (int i = 0; i < R(1, 5); ++i) add(kTempoTrack, R(0, 5) * 1920, R(40, 240), kTempoMessage);
-    for (int i = 0; i < R(0, 3); ++i) {
-      static constexpr int kMeters[] = {0x0404, 0x0304, 0x0608, 0x0202, 0x0508};
-      // Mostly at measure starts, now and then in the middle of one.
-      add(kMeterTrack, R(0, 5) * 3840 + (Chance(20) ? 960 : 0), kMeters[R(0, 4)], kMeterMessage);
-    }
-    for (int i = 0; i < R(0, 2); ++i) add(kKeyTrack, R(0, 5) * 3840, R(0, 14) << 8 | R(0, 1), kKeyMessage);
-    std::stable_sort(events.begin(), events.end(), [](const EventPack& a, const EventPack& b) { return a.Tick < b.Tick; });
-    s.InsertEvents(events, false);
-    s.CommitSongChanges();
+    test::RandomSongMaker(rng_).Build(song_);
     RandomTrackSelection();
     RandomMask();
   }
