@@ -214,6 +214,267 @@ TEST(SongFileRoundTrip, SceneRecordsReadBackAndSaveAgainByteIdentical) {
   }
 }
 
+// ---------------------------------------------------------------- SMF
+
+// What a Standard MIDI File keeps of a song, as a sorted list of lines: the
+// tempo, meter and key changes; per group (format 1: a music track's chunk,
+// counted from the first music chunk; format 0: the channel) its channel
+// messages, its SysEx messages (whole, escapes resolved) and text events;
+// and per group, channel and key the starts (with velocity) and the ends
+// (with release velocity) of its notes, apart, since a reader pairs a
+// note-off with the held note of its key in the lowest slot.
+//
+// Times are in the file's units (tick div divisor, as ticks). What the format
+// cannot hold is left out: track headers (names, ports, mute, solo, arm,
+// channel), the selection, Gate2, bank entry numbers, names and unused
+// entries, entries of the wave-file and media-command kinds, and the order of
+// the events of one tick (a reader records them as they come: other events
+// first, then the notes as they end). A note shorter than one file unit
+// becomes one unit long; a release velocity 0 reads back as the attack
+// velocity (the recorder's rule for a note-off without one).
+struct SmfShape {
+  int format = 1;
+  int divisor = 1;
+  SmfWriteOptions options;
+  // Format 1: how many chunks the conductor tracks take before the first
+  // music chunk (they read back as empty music tracks).
+  int ConductorChunks() const { return format == 0 ? 0 : options.Merge == 0 ? 3 : options.Merge == 1 ? 1 : 0; }
+  int Mode() const { return divisor * 100 + format + 1; }
+};
+
+std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool written) {
+  const int d = shape.divisor;
+  const bool apply = written && shape.options.ApplyTrack;
+  std::map<int, int> groupOf;  // format 1: track slot -> group
+  int next = 0;
+  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
+    if (!song.TrackExists(t)) continue;
+    if (written) {
+      groupOf[t] = next++;
+    } else {
+      groupOf[t] = t - kFirstMusicTrack - shape.ConductorChunks();
+    }
+  }
+  std::vector<std::string> lines;
+  auto line = [&](std::initializer_list<int64_t> fields, const std::string& text = {}) {
+    std::ostringstream s;
+    for (int64_t f : fields) s << f << " ";
+    s << text;
+    lines.push_back(s.str());
+  };
+  for (const EventPack& e : song.SongEvents()) {
+    const int64_t tick = written ? int64_t{e.Tick} / d * d : e.Tick;
+    const uint32_t msg = e.Message;
+    const int kind = static_cast<int>(msg & 0xF0);
+    if (e.Track == kTempoTrack) {
+      line({0, tick, ClampTempo(e.Gate)});
+      continue;
+    }
+    if (e.Track == kMeterTrack) {
+      line({1, tick, e.Gate >> 8, e.Gate & 0xFF});
+      continue;
+    }
+    if (e.Track == kKeyTrack) {
+      line({2, tick, e.Gate});
+      continue;
+    }
+    const int channel = static_cast<int>(msg & 0x0F);
+    const int group = shape.format == 0 ? (kind == 0xF0 ? song.GetTrackChannelOrZero(e.Track) : channel)
+                                        : groupOf.at(e.Track);
+    if (kind == 0x90) {
+      int key = static_cast<int>((msg >> 8) & 0x7F);
+      int velocity = static_cast<int>((msg >> 16) & 0x7F);
+      int release = static_cast<int>(msg >> 24);
+      int64_t end = e.Tick + e.Gate;
+      if (written) {
+        end = (tick / d + std::max(e.Gate / d, 1)) * d;
+        if (apply) {
+          key = std::clamp(key + song.GetTrackTranspose(e.Track), 0, 127);
+          velocity = std::clamp(velocity + song.GetTrackVelocityOffset(e.Track), 1, 127);
+          release = std::clamp(release + song.GetTrackVelocityOffset(e.Track), 1, 127);
+        }
+        release &= 0x7F;
+        if (release == 0) release = velocity;
+      }
+      line({10, group, channel, key, tick, velocity}, "on");
+      line({10, group, channel, key, end, release}, "off");
+    } else if (kind >= 0xA0 && kind < 0xF0) {
+      line({11, group, tick, msg & (kind == 0xC0 || kind == 0xD0 ? 0x7FFFu : 0x7F7FFFu)});
+    } else if ((msg & 0xFF) == kSysExMessage) {
+      const SysExPack* entry = song.SysExEntry(e.Gate);
+      if (entry == nullptr || entry->Kind < 0 || entry->Kind > 7) continue;
+      if (entry->Kind != kSysExDataKind) {
+        line({12, group, tick, entry->Kind}, entry->Data.Str());
+        continue;
+      }
+      std::string bytes = ReadSysExChain(song, e.Gate);
+      if (written) {
+        // The escapes resolved, as the writer sends them.
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+          if (static_cast<uint8_t>(bytes[i]) != 0xF7) {
+            out += bytes[i];
+          } else if (++i < bytes.size()) {
+            const int code = static_cast<uint8_t>(bytes[i]);
+            out += static_cast<char>(code == 1   ? (msg >> 8) & 0xFF
+                                     : code == 2 ? (msg >> 16) & 0xFF
+                                     : code == 3 ? song.GetTrackChannelOrZero(e.Track)
+                                                 : code);
+          }
+        }
+        if (out.empty()) continue;
+        out[0] = '\xF0';
+        bytes = out;
+      }
+      std::ostringstream hex;
+      for (char c : bytes) hex << std::hex << int{static_cast<uint8_t>(c)} << ".";
+      line({13, group, tick}, hex.str());
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+FileBytes SmfFile(const Song& song, const SmfShape& shape) {
+  ByteWriter w;
+  EXPECT_TRUE(WriteSmf(w, song, shape.Mode(), shape.options));
+  return w.Data();
+}
+
+std::string FirstLineDifference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+  std::string a, b;
+  for (const std::string& l : want) a += l + "\n";
+  for (const std::string& l : got) b += l + "\n";
+  return FirstDifference(a, b);
+}
+
+TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten) {
+  static constexpr int kDivisors[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20};
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937 rng(seed);
+    test::RandomSongMaker m(rng);
+    Song song;
+    ResetSongToNew(song);
+    BuildFileSong(m, song);
+    SmfShape shape;
+    shape.format = m.R(0, 1);
+    shape.divisor = m.Chance(40) ? 1 : kDivisors[m.R(0, 10)];
+    shape.options.ApplyTrack = m.Chance(50);
+    std::vector<int> music;
+    for (int t = kFirstMusicTrack; t < kTrackSlots; ++t)
+      if (song.TrackExists(t)) music.push_back(t);
+    const int merge = m.R(0, 2);
+    shape.options.Merge = merge < 2 || music.empty() ? merge : music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", mode " + std::to_string(shape.Mode()) + ", merge " +
+                 std::to_string(shape.options.Merge) + (shape.options.ApplyTrack ? ", track offsets" : ""));
+    const FileBytes first = SmfFile(song, shape);
+
+    Song back;
+    ResetSongToNew(back);
+    std::string why;
+    ASSERT_TRUE(ReadSmf(first, 0, back, SmfReadOptions{}, &why)) << why;
+    ASSERT_EQ(CheckSongInvariants(back), "");
+    int tracks = 0;
+    for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) tracks += back.TrackExists(t) ? 1 : 0;
+    EXPECT_EQ(tracks, shape.format == 0 ? kChannelCount : shape.ConductorChunks() + static_cast<int>(music.size()));
+    const std::vector<std::string> want = SmfImage(song, shape, true);
+    const std::vector<std::string> got = SmfImage(back, shape, false);
+    EXPECT_EQ(want, got) << FirstLineDifference(want, got);
+
+    // Saved again, the file reads back as it was written. The first reading
+    // took the events of one tick in a chunk in the order a recording gets
+    // them (other events first, then the notes as they end), and the
+    // conductor chunks of their own as empty music tracks: the conductor
+    // events now go into the chunk that held them (format 1), the first
+    // one's track when they had chunks of their own.
+    SmfShape again = shape;
+    if (again.format == 1) {
+      const auto merged = std::find(music.begin(), music.end(), shape.options.Merge);
+      again.options.Merge = kFirstMusicTrack + (merged == music.end() ? 0 : static_cast<int>(merged - music.begin()));
+    }
+    const FileBytes second = SmfFile(back, again);
+    Song third;
+    ResetSongToNew(third);
+    ASSERT_TRUE(ReadSmf(second, 0, third, SmfReadOptions{}, &why)) << why;
+    EXPECT_EQ(SmfImage(third, again, false), SmfImage(back, again, false));
+    const FileBytes last = SmfFile(third, again);
+    ASSERT_EQ(second, last) << "first difference at byte " << FirstByteDifference(second, last);
+  }
+}
+
+// ---------------------------------------------------------------- damage
+
+// Damaged copies of random sequence files and Standard MIDI Files opened into
+// the live song (loaded, or imported): a cut copy is always refused, a copy
+// with flipped bytes is refused or read whole. A refusal says why and leaves
+// the song, its undo, its scene, the transport and the modified flag as they
+// were; a copy read is a valid song.
+class DamagedSongFiles : public test::LiveSongTest {
+ protected:
+  std::string LiveImage() {
+    Song& song = LiveSong();
+    return SequenceImage(song, services.transport, DVDGroups().GetCurrent()) + "undo " +
+           std::to_string(GetUndoCount(song)) + " modified " + std::to_string(song.IsModified()) + " scenes " +
+           std::to_string(DVDGroups().Count()) + " file " + GetMidiFileName();
+  }
+};
+
+TEST_F(DamagedSongFiles, ARefusedFileLeavesTheSongAsItWasAndAReadOneIsValid) {
+  constexpr int kCopies = 24;
+  for (uint32_t seed = 1; seed <= kSeeds / 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    test::RandomSongMaker m(rng);
+    // The user's song.
+    NewSong();
+    BuildFileSong(m, LiveSong());
+    services.transport = RandomTransport(m);
+    RandomScene(m, DVDGroups().GetCurrent());
+    DVDGroups().Store("kept");
+    SaveUndo(LiveSong(), undo_code::kTracks);
+    LiveSong().SetSongModified(true);
+    // The file's song.
+    Song source;
+    ResetSongToNew(source);
+    BuildFileSong(m, source);
+    TDVDGroup scene;
+    RandomScene(m, scene);
+    const bool sequence = m.Chance(50);
+    const FileBytes good = sequence ? SequenceFile(source, RandomTransport(m), scene)
+                                    : SmfFile(source, SmfShape{m.R(0, 1), m.Chance(50) ? 1 : 4, {}});
+    const std::string path = home.File(sequence ? "damaged.rwf" : "damaged.mid");
+    for (int copy = 0; copy < kCopies; ++copy) {
+      std::string bad(good.begin(), good.end());
+      const bool cut = m.Chance(50);
+      if (cut) {
+        bad.resize(static_cast<size_t>(m.R(0, static_cast<int>(good.size()) - 1)));
+      } else {
+        for (int i = m.R(1, 3); i > 0; --i) {
+          // Mostly in the headers and records before the scene's cells.
+          const int span = static_cast<int>(good.size() - (sequence && m.Chance(80) ? kSceneDataBytes : 0));
+          bad[static_cast<size_t>(m.R(0, span - 1))] ^= static_cast<char>(m.R(1, 255));
+        }
+      }
+      const int mode = !sequence && m.Chance(30) ? kSmfImportMode : 0;
+      SCOPED_TRACE(std::string(cut ? "cut at " + std::to_string(bad.size()) : "flipped") + ", mode " +
+                   std::to_string(mode));
+      ASSERT_TRUE(test::WriteFile(path, bad));
+      const std::string before = LiveImage();
+      if (!LoadMidiSong(path, mode)) {
+        EXPECT_NE(GetMidiSongError(), "");
+        const std::string after = LiveImage();
+        ASSERT_EQ(before, after) << FirstDifference(before, after);
+        continue;
+      }
+      EXPECT_FALSE(cut) << "a cut file was read";
+      ASSERT_EQ(CheckSongInvariants(LiveSong()), "");
+      // The song the user has now.
+      SaveUndo(LiveSong(), undo_code::kTracks);
+      LiveSong().SetSongModified(true);
+    }
+  }
+}
+
 }  // namespace song_file_trip
 }  // namespace
 }  // namespace tw
