@@ -1,15 +1,21 @@
 #pragma once
 // Irregular songs made from a seed, for the seeded property tests (undo and
-// redo of the edit operations, the song files): music tracks with gaps
-// between them, overlapping notes, controllers, pitch bends, pressure,
-// program changes, SysEx, wave-file and text entries, tempo, meter and key
-// changes, solos, transposes and a selection.
+// redo of the edit operations, the song and project files): music tracks
+// with gaps between them, overlapping notes, controllers, pitch bends,
+// pressure, program changes, SysEx, wave-file and text entries, tempo, meter
+// and key changes, solos, transposes and a selection; for the files also
+// every track header field, the song's texts, chained SysEx, transport
+// values and MIDI-mixer scene bytes.
 
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "core/files/rwf_file.h"
+#include "core/ports/midi_scenes.h"
 #include "core/song/song_model.h"
+#include "core/song/sysex_chain.h"
 #include "tests/core/edit_test_support.h"
 
 namespace tw::test {
@@ -99,5 +105,78 @@ class RandomSongMaker {
  private:
   std::mt19937& rng_;
 };
+
+// Code page 932 text of every length up to the field's: ASCII and two-byte
+// characters.
+inline std::string RandomText(RandomSongMaker& m, size_t limit) {
+  static const char* const kPieces[] = {"a", "Z", " ", "9", "\x83\x73", "\x83\x41", "\x89\xb9", "\x8a\x79"};
+  std::string s;
+  const size_t want = static_cast<size_t>(m.R(0, static_cast<int>(limit)));
+  while (true) {
+    const std::string piece = kPieces[m.R(0, 7)];
+    if (s.size() + piece.size() > want) break;
+    s += piece;
+  }
+  return s;
+}
+
+// A random song as the song files see it: the edit tests' song, then every
+// header field, the texts, text entries of every kind, a chained SysEx
+// message and entries no event refers to.
+inline void BuildFileSong(RandomSongMaker& m, Song& song) {
+  m.Build(song);
+  song.SetSongTitle(RandomText(m, 255));
+  song.SetSongComment(RandomText(m, 255));
+  song.SetSongCopyright(RandomText(m, 255));
+  std::vector<int> music;
+  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
+    if (!song.TrackExists(t)) continue;
+    music.push_back(t);
+    song.SetTrackName(t, RandomText(m, 18));
+    if (m.Chance(30)) song.SetTrackPort(t, m.R(0, kOutputPortCount - 1));
+    if (m.Chance(20)) song.SetTrackVelocityOffset(t, static_cast<int16_t>(m.R(-40, 40)));
+    if (m.Chance(20)) song.SetTrackMute(t, true);
+    if (m.Chance(15)) song.SetTrackRecArm(t, true);
+  }
+  for (int kind = 2; kind <= 9; ++kind) {
+    if (kind == kWaveFileKind || m.Chance(40)) continue;
+    const int entry = 10 + kind;
+    song.SetSysExEntry(entry, kind, RandomText(m, 18), "text " + RandomText(m, 200));
+    if (!music.empty()) {
+      const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
+      song.InsertEvent(t, m.R(0, 20000), entry, entry, kSysExMessage, 0, false);
+    }
+  }
+  if (!music.empty() && m.Chance(60)) {
+    std::string dump(static_cast<size_t>(m.R(2, 900)), '\0');
+    dump[0] = '\xF0';
+    for (size_t i = 1; i < dump.size(); ++i) dump[i] = static_cast<char>(m.R(0, 127));
+    const int head = StoreSysExChain(song, kSysExDataKind, RandomText(m, 18), dump);
+    const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
+    song.InsertEvent(t, m.R(0, 20000), head, head, kSysExMessage, 0, false);
+  }
+  song.SetSysExEntry(1023, kWaveFileKind, "Wave", "take " + RandomText(m, 30) + ".wav");
+  song.PublishTrackChanges();
+  song.CommitSongChanges();
+}
+
+inline SongFileTransport RandomTransport(RandomSongMaker& m) {
+  SongFileTransport t;
+  t.TempoScale = m.R(0, 5);
+  for (int32_t& l : t.Locators) l = m.Chance(50) ? 0 : m.R(0, 100000);
+  t.OffsetIndex = m.Chance(50) ? 10 : -1;
+  t.LoopStartIndex = m.Chance(50) ? 11 : -1;
+  t.LoopEndIndex = m.Chance(50) ? 12 : -1;
+  return t;
+}
+
+inline void RandomScene(RandomSongMaker& m, TDVDGroup& scene) {
+  scene.Clear();
+  scene.Name = RandomText(m, 255);
+  for (int i = m.R(0, 300); i > 0; --i) {
+    scene.SetByte(static_cast<size_t>(m.R(0, static_cast<int>(kSceneDataBytes) - 1)),
+                  static_cast<uint8_t>(m.Chance(20) ? kSceneUnset : m.R(0, 127)));
+  }
+}
 
 }  // namespace tw::test

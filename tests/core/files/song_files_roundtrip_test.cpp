@@ -41,79 +41,6 @@ namespace song_file_trip {
 
 using FileBytes = std::vector<uint8_t>;
 
-// Code page 932 text of every length up to the field's: ASCII and two-byte
-// characters.
-std::string RandomText(test::RandomSongMaker& m, size_t limit) {
-  static const char* const kPieces[] = {"a", "Z", " ", "9", "\x83\x73", "\x83\x41", "\x89\xb9", "\x8a\x79"};
-  std::string s;
-  const size_t want = static_cast<size_t>(m.R(0, static_cast<int>(limit)));
-  while (true) {
-    const std::string piece = kPieces[m.R(0, 7)];
-    if (s.size() + piece.size() > want) break;
-    s += piece;
-  }
-  return s;
-}
-
-// A random song as the song files see it: the edit tests' song, then every
-// header field, the texts, text entries of every kind, a chained SysEx
-// message and entries no event refers to.
-void BuildFileSong(test::RandomSongMaker& m, Song& song) {
-  m.Build(song);
-  song.SetSongTitle(RandomText(m, 255));
-  song.SetSongComment(RandomText(m, 255));
-  song.SetSongCopyright(RandomText(m, 255));
-  std::vector<int> music;
-  for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
-    if (!song.TrackExists(t)) continue;
-    music.push_back(t);
-    song.SetTrackName(t, RandomText(m, 18));
-    if (m.Chance(30)) song.SetTrackPort(t, m.R(0, kOutputPortCount - 1));
-    if (m.Chance(20)) song.SetTrackVelocityOffset(t, static_cast<int16_t>(m.R(-40, 40)));
-    if (m.Chance(20)) song.SetTrackMute(t, true);
-    if (m.Chance(15)) song.SetTrackRecArm(t, true);
-  }
-  for (int kind = 2; kind <= 9; ++kind) {
-    if (kind == kWaveFileKind || m.Chance(40)) continue;
-    const int entry = 10 + kind;
-    song.SetSysExEntry(entry, kind, RandomText(m, 18), "text " + RandomText(m, 200));
-    if (!music.empty()) {
-      const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
-      song.InsertEvent(t, m.R(0, 20000), entry, entry, kSysExMessage, 0, false);
-    }
-  }
-  if (!music.empty() && m.Chance(60)) {
-    std::string dump(static_cast<size_t>(m.R(2, 900)), '\0');
-    dump[0] = '\xF0';
-    for (size_t i = 1; i < dump.size(); ++i) dump[i] = static_cast<char>(m.R(0, 127));
-    const int head = StoreSysExChain(song, kSysExDataKind, RandomText(m, 18), dump);
-    const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
-    song.InsertEvent(t, m.R(0, 20000), head, head, kSysExMessage, 0, false);
-  }
-  song.SetSysExEntry(1023, kWaveFileKind, "Wave", "take " + RandomText(m, 30) + ".wav");
-  song.PublishTrackChanges();
-  song.CommitSongChanges();
-}
-
-SongFileTransport RandomTransport(test::RandomSongMaker& m) {
-  SongFileTransport t;
-  t.TempoScale = m.R(0, 5);
-  for (int32_t& l : t.Locators) l = m.Chance(50) ? 0 : m.R(0, 100000);
-  t.OffsetIndex = m.Chance(50) ? 10 : -1;
-  t.LoopStartIndex = m.Chance(50) ? 11 : -1;
-  t.LoopEndIndex = m.Chance(50) ? 12 : -1;
-  return t;
-}
-
-void RandomScene(test::RandomSongMaker& m, TDVDGroup& scene) {
-  scene.Clear();
-  scene.Name = RandomText(m, 255);
-  for (int i = m.R(0, 300); i > 0; --i) {
-    scene.SetByte(static_cast<size_t>(m.R(0, static_cast<int>(kSceneDataBytes) - 1)),
-                  static_cast<uint8_t>(m.Chance(20) ? kSceneUnset : m.R(0, 127)));
-  }
-}
-
 // Everything of a song a sequence file holds, as text: the headers and
 // events, the texts, the bank, the timing and transport, and the scene.
 std::string SequenceImage(const Song& song, const SongFileTransport& transport, const TDVDGroup& scene) {
@@ -169,10 +96,10 @@ TEST(SongFileRoundTrip, ASequenceFileHoldsTheWholeSongAndSavesAgainByteIdentical
     test::RandomSongMaker m(rng);
     Song song;
     ResetSongToNew(song);
-    BuildFileSong(m, song);
-    const SongFileTransport transport = RandomTransport(m);
+    test::BuildFileSong(m, song);
+    const SongFileTransport transport = test::RandomTransport(m);
     TDVDGroup scene;
-    RandomScene(m, scene);
+    test::RandomScene(m, scene);
     const FileBytes first = SequenceFile(song, transport, scene);
 
     Song back;
@@ -198,7 +125,7 @@ TEST(SongFileRoundTrip, SceneRecordsReadBackAndSaveAgainByteIdentical) {
     std::mt19937 rng(seed);
     test::RandomSongMaker m(rng);
     TDVDGroup scene;
-    RandomScene(m, scene);
+    test::RandomScene(m, scene);
     ByteWriter w;
     ASSERT_TRUE(scene.SaveToStream(w));
     TDVDGroup back;
@@ -355,7 +282,7 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
     test::RandomSongMaker m(rng);
     Song song;
     ResetSongToNew(song);
-    BuildFileSong(m, song);
+    test::BuildFileSong(m, song);
     SmfShape shape;
     shape.format = m.R(0, 1);
     shape.divisor = m.Chance(40) ? 1 : kDivisors[m.R(0, 10)];
@@ -427,20 +354,20 @@ TEST_F(DamagedSongFiles, ARefusedFileLeavesTheSongAsItWasAndAReadOneIsValid) {
     test::RandomSongMaker m(rng);
     // The user's song.
     NewSong();
-    BuildFileSong(m, LiveSong());
-    services.transport = RandomTransport(m);
-    RandomScene(m, DVDGroups().GetCurrent());
+    test::BuildFileSong(m, LiveSong());
+    services.transport = test::RandomTransport(m);
+    test::RandomScene(m, DVDGroups().GetCurrent());
     DVDGroups().Store("kept");
     SaveUndo(LiveSong(), undo_code::kTracks);
     LiveSong().SetSongModified(true);
     // The file's song.
     Song source;
     ResetSongToNew(source);
-    BuildFileSong(m, source);
+    test::BuildFileSong(m, source);
     TDVDGroup scene;
-    RandomScene(m, scene);
+    test::RandomScene(m, scene);
     const bool sequence = m.Chance(50);
-    const FileBytes good = sequence ? SequenceFile(source, RandomTransport(m), scene)
+    const FileBytes good = sequence ? SequenceFile(source, test::RandomTransport(m), scene)
                                     : SmfFile(source, SmfShape{m.R(0, 1), m.Chance(50) ? 1 : 4, {}});
     const std::string path = home.File(sequence ? "damaged.rwf" : "damaged.mid");
     for (int copy = 0; copy < kCopies; ++copy) {
