@@ -386,18 +386,18 @@ void AudioEngine::FreeAllSlotEffects() {
   const int pairs = (e_.OutChannelCount.load() + 1) / 2;
   for (int bus = -kMasterCount; bus < kBusCount; ++bus) {
     if (!busActive_[static_cast<size_t>(bus + kMasterCount)]) continue;
-    for (int s = 0; s < kEffectSlotCount; ++s) {
+    for (int s = 0; s < kEffectSlotCount; ++s)
       for (int p = 0; p < pairs; ++p) project_.Effects().FreeSE(bus, s, p);
-      plugins_.FreeSE(bus, s);
-    }
   }
   for (int t = 0; t < kAudioTrackCount; ++t) {
     if (!trackActive_[static_cast<size_t>(t)]) continue;
-    for (int s = 0; s < kEffectSlotCount; ++s) {
-      project_.Effects().FreeIE(t, s);
-      plugins_.FreeIE(t, s);
-    }
+    for (int s = 0; s < kEffectSlotCount; ++s) project_.Effects().FreeIE(t, s);
   }
+  // Every plug-in slot: one put into a slot while the engine was open was
+  // started also in a track or bus the engine does not run, and must not
+  // keep its instance past the close (it may be unloaded before the next
+  // open, or the engine's end, calls it).
+  plugins_.FreeAll();
 }
 
 // ---------------------------------------------------------------- close

@@ -267,5 +267,57 @@ TEST_F(EngineLifecycle, AClosePastADriverThreadStillRunningKeepsItsBuffersUntilT
   engine.SetAsio(nullptr);
 }
 
+// A plug-in put into a slot while the engine is open is started at once, also
+// in a track or bus the engine does not run (a disabled track, a bus that is
+// not enabled). Closing the engine stops every one it started, so that no
+// slot keeps an instance that is unloaded later: the next open that runs the
+// slot, or the engine's end, would call into the freed library.
+TEST_F(EngineLifecycle, ClosingStopsThePlugInOfEverySlotItStarted) {
+  Register("Gain", "TstGain|Test Gain");
+  project.CreateATrack(0);
+  project.CreateATrack(1);
+  project.SetATrackEnabled(1, false);
+  project.SetBusEnabled(0, true);
+  project.SetBusEnabled(1, false);
+  engine.APlayInitialize();
+  ASSERT_TRUE(shared.EngineOpen());
+  const struct {
+    const char* what;
+    bool bus;
+    int index;
+  } rows[] = {{"a track the engine runs", false, 0},
+              {"a disabled track", false, 1},
+              {"a bus the engine runs", true, 0},
+              {"a bus that is not enabled", true, 1}};
+  auto state = [&](const auto& row) -> const PluginSlotState& {
+    return row.bus ? engine.Plugins().SE(row.index, 2) : engine.Plugins().IE(row.index, 2);
+  };
+  auto put = [&](const auto& row, const TEffectSlot& slot) {
+    if (row.bus) {
+      project.SetBusEffect(row.index, 2, slot);
+    } else {
+      project.SetATrackEffect(row.index, 2, slot);
+    }
+  };
+  for (const auto& row : rows) {
+    put(row, PluginSlot("Test Gain"));
+    EXPECT_TRUE(state(row).Active) << row.what << ": started while the engine is open";
+  }
+  engine.APlayDestroy();
+  for (const auto& row : rows) {
+    EXPECT_FALSE(state(row).Active) << row.what;
+    EXPECT_EQ(state(row).Plug.Loaded, 0) << row.what;
+  }
+  // The slots emptied, the instances unloaded, and every slot run: nothing
+  // calls a freed library.
+  for (const auto& row : rows) put(row, TEffectSlot{});
+  project.CheckPlugIn(false, false);
+  EXPECT_EQ(host.PluginCopyCount(), 0);
+  project.SetATrackEnabled(1, true);
+  project.SetBusEnabled(1, true);
+  engine.APlayInitialize();
+  EXPECT_TRUE(shared.EngineOpen());
+}
+
 }  // namespace
 }  // namespace tw::test
