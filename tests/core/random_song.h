@@ -155,6 +155,29 @@ inline void BuildFileSong(RandomSongMaker& m, Song& song) {
     const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
     song.InsertEvent(t, m.R(0, 20000), head, head, kSysExMessage, 0, false);
   }
+  // A SysEx message with the escapes that stand for the event's data bytes
+  // and the track's channel, on events that carry data bytes.
+  if (!music.empty() && m.Chance(50)) {
+    song.SetSysExEntry(900, kSysExDataKind, "Escapes", std::string("\xF0\x41\xF7\x01\x10\xF7\x02\xF7\x03\x12", 10));
+    for (int i = m.R(1, 3); i > 0; --i) {
+      const int t = music[static_cast<size_t>(m.R(0, static_cast<int>(music.size()) - 1))];
+      const uint32_t message = kSysExMessage | static_cast<uint32_t>(m.R(0, 127)) << 8 | static_cast<uint32_t>(m.R(0, 127)) << 16;
+      song.InsertEvent(t, m.R(0, 20000), 900, 900, message, 0, false);
+    }
+  }
+  // Tempo, meter and key changes of every value the song takes.
+  for (int i = m.R(0, 2); i > 0; --i) {
+    const int bpm = m.R(kMinTempo, kMaxTempo);
+    song.InsertEvent(kTempoTrack, m.R(0, 20000), bpm, bpm, kTempoMessage, 0, false);
+  }
+  for (int i = m.R(0, 2); i > 0; --i) {
+    const int meter = m.R(1, 99) << 8 | 1 << m.R(0, 5);
+    song.InsertEvent(kMeterTrack, m.R(0, 6) * 3840, meter, meter, kMeterMessage, 0, false);
+  }
+  for (int i = m.R(0, 2); i > 0; --i) {
+    const int key = m.R(0, 14) << 8 | m.R(0, 1);
+    song.InsertEvent(kKeyTrack, m.R(0, 20000), key, key, kKeyMessage, 0, false);
+  }
   song.SetSysExEntry(1023, kWaveFileKind, "Wave", "take " + RandomText(m, 30) + ".wav");
   song.PublishTrackChanges();
   song.CommitSongChanges();

@@ -53,8 +53,12 @@ std::string FirstLineDifference(const std::string& want, const std::string& got)
     const bool hb = static_cast<bool>(std::getline(b, lb));
     if (!ha && !hb) return "none";
     if (!ha || !hb || la != lb) {
-      return "line " + std::to_string(line) + ": want '" + (ha ? la.substr(0, 300) : "<end>") + "', got '" +
-             (hb ? lb.substr(0, 300) : "<end>") + "'";
+      // Around the first character that differs.
+      size_t at = 0;
+      while (at < la.size() && at < lb.size() && la[at] == lb[at]) ++at;
+      const size_t from = at > 60 ? at - 60 : 0;
+      return "line " + std::to_string(line) + " at " + std::to_string(at) + ": want '" +
+             (ha ? la.substr(from, 200) : "<end>") + "', got '" + (hb ? lb.substr(from, 200) : "<end>") + "'";
     }
   }
 }
@@ -441,11 +445,13 @@ TEST_F(ProjectFileTrip, ADamagedCopyIsRefusedWholeOrReadWhole) {
     project.SaveAudioUndo(kAUndoDeleteRange);
     project.SetProjectName("Edited");
     auto now = [&] {
+      // (The snapshot first: a save reads the live sound-card mix from the
+      // cards, and so does the image after it.)
+      const std::vector<uint8_t> bytes = Snapshot();
       std::ostringstream o;
       o << AudioImage(true) << "undo " << GetUndoCount(song) << " " << project.AUndoCount() << " instances "
         << host.PluginCopyCount() << " copies " << PrivateCopies().size() << " file " << song.GetSongFileName()
         << " modified " << song.IsModified() << project.AudioModified() << " open " << shared.EngineOpen();
-      const std::vector<uint8_t> bytes = Snapshot();
       o << " bytes " << bytes.size() << " " << std::hash<std::string>{}(std::string(bytes.begin(), bytes.end()));
       return o.str();
     };

@@ -169,7 +169,11 @@ struct SmfShape {
   int Mode() const { return divisor * 100 + format + 1; }
 };
 
-std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool written) {
+// written: the song that was written, its times moved by base (an import's
+// position); else a song read, its music tracks from slot first on (those
+// before it are left out).
+std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool written,
+                                  int first = kFirstMusicTrack, int64_t base = 0) {
   const int d = shape.divisor;
   const bool apply = written && shape.options.ApplyTrack;
   std::map<int, int> groupOf;  // format 1: track slot -> group
@@ -178,8 +182,8 @@ std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool 
     if (!song.TrackExists(t)) continue;
     if (written) {
       groupOf[t] = next++;
-    } else {
-      groupOf[t] = t - kFirstMusicTrack - shape.ConductorChunks();
+    } else if (t >= first) {
+      groupOf[t] = t - first - shape.ConductorChunks();
     }
   }
   std::vector<std::string> lines;
@@ -190,7 +194,7 @@ std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool 
     lines.push_back(s.str());
   };
   for (const EventPack& e : song.SongEvents()) {
-    const int64_t tick = written ? int64_t{e.Tick} / d * d : e.Tick;
+    const int64_t tick = written ? int64_t{e.Tick} / d * d + base : e.Tick;
     const uint32_t msg = e.Message;
     const int kind = static_cast<int>(msg & 0xF0);
     if (e.Track == kTempoTrack) {
@@ -205,6 +209,7 @@ std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool 
       line({2, tick, e.Gate});
       continue;
     }
+    if (!written && e.Track < first) continue;
     const int channel = static_cast<int>(msg & 0x0F);
     const int group = shape.format == 0 ? (kind == 0xF0 ? song.GetTrackChannelOrZero(e.Track) : channel)
                                         : groupOf.at(e.Track);
@@ -214,7 +219,7 @@ std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool 
       int release = static_cast<int>(msg >> 24);
       int64_t end = e.Tick + e.Gate;
       if (written) {
-        end = (tick / d + std::max(e.Gate / d, 1)) * d;
+        end = (e.Tick / d + std::max(e.Gate / d, 1)) * d + base;
         if (apply) {
           key = std::clamp(key + song.GetTrackTranspose(e.Track), 0, 127);
           velocity = std::clamp(velocity + song.GetTrackVelocityOffset(e.Track), 1, 127);
@@ -308,6 +313,51 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
     const std::vector<std::string> got = SmfImage(back, shape, false);
     EXPECT_EQ(want, got) << FirstLineDifference(want, got);
 
+    // Imported into another song: its own events stay, the file's come in on
+    // new tracks after its last one (a slot left free), from the first
+    // measure of its measure range on; a song without room for the file's
+    // tracks refuses it and stays as it was.
+    {
+      Song into;
+      ResetSongToNew(into);
+      test::BuildFileSong(m, into);
+      const int from = m.R(1, 6);
+      into.SetMeasureRange(from, from + m.R(0, 2));
+      int highest = kKeyTrack;
+      for (int t = kFirstMusicTrack; t < kTrackSlots; ++t)
+        if (into.TrackExists(t)) highest = t;
+      const int firstSlot = highest > kKeyTrack ? highest + 2 : kFirstMusicTrack;
+      const int64_t base = into.MBTToTick(from, 1, 0);
+      auto own = [&](const Song& s) {
+        std::vector<std::tuple<int, int, int, int, uint32_t>> rows;
+        for (const EventPack& e : s.SongEvents())
+          if (e.Track >= kFirstMusicTrack && e.Track < firstSlot) rows.emplace_back(e.Track, e.Tick, e.Gate, e.Gate2, e.Message);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+      };
+      const auto ownBefore = own(into);
+      const TDVDGroup noScene;
+      const std::string before = SequenceImage(into, {}, noScene);
+      std::vector<std::string> want = SmfImage(into, shape, false, kTrackSlots);  // its conductor events
+      const std::vector<std::string> file = SmfImage(song, shape, true, kFirstMusicTrack, base);
+      want.insert(want.end(), file.begin(), file.end());
+      std::sort(want.begin(), want.end());
+      const int slotsNeeded = shape.format == 0 ? kChannelCount : shape.ConductorChunks() + static_cast<int>(music.size());
+      const bool room = firstSlot < kTrackSlots && slotsNeeded <= kTrackSlots - firstSlot;
+      SCOPED_TRACE("imported at slot " + std::to_string(firstSlot) + ", tick " + std::to_string(base));
+      const bool read = ReadSmf(first, kSmfImportMode, into, SmfReadOptions{}, &why);
+      EXPECT_EQ(read, room) << why;
+      ASSERT_EQ(CheckSongInvariants(into), "");
+      if (!read) {
+        const std::string after = SequenceImage(into, {}, noScene);
+        EXPECT_EQ(before, after) << FirstDifference(before, after);
+      } else {
+        EXPECT_EQ(own(into), ownBefore);
+        const std::vector<std::string> got = SmfImage(into, shape, false, firstSlot);
+        EXPECT_EQ(want, got) << FirstLineDifference(want, got);
+      }
+    }
+
     // Saved again, the file reads back as it was written. The first reading
     // took the events of one tick in a chunk in the order a recording gets
     // them (other events first, then the notes as they end), and the
@@ -324,6 +374,15 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
     ResetSongToNew(third);
     ASSERT_TRUE(ReadSmf(second, 0, third, SmfReadOptions{}, &why)) << why;
     EXPECT_EQ(SmfImage(third, again, false), SmfImage(back, again, false));
+    // The song ends where the longest chunk ends, moved on to a measure
+    // start: an end that is a measure start the file's unit can express
+    // stays; any other moves on (the file cannot hold it).
+    EXPECT_GE(third.GetSongEnd(), back.GetSongEnd() / shape.divisor * shape.divisor);
+    if (back.GetSongEnd() % shape.divisor == 0) {
+      EXPECT_EQ(third.GetSongEnd(), back.GetSongEnd());
+    } else {
+      third.SetSongEndTick(back.GetSongEnd());
+    }
     const FileBytes last = SmfFile(third, again);
     ASSERT_EQ(second, last) << "first difference at byte " << FirstByteDifference(second, last);
   }
