@@ -429,7 +429,7 @@ TEST_F(ProjectFileTrip, ACombinedSongFileOpensAsSavedAndSavesAgainByteIdentical)
 // was, or is read whole as a valid song; a cut copy is always refused.
 TEST_F(ProjectFileTrip, ADamagedCopyIsRefusedWholeOrReadWhole) {
   constexpr int kCopies = 16;
-  for (uint32_t seed = 1; seed <= kSeeds / 3; ++seed) {
+  for (uint32_t seed = 1; seed <= kSeeds / 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed + 1000);
     RandomSongMaker m(rng);

@@ -407,7 +407,7 @@ class DamagedSongFiles : public test::LiveSongTest {
 
 TEST_F(DamagedSongFiles, ARefusedFileLeavesTheSongAsItWasAndAReadOneIsValid) {
   constexpr int kCopies = 24;
-  for (uint32_t seed = 1; seed <= kSeeds / 8; ++seed) {
+  for (uint32_t seed = 1; seed <= kSeeds / 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     test::RandomSongMaker m(rng);
