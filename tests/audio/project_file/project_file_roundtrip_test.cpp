@@ -31,6 +31,7 @@
 #include "platform/os/byte_io.h"
 #include "tests/audio/project_file/song_project_world.h"
 #include "tests/core/random_song.h"
+#include "tests/support/first_difference.h"
 
 namespace tw {
 namespace {
@@ -43,29 +44,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   s << std::hex;
   for (uint8_t b : bytes) s << int{b} << ".";
   return s.str();
-}
-
-std::string FirstLineDifference(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool ha = static_cast<bool>(std::getline(a, la));
-    const bool hb = static_cast<bool>(std::getline(b, lb));
-    if (!ha && !hb) return "none";
-    if (!ha || !hb || la != lb) {
-      // Around the first character that differs.
-      size_t at = 0;
-      while (at < la.size() && at < lb.size() && la[at] == lb[at]) ++at;
-      const size_t from = at > 60 ? at - 60 : 0;
-      return "line " + std::to_string(line) + " at " + std::to_string(at) + ": want '" +
-             (ha ? la.substr(from, 200) : "<end>") + "', got '" + (hb ? lb.substr(from, 200) : "<end>") + "'";
-    }
-  }
-}
-
-size_t FirstByteDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const size_t n = std::min(a.size(), b.size());
-  return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + static_cast<long>(n), b.begin()).first - a.begin());
 }
 
 class ProjectFileTrip : public test::SongProjectTest {
@@ -395,9 +373,9 @@ TEST_F(ProjectFileTrip, ACombinedSongFileOpensAsSavedAndSavesAgainByteIdentical)
     EXPECT_TRUE(shell.messages.empty());
     ASSERT_EQ(CheckSongInvariants(song), "");
     const std::string back = AudioImage(true);
-    EXPECT_TRUE(image == back) << FirstLineDifference(image, back);
+    EXPECT_TRUE(image == back) << test::FirstLineDifference(image, back);
     const std::vector<uint8_t> second = Snapshot();
-    ASSERT_TRUE(first == second) << "first difference at byte " << FirstByteDifference(first, second) << " (the song's half is "
+    ASSERT_TRUE(first == second) << "first difference at byte " << test::FirstElementDifference(first, second) << " (the song's half is "
                              << sequence << " bytes)";
 
     // The audio project file alone: the same audio side and timing, a new
@@ -408,7 +386,7 @@ TEST_F(ProjectFileTrip, ACombinedSongFileOpensAsSavedAndSavesAgainByteIdentical)
     NewProject(files);
     ASSERT_TRUE(OpenSongFile(files, alone, &why)) << why;
     const std::string fromKwf = AudioImage(false);
-    EXPECT_TRUE(withoutMidi == fromKwf) << FirstLineDifference(withoutMidi, fromKwf);
+    EXPECT_TRUE(withoutMidi == fromKwf) << test::FirstLineDifference(withoutMidi, fromKwf);
     const std::vector<uint8_t> third = Snapshot();
     std::vector<uint8_t> kwfAgain(third.begin() + static_cast<long>(SequenceBytes()), third.end());
     // (The measure count of the song's timing, as above.)
@@ -418,7 +396,7 @@ TEST_F(ProjectFileTrip, ACombinedSongFileOpensAsSavedAndSavesAgainByteIdentical)
     ASSERT_LE(measures + 4, kwfAgain.size());
     std::copy(kwf.begin() + static_cast<long>(measures), kwf.begin() + static_cast<long>(measures) + 4,
               kwfAgain.begin() + static_cast<long>(measures));
-    ASSERT_TRUE(kwf == kwfAgain) << "first difference at byte " << FirstByteDifference(kwf, kwfAgain);
+    ASSERT_TRUE(kwf == kwfAgain) << "first difference at byte " << test::FirstElementDifference(kwf, kwfAgain);
   }
 }
 
@@ -479,7 +457,7 @@ TEST_F(ProjectFileTrip, ADamagedCopyIsRefusedWholeOrReadWhole) {
       if (!OpenSongFile(files, path, &why)) {
         EXPECT_NE(why, "");
         const std::string after = now();
-        ASSERT_TRUE(before == after) << FirstLineDifference(before, after);
+        ASSERT_TRUE(before == after) << test::FirstLineDifference(before, after);
         EXPECT_TRUE(shell.messages.empty());
         continue;
       }

@@ -42,6 +42,7 @@
 #include "platform/os/byte_io.h"
 #include "tests/core/edit_test_support.h"
 #include "tests/core/random_song.h"
+#include "tests/support/first_difference.h"
 
 namespace tw {
 namespace {
@@ -96,16 +97,8 @@ RoundTripImage TakeRoundTripImage(const Song& song) {
 
 // The first line where two song images differ.
 std::string FirstImageDifference(const RoundTripImage& want, const RoundTripImage& got) {
-  std::istringstream a(want.text), b(got.text);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool ha = static_cast<bool>(std::getline(a, la));
-    const bool hb = static_cast<bool>(std::getline(b, lb));
-    if (!ha && !hb) return "headers and events equal; the tempo, meter, key, maps or solo count differ";
-    if (!ha || !hb || la != lb) {
-      return "line " + std::to_string(line) + ": want '" + (ha ? la : "<end>") + "', got '" + (hb ? lb : "<end>") + "'";
-    }
-  }
+  const std::string line = test::FirstLineDifference(want.text, got.text);
+  return line != "none" ? line : "headers and events equal; the tempo, meter, key, maps or solo count differ";
 }
 
 // The clipboard with its extent and the edit flags it sets.

@@ -34,12 +34,24 @@
 #include "tests/core/edit_test_support.h"
 #include "tests/core/random_song.h"
 #include "tests/core/song_files_test_support.h"
+#include "tests/support/first_difference.h"
 
 namespace tw {
 namespace {
 namespace song_file_trip {
 
 using FileBytes = std::vector<uint8_t>;
+
+// A scene's set cells, and its name unless the file holds none, one line.
+std::string SceneImage(const TDVDGroup& scene, bool withName = true) {
+  std::ostringstream s;
+  s << "scene";
+  if (withName) s << " '" << scene.Name.Str() << "'";
+  for (size_t i = 0; i < kSceneDataBytes; ++i)
+    if (scene.Byte(i) != kSceneUnset) s << " " << i << ":" << int{scene.Byte(i)};
+  s << "\n";
+  return s.str();
+}
 
 // Everything of a song a sequence file holds, as text: the headers and
 // events, the texts, the bank, the timing and transport, and the scene.
@@ -57,28 +69,8 @@ std::string SequenceImage(const Song& song, const SongFileTransport& transport, 
     const SysExPack* e = song.SysExEntry(i);
     if (e != nullptr) s << "entry " << i << " " << e->Kind << " '" << e->Name.Str() << "' '" << e->Data.Str() << "'\n";
   }
-  for (size_t i = 0; i < kSceneDataBytes; ++i) {
-    if (scene.Byte(i) != kSceneUnset) s << "scene " << i << " " << int{scene.Byte(i)} << "\n";
-  }
+  s << SceneImage(scene, false);  // (the sequence file holds no scene name)
   return s.str();
-}
-
-std::string FirstDifference(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool ha = static_cast<bool>(std::getline(a, la));
-    const bool hb = static_cast<bool>(std::getline(b, lb));
-    if (!ha && !hb) return "none";
-    if (!ha || !hb || la != lb) {
-      return "line " + std::to_string(line) + ": want '" + (ha ? la : "<end>") + "', got '" + (hb ? lb : "<end>") + "'";
-    }
-  }
-}
-
-size_t FirstByteDifference(const FileBytes& a, const FileBytes& b) {
-  const size_t n = std::min(a.size(), b.size());
-  return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
 }
 
 FileBytes SequenceFile(const Song& song, const SongFileTransport& transport, const TDVDGroup& scene) {
@@ -89,7 +81,7 @@ FileBytes SequenceFile(const Song& song, const SongFileTransport& transport, con
 
 constexpr uint32_t kSeeds = 40;
 
-TEST(SongFileRoundTrip, ASequenceFileHoldsTheWholeSongAndSavesAgainByteIdentical) {
+TEST(SongFileRoundTrip, ASequenceFileAndASceneRecordHoldWhatTheyWereAndSaveAgainByteIdentical) {
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -113,30 +105,21 @@ TEST(SongFileRoundTrip, ASequenceFileHoldsTheWholeSongAndSavesAgainByteIdentical
     ASSERT_EQ(CheckSongInvariants(back), "");
     const std::string want = SequenceImage(song, transport, scene);
     const std::string got = SequenceImage(back, transportBack, sceneBack);
-    EXPECT_EQ(want, got) << FirstDifference(want, got);
+    EXPECT_EQ(want, got) << test::FirstLineDifference(want, got);
     const FileBytes second = SequenceFile(back, transportBack, sceneBack);
-    ASSERT_EQ(first, second) << "first difference at byte " << FirstByteDifference(first, second);
-  }
-}
+    ASSERT_EQ(first, second) << "first difference at byte " << test::FirstElementDifference(first, second);
 
-TEST(SongFileRoundTrip, SceneRecordsReadBackAndSaveAgainByteIdentical) {
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    test::RandomSongMaker m(rng);
-    TDVDGroup scene;
-    test::RandomScene(m, scene);
+    // The scene as a stored scene's record of the audio project file.
     ByteWriter w;
     ASSERT_TRUE(scene.SaveToStream(w));
-    TDVDGroup back;
-    back.Set(0, 0, 1);
-    ByteReader r(w.Data());
-    ASSERT_TRUE(back.LoadFromStream(r));
-    EXPECT_TRUE(r.AtEnd());
-    EXPECT_EQ(back.Name.Str(), scene.Name.Str());
-    for (size_t i = 0; i < kSceneDataBytes; ++i) ASSERT_EQ(back.Byte(i), scene.Byte(i)) << "byte " << i;
+    TDVDGroup stored;
+    stored.Set(0, 0, 1);
+    ByteReader sr(w.Data());
+    ASSERT_TRUE(stored.LoadFromStream(sr));
+    EXPECT_TRUE(sr.AtEnd());
+    EXPECT_EQ(SceneImage(stored), SceneImage(scene));
     ByteWriter again;
-    ASSERT_TRUE(back.SaveToStream(again));
+    ASSERT_TRUE(stored.SaveToStream(again));
     EXPECT_EQ(again.Data(), w.Data());
   }
 }
@@ -277,7 +260,7 @@ std::string FirstLineDifference(const std::vector<std::string>& want, const std:
   std::string a, b;
   for (const std::string& l : want) a += l + "\n";
   for (const std::string& l : got) b += l + "\n";
-  return FirstDifference(a, b);
+  return test::FirstLineDifference(a, b);
 }
 
 TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten) {
@@ -350,7 +333,7 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
       ASSERT_EQ(CheckSongInvariants(into), "");
       if (!read) {
         const std::string after = SequenceImage(into, {}, noScene);
-        EXPECT_EQ(before, after) << FirstDifference(before, after);
+        EXPECT_EQ(before, after) << test::FirstLineDifference(before, after);
       } else {
         EXPECT_EQ(own(into), ownBefore);
         const std::vector<std::string> got = SmfImage(into, shape, false, firstSlot);
@@ -384,7 +367,7 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
       third.SetSongEndTick(back.GetSongEnd());
     }
     const FileBytes last = SmfFile(third, again);
-    ASSERT_EQ(second, last) << "first difference at byte " << FirstByteDifference(second, last);
+    ASSERT_EQ(second, last) << "first difference at byte " << test::FirstElementDifference(second, last);
   }
 }
 
@@ -449,7 +432,7 @@ TEST_F(DamagedSongFiles, ARefusedFileLeavesTheSongAsItWasAndAReadOneIsValid) {
       if (!LoadMidiSong(path, mode)) {
         EXPECT_NE(GetMidiSongError(), "");
         const std::string after = LiveImage();
-        ASSERT_EQ(before, after) << FirstDifference(before, after);
+        ASSERT_EQ(before, after) << test::FirstLineDifference(before, after);
         continue;
       }
       EXPECT_FALSE(cut) << "a cut file was read";
