@@ -658,8 +658,9 @@ void TFo_Quantize::StorePreset() {
     vcl::Application->MessageBox(IniNameFaultText(fault), caption, vcl::MB_OK);
     return;
   }
-  const std::vector<std::string> names = ListPresets(*ini_, kQuantizePresetSection);
-  if (std::find(names.begin(), names.end(), name) != names.end() &&
+  // A stored preset of this name under the settings file's rule (letters of
+  // either case) would be replaced: asked first.
+  if (ini_->ValueExists(kQuantizePresetSection, name) &&
       vcl::Application->MessageBox(UITextArgOr(0x40180F32, "\"" + name + "\"", "* already exists. overwrite?"),
                                    caption, vcl::MB_YESNO) == vcl::IDNO) {
     return;

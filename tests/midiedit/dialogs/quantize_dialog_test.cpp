@@ -295,6 +295,40 @@ TEST_F(QuantizeDialog, PresetsAreStoredAskedForAndRecalled) {
   });
 }
 
+// The settings file matches a preset's name without regard to the case of
+// its letters, so storing under a name that differs from a stored one only so
+// would replace that preset: it is asked for as the same name is, and the
+// preset keeps the name it was stored under.
+TEST_F(QuantizeDialog, StoringUnderANameThatDiffersOnlyInCaseAsksFirst) {
+  ASSERT_NE(IniFile, nullptr);
+  Run(0, [](TFo_Quantize* d) {
+    d->Quan.Ed->SetText("-50");
+    d->Co_Preset->SetText("Loose");
+    tk::Click(d->Bu_Store);
+    EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+    d->Quan.Ed->SetText("30");
+    for (const char* name : {"Loose", "loose", "LOOSE"}) {
+      tk::AnswerNextMessageBox(vcl::IDNO);
+      d->Co_Preset->SetText(name);
+      tk::Click(d->Bu_Store);
+      EXPECT_EQ(tk::TakeMessageBoxes().size(), 1u) << name;
+      EXPECT_EQ(ReadNormalPreset(ReadPreset(*IniFile, kQuantizePresetSection, "Loose")).strength, -50) << name;
+    }
+    tk::AnswerNextMessageBox(vcl::IDYES);
+    d->Co_Preset->SetText("loose");
+    tk::Click(d->Bu_Store);
+    EXPECT_EQ(tk::TakeMessageBoxes().size(), 1u);
+    EXPECT_EQ(ReadNormalPreset(ReadPreset(*IniFile, kQuantizePresetSection, "Loose")).strength, 30);
+    EXPECT_EQ(ListPresets(*IniFile, kQuantizePresetSection), std::vector<std::string>{"Loose"});
+    // Another name is stored without a question.
+    d->Co_Preset->SetText("Looser");
+    tk::Click(d->Bu_Store);
+    EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+    EXPECT_EQ(ListPresets(*IniFile, kQuantizePresetSection), (std::vector<std::string>{"Loose", "Looser"}));
+    tk::Click(d->Bu_Cancel);
+  });
+}
+
 TEST_F(QuantizeDialog, TheDoMenuOpensItOnTheEditTarget) {
   tk::WhenModal([](vcl::TForm* f) {
     auto* d = dynamic_cast<TFo_Quantize*>(f);
