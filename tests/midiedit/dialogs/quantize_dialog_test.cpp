@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "shell/pickers/note_value_palette.h"
 #include "core/settings/app_status.h"
 #include "tests/midiedit/dialogs/edit_dialog_fixture.h"
+#include "tests/support/temp_home.h"
 
 namespace tw {
 namespace {
@@ -463,6 +467,113 @@ TEST_F(QuantizeDialog, APlayedNoteFillsTheFocusedNoteField) {
     EXPECT_FALSE(d->Notes.Timer()->Enabled());
     tk::Click(d->Bu_Cancel);
   });
+}
+
+
+// Seeded: presets of every page with fields across their ranges, stored under
+// names the dialog takes (letters of both cases, blanks and marks inside,
+// two-byte characters) in a settings file with other sections. The file read
+// again lists each name once, in the order first stored, under its first
+// spelling, with the text last stored under it; each text reads back as the
+// record it was made from (PresetText writes every field at a fixed width,
+// so equal texts are equal records); the file saved again is the same bytes.
+TEST(QuantizePresetText, SeededPresetsReadBackFromTheSettingsFileAsStored) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    test::TempHome home;
+    const std::string path = home.File("tonwerk.ini");
+    {
+      TIniFile other(path);
+      other.WriteString("Tonwerk", "Version", "1");
+      other.WriteString("PT", "PTSlow", "00000001");
+    }
+    TIniFileB ini(path);
+    static const char* const kPieces[] = {"a", "B", "z", "Q", "7", " ", "-", ";", "[", "#", "\x83\x58", "\x89\xb9"};
+    std::vector<std::string> order;                // first spellings, in order
+    std::vector<std::pair<std::string, std::string>> last;  // by first spelling: the text last stored
+    auto fold = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return s;
+    };
+    for (int i = r(1, 12); i > 0; --i) {
+      std::string name;
+      do {
+        name.clear();
+        for (int n = r(1, 6); n > 0; --n) name += kPieces[r(0, 11)];
+      } while (CheckIniName(name) != IniNameFault::None);
+      if (!order.empty() && r(0, 3) == 0) name = fold(order[static_cast<size_t>(r(0, static_cast<int>(order.size()) - 1))]);
+      std::string text;
+      switch (r(0, 3)) {
+        case 0: {
+          NormalQuantize q;
+          q.noteCol = r(0, 255);
+          q.noteRow = r(0, 255);
+          q.grid = r(0, 65535);
+          q.durGrid = r(0, 65535);
+          for (int* v : {&q.strength, &q.shift, &q.sense, &q.random, &q.durStrength, &q.durShift, &q.durSense, &q.durRandom})
+            *v = r(-32768, 32767);
+          q.durNoteCol = r(0, 255);
+          q.durNoteRow = r(0, 255);
+          q.durOn = r(0, 1) == 1;
+          text = PresetText(q);
+          break;
+        }
+        case 1: {
+          GrooveQuantize q;
+          for (int* v : {&q.bars, &q.numerator, &q.denominatorItem, &q.noteCol, &q.noteRow}) *v = r(0, 255);
+          q.steps = r(1, GrooveQuantize::kMaxSteps);
+          for (uint8_t& v : q.curves) v = static_cast<uint8_t>(r(0, 200));
+          text = PresetText(q);
+          break;
+        }
+        case 2: {
+          NoteQuantize q;
+          for (size_t a = 0; a < 4; ++a) {
+            q.lines[a].left = a == 0 ? r(0, 65535) : r(-32768, 32767);
+            q.lines[a].right = a == 0 ? r(0, 65535) : r(-32768, 32767);
+            q.lines[a].shiftLeft = r(-32768, 32767);
+            q.lines[a].shiftRight = r(-32768, 32767);
+            q.on[a] = r(0, 1) == 1;
+          }
+          text = PresetText(q);
+          break;
+        }
+        default:
+          text = PresetText(ChordQuantize{r(-32768, 32767), r(-32768, 32767), r(-32768, 32767)});
+          break;
+      }
+      StorePreset(ini, kQuantizePresetSection, name, text);
+      const auto same = std::find_if(last.begin(), last.end(), [&](const auto& p) { return fold(p.first) == fold(name); });
+      if (same == last.end()) {
+        order.push_back(name);
+        last.emplace_back(name, text);
+      } else {
+        same->second = text;
+      }
+    }
+
+    const std::string bytes = test::ReadFile(path);
+    const IniDocument doc(bytes);
+    EXPECT_EQ(doc.Keys(kQuantizePresetSection), order);
+    EXPECT_EQ(ListPresets(ini, kQuantizePresetSection), order);
+    for (const auto& [name, text] : last) {
+      SCOPED_TRACE(name);
+      const std::string stored = doc.Get(kQuantizePresetSection, name).value_or("<none>");
+      ASSERT_EQ(stored, text);
+      std::string again;
+      switch (PresetPage(stored)) {
+        case 0: again = PresetText(ReadNormalPreset(stored)); break;
+        case 1: again = PresetText(ReadGroovePreset(stored)); break;
+        case 2: again = PresetText(ReadNotePreset(stored)); break;
+        default: again = PresetText(ReadChordPreset(stored)); break;
+      }
+      EXPECT_EQ(again, text);
+    }
+    EXPECT_EQ(doc.Get("PT", "PTSlow").value_or(""), "00000001");
+    EXPECT_EQ(doc.Serialize(), bytes);
+  }
 }
 
 }  // namespace
