@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/os/ini_file.h"
 #include "tests/support/temp_home.h"
 
@@ -139,6 +146,73 @@ TEST(EffectValuesTest, PresetStoreListsOnlyItsPrefixAndMatchesNamesExactly) {
   PresetStore none(nullptr, "EFX", "IE");
   EXPECT_TRUE(none.Names().empty());
   EXPECT_FALSE(none.Store("x", "y"));
+}
+
+// Seeded: effect presets (type and sixteen words, any 32-bit values) stored
+// by the insert-effect, system-effect and pitch-shift stores under names the
+// editors take (letters of both cases, blanks and marks inside, two-byte
+// characters). The file read again lists each store's names once, in the
+// order first stored, under their first spelling; each value decodes to the
+// words last stored under it and encodes back to the same text; the file
+// saved again is the same bytes.
+TEST(EffectValuesTest, SeededPresetsReadBackFromTheSettingsFileAsStored) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto r = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    test::TempHome home;
+    TIniFile ini(home.File("tonwerk.ini"));
+    ini.WriteString("EFX", "EFX", "1");
+    struct Kept {
+      PresetStore store;
+      std::vector<std::string> names;  // first spellings, in order
+      std::vector<PresetWords> words;  // the words last stored under each
+    };
+    Kept kept[] = {{PresetStore(&ini, "EFX", "IE"), {}, {}},
+                   {PresetStore(&ini, "EFX", "SE"), {}, {}},
+                   {PresetStore(&ini, "PT", "PT"), {}, {}}};
+    static const char* const kPieces[] = {"a", "B", "z", "Q", "7", " ", "-", ";", "[", "=", "\x83\x58", "\x89\xb9"};
+    auto fold = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return s;
+    };
+    for (int64_t i = r(1, 15); i > 0; --i) {
+      Kept& k = kept[r(0, 2)];
+      std::string name;
+      if (!k.names.empty() && r(0, 3) == 0) {
+        name = fold(k.names[static_cast<size_t>(r(0, static_cast<int64_t>(k.names.size()) - 1))]);
+      } else {
+        for (int64_t n = r(1, 6); n > 0; --n) name += kPieces[r(0, 11)];
+      }
+      PresetWords w;
+      w.Type = static_cast<int32_t>(r(INT32_MIN, INT32_MAX));
+      for (int32_t& p : w.Params) p = static_cast<int32_t>(r(INT32_MIN, INT32_MAX));
+      const bool fits = k.store.NameFault(name) == IniNameFault::None;
+      EXPECT_EQ(k.store.Store(name, EncodePreset(w)), fits) << name;
+      if (!fits) continue;
+      size_t at = 0;
+      while (at < k.names.size() && fold(k.names[at]) != fold(name)) ++at;
+      if (at == k.names.size()) {
+        k.names.push_back(name);
+        k.words.push_back(w);
+      } else {
+        k.words[at] = w;
+      }
+    }
+    const std::string bytes = test::ReadFile(home.File("tonwerk.ini"));
+    for (const Kept& k : kept) {
+      EXPECT_EQ(k.store.Names(), k.names);
+      for (size_t i = 0; i < k.names.size(); ++i) {
+        SCOPED_TRACE(k.names[i]);
+        const std::string value = k.store.Value(k.names[i]);
+        const PresetWords back = DecodePreset(value);
+        EXPECT_EQ(back.Type, k.words[i].Type);
+        EXPECT_TRUE(std::equal(std::begin(back.Params), std::end(back.Params), std::begin(k.words[i].Params)));
+        EXPECT_EQ(EncodePreset(back), value);
+      }
+    }
+    EXPECT_EQ(IniDocument(bytes).Serialize(), bytes);
+  }
 }
 
 }  // namespace
