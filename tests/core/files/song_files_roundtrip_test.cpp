@@ -3,8 +3,9 @@
 // text entries, transport values and scene bytes added) is saved, opened
 // into a fresh song, compared with what the file kind can hold, and saved
 // again, which must give the first file's bytes. The sequence file holds the
-// whole song; a Standard MIDI File holds what its comparison below says.
-// The MIDI-mixer scene records round-trip the same way.
+// whole song; a Standard MIDI File holds what its comparison below says,
+// also when it is imported into another song. The MIDI-mixer scene records
+// round-trip the same way.
 //
 // And damaged copies of such files (cut at seeded offsets, bytes flipped)
 // opened into the live song: each is refused with a reason and leaves the
@@ -139,9 +140,10 @@ TEST(SongFileRoundTrip, ASequenceFileAndASceneRecordHoldWhatTheyWereAndSaveAgain
 // channel), the selection, Gate2, bank entry numbers, names and unused
 // entries, entries of the wave-file and media-command kinds, and the order of
 // the events of one tick (a reader records them as they come: other events
-// first, then the notes as they end). A note shorter than one file unit
-// becomes one unit long; a release velocity 0 reads back as the attack
-// velocity (the recorder's rule for a note-off without one).
+// first, then the notes as they end), and a song end that is no measure
+// start in the file's unit (the reader moves it on to one). A note shorter
+// than one file unit becomes one unit long; a release velocity 0 reads back
+// as the attack velocity (the recorder's rule for a note-off without one).
 struct SmfShape {
   int format = 1;
   int divisor = 1;
