@@ -10,6 +10,7 @@
 #include "audio/engine/audio_engine.h"
 #include "audio/fader_groups.h"
 #include "audioedit/amixer/mixer_scales.h"
+#include "audioedit/mixers/mixer_common.h"
 #include "core/edit/common_helpers.h"
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
@@ -228,12 +229,7 @@ void TFo_AMixer::FormShow(vcl::TObject* /*Sender*/) {
   PP_NoEffect->SetCaption(UITextOr(kAMTextNoEffect, PP_NoEffect->Caption()));
   PP_TWXEffect->SetCaption(UITextOr(kAMTextTWX, PP_TWXEffect->Caption()));
   BuildParts();
-  std::string text;
-  std::vector<std::string> items;
-  project_.audioFaders.FillCombo(text, items);
-  Co_Group->Items()->Clear();
-  for (const std::string& i : items) Co_Group->Items()->Add(Cp932ToUtf8(i));
-  Co_Group->SetText(Cp932ToUtf8(text));
+  FillGroupCombo(project_.audioFaders, *Co_Group);
   if (pluginItems_ < 0 && PluginCount() > 0) {
     int index = 0;
     pluginItems_ = BuildPlugInMenu(this, false, index, "", Po_PlugIn->Items(),
@@ -625,12 +621,7 @@ void TFo_AMixer::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   firstPoll_ = false;
   if (project_.audioFaders.ChangeCount() != groupsCount_) {
     groupsCount_ = project_.audioFaders.ChangeCount();
-    std::string text;
-    std::vector<std::string> items;
-    project_.audioFaders.FillCombo(text, items);
-    Co_Group->Items()->Clear();
-    for (const std::string& i : items) Co_Group->Items()->Add(Cp932ToUtf8(i));
-    Co_Group->SetText(Cp932ToUtf8(text));
+    FillGroupCombo(project_.audioFaders, *Co_Group);
   }
   if (Groups().ChangeCount() != groupCount_) {
     groupCount_ = Groups().ChangeCount();

@@ -12,6 +12,7 @@
 #include "audio/fader_groups.h"
 #include "audioedit/amixer/audio_mixer.h"
 #include "audioedit/amixer/mixer_scales.h"
+#include "audioedit/mixers/mixer_common.h"
 #include "audioedit/surround/surround_pan.h"
 #include "core/playback/level_table.h"
 #include "core/playback/plug_rec.h"
@@ -542,18 +543,14 @@ void TFo_AMixer::Bu_GroupOFFClick(vcl::TObject* /*Sender*/) {
   if (g > 0) Groups().Ungroup(g);
 }
 
-void TFo_AMixer::Bu_StoreClick(vcl::TObject* /*Sender*/) {
-  const std::string name = Co_Group->Text();
-  if (name.empty()) return;
-  project_.audioFaders.StoreGroup(Utf8ToCp932(name));
-}
+void TFo_AMixer::Bu_StoreClick(vcl::TObject* /*Sender*/) { StoreGroupPreset(project_.audioFaders, *Co_Group); }
 
 void TFo_AMixer::Bu_DeleteClick(vcl::TObject* /*Sender*/) {
-  project_.audioFaders.DeleteGroup(Utf8ToCp932(Co_Group->Text()));
+  project_.audioFaders.DeleteGroup(PresetName(*Co_Group));
 }
 
 void TFo_AMixer::Co_GroupClick(vcl::TObject* /*Sender*/) {
-  project_.audioFaders.RecallGroup(Utf8ToCp932(Co_Group->Text()));
+  project_.audioFaders.RecallGroup(PresetName(*Co_Group));
 }
 
 }  // namespace tw

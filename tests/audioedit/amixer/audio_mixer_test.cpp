@@ -257,6 +257,35 @@ TEST_F(AudioMixer, AFaderIsTakenNearItsThumb) {
   EXPECT_EQ(project.GetATrackVolume(0), 256);
 }
 
+// The group box stores, lists, recalls and deletes groupings under names typed
+// as UTF-8 and kept as code page 932 bytes.
+TEST_F(AudioMixer, TheGroupBoxStoresRecallsAndDeletesGroupingsByName) {
+  for (int t : {0, 1}) project.CreateATrack(t);
+  TFo_AMixer& w = Open();
+  audioFaders.Current().SetGroup(0, 2);
+  w.Co_Group->SetText("弦楽");
+  w.Bu_StoreClick(nullptr);
+  ASSERT_EQ(audioFaders.PresetCount(), 1);
+  EXPECT_EQ(audioFaders.Preset(0).Name().View(), Utf8ToCp932("弦楽"));
+  Tick();
+  ASSERT_EQ(w.Co_Group->Items()->Count(), 1);
+  EXPECT_EQ(w.Co_Group->Items()->Strings(0), "弦楽");
+  EXPECT_EQ(w.Co_Group->Text(), "弦楽");
+  // An empty name stores nothing.
+  w.Co_Group->SetText("");
+  w.Bu_StoreClick(nullptr);
+  EXPECT_EQ(audioFaders.PresetCount(), 1);
+  // Recalled by its name, after the current grouping changed.
+  audioFaders.Current().SetGroup(0, 0);
+  w.Co_Group->SetText("弦楽");
+  w.Co_GroupClick(nullptr);
+  EXPECT_EQ(audioFaders.Current().GetGroup(0), 2);
+  w.Bu_DeleteClick(nullptr);
+  EXPECT_EQ(audioFaders.PresetCount(), 0);
+  Tick();
+  EXPECT_EQ(w.Co_Group->Items()->Count(), 0);
+}
+
 TEST_F(AudioMixer, GroupedFadersMoveTogether) {
   for (int t : {0, 1, 2}) project.CreateATrack(t);
   project.SetATrackVolume(0, 100, 0);
