@@ -13,6 +13,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Keyslide/library/keyslide_editor.h"
+#include "tests/plugins/library_watch.h"
 #include "tests/plugins/modulation_test_support.h"
 #include "tests/plugins/modulation_live.h"
 #include "tests/support/sprite_sheet.h"
@@ -56,23 +57,13 @@ TEST_F(KeyslideEditor, TheWindowMatchesItsPictureOutsideTheText) {
 
 TEST_F(KeyslideEditor, CreatingTheWindowSetsTheFactoryFlagAndWritesNoPresets) {
   EXPECT_TRUE(plug::FactoryPresetsWritten("Keyslide"));
-  std::string section;
-  int presets = -1, left = -1, top = -1;
-  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
-    if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) {
-      section = lib->Section();
-      presets = lib->Li_Recall->Count();
-    }
-    left = dialog->Left();
-    top = dialog->Top();
-    dialog->SetModalResult(vcl::mrCancel);
-  });
+  const test::LibraryWatch library;
   Editor().SetBounds(120, 90, Editor().Width(), Editor().Height());
   MouseDown(&Editor(), E::kLibraryButton.Left + 5, E::kLibraryButton.Top + 5);
-  EXPECT_EQ(section, "Keyslide") << "opened on the press";
-  EXPECT_EQ(presets, 0);
-  EXPECT_EQ(left, Editor().Left());
-  EXPECT_EQ(top, Editor().Top());
+  EXPECT_EQ(library.section(), "Keyslide") << "opened on the press";
+  EXPECT_EQ(library.presets(), 0);
+  EXPECT_EQ(library.left(), Editor().Left());
+  EXPECT_EQ(library.top(), Editor().Top());
   MouseUp(&Editor(), E::kLibraryButton.Left + 5, E::kLibraryButton.Top + 5);
 }
 

@@ -21,6 +21,7 @@
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/reverb/plugin/reverb_editor.h"
 #include "plugins/common/widgets/plugin_widgets.h"
+#include "tests/plugins/library_watch.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/plugins/reverb_live.h"
 #include "tests/plugins/reverb_test_support.h"
@@ -324,23 +325,16 @@ TEST_F(ReverbEditor, LibLightsOnThePressAndOpensTheLibraryOnTheRelease) {
   live.Show();
   TReverbEditor& e = live.Editor();
   e.SetBounds(100, 80, e.Width(), e.Height());
-  std::string section;
-  int left = -1, top = -1;
-  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
-    if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) section = lib->Section();
-    left = dialog->Left();
-    top = dialog->Top();
-    dialog->SetModalResult(vcl::mrCancel);
-  });
+  const tw::test::LibraryWatch library;
   const int x = TReverbEditor::kLibButton.Left + 14, y = TReverbEditor::kLibButton.Top + 14;
   MouseDown(&e, x, y);
   EXPECT_EQ(At(e.Picture(), x - 6, y), At(*e.LitFace(), x - 6, y)) << "lit while pressed";
-  EXPECT_EQ(section, "");
+  EXPECT_EQ(library.section(), "");
   MouseMove(&e, 20, 150);
   MouseUp(&e, 20, 150);  // released anywhere
-  EXPECT_EQ(section, "Vastnook");
-  EXPECT_EQ(left, e.Left());
-  EXPECT_EQ(top, e.Top());
+  EXPECT_EQ(library.section(), "Vastnook");
+  EXPECT_EQ(library.left(), e.Left());
+  EXPECT_EQ(library.top(), e.Top());
   EXPECT_EQ(At(e.Picture(), x - 6, y), At(*e.Face(), x - 6, y));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/shell/plug_module.h"
+#include "tests/plugins/library_watch.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/sprite_sheet.h"
 
@@ -77,22 +78,6 @@ class LiveEditorTest : public ::testing::Test {
   TempHome home;
   TempConfig config;
   std::unique_ptr<LiveModule<M>> live;
-};
-
-// Arms the next modal dialog to be cancelled; section() then names the
-// section of the preset Library that came up ("" while none has).
-class LibraryWatch {
- public:
-  LibraryWatch() {
-    vcl::testkit::WhenModal([this](vcl::TForm* dialog) {
-      if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) section_ = lib->Section();
-      dialog->SetModalResult(vcl::mrCancel);
-    });
-  }
-  const std::string& section() const { return section_; }
-
- private:
-  std::string section_;
 };
 
 // The window as shown matches tests/data/<subfolder><file> outside the text

@@ -13,6 +13,7 @@
 #include "platform/vcl/testkit/testkit.h"
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/effects/Wobbet/library/wobbet_editor.h"
+#include "tests/plugins/library_watch.h"
 #include "tests/plugins/modulation_test_support.h"
 #include "tests/plugins/modulation_live.h"
 #include "tests/support/sprite_sheet.h"
@@ -122,19 +123,12 @@ TEST_F(WobbetEditor, PowerTogglesWithItsLampAndLibOpensTheLibrary) {
   Click(351, 15);  // left of it: nothing
   EXPECT_EQ(State().Power, 1);
 
-  std::string section;
-  int left = -1, top = -1;
-  vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
-    if (auto* lib = dynamic_cast<plug::TFo_PlugLib*>(dialog)) section = lib->Section();
-    left = dialog->Left();
-    top = dialog->Top();
-    dialog->SetModalResult(vcl::mrCancel);
-  });
+  const test::LibraryWatch library;
   Editor().SetBounds(140, 70, Editor().Width(), Editor().Height());
   MouseDown(&Editor(), 370, 30);
-  EXPECT_EQ(section, "Wobbet") << "opened on the press";
-  EXPECT_EQ(left, Editor().Left());
-  EXPECT_EQ(top, Editor().Top());
+  EXPECT_EQ(library.section(), "Wobbet") << "opened on the press";
+  EXPECT_EQ(library.left(), Editor().Left());
+  EXPECT_EQ(library.top(), Editor().Top());
   MouseUp(&Editor(), 370, 30);
   EXPECT_EQ(State().Power, 1);
 }
