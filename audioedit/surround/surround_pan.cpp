@@ -329,21 +329,25 @@ void TFo_SPan::FormPaint(vcl::TObject* /*Sender*/) {
     c.TextOut(x, y, s);
   };
   auto gain = [&](int speaker) { return FormatDB(AmpToDB(Gains[static_cast<size_t>(speaker)])); };
-  text(149, 12, "C", false);
-  if (speakers) text(133, 24, gain(kSpC), false);
-  // Front speakers.
-  {
-    const bool lit = DragMode == 9;
-    const double phi = Values[9] * 90.0 / 256.0 * kDegree;
-    const int sx = RoundHalfEven(128 * std::sin(phi));
-    const int sy = RoundHalfEven(128 * std::cos(phi));
+  // A pair of speakers: two spokes of 128 pixels from the centre, deg degrees
+  // either side of straight up; the offset of the right one's label.
+  auto spokes = [&](double deg, bool lit) {
+    const int sx = RoundHalfEven(128 * std::sin(deg * kDegree));
+    const int sy = RoundHalfEven(128 * std::cos(deg * kDegree));
     c.Pen()->SetColor(lit ? kSPanHighlight : kSPanLines);
     c.MoveTo(kSPanCentre, kSPanCentre);
     c.LineTo(kSPanCentre + sx, kSPanCentre - sy);
     c.MoveTo(kSPanCentre, kSPanCentre);
     c.LineTo(kSPanCentre - sx, kSPanCentre - sy);
-    const int x = sx * 134 / 128;
-    const int y = -sy * 134 / 128;
+    return vcl::Point(sx * 134 / 128, -sy * 134 / 128);
+  };
+  text(149, 12, "C", false);
+  if (speakers) text(133, 24, gain(kSpC), false);
+  // Front speakers.
+  {
+    const bool lit = DragMode == 9;
+    const vcl::TPoint at = spokes(Values[9] * 90.0 / 256.0, lit);
+    const int x = at.X, y = at.Y;
     text(149 + x, 147 + y, "R", lit);
     if (speakers) text(117 + x, 159 + y, gain(kSpR), lit);
     text(149 - x, 147 + y, "L", lit);
@@ -352,16 +356,8 @@ void TFo_SPan::FormPaint(vcl::TObject* /*Sender*/) {
   // Rear speakers.
   if (speakers) {
     const bool lit = DragMode == 10;
-    const double rho = Values[10] * 90.0 / 256.0;
-    const int sx = RoundHalfEven(128 * std::sin((180.0 - rho) * kDegree));
-    const int sy = RoundHalfEven(128 * std::cos((180.0 - rho) * kDegree));
-    c.Pen()->SetColor(lit ? kSPanHighlight : kSPanLines);
-    c.MoveTo(kSPanCentre, kSPanCentre);
-    c.LineTo(kSPanCentre + sx, kSPanCentre - sy);
-    c.MoveTo(kSPanCentre, kSPanCentre);
-    c.LineTo(kSPanCentre - sx, kSPanCentre - sy);
-    const int x = sx * 134 / 128;
-    const int y = -sy * 134 / 128;
+    const vcl::TPoint at = spokes(180.0 - Values[10] * 90.0 / 256.0, lit);
+    const int x = at.X, y = at.Y;
     text(145 + x, 147 + y, "SR", lit);
     text(117 + x, 135 + y, gain(kSpSR), lit);
     text(145 - x, 147 + y, "SL", lit);

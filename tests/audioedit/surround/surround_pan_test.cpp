@@ -134,6 +134,38 @@ TEST_F(SurroundPan, ShowsTheTrackInItsLayout) {
   EXPECT_EQ(six.FaderLabel(10), "SCDiv");
 }
 
+// The speaker pairs' spokes run 128 pixels from the centre (153, 153): the
+// front pair at the front angle either side of straight up, the rear pair at
+// the rear angle either side of straight down.
+TEST_F(SurroundPan, TheSpeakerSpokesStandAtTheFrontAndRearAngles) {
+  project.SetATrackParam(2, 1, 0, 0);   // the position at the centre
+  project.SetATrackParam(2, 2, 45, 0);  // front
+  project.SetATrackParam(2, 3, 45, 0);  // rear
+  TFo_SPan& w = Open(2);
+  constexpr uint32_t kLines = 0x0060C0;
+  vcl::TBitmap shot;
+  auto line = [&](int x, int y) { return (shot.ScanLine(y)[x] & 0xFFFFFFu) == kLines; };
+  // A spoke crosses row y within x0 .. x1.
+  auto crosses = [&](int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x)
+      if (line(x, y)) return true;
+    return false;
+  };
+  ASSERT_TRUE(tk::Grab(&w, shot));
+  for (const vcl::TPoint p : {vcl::Point(193, 113), vcl::Point(113, 113), vcl::Point(193, 193), vcl::Point(113, 193)})
+    EXPECT_TRUE(line(p.X, p.Y)) << p.X << "," << p.Y;
+  // The front pair at 22.5 degrees ends at (+-49, -118): 59 rows up it
+  // stands 24.5 pixels out, where the 45 degree spoke stood 59 out.
+  w.Values[9] = 64;
+  w.Invalidate();
+  tk::ProcessEvents();
+  ASSERT_TRUE(tk::Grab(&w, shot));
+  EXPECT_TRUE(crosses(94, 153 + 23, 153 + 26));
+  EXPECT_TRUE(crosses(94, 153 - 26, 153 - 23));
+  EXPECT_FALSE(crosses(94, 153 + 57, 153 + 61));
+  EXPECT_TRUE(line(193, 193)) << "the rear pair stays";
+}
+
 TEST_F(SurroundPan, AnAbsentTrackGetsTheGainsOfThePositionItShows) {
   for (int mode : {1, 2}) {
     project.SetSurroundMode(mode);
