@@ -115,21 +115,13 @@ void BM_KeyslideVsSoxPitch700(benchmark::State& state) {
   std::vector<float> prime(2 * kBlock, 0.0f);
   RunKeyslide(k, prime);
   bench::ResetAllocations();
-  double ours = 0.0, theirs = 0.0;
-  for (auto _ : state) {
-    std::vector<float> data = noise;
-    ours += RunKeyslide(k, data);
-    const double s = sox.EffectSeconds("pitch 700");
-    if (s <= 0.0) {
-      state.SkipWithError("sox failed");
-      return;
-    }
-    theirs += s;
-  }
-  const double audio = kSeconds * static_cast<double>(state.iterations());
-  Report(state, ours, audio);
-  state.counters["sox core%"] = 100.0 * theirs / audio;
-  state.counters["ratio"] = ours / theirs;
+  bench::RaceSox(
+      state, sox, "pitch 700", kSeconds,
+      [&] {
+        std::vector<float> data = noise;
+        return RunKeyslide(k, data);
+      },
+      Report);
 }
 BENCHMARK(BM_KeyslideVsSoxPitch700)->Unit(benchmark::kMillisecond)->Iterations(3);
 

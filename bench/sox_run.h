@@ -7,6 +7,8 @@
 // either way), the better of three runs each. The files go to a fresh
 // temporary folder that is removed with the object.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,5 +69,28 @@ class TSoxRun {
   int channels_;
   std::string folder_;
 };
+
+// Each iteration runs ours (our effect over the samples, giving its CPU
+// seconds) and sox with the effects over the same samples, audioSeconds of
+// audio each. report(state, our seconds, audio seconds) sets our counters;
+// "sox core%" is sox's share of one core and "ratio" ours to sox's.
+template <class Ours, class Report>
+void RaceSox(benchmark::State& state, const TSoxRun& sox, const std::string& effects, double audioSeconds, Ours ours,
+             Report report) {
+  double our = 0.0, their = 0.0;
+  for (auto _ : state) {
+    our += ours();
+    const double s = sox.EffectSeconds(effects);
+    if (s <= 0.0) {
+      state.SkipWithError("sox failed");
+      return;
+    }
+    their += s;
+  }
+  const double audio = audioSeconds * static_cast<double>(state.iterations());
+  report(state, our, audio);
+  state.counters["sox core%"] = 100.0 * their / audio;
+  state.counters["ratio"] = our / their;
+}
 
 }  // namespace bench

@@ -116,21 +116,13 @@ void CompareWithSox(benchmark::State& state, const bench::TSoxRun& sox, M& m, B&
   }
   Prime(m);
   m.EntrySetData(&block, sizeof block);
-  double ours = 0.0, theirs = 0.0;
-  for (auto _ : state) {
-    std::vector<float> data = Noise(kFrames);
-    ours += RunBlocks(m, data);
-    const double s = sox.EffectSeconds(effects);
-    if (s <= 0.0) {
-      state.SkipWithError("sox failed");
-      return;
-    }
-    theirs += s;
-  }
-  const double audio = kSeconds * static_cast<double>(state.iterations());
-  Report(state, ours, audio);
-  state.counters["sox core%"] = 100.0 * theirs / audio;
-  state.counters["ratio"] = ours / theirs;
+  bench::RaceSox(
+      state, sox, effects, kSeconds,
+      [&] {
+        std::vector<float> data = Noise(kFrames);
+        return RunBlocks(m, data);
+      },
+      Report);
 }
 
 // ---- FFT ----------------------------------------------------------------------
