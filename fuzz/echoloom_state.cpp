@@ -2,34 +2,27 @@
 // 288 bytes are the block (zeros where the input is shorter), the next byte
 // picks 1 to 16 channels; the block is checked, the loop laid out, and three
 // blocks of seeded noise run, which must come out finite.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "fuzz/effect_state_fuzz.h"
 #include "plugins/effects/Echoloom/dsp/echoloom_dsp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tw::echoloom;
-  TTapDelayParams p;
-  std::memset(&p, 0, sizeof p);
-  std::memcpy(&p, data, size < sizeof p ? size : sizeof p);
+  TTapDelayParams p = fuzzfx::BlockOf<TTapDelayParams>(data, size);
   CheckTapDelayParams(p);
-  const int channels = 1 + (size > sizeof p ? data[sizeof p] : 1) % kMaxChannels;
+  const int channels = 1 + fuzzfx::ByteAt(data, size, sizeof p, 1) % kMaxChannels;
   static TEcholoomDsp dsp;  // the loop's memory is kept from one input to the next
   if (!dsp.Recalculate(p, 8000, channels, true)) std::abort();
   std::vector<float> buf(static_cast<size_t>(channels) * 64);
-  uint32_t seed = 12345;
+  fuzzfx::Noise noise;
   for (int block = 0; block < 3; ++block) {
-    for (float& v : buf) {
-      seed = seed * 1664525u + 1013904223u;
-      v = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
-    }
+    noise.Fill(buf);
     dsp.Process(buf.data(), channels, 64);
-    for (float v : buf)
-      if (!std::isfinite(v)) std::abort();
+    if (!fuzzfx::AllFinite(buf)) std::abort();
   }
   return 0;
 }

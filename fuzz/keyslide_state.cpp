@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/effect_state_fuzz.h"
 #include "plugins/effects/Keyslide/library/keyslide_module.h"
 
 namespace {
@@ -31,18 +32,13 @@ bool Unit(float v) { return v >= 0.0f && v <= 1.0f; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  const int rate = 1 + static_cast<int>((data[0] | data[1] << 8 | data[2] << 16) % 384000);
-  TPitchShiftParams block{};
-  std::memcpy(&block, data + 3, std::min(size - 3, sizeof block));
-  uint32_t seed = 1;
-  for (size_t i = 3 + sizeof block; i < size; ++i) seed = seed * 31u + data[i];
+  fuzzfx::RateBlockSeed<TPitchShiftParams> input(data, size);
+  const int rate = input.rate;
+  TPitchShiftParams& block = input.block;
 
   Headless m;
   m.StartUp(nullptr, nullptr);
-  const int32_t changed = m.EntryGetPlugChanged();
-  std::vector<uint8_t> whole(data, data + size);
-  m.EntrySetData(whole.data(), static_cast<int32_t>(whole.size()));
-  if (m.EntryGetPlugChanged() != changed + (size == sizeof block ? 1 : 0)) std::abort();
+  if (!fuzzfx::SetDataTakesOnlyABlock(m, data, size, sizeof block)) std::abort();
   m.EntrySetData(&block, sizeof block);
   const TPitchShiftParams& s = m.State;
   if (!Unit(s.Key) || !Unit(s.Fine) || !Unit(s.Quality) || !Unit(s.XFade)) std::abort();
@@ -50,11 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   constexpr int kFrames = 700;
   std::vector<float> buffer(3 * kFrames);
+  fuzzfx::Noise noise(input.seed);
   for (const int channels : {1, 2, 3, 2, 1}) {
-    for (float& v : buffer) {
-      seed = seed * 1664525u + 1013904223u;
-      v = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
-    }
+    noise.Fill(buffer);
     const std::vector<float> in = buffer;
     m.EntryPostWaveData(buffer.data(), rate, channels, kFrames);
     if (channels == 3 && buffer != in) std::abort();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/effect_state_fuzz.h"
 #include "plugins/effects/Wobbet/library/wobbet_module.h"
 
 namespace {
@@ -29,20 +30,15 @@ uint32_t CountingSeed(void* context) { return (*static_cast<uint32_t*>(context))
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  const int rate = 1 + static_cast<int>((data[0] | data[1] << 8 | data[2] << 16) % 384000);
-  TTremoloVibratoParams block{};
-  std::memcpy(&block, data + 3, std::min(size - 3, sizeof block));
-  uint32_t seed = 1;
-  for (size_t i = 3 + sizeof block; i < size; ++i) seed = seed * 31u + data[i];
+  fuzzfx::RateBlockSeed<TTremoloVibratoParams> input(data, size);
+  const int rate = input.rate;
+  TTremoloVibratoParams& block = input.block;
 
   Headless m;
-  uint32_t seeds = seed;
+  uint32_t seeds = input.seed;
   m.Dsp().SetSeedSource(CountingSeed, &seeds);
   m.StartUp(nullptr, nullptr);
-  const int32_t changed = m.EntryGetPlugChanged();
-  std::vector<uint8_t> whole(data, data + size);
-  m.EntrySetData(whole.data(), static_cast<int32_t>(whole.size()));
-  if (m.EntryGetPlugChanged() != changed + (size == sizeof block ? 1 : 0)) std::abort();
+  if (!fuzzfx::SetDataTakesOnlyABlock(m, data, size, sizeof block)) std::abort();
   m.EntrySetData(&block, sizeof block);
   for (int i = 0; i < tw::wobbet::kKnobCount; ++i) {
     const float v = m.State.Knob(i);
@@ -53,12 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<float>> chans(8, std::vector<float>(kFrames));
   float* ptr[8];
   for (int c = 0; c < 8; ++c) ptr[c] = chans[c].data();
-  auto fill = [&](std::vector<float>& v) {
-    for (float& x : v) {
-      seed = seed * 1664525u + 1013904223u;
-      x = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
-    }
-  };
+  fuzzfx::Noise noise(input.seed);
+  auto fill = [&](std::vector<float>& v) { noise.Fill(v); };
   for (int n = 1; n <= 8; ++n) {
     for (auto& c : chans) fill(c);
     const auto in = chans;
