@@ -200,6 +200,10 @@ void TFo_NoteC::EditChange() {
 void TFo_NoteC::Apply() {
   Trial.TakeBack();
   Song& song = seq_.song;
+  // The change operations store no undo step for a song without events. A
+  // trial stands only when it stored one: taking back a trial that stored
+  // none would undo the edit made before the dialog opened.
+  const int32_t undoBefore = song.Edits.UndoIndex;
   const bool channelAdd = !Ra_SetCh->Checked();
   const int scope = Tag();
   if (PC_EC->ActivePage() == TS_Ctrl) {
@@ -223,7 +227,7 @@ void TFo_NoteC::Apply() {
     values[kNoteRow] = RowMode[kNoteRow][kAdd]->Checked() ? NoteNO2.Value() : Notes.Note(0);
     ChangeNotes(song, scope, modes, values, percents);
   }
-  Trial.Applied = true;
+  Trial.Applied = song.Edits.UndoIndex != undoBefore;
 }
 
 void TFo_NoteC::Bu_OKClick(vcl::TObject* /*Sender*/) {

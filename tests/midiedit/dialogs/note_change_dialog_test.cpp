@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/edit/edit_operations.h"
 #include "midiedit/dialogs/note_change_dialog.h"
 #include "shell/main/ui_captions.h"
 #include "tests/midiedit/dialogs/edit_dialog_fixture.h"
@@ -138,6 +139,41 @@ TEST_F(NoteChangeDialog, ControlPageConvertsAndClampsAndTheChannelFollowsEverywh
   });
   EXPECT_EQ(Channels(), (Ints{2, 2, 2, 2}));
   EXPECT_EQ(GetLastUndoCode(song()), 27);  // conversion of tracks
+}
+
+// On a song without events the changes store no undo step: neither a change
+// in the dialog nor Cancel may then take back the edit made before it opened
+// (here the deletion that emptied the song), on either page.
+TEST_F(NoteChangeDialog, OnASongWithoutEventsTheEditBeforeItStaysDone) {
+  for (int i = 0; i < song().GetEventCount(); ++i) song().SetEventSelected(i, 1);
+  DeleteSelectedEvents(song());
+  ASSERT_EQ(song().GetEventCount(), 0);
+  const int undoBefore = GetUndoCount(song());
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    Run(0, [page](TFo_NoteC* d) {
+      tk::ClickTab(d->PC_EC, page);
+      Type(page == 0 ? d->NoteNO2.Ed : d->Val.Ed, "3");
+      Type(page == 0 ? d->NoteNO2.Ed : d->Val.Ed, "5");
+      EXPECT_EQ(song().GetEventCount(), 0);
+      tk::Click(d->Bu_Cancel);
+    });
+    EXPECT_EQ(song().GetEventCount(), 0);
+    EXPECT_EQ(GetUndoCount(song()), undoBefore);
+    EXPECT_EQ(GetLastUndoCode(song()), undo_code::kEvents + undo_code::kDelete);
+  }
+  // OK keeps the song as it is as well.
+  EXPECT_EQ(Run(0, [](TFo_NoteC* d) { tk::Click(d->Bu_OK); }), vcl::mrOk);
+  EXPECT_EQ(song().GetEventCount(), 0);
+  // With events again, Cancel takes the trial back as before.
+  UndoRedo(song(), false);
+  ASSERT_EQ(Keys(), (Ints{60, 64, 67}));
+  Run(0, [](TFo_NoteC* d) {
+    Type(d->NoteNO2.Ed, "3");
+    EXPECT_EQ(Keys(), (Ints{63, 67, 70}));
+    tk::Click(d->Bu_Cancel);
+  });
+  EXPECT_EQ(Keys(), (Ints{60, 64, 67}));
 }
 
 TEST_F(NoteChangeDialog, TheDoMenuOpensItOnTheEditTarget) {
