@@ -14,10 +14,10 @@
 //   - the offline mix-down from the song's start and from a located position
 //     (near a region's edge, where the crossfades of abutting regions run):
 //     from that position on, the two agree;
-//   - the song played with a loop on the virtual wave device by the
-//     program's clocks and services: up to the loop's end it is the whole
-//     mix-down, and every turn plays the mix-down located at the loop's
-//     start.
+//   - the song played with a loop by the program's clocks and services, on
+//     the virtual wave device (the time moved by hand) and on the JACK
+//     server: up to the loop's end it is the whole mix-down, and every turn
+//     plays the mix-down located at the loop's start.
 // Only what a jump cannot bring back is left out of the projects of the last
 // two: notes held across the position, the echoes of effects, and automation
 // points before it (a locate applies the value a point is heading for at
@@ -31,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -315,6 +318,16 @@ std::string Differ(const Mix& a, size_t aAt, const Mix& b, size_t bAt, size_t fr
   return "";
 }
 
+// The loop from tick 960 to 2400 (0.5 s to 1.25 s).
+constexpr int kLoopStart = 960, kLoopEnd = 2400;
+
+void SetLoop(Transport& tr) {
+  tr.SetLocator(kLoopStartLocator, kLoopStart);
+  tr.SetLocator(kLoopEndLocator, kLoopEnd);
+  tr.SetLoopStartIndex(kLoopStartLocator);
+  tr.SetLoopEndIndex(kLoopEndLocator);
+}
+
 // Seeds: the committed ones, or TW_MIX_FIRST (1)..TW_MIX_SEEDS.
 std::vector<uint32_t> Seeds(std::vector<uint32_t> committed) {
   const char* n = std::getenv("TW_MIX_SEEDS");
@@ -339,30 +352,36 @@ Mix RenderOffline(uint32_t seed, const Options& o, int locateTick = 0, std::stri
   return MixDown(w);
 }
 
-// The engine on the JACK server through the ASIO bridge, `period` frames a pass,
-// started at the song's start; what a client of the server captured of
-// output 0 once the song has played out.
-Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int period) {
+// The engine on the JACK server through the ASIO bridge, `period` frames a
+// pass; what a client of the server captured of output 0, `frames` frames
+// from before the start. Without a loop the engine starts at the song's start
+// by itself. With the loop the transport plays the song, the MIDI clock (on
+// the program's time, moved by a millisecond every millisecond: the driver's
+// position corrects it) and the mix service on threads of their own.
+Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int period, bool loop, size_t frames) {
   Mix m;
-  JackAudioClient capture("twmixcapture", 2, 0, static_cast<size_t>(kMixFrames + kMixRate));
-  if (!capture.Activate()) {
-    ADD_FAILURE() << "capture client";
-    return m;
-  }
-  if (capture.SetBufferSize(static_cast<uint32_t>(period)) != 0) {
-    ADD_FAILURE() << "the server's period " << period;
+  JackAudioClient capture("twmixcapture", 2, 0, frames);
+  if (!capture.Activate() || capture.SetBufferSize(static_cast<uint32_t>(period)) != 0) {
+    ADD_FAILURE() << "capture client, period " << period;
     return m;
   }
   auto world = std::make_unique<AsioWorld>(server);
   AsioWorld& w = *world;
   BuiltInEffects effects(w);
   MakeProject(w, seed, o);
+  if (loop) SetLoop(w.sequencer.transport);
   if (!w.OpenForDriver(period)) {
     ADD_FAILURE() << "open for " << period << " frames: " << w.host.LastError();
     return m;
   }
-  // The song and half a second for the start.
-  const int32_t dropouts = w.PlayCaptured(capture, static_cast<size_t>(kMixFrames + kMixRate / 2));
+  int32_t dropouts = 0;
+  if (loop) {
+    w.StartServices(true);
+    dropouts = w.PlayCaptured(capture, frames, [&] { w.sequencer.transport.SetPlaying(true); });
+    w.StopServices();
+  } else {
+    dropouts = w.PlayCaptured(capture, frames);
+  }
   EXPECT_EQ(dropouts, 0) << "-1: not connected or not captured";
   m.left = capture.Captured(0);
   m.right = capture.Captured(1);
@@ -392,7 +411,8 @@ TEST(MixAgreementJack, TheOfflineMixDownEqualsTheEngineOnJack) {
       std::string says;
       const Mix offline = RenderOffline(seed, {}, 0, &says);
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << c.period << " frames\n" << says);
-      const Mix live = RenderOnJack(server.Name(), seed, {}, c.period);
+      // The song and half a second for the start.
+      const Mix live = RenderOnJack(server.Name(), seed, {}, c.period, false, kMixFrames + kMixRate / 2);
       EXPECT_TRUE(AllFinite(offline));
       EXPECT_TRUE(AllFinite(live));
       const size_t a = FirstSound(offline);
@@ -458,13 +478,10 @@ Mix ReadWav24(const std::string& path) {
 
 // The song played on the virtual wave device (24 bits, 2048 frames a
 // buffer, four buffers) by the program's clocks and services, moved by hand,
-// with the loop from tick 960 to 2400 (0.5 s to 1.25 s) for five seconds;
-// what the device played. The device plays what the engine mixed ahead of
-// the clock (the ring, 0.17 s) past the loop's end before the turn, then
-// the buffers mixed while the read-ahead fills again after the jump, which
-// hold silence.
-constexpr int kLoopStart = 960, kLoopEnd = 2400;
-
+// with the loop for five seconds; what the device played. The device plays
+// what the engine mixed ahead of the clock (the ring, 0.17 s) past the loop's
+// end before the turn, then the buffers mixed while the read-ahead fills
+// again after the jump, which hold silence.
 Mix PlayLooped(uint32_t seed, const Options& o) {
   auto world = std::make_unique<EngineWorld>();
   EngineWorld& w = *world;
@@ -473,10 +490,7 @@ Mix PlayLooped(uint32_t seed, const Options& o) {
   const std::string path = w.home.File("played.wav");
   SetVirtualWaveOutCapture(0, path);
   Transport& tr = w.sequencer.transport;
-  tr.SetLocator(kLoopStartLocator, kLoopStart);
-  tr.SetLocator(kLoopEndLocator, kLoopEnd);
-  tr.SetLoopStartIndex(kLoopStartLocator);
-  tr.SetLoopEndIndex(kLoopEndLocator);
+  SetLoop(tr);
   w.engine.APlayInitialize();
   w.RunFor(20);
   tr.SetPlaying(true);
@@ -521,39 +535,65 @@ std::string GoesOnThenSilence(const Mix& played, size_t from, size_t to, const M
   return "";
 }
 
+// Nothing that a jump keeps from before it in the looped projects: no held
+// notes, no echoes, no automation (its values stay in the tracks).
+constexpr Options kLoopOptions{.synth = false, .effects = false, .automationFrom = kSongTime};
+constexpr size_t kLoopFrames = static_cast<size_t>(kLoopEnd - kLoopStart) * 625 / 120 * kMixRate / 10000;
+constexpr size_t kLoopEndFrame = static_cast<size_t>(kLoopEnd) * 625 / 120 * kMixRate / 10000;
+
+// What played of a looped song: the whole mix-down up to the loop's end,
+// then turns of the mix-down located at the loop's start, each after what
+// was mixed ahead and silence. Checks each stretch; the whole turns seen.
+int CheckTurns(const Mix& played, const Mix& whole, const Mix& fromStart) {
+  EXPECT_TRUE(AllFinite(played));
+  const Mix* want = &whole;
+  size_t at = Find(played, 0, whole, 0, kLoopEndFrame);
+  size_t length = kLoopEndFrame;
+  if (at >= played.left.size()) {
+    ADD_FAILURE() << "the song from its start is not there";
+    return 0;
+  }
+  int turns = 0;
+  for (;;) {
+    EXPECT_EQ(Differ(*want, 0, played, at, length, kWithin), "") << "after " << turns << " turns";
+    const size_t next = Find(played, at + length, fromStart, 0, kLoopFrames);
+    if (next + kLoopFrames > played.left.size()) return turns;
+    EXPECT_EQ(GoesOnThenSilence(played, at + length, next, *want, length), "") << "before turn " << turns + 1;
+    ++turns;
+    want = &fromStart;
+    at = next;
+    length = kLoopFrames;
+  }
+}
+
+// The two mix-downs of a looped seed's project; false when it is silent
+// before the loop's end or in the loop (it would show nothing).
+bool LoopReferences(uint32_t seed, Mix& whole, Mix& fromStart, std::string& says) {
+  whole = RenderOffline(seed, kLoopOptions, 0, &says);
+  fromStart = RenderOffline(seed, kLoopOptions, kLoopStart);
+  return FirstSound(whole) < kLoopEndFrame && FirstSound(fromStart) < kLoopFrames;
+}
+
 TEST(MixAgreement, EveryTurnOfALoopPlaysTheLoopAsALocateToItsStart) {
-  // Nothing that a jump keeps from before it: no held notes, no echoes, no
-  // automation (its values stay in the tracks).
-  const Options o{.synth = false, .effects = false, .automationFrom = kSongTime};
-  const size_t loopFrames = static_cast<size_t>(kLoopEnd - kLoopStart) * 625 / 120 * kMixRate / 10000;
-  const size_t endFrame = static_cast<size_t>(kLoopEnd) * 625 / 120 * kMixRate / 10000;
   for (uint32_t seed : Seeds({13, 17})) {
+    Mix whole, fromStart;
     std::string says;
-    const Mix whole = RenderOffline(seed, o, 0, &says);
-    const Mix fromStart = RenderOffline(seed, o, kLoopStart);
-    // (A project silent before the loop's end or in the loop shows nothing.)
-    if (FirstSound(whole) >= endFrame || FirstSound(fromStart) >= loopFrames) continue;
-    const Mix played = PlayLooped(seed, o);
+    if (!LoopReferences(seed, whole, fromStart, says)) continue;
     SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << says);
-    EXPECT_TRUE(AllFinite(played));
-    // Each stretch: the reference it follows, where it was found and how
-    // long it must agree.
-    const Mix* want = &whole;
-    size_t at = Find(played, 0, whole, 0, endFrame);
-    size_t length = endFrame;
-    ASSERT_LT(at, played.left.size()) << "the song from its start";
-    int turns = 0;
-    for (;;) {
-      EXPECT_EQ(Differ(*want, 0, played, at, length, kWithin), "") << "after " << turns << " turns";
-      const size_t next = Find(played, at + length, fromStart, 0, loopFrames);
-      if (next + loopFrames > played.left.size()) break;
-      EXPECT_EQ(GoesOnThenSilence(played, at + length, next, *want, length), "") << "before turn " << turns + 1;
-      ++turns;
-      want = &fromStart;
-      at = next;
-      length = loopFrames;
-    }
-    EXPECT_GE(turns, 3) << "three turns in five seconds";
+    EXPECT_GE(CheckTurns(PlayLooped(seed, kLoopOptions), whole, fromStart), 3) << "three turns in five seconds";
+  }
+}
+
+TEST(MixAgreementJack, EveryTurnOfALoopOnJackPlaysTheLoopAsALocateToItsStart) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  for (uint32_t seed : Seeds({17})) {
+    Mix whole, fromStart;
+    std::string says;
+    if (!LoopReferences(seed, whole, fromStart, says)) continue;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << says);
+    const Mix played = RenderOnJack(server.Name(), seed, kLoopOptions, JackServer::kPeriod, true, 3 * kMixRate);
+    EXPECT_GE(CheckTurns(played, whole, fromStart), 2) << "two turns in three seconds";
   }
 }
 

@@ -170,21 +170,7 @@ TEST(AsioPlaybackJack, AChangeOfTheServersPeriodReopensTheEngineAtTheClocksReque
   AsioWorld& w = *world;
   MakeSong(w);
   ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
-  // The MIDI clock and the mix service, on threads of their own as in the
-  // program; this thread is the user-interface thread.
-  std::atomic<bool> stop{false};
-  std::thread clock([&] {
-    while (!stop.load()) {
-      w.sequencer.clock.MidiClockTick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  std::thread mix([&] {
-    while (!stop.load()) {
-      w.engine.ServiceAudioMix();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  w.StartServices();
   w.sequencer.transport.SetPlaying(true);
   const bool played = JackTestClient::WaitFor(
       [&] { return w.shared.AEngineState.load() == kEngineRunning && w.shared.APlayPos.load() > 2000; });
@@ -203,9 +189,7 @@ TEST(AsioPlaybackJack, AChangeOfTheServersPeriodReopensTheEngineAtTheClocksReque
     return w.shared.EngineBufSamples.load() == 1024 && w.shared.AEngineState.load() == kEngineRunning &&
            w.shared.APlayPos.load() > held + 2000;
   });
-  stop.store(true);
-  clock.join();
-  mix.join();
+  w.StopServices();
   ASSERT_TRUE(played);
   ASSERT_TRUE(changed);
   ASSERT_TRUE(waited);

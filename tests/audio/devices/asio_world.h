@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,6 +60,7 @@ struct AsioWorld : EngineWorld {
     });
   }
   ~AsioWorld() {
+    StopServices();
     if (shared.AEngineState.load() > kEngineOpen) {
       engine.APlayBeginStop();
       engine.APlayEndStop();
@@ -80,18 +82,22 @@ struct AsioWorld : EngineWorld {
     engine.APlayInitialize();
     return host.Running() && shared.EngineBufSamples.load() == 2 * period;
   }
-  // Plays the song from its position with outputs 0 and 1 of the driver
-  // connected to capture's first two inputs, until capture holds `frames`
-  // frames from before the start; the most drop-outs counted meanwhile, -1
-  // when the connections or the capture failed.
-  int32_t PlayCaptured(JackAudioClient& capture, size_t frames) {
+  // Plays the song from its position (by start; else the engine starts by
+  // itself) with outputs 0 and 1 of the driver connected to capture's first
+  // two inputs, until capture holds `frames` frames from before the start;
+  // the most drop-outs counted meanwhile, -1 when the connections or the
+  // capture failed.
+  int32_t PlayCaptured(JackAudioClient& capture, size_t frames, const std::function<void()>& start = {}) {
     if (!capture.Connect("tonwerk-asio:out_1", capture.InPort(0)) ||
         !capture.Connect("tonwerk-asio:out_2", capture.InPort(1)))
       return -1;
     const uint64_t cycles = capture.Cycles();
     if (!JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; })) return -1;
     capture.StartCapture();
-    engine.APlayStandby1();
+    if (start)
+      start();
+    else
+      engine.APlayStandby1();
     int32_t dropouts = 0;
     const bool captured = JackTestClient::WaitFor(
         [&] {
@@ -101,10 +107,37 @@ struct AsioWorld : EngineWorld {
         60000);
     return captured ? dropouts : -1;
   }
+  // The MIDI clock and the mix service on threads of their own, as in the
+  // program (the test's thread is the user-interface thread), until
+  // StopServices. With moveTime the clock moves the program's time on by a
+  // millisecond at every step (the driver's position corrects the rest).
+  void StartServices(bool moveTime = false) {
+    services.store(true);
+    clockThread = std::thread([this, moveTime] {
+      while (services.load()) {
+        if (moveTime) clock.Advance(1);
+        sequencer.clock.MidiClockTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    mixThread = std::thread([this] {
+      while (services.load()) {
+        engine.ServiceAudioMix();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void StopServices() {
+    services.store(false);
+    if (clockThread.joinable()) clockThread.join();
+    if (mixThread.joinable()) mixThread.join();
+  }
   AsioHost host;
   AsioEngineSide side{host};
   std::atomic<bool> stop{false};
   std::thread files;
+  std::atomic<bool> services{false};
+  std::thread clockThread, mixThread;
 };
 
 }  // namespace tw::test
