@@ -60,6 +60,24 @@ void BM_InsertEventIntoMillionEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertEventIntoMillionEvents)->Unit(benchmark::kMicrosecond);
 
+// The event list's edit of one note in a song of a million events: the
+// change and the commit, which compares the song's conductor events (found on
+// any track) with those the maps were built from.
+void BM_EditEventInMillionEvents(benchmark::State& state) {
+  Song song;
+  song.InsertEvents(RandomEvents(1000000, 2), false);
+  song.CommitSongChanges();
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> index(0, song.GetEventCount() - 1), gate(1, 960);
+  for (auto _ : state) {
+    const int i = index(rng);
+    const EventPack e = *song.GetEvent(i);
+    benchmark::DoNotOptimize(song.SetEventData(i, e.Track, e.Tick, gate(rng), 0, e.Message, 0, false));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditEventInMillionEvents)->Unit(benchmark::kMicrosecond);
+
 // A song with a tempo change every 96 ticks: 10,000 entries in the map.
 Song& LongTempoMapSong() {
   static Song* song = [] {

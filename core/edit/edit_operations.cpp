@@ -220,8 +220,10 @@ void KindMask(int kind, int note, uint32_t& mask, uint32_t& value) {
   }
 }
 
-// Tempo events only on the tempo track: the maps are rebuilt when its data
-// moves, so tempo events elsewhere would leave them stale.
+// Tempo events are created only on the tempo track (Part 1.123: kind 131,
+// "creation only, on the tempo track"), nothing on the meter and key tracks.
+// (The maps would follow a tempo event elsewhere as well: the commit reads
+// conductor events on any track.)
 bool CreatesOn(int track, int kind) {
   return track >= 0 && track < kTrackSlots && track != kMeterTrack && track != kKeyTrack && kind >= 0 &&
          kind <= kKindTempo && (kind != kKindTempo || track == kTempoTrack);

@@ -276,38 +276,39 @@ void MidiOutput::PlayEvent(int index, bool send, bool backward) {
     return;
   }
 
-  const uint32_t meta = (msg >> 8) & 0xFFFF;
+  // Meta events: the conductor rule (ConductorKindOf) tells tempo, meter and
+  // key, on whatever track they lie, as the maps and the chase tell them.
+  const ConductorKind kind = ConductorKindOf(msg);
   auto advanceToEvent = [&] { song.AdvancePosition(int64_t{e.Tick} - song.GetSongPosition()); };
   auto atMeasureStart = [&] { return song.BeatCounter() == 0 && song.BeatTickCounter() == 0; };
-  // The Gate of the nearest earlier event of track that passes test, or fallback.
-  auto earlier = [&](int track, auto test, int32_t fallback) {
+  // The Gate of the nearest earlier conductor event of kind that passes
+  // test, or fallback.
+  auto earlier = [&](auto test, int32_t fallback) {
     for (int i = index - 1; i >= 0; --i) {
       const EventPack* x = song.GetEvent(i);
-      if (x->Track == track && test(*x)) return x->Gate;
+      if (ConductorKindOf(x->Message) == kind && test(*x)) return x->Gate;
     }
     return fallback;
   };
 
-  if (meta == (kKeyMessage >> 8)) {
+  if (kind == ConductorKind::Key) {
     advanceToEvent();
     if (!backward) {
       if (atMeasureStart()) song.ApplyKeyEvent(e.Gate);
       return;
     }
     song.ApplyKeyEvent(earlier(
-        kKeyTrack,
         [&](const EventPack& x) {
           int measure = 0, beat = 0, tickInBeat = 0;
           song.TickToMBT(x.Tick, measure, beat, tickInBeat);
           return beat == 1 && tickInBeat == 0;
         },
         kNewSongKey));
-  } else if (meta == (kTempoMessage >> 8)) {
+  } else if (kind == ConductorKind::Tempo) {
     if (song.GetTrackMute(kTempoTrack)) return;
     advanceToEvent();
-    song.ApplyTempoEvent(backward ? earlier(kTempoTrack, [](const EventPack&) { return true; }, kNewSongTempo)
-                                  : e.Gate);
-  } else if (meta == (kMeterMessage >> 8)) {
+    song.ApplyTempoEvent(backward ? earlier([](const EventPack&) { return true; }, kNewSongTempo) : e.Gate);
+  } else if (kind == ConductorKind::Meter) {
     if (song.GetTrackMute(kMeterTrack)) return;
     advanceToEvent();
     if (!backward) {

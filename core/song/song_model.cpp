@@ -118,6 +118,7 @@ void Song::ClearForStartUp() {
   PlayEventIndex.store(0);
   tempoMap_.Clear();
   meterMap_.Clear();
+  conductorEvents_.clear();
 }
 
 // The three tracks as CreateTrack makes them, published and committed once.
@@ -447,7 +448,7 @@ int Song::InsertEvent(int track, int tick, int gate, int gate2, uint32_t message
   EditGuard guard(SequencerBusy);
   CreateTrack(track);
   if (tick < 0) tick = 0;
-  if (message == kTempoMessage) gate = ClampTempo(gate);
+  if (ConductorKindOf(message) == ConductorKind::Tempo) gate = ClampTempo(gate);
   ExtendForEvent(tick, gate, message);
   TEventList& list = Live().Events;
   const auto pos = InsertPosition(list, tick, beforeEqual);
@@ -485,7 +486,7 @@ int Song::InsertEvents(TEventList&& events, bool beforeEqual) {
       e.Tick = 0;
       changed = true;
     }
-    if (e.Message == kTempoMessage) {
+    if (ConductorKindOf(e.Message) == ConductorKind::Tempo) {
       e.Gate = ClampTempo(e.Gate);
       changed = true;
     }
@@ -630,7 +631,7 @@ bool Song::SetEventData(int index, int track, int tick, int gate, int gate2, uin
       Live().TrackHeaders[track].EventCount++;
       e.Track = static_cast<int16_t>(track);
     }
-    e.Gate = message == kTempoMessage ? ClampTempo(gate) : gate;
+    e.Gate = ConductorKindOf(message) == ConductorKind::Tempo ? ClampTempo(gate) : gate;
     e.Gate2 = gate2;
     e.Message = message;
     e.Selected = static_cast<uint8_t>(selected);
@@ -773,8 +774,25 @@ void Song::CommitSongChanges() {
   SongChangeCount.fetch_add(1);
   TrackCounters& data = Live().TrackDataCounts;
   auto moved = [&](int t) { return data[t].load() != SeenDataCounts[t].load(); };
-  if (moved(kMeterTrack)) {
-    BuildConductorMaps();
+  bool tempo = moved(kTempoTrack);
+  bool meter = moved(kMeterTrack);
+  bool key = moved(kKeyTrack);
+  // Conductor events are told by their message on whatever track they lie
+  // (ConductorKindOf): after a change of any track's events, those of the
+  // song are compared with the ones the maps were built from.
+  bool anyMoved = false;
+  for (int t = 0; t < kTrackSlots && !anyMoved; ++t) anyMoved = moved(t);
+  if (anyMoved) {
+    std::vector<ConductorEvent> now = CollectConductorEvents();
+    if (now != conductorEvents_) {
+      tempo = tempo || !SameConductorEvents(now, conductorEvents_, ConductorKind::Tempo);
+      meter = meter || !SameConductorEvents(now, conductorEvents_, ConductorKind::Meter);
+      key = key || !SameConductorEvents(now, conductorEvents_, ConductorKind::Key);
+      conductorEvents_.swap(now);
+    }
+  }
+  if (meter) {
+    BuildMapsFromConductorEvents();
     // Every measure may have moved: all windows redraw.
     for (int t = 0; t < kTrackSlots; ++t) {
       if (!Live().TrackUsed[t]) continue;
@@ -783,10 +801,10 @@ void Song::CommitSongChanges() {
     }
     PublishTrackChanges();
     TimeMapChangeCount.fetch_add(1);
-  } else if (moved(kTempoTrack)) {
-    BuildConductorMaps();
+  } else if (tempo) {
+    BuildMapsFromConductorEvents();
   }
-  if (moved(kTempoTrack) || moved(kMeterTrack) || moved(kKeyTrack)) ChasePosition(SongPosition.load());
+  if (tempo || meter || key) ChasePosition(SongPosition.load());
   for (int t = 0; t < kTrackSlots; ++t) SeenDataCounts[t].store(data[t].load());
 }
 

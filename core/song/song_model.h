@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rt/busy_gate.h"
 #include "core/song/song_edit_state.h"
@@ -219,8 +220,9 @@ class Song {
   void MarkTrackDataChanged(int track);
   void PublishTrackChanges();
   // Ends every edit and selection change: rebuilds the conductor maps when the
-  // tempo or meter track changed and re-chases the cursor when a conductor
-  // track did.
+  // tempo or meter track changed or the tempo or meter events did (on
+  // whatever track: the conductor rule, ConductorKindOf), and re-chases the
+  // cursor when a conductor track or any conductor event did.
   void CommitSongChanges();
   int GetChangeCount() const { return ChangeCount.load(); }
   int GetTrackViewCount(int track) const;  // as last published
@@ -275,6 +277,8 @@ class Song {
   int64_t TimeToSamples(double time) const;
   int32_t MBTToTick(int64_t measure, int64_t beat, int64_t tick) const;
   void TickToMBT(int64_t tick, int& measure, int& beat, int& tickInBeat) const;
+  // Rebuilds both maps from the song's tempo and meter events (the conductor
+  // rule's; on whatever track they lie).
   void BuildConductorMaps();
   const TempoMap& GetTempoMap() const { return tempoMap_; }
   const MeterMap& GetMeterMap() const { return meterMap_; }
@@ -341,6 +345,22 @@ class Song {
   bool TempoManual() const { return GetTrackMute(kTempoTrack); }
   bool MeterManual() const { return GetTrackMute(kMeterTrack); }
   void ExtendForEvent(int tick, int gate, uint32_t message);
+
+  // A conductor event of the song as the maps and the chase read it; its
+  // track plays no part.
+  struct ConductorEvent {
+    int32_t tick;
+    int32_t gate;
+    ConductorKind kind;
+    bool operator==(const ConductorEvent&) const = default;
+  };
+  // The song's conductor events, in list order.
+  std::vector<ConductorEvent> CollectConductorEvents() const;
+  // Whether a and b hold the same events of kind, in the same order.
+  static bool SameConductorEvents(const std::vector<ConductorEvent>& a, const std::vector<ConductorEvent>& b,
+                                  ConductorKind kind);
+  // The maps from conductorEvents_.
+  void BuildMapsFromConductorEvents();
   void CallReleaseTrackNotes(int track);
   void PrepareTrackRouting(int track);
 
@@ -399,6 +419,10 @@ class Song {
   std::atomic<int32_t> KeySignature{kNewSongKey};
   TempoMap tempoMap_;
   MeterMap meterMap_;
+  // The conductor events the maps were last built from (and the chase saw):
+  // the commit compares the song's with them (user-interface thread, under
+  // SequencerBusy).
+  std::vector<ConductorEvent> conductorEvents_;
 
   // Play-cursor block (cleared together).
   std::atomic<int32_t> SongPosition{0};

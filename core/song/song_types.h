@@ -57,6 +57,24 @@ constexpr uint32_t kTempoMessage = 0x0351FF;
 constexpr uint32_t kMeterMessage = 0x0458FF;
 constexpr uint32_t kKeyMessage = 0x0259FF;
 
+// The one rule for conductor events (tempo, meter, key): the message alone
+// decides, on whatever track the event lies (Part 1.102: the map builder
+// "does not look at the event's track"). The maps are built from the tempo
+// and meter events it picks out, the chase and the player apply all three,
+// and the song's commit rebuilds the maps and re-chases when the events it
+// picks out change. The message's top byte is no part of a meta message (0xFF
+// | type << 8 | length << 16) and is not looked at, as the player reads a
+// meta event by its type and length bytes.
+enum class ConductorKind : uint8_t { None, Tempo, Meter, Key };
+constexpr ConductorKind ConductorKindOf(uint32_t message) {
+  switch (message & 0xFFFFFF) {
+    case kTempoMessage: return ConductorKind::Tempo;
+    case kMeterMessage: return ConductorKind::Meter;
+    case kKeyMessage: return ConductorKind::Key;
+    default: return ConductorKind::None;
+  }
+}
+
 constexpr int StatusKind(int status) { return status >> 4; }
 constexpr int MessageStatus(uint32_t msg) { return static_cast<int>(msg & 0xFF); }
 constexpr int MessageData1(uint32_t msg) { return static_cast<int>((msg >> 8) & 0xFF); }

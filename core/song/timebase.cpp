@@ -220,17 +220,43 @@ void Song::TickToMBT(int64_t tick, int& measure, int& beat, int& tickInBeat) con
   }
 }
 
+std::vector<Song::ConductorEvent> Song::CollectConductorEvents() const {
+  std::vector<ConductorEvent> events;
+  for (const EventPack& e : SongEvents()) {
+    const ConductorKind kind = ConductorKindOf(e.Message);
+    if (kind != ConductorKind::None) [[unlikely]] events.push_back({e.Tick, e.Gate, kind});
+  }
+  return events;
+}
+
+bool Song::SameConductorEvents(const std::vector<ConductorEvent>& a, const std::vector<ConductorEvent>& b,
+                               ConductorKind kind) {
+  auto ia = a.begin(), ib = b.begin();
+  for (;;) {
+    while (ia != a.end() && ia->kind != kind) ++ia;
+    while (ib != b.end() && ib->kind != kind) ++ib;
+    if (ia == a.end() || ib == b.end()) return ia == a.end() && ib == b.end();
+    if (ia->tick != ib->tick || ia->gate != ib->gate) return false;
+    ++ia;
+    ++ib;
+  }
+}
+
 void Song::BuildConductorMaps() {
+  EditGuard guard(SequencerBusy);
+  conductorEvents_ = CollectConductorEvents();
+  BuildMapsFromConductorEvents();
+}
+
+void Song::BuildMapsFromConductorEvents() {
   EditGuard guard(SequencerBusy);
   meterMap_.Clear();
   tempoMap_.Clear();
   // The maps depend on the tempo and meter events alone (the measures run on
-  // from one meter change to the next whatever lies between): one pass picks
-  // them out, in song order, and the walks below go over those few.
-  std::vector<EventPack> list;
-  for (const EventPack& e : SongEvents()) {
-    if (e.Message == kTempoMessage || e.Message == kMeterMessage) [[unlikely]] list.push_back(e);
-  }
+  // from one meter change to the next whatever lies between), which the
+  // conductor rule picked out of the song in order (CollectConductorEvents):
+  // the walks below go over those few.
+  const std::vector<ConductorEvent>& list = conductorEvents_;
   const size_t n = list.size();
 
   // Meter changes count only at a measure start: walk the events and the
@@ -240,7 +266,7 @@ void Song::BuildConductorMaps() {
     int64_t start = 0;
     size_t i = 0;
     while (i < n && meterMap_.Count() < MeterMap::kCapacity) {
-      const int64_t t = list[i].Tick;
+      const int64_t t = list[i].tick;
       if (t < start) {  // inside the measure before
         ++i;
         continue;
@@ -253,18 +279,18 @@ void Song::BuildConductorMaps() {
           continue;
         }
       }
-      for (; i < n && list[i].Tick == start; ++i) {
-        if (list[i].Message != kMeterMessage) continue;
-        if (!meterMap_.Add(static_cast<int32_t>(start), list[i].Gate)) break;
-        meter = list[i].Gate;
+      for (; i < n && list[i].tick == start; ++i) {
+        if (list[i].kind != ConductorKind::Meter) continue;
+        if (!meterMap_.Add(static_cast<int32_t>(start), list[i].gate)) break;
+        meter = list[i].gate;
       }
       start += MeasureTicks(meter);
     }
   }
 
   if (!TempoManual()) {
-    for (const EventPack& e : list) {
-      if (e.Message == kTempoMessage && !tempoMap_.Add(e.Tick, e.Gate)) break;
+    for (const ConductorEvent& e : list) {
+      if (e.kind == ConductorKind::Tempo && !tempoMap_.Add(e.tick, e.gate)) break;
     }
   }
 }
@@ -309,17 +335,18 @@ void Song::ChasePosition(int tick) {
 
   const TEventList& list = SongEvents();
   const size_t played = std::min<size_t>(std::max(0, PlayEventIndex.load()), list.size());
-  // Conductor events are told by their message, as the player and the maps
-  // tell them: a controller that an edit put on the tempo track sets no tempo.
+  // Conductor events are told by the conductor rule (ConductorKindOf), as the
+  // player and the maps tell them: a controller that an edit put on the tempo
+  // track sets no tempo, a tempo event on a music track does.
   for (size_t i = 0; i < played && list[i].Tick < tick; ++i) {
     const EventPack& e = list[i];
-    const uint32_t meta = e.Message & 0xFFFFFF;
-    if (meta != kTempoMessage && meta != kMeterMessage && meta != kKeyMessage) continue;
+    const ConductorKind kind = ConductorKindOf(e.Message);
+    if (kind == ConductorKind::None) continue;
     AdvancePosition(int64_t{e.Tick} - SongPosition.load());
     const bool measureStart = BeatCounter() == 0 && BeatTickCounter() == 0;
-    if (meta == kTempoMessage) {
+    if (kind == ConductorKind::Tempo) {
       if (!tempoManual) ApplyTempoEvent(e.Gate);
-    } else if (meta == kMeterMessage) {
+    } else if (kind == ConductorKind::Meter) {
       if (measureStart && !meterManual) ApplyMeterEvent(e.Gate);
     } else if (measureStart) {
       ApplyKeyEvent(e.Gate);

@@ -63,7 +63,7 @@ bool TFo_PRoll::LaneValue(const EventPack& e, int view, int& value, bool forSele
     return true;
   }
   if (view == lvTempo) {
-    if ((m & 0xFFFFFF) != kTempoMessage) return false;
+    if (ConductorKindOf(m) != ConductorKind::Tempo) return false;
     value = std::clamp(e.Gate - 56, 0, 127);
     return true;
   }

@@ -5,7 +5,6 @@ namespace tw {
 namespace sheet {
 namespace {
 
-constexpr uint32_t kMeterMeta = 0x0458FF;  // meta type 0x58 of length 4
 constexpr int kFullBar = 3840;
 
 // The bar length of a meter value numerator << 8 | denominator; 0 for a
@@ -58,7 +57,7 @@ void TMeasureMaps::RefreshEvent(const Song& song, int track) {
     b = tick;
   };
   for (const EventPack& e : song.SongEvents()) {
-    const bool meter = (e.Message & 0xFFFFFF) == sheet::kMeterMeta;
+    const bool meter = ConductorKindOf(e.Message) == ConductorKind::Meter;  // on any track, as the maps read it
     if (!meter && e.Track != track) continue;
     advance(e.Tick);
     if (meter && s == 0 && !meterManual) {

@@ -33,6 +33,14 @@ class RandomSongMaker {
   int R(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool Chance(int percent) { return R(0, 99) < percent; }
 
+  // Puts tempo, meter and key events on music tracks too, as a sequence file
+  // or an SMF can hold them and the event list types them: the maps, the
+  // chase and the player read them as those of the conductor tracks.
+  RandomSongMaker& WithConductorOnMusicTracks() {
+    conductorOnMusicTracks_ = true;
+    return *this;
+  }
+
   // Fills s, a new song. Its changes are committed; nothing is selected but
   // some of the events.
   void Build(Song& s) {
@@ -91,12 +99,20 @@ class RandomSongMaker {
       }
     }
     for (int i = 0; i < R(1, 5); ++i) add(kTempoTrack, R(0, 5) * 1920, R(40, 240), kTempoMessage);
+    static constexpr int kMeters[] = {0x0404, 0x0304, 0x0608, 0x0202, 0x0508};
     for (int i = 0; i < R(0, 3); ++i) {
-      static constexpr int kMeters[] = {0x0404, 0x0304, 0x0608, 0x0202, 0x0508};
       // Mostly at measure starts, now and then in the middle of one.
       add(kMeterTrack, R(0, 5) * 3840 + (Chance(20) ? 960 : 0), kMeters[R(0, 4)], kMeterMessage);
     }
     for (int i = 0; i < R(0, 2); ++i) add(kKeyTrack, R(0, 5) * 3840, R(0, 14) << 8 | R(0, 1), kKeyMessage);
+    if (conductorOnMusicTracks_) {
+      auto musicTrack = [&] { return RandomSongSlot(R(kFirstMusicTrack, last)); };
+      for (int i = 0; i < R(0, 3); ++i) add(musicTrack(), R(0, 9) * 960, R(40, 240), kTempoMessage);
+      for (int i = 0; i < R(0, 2); ++i) {
+        add(musicTrack(), R(0, 5) * 3840 + (Chance(20) ? 960 : 0), kMeters[R(0, 4)], kMeterMessage);
+      }
+      for (int i = 0; i < R(0, 2); ++i) add(musicTrack(), R(0, 5) * 3840, R(0, 14) << 8 | R(0, 1), kKeyMessage);
+    }
     std::stable_sort(events.begin(), events.end(), [](const EventPack& a, const EventPack& b) { return a.Tick < b.Tick; });
     s.InsertEvents(events, false);
     s.CommitSongChanges();
@@ -104,6 +120,7 @@ class RandomSongMaker {
 
  private:
   std::mt19937& rng_;
+  bool conductorOnMusicTracks_ = false;
 };
 
 // Code page 932 text of every length up to the field's: ASCII and two-byte

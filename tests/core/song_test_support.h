@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,42 @@ class RecordingHooks : public SongOwner {
     calls.push_back("SetAudioSelection " + std::to_string(from) + " " + std::to_string(to));
   }
 };
+
+// What the conductor maps and the values in force show of a song: the
+// entries of both maps, times and measure starts through them, and the tempo,
+// meter, key and cursor counters in force.
+inline std::string ConductorImage(const Song& s) {
+  std::ostringstream o;
+  o << "tempo map";
+  const TempoMap& tempo = s.GetTempoMap();
+  for (int i = 0; i < tempo.Count(); ++i) o << " " << tempo.Tick(i) << ":" << tempo.Value(i);
+  o << "\nmeter map";
+  const MeterMap& meter = s.GetMeterMap();
+  for (int i = 0; i < meter.Count(); ++i) o << " " << meter.Tick(i) << ":" << std::hex << meter.Value(i) << std::dec;
+  o << "\ntimes";
+  for (int tick : {0, 1000, 1920, 3840, 7680, 8000, 9600, 12000, 14000, 20000}) o << " " << s.TickToTime(tick);
+  o << "\nmeasures";
+  for (int measure = 1; measure <= 9; ++measure) o << " " << s.MBTToTick(measure, 1, 0);
+  o << "\nin force: tempo " << s.GetTempo() << ", meter " << s.GetMeterNumerator() << "/" << s.GetMeterDenominator()
+    << ", key " << std::hex << s.GetKey() << std::dec << ", at measure " << s.GetCurrentMeasure() << " beat "
+    << s.GetCurrentBeat() << " tick " << s.GetCurrentBeatTick() << ", time " << s.GetSongTime();
+  return o.str();
+}
+
+// The same of a song made from scratch out of the song's events and
+// conductor switches, its maps built and its cursor chased where the song's
+// stands (with the same player's cursor).
+inline std::string ConductorImageFromScratch(const Song& song) {
+  Song fresh;
+  fresh.SetTrackMute(kTempoTrack, song.GetTrackMute(kTempoTrack));
+  fresh.SetTrackMute(kMeterTrack, song.GetTrackMute(kMeterTrack));
+  if (song.GetTrackMute(kTempoTrack)) fresh.SetTempo(song.GetTempo());
+  if (song.GetTrackMute(kMeterTrack)) fresh.SetMeter(song.GetMeterNumerator(), song.GetMeterDenominator());
+  fresh.InsertEvents(song.SongEvents(), false);
+  fresh.BuildConductorMaps();
+  fresh.SetPlayEventIndex(song.GetPlayEventIndex());
+  fresh.ChasePosition(song.GetSongPosition());
+  return ConductorImage(fresh);
+}
 
 }  // namespace tw::test

@@ -1,7 +1,7 @@
 // Seeded property test of the MIDI edit operations against undo and redo:
 // from each seed an irregular song (overlapping notes, controllers, pitch
-// bends, pressure, SysEx and special events, tempo, meter and key changes,
-// solos, selections) takes a random run of the operations of the Edit menu
+// bends, pressure, SysEx and special events, tempo, meter and key changes on
+// the conductor tracks and on music tracks, solos, selections) takes a random run of the operations of the Edit menu
 // and the event dialogs. After every operation that stores an undo step, undo
 // must give back the song exactly as it was before it and redo exactly as it
 // was after it; the song's invariants hold after every call; now and then
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <random>
@@ -127,6 +128,8 @@ std::string ClipboardImage(const Song& song) {
 constexpr int kRoundTripLastTrack = test::kRandomSongLastTrack;
 constexpr int TrackSlot(int n) { return test::RandomSongSlot(n); }
 
+constexpr int kRoundTripMeters[] = {0x0404, 0x0304, 0x0608, 0x0202, 0x0508};
+
 class UndoRoundTripRun {
  public:
   explicit UndoRoundTripRun(uint32_t seed) : seed_(seed), rng_(seed), owner_(rng_), song_(&owner_) {}
@@ -135,7 +138,7 @@ class UndoRoundTripRun {
   bool Chance(int percent) { return R(0, 99) < percent; }
 
   void BuildSong() {
-    test::RandomSongMaker(rng_).Build(song_);
+    test::RandomSongMaker(rng_).WithConductorOnMusicTracks().Build(song_);
     RandomTrackSelection();
     RandomMask();
   }
@@ -322,7 +325,7 @@ class UndoRoundTripRun {
         int first = 0, last = 0;
         s.GetMeasureRange(first, last);
         for (const EventPack& e : intermediateEvents_) {
-          metersMoved |= e.Track == kMeterTrack && s.IsTrackSelected(kMeterTrack) &&
+          metersMoved |= ConductorKindOf(e.Message) == ConductorKind::Meter && s.IsTrackSelected(e.Track) &&
                          e.Tick >= s.MBTToTick(first, 1, 0);
         }
         intermediate_ = TakeRoundTripImage(s);
@@ -340,13 +343,37 @@ class UndoRoundTripRun {
         const int index = count == 0 || Chance(20) ? -1 : R(0, count - 1);
         int track = TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack)), tick = R(0, 20000), gate = R(0, 960), gate2 = gate, selected = 0;
         uint32_t message = test::NoteOn(R(0, 127), R(1, 127), R(0, 15));
-        if (index >= 0) {
+        // The event list types a tempo, meter or key event on the event's
+        // track (mostly at a measure start for a meter or key).
+        auto conductor = [&] {
+          const int measureStart = s.MBTToTick(R(1, 7), 1, 0);
+          switch (R(0, 2)) {
+            case 0:
+              message = kTempoMessage;
+              gate = gate2 = R(40, 240);
+              break;
+            case 1:
+              message = kMeterMessage;
+              gate = gate2 = kRoundTripMeters[R(0, 4)];
+              if (Chance(80)) tick = measureStart;
+              break;
+            default:
+              message = kKeyMessage;
+              gate = gate2 = R(0, 14) << 8 | R(0, 1);
+              if (Chance(80)) tick = measureStart;
+              break;
+          }
+        };
+        if (index < 0) {
+          if (Chance(25)) conductor();
+        } else {
           s.GetEventData(index, track, tick, gate, gate2, message, selected);
-          switch (R(0, 3)) {
+          switch (R(0, 4)) {
             case 0: tick = R(0, 20000); break;
             case 1: gate = gate2 = R(0, 960); break;
             case 2: if (track >= kFirstMusicTrack) track = TrackSlot(R(kFirstMusicTrack, kRoundTripLastTrack + 2)); break;
-            default: message = (message & ~0xFF00u) | static_cast<uint32_t>(R(0, 127)) << 8; break;
+            case 3: message = (message & ~0xFF00u) | static_cast<uint32_t>(R(0, 127)) << 8; break;
+            default: if (track >= kFirstMusicTrack) conductor(); break;
           }
         }
         name = "SetEventData " + std::to_string(index);
@@ -468,7 +495,9 @@ class UndoRoundTripRun {
     if (!song_.GetTrackMute(kTempoTrack)) {
       int tempo = kNewSongTempo;
       for (int i = 0; i < song_.GetPlayEventIndex() && list[i].Tick < song_.GetSongPosition(); ++i) {
-        if ((list[i].Message & 0xFFFFFF) == kTempoMessage) tempo = std::clamp(list[i].Gate, kMinTempo, kMaxTempo);
+        if (ConductorKindOf(list[i].Message) == ConductorKind::Tempo) {
+          tempo = std::clamp(list[i].Gate, kMinTempo, kMaxTempo);
+        }
       }
       ASSERT_EQ(song_.GetTempo(), tempo) << Where(what + ": the tempo in force");
     }
@@ -537,9 +566,18 @@ class UndoRoundTripRun {
   std::vector<std::string> log_;
 };
 
+// TW_UNDO_ROUNDTRIP_SEEDS=n runs seeds 1..n instead of the fixed ones (a
+// longer run by hand; a seed takes some 0.2 s).
 TEST(UndoRoundTrip, EveryEditUndoesAndRedoesExactly) {
   static constexpr uint32_t kSeeds[] = {1, 7, 42, 1234, 20251, 99991, 314159, 4000000007u};
-  for (uint32_t seed : kSeeds) {
+  std::vector<uint32_t> seeds(std::begin(kSeeds), std::end(kSeeds));
+  if (const char* many = std::getenv("TW_UNDO_ROUNDTRIP_SEEDS")) {
+    seeds.clear();
+    for (uint32_t seed = 1; seed <= static_cast<uint32_t>(std::max(0L, std::strtol(many, nullptr, 10))); ++seed) {
+      seeds.push_back(seed);
+    }
+  }
+  for (uint32_t seed : seeds) {
     UndoRoundTripRun run(seed);
     run.Run(250);
     if (::testing::Test::HasFatalFailure()) return;

@@ -13,6 +13,7 @@
 #include "core/song/song_invariants.h"
 #include "core/song/song_model.h"
 #include "core/song/sysex_chain.h"
+#include "tests/core/song_test_support.h"
 
 namespace tw {
 namespace {
@@ -575,6 +576,45 @@ TEST_F(SmfTest, ATempoMapChunkFillsTheConductorTracks) {
   EXPECT_EQ(Events(song, 4)[2].Gate, 120) << "the note, recorded after the program change";
   EXPECT_EQ(song.GetTempo(), 120);
   for (int t = 0; t < kTrackSlots; ++t) EXPECT_FALSE(song.GetTrackRecArm(t));
+}
+
+// A format-0 file holds its tempo and meter changes on its one track among
+// the notes: they land on the conductor tracks, and the maps and the tempo in
+// force are those a song built from scratch out of the events gives, after a
+// load and after an import into a song that has conductor events of its own.
+TEST_F(SmfTest, AFormatZeroFilesTempoAndMeterOnItsOneTrackReachTheMaps) {
+  const Bytes body = H({0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,    // 120
+                        0, 0x90, 60, 100,                      //
+                        0, 0xFF, 0x58, 4, 3, 2, 24, 8,         // 3/4
+                        0x83, 0x60, 0x80, 60, 0,               // 480 later (tick 960)
+                        0, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,    // 60
+                        0x87, 0x40, 0x91, 64, 90,              // 960 later (tick 2880)
+                        0, 0xFF, 0x58, 4, 6, 3, 24, 8,         // 6/8 at the start of measure 2
+                        0x83, 0x60, 0x81, 64, 0}) +            // tick 3840
+                     kEnd;
+  const Bytes file = Smf(0, 480, {body});
+  ASSERT_TRUE(Load(song, file));
+  EXPECT_EQ(Events(song, kTempoTrack).size(), 2u);
+  EXPECT_EQ(Events(song, kMeterTrack).size(), 2u);
+  EXPECT_EQ(test::ConductorImage(song), test::ConductorImageFromScratch(song));
+  EXPECT_EQ(song.GetTempoMap().Count(), 2);
+  EXPECT_EQ(song.GetMeterMap().Count(), 2) << "3/4 at 0 and 6/8 at 2880";
+  EXPECT_EQ(song.TickToTime(3840), 960 * 625 / 120 + 2880 * 625 / 60);
+
+  // An import into a song with conductor events of its own (on the tempo
+  // track and on a music track), at measure 3.
+  ResetSongToNew(song);
+  song.SetTrackMute(kTempoTrack, false);
+  song.SetTrackMute(kMeterTrack, false);
+  song.InsertEvent(kTempoTrack, 0, 90, 90, kTempoMessage, 0, false);
+  song.InsertEvent(3, 1920, 150, 150, kTempoMessage, 0, false);
+  song.CommitSongChanges();
+  song.SetMeasureRange(3, 3);
+  ASSERT_TRUE(ReadSmf(Span(file), kSmfImportMode, song, {}));
+  EXPECT_EQ(CheckSongInvariants(song), "");
+  EXPECT_EQ(Events(song, kTempoTrack).size(), 3u);
+  EXPECT_EQ(test::ConductorImage(song), test::ConductorImageFromScratch(song));
+  EXPECT_EQ(song.GetTempoMap().Count(), 4) << "the song's two and the file's two";
 }
 
 TEST_F(SmfTest, TextAndDeviceOptions) {

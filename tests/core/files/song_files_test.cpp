@@ -23,6 +23,7 @@
 #include "core/song/sysex_text.h"
 #include "core/song/undo.h"
 #include "tests/core/song_files_test_support.h"
+#include "tests/core/song_test_support.h"
 #include "tests/support/file_size_limit.h"
 
 namespace tw {
@@ -511,6 +512,47 @@ TEST_F(SongFiles, AnImportAppendsAfterTheLastTrackAndKeepsTheUndo) {
   ASSERT_TRUE(WriteFile(cut, ReadFile(mid).substr(0, 40)));
   EXPECT_FALSE(LoadMidiSong(cut, kSmfImportMode));
   EXPECT_EQ(song.GetEventCount(), events);
+}
+
+// A sequence file keeps conductor events on music tracks where they are (an
+// older file, or one the event list typed them into): they load on their
+// tracks as stored, the maps read them, and a later edit of one brings the
+// maps up to date.
+TEST_F(SongFiles, ConductorEventsOnMusicTracksLoadWhereTheyAreAndReachTheMaps) {
+  Song& song = LiveSong();
+  song.SetTrackMute(kTempoTrack, false);
+  song.SetTrackMute(kMeterTrack, false);
+  song.InsertEvent(kTempoTrack, 0, 100, 100, kTempoMessage, 0, false);
+  song.InsertEvent(3, 1920, 80, 80, kTempoMessage, 0, false);
+  song.InsertEvent(3, 3840, 0x40643C90, 0x40643C90, 0x40643C90, 0, false);
+  song.InsertEvent(4, 3840, MakeMeter(3, 4), 0, kMeterMessage, 0, false);
+  song.InsertEvent(4, 3840, 0x0901, 0, kKeyMessage, 0, false);
+  song.CommitSongChanges();
+  const std::string stored = test::ConductorImage(song);
+  const std::string path = home.File("music-conductor.rwf");
+  ASSERT_TRUE(SaveMidiSong(path, 0));
+
+  NewSong();
+  ASSERT_TRUE(LoadMidiSong(path, 0)) << GetMidiSongError();
+  EXPECT_EQ(CheckSongInvariants(song), "");
+  EXPECT_EQ(song.GetTrackEventCount(3), 2);
+  EXPECT_EQ(song.GetTrackEventCount(4), 2);
+  EXPECT_EQ(song.GetTrackEventCount(kTempoTrack), 1);
+  EXPECT_EQ(test::ConductorImage(song), test::ConductorImageFromScratch(song));
+  EXPECT_EQ(song.GetTempoMap().Count(), 2);
+  EXPECT_EQ(song.GetMeterMap().Count(), 1);
+  EXPECT_EQ(song.TickToTime(3840), 1920 * 625 / 100 + 1920 * 625 / 80);
+
+  // The event list changes the music track's tempo event.
+  int index = -1;
+  for (int i = 0; i < song.GetEventCount(); ++i) {
+    if (song.GetEvent(i)->Track == 3 && song.GetEvent(i)->Message == kTempoMessage) index = i;
+  }
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(song.SetEventData(index, 3, 1920, 160, 160, kTempoMessage, 0, false));
+  EXPECT_EQ(song.TickToTime(3840), 1920 * 625 / 100 + 1920 * 625 / 160);
+  EXPECT_EQ(test::ConductorImage(song), test::ConductorImageFromScratch(song));
+  EXPECT_NE(test::ConductorImage(song), stored);
 }
 
 TEST_F(SongFiles, TheFirstBytesChooseTheReaderWhateverTheExtension) {

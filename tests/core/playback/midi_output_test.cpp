@@ -131,6 +131,44 @@ TEST_F(MidiOutputTest, LocateSendsControllersAndSysExItPassesButNoNotes) {
   EXPECT_TRUE(Take().empty());
 }
 
+// The player tells conductor events by the conductor rule, forward and
+// backward, as the maps and the chase do: passing one back takes the tempo
+// (the key) of the nearest earlier tempo (key) event on whatever track, and a
+// controller on the tempo track is no tempo. After every locate the values in
+// force are those a chase at the cursor gives.
+TEST_F(MidiOutputTest, ConductorEventsOnAnyTrackPlayForwardAndBackwardAsTheChaseTakesThem) {
+  song.SetTrackMute(kTempoTrack, false);
+  song.SetTrackMute(kMeterTrack, false);
+  MakeTrack(3, 0);
+  Event(kTempoTrack, 0, kTempoMessage, 120);
+  Event(3, 1000, kTempoMessage, 90);
+  Event(kTempoTrack, 2000, kTempoMessage, 100);
+  Event(kTempoTrack, 2200, 0x0007B0);  // a controller an edit put on the tempo track (Gate 0)
+  Event(3, 3000, kTempoMessage, 140);
+  Event(3, 3840, kKeyMessage, 0x0901);
+  Event(3, 7680, kKeyMessage, 0x0A00);
+  song.CommitSongChanges();
+
+  struct Step {
+    int tick, tempo, key;
+  };
+  const Step steps[] = {{9000, 140, 0x0A00}, {5000, 140, 0x0901}, {2500, 100, kNewSongKey},
+                        {1500, 90, kNewSongKey}, {500, 120, kNewSongKey}, {9000, 140, 0x0A00}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE("locate to " + std::to_string(s.tick));
+    player.transport.Locate(s.tick, false);
+    EXPECT_EQ(song.GetSongPosition(), s.tick);
+    EXPECT_EQ(song.GetTempo(), s.tempo);
+    EXPECT_EQ(song.GetKey(), s.key);
+    // (The cursor's time is a floating sum; the map's a whole count.)
+    EXPECT_NEAR(song.GetSongTime(), song.TickToTime(s.tick), 1) << "the time the player walked is the map's";
+    const int tempo = song.GetTempo(), key = song.GetKey();
+    song.ChasePosition(s.tick);
+    EXPECT_EQ(song.GetTempo(), tempo) << "the chase agrees";
+    EXPECT_EQ(song.GetKey(), key) << "the chase agrees";
+  }
+}
+
 TEST_F(MidiOutputTest, SpecialSongEventsGoToTheMainWindowOnlyWhilePlaying) {
   ShellCalls shell;
   player.SetServices({.shell = &shell});
