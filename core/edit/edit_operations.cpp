@@ -220,8 +220,8 @@ void KindMask(int kind, int note, uint32_t& mask, uint32_t& value) {
   }
 }
 
-// Tempo events are created only on the tempo track (Part 1.123: kind 131,
-// "creation only, on the tempo track"), nothing on the meter and key tracks.
+// Tempo events are created only on the tempo track (kind 131 is creation
+// only, on the tempo track), nothing on the meter and key tracks.
 // (The maps would follow a tempo event elsewhere as well: the commit reads
 // conductor events on any track.)
 bool CreatesOn(int track, int kind) {

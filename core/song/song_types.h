@@ -58,8 +58,8 @@ constexpr uint32_t kMeterMessage = 0x0458FF;
 constexpr uint32_t kKeyMessage = 0x0259FF;
 
 // The one rule for conductor events (tempo, meter, key): the message alone
-// decides, on whatever track the event lies (Part 1.102: the map builder
-// "does not look at the event's track"). The maps are built from the tempo
+// decides, on whatever track the event lies: the map builder does not look
+// at the event's track. The maps are built from the tempo
 // and meter events it picks out, the chase and the player apply all three,
 // and the song's commit rebuilds the maps and re-chases when the events it
 // picks out change. The message's top byte is no part of a meta message (0xFF

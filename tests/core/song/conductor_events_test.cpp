@@ -1,5 +1,5 @@
 // Conductor events (tempo, meter and key) are told by their message alone,
-// on whatever track they lie (Part 1.102: "the message alone decides"): the
+// on whatever track they lie: the
 // maps are built from them, the chase and the player apply them, and the
 // song's commit brings the maps and the values in force up to date whenever
 // one of them changes, on a conductor track or on a music track, through any
