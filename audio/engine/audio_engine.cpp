@@ -342,6 +342,11 @@ void AudioEngine::APlayInitialize() {
     e_.AStartTimeMs.store(0);
     e_.ADropoutCount.store(0);
     e_.ASyncCountdown.store(0);
+    // The devices opened now count their positions from 0: the clock's
+    // millisecond counter starts again at their first position. Kept from
+    // the devices closed before, it would stand ahead of them, and its
+    // correction would hold the MIDI clock back until they caught up.
+    e_.AClockMsRunning.store(false);
     takes_.SetRecordStartBuffer(2147483647);
   }
   for (BusyGate* g : gates) g->Lower();
@@ -515,6 +520,7 @@ void AudioEngine::ApplyAutomationToSongTime() {
 }
 
 void AudioEngine::APlayStandby1() {
+  EndStopBeforeStart();
   int idle = kEngineOpen;
   if (e_.IsBusy(kBusyStandby) || !e_.AEngineState.compare_exchange_strong(idle, kEngineStarting)) return;
   if (e_.AEngineClosing.load()) {

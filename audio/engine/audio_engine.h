@@ -383,6 +383,8 @@ class AudioEngine : public SequencerEngine {
   bool ClaimService();
   void ReleaseService();
   void CompleteStopRequest();
+  // Before a start: a stop request the engine has already carried out ends.
+  void EndStopBeforeStart();
   bool RequestUi(uint32_t bits);
   void FinishRecordingNow(double endTime);
   // Before the engine closes: a recording writing its takes ends as at a stop.

@@ -32,6 +32,17 @@ void AudioEngine::CompleteStopRequest() {
   ReleaseService();
 }
 
+// A stop by SetPlaying has already stopped the engine (open, not running)
+// and leaves only its request, cleared by the next mix service once the
+// files are re-positioned. A start before that service (Rec pressed while
+// playing, a start in the same pass as a stop) would otherwise be stopped by
+// it: the transport would run on an engine that plays and records nothing,
+// and the take would come out empty. The start ends that stop first. A
+// request for an engine still running is the mix service's to carry out.
+void AudioEngine::EndStopBeforeStart() {
+  if (e_.AStopRequest.load() && e_.AEngineState.load() == kEngineOpen) CompleteStopRequest();
+}
+
 bool AudioEngine::RequestUi(uint32_t bits) {
   uiRequests_.fetch_or(bits);
   return true;
@@ -115,6 +126,8 @@ void AudioEngine::StartAudioRecording() {
   Song& song = seq_.song;
   MidiRecorder& rec = seq_.recorder;
   if (tr.GetPlaying() || e_.ARecState.load() >= 2) return;
+  // (Before the locate to the count-in, which a pending stop would drop.)
+  EndStopBeforeStart();
   recProblems_.clear();
   const int position = song.GetSongPosition();
   if (e_.OfflineMix.load() != 0) {

@@ -86,31 +86,46 @@ TEST(AsioPlaybackJack, TheCaptureOfOurOutputsEqualsTheOfflineRender) {
   EXPECT_LE(worst, 1) << "at frame " << worstAt;
 }
 
+// A JACK server, a capture client and an engine on the server, track 5 armed
+// on our first input, which our output 0's right side (the melody alone)
+// feeds, as it does the capture client's port; Open opens the engine for the
+// driver and starts the capture.
+struct Loopback {
+  explicit Loopback(size_t captureFrames) : capture("twcapture", 1, 0, captureFrames) {}
+  void Open() {
+    ASSERT_TRUE(server.Running()) << server.Error();
+    ASSERT_TRUE(capture.Activate());
+    world = std::make_unique<AsioWorld>(server.Name());
+    AsioWorld& w = *world;
+    MakeSong(w);
+    w.host.SetAsioInAssign(0, 0);
+    w.project.CreateATrack(5);
+    w.project.SetATrackInput(5, 0);
+    w.project.SetATrackRecArm(5, true);
+    w.sequencer.transport.SetCountInBars(0);
+    ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
+    ASSERT_EQ(w.shared.ARecState.load(), 1);
+    ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", "tonwerk-asio:in_1"));
+    ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(0)));
+    const uint64_t cycles = capture.Cycles();
+    ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
+    capture.StartCapture();
+  }
+  JackServer server;
+  JackAudioClient capture;
+  std::unique_ptr<AsioWorld> world;  // too large for the stack
+};
+
 // Our outputs into our inputs: an armed track records what we play. With
 // holdFiles, an edit holds the file service's pass off for two seconds in the
 // middle of the recording (the driver's thread goes on writing the input) and
 // the take's ring holds a sixth of a second: the take still loses nothing.
 void LoopbackTakeEqualsWhatWasPlayed(bool holdFiles) {
-  JackServer server;
-  ASSERT_TRUE(server.Running()) << server.Error();
-  JackAudioClient capture("twcapture", 1, 0, 8 * kRate);
-  ASSERT_TRUE(capture.Activate());
-  auto world = std::make_unique<AsioWorld>(server.Name());
-  AsioWorld& w = *world;
-  MakeSong(w);
-  w.host.SetAsioInAssign(0, 0);
-  w.project.CreateATrack(5);
-  w.project.SetATrackInput(5, 0);
-  w.project.SetATrackRecArm(5, true);
-  w.sequencer.transport.SetCountInBars(0);
-  ASSERT_TRUE(w.OpenForDriver()) << w.host.LastError();
-  ASSERT_EQ(w.shared.ARecState.load(), 1);
-  // Output 0's right side carries the melody alone.
-  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", "tonwerk-asio:in_1"));
-  ASSERT_TRUE(capture.Connect("tonwerk-asio:out_2", capture.InPort(0)));
-  const uint64_t cycles = capture.Cycles();
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.Cycles() > cycles + 4; }));
-  capture.StartCapture();
+  Loopback loop(8 * kRate);
+  loop.Open();
+  if (::testing::Test::HasFatalFailure()) return;
+  AsioWorld& w = *loop.world;
+  JackAudioClient& capture = loop.capture;
   if (holdFiles) w.engine.Takes().SetFileBufSize(16384);
   w.engine.StartAudioRecording();
   ASSERT_EQ(w.shared.ARecState.load(), 2);
@@ -158,6 +173,45 @@ TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) { LoopbackTakeEqualsWha
 
 TEST(AsioPlaybackJack, ALoopbackTakeLosesNothingWhileAnEditHoldsTheFileServiceOff) {
   LoopbackTakeEqualsWhatWasPlayed(true);
+}
+
+// A playback, then two recordings, each started in the same pass as the one
+// before was stopped, with the mix service on a thread of its own as in the
+// program (the stop's request still waits for its pass): the engine runs each
+// of them, and each take holds its two seconds.
+TEST(AsioPlaybackJack, ARecordingStartedAsAPlaybackOrRecordingStoppedRecords) {
+  Loopback loop(12 * kRate);
+  loop.Open();
+  if (::testing::Test::HasFatalFailure()) return;
+  AsioWorld& w = *loop.world;
+  JackAudioClient& capture = loop.capture;
+  std::atomic<bool> stop{false};
+  std::thread mix([&] {
+    while (!stop.load()) {
+      w.engine.ServiceAudioMix();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<int> states;
+  for (const bool record : {false, true, true}) {
+    if (record) {
+      w.engine.StartAudioRecording();
+    } else {
+      w.engine.APlayStandby1();
+      w.sequencer.transport.SetPlaying(true);
+    }
+    const size_t from = capture.CapturedFrames();
+    const bool waited = JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= from + 2 * kRate; });
+    EXPECT_TRUE(waited);
+    states.push_back(w.shared.AEngineState.load());
+    w.sequencer.transport.SetPlaying(false);
+  }
+  stop.store(true);
+  mix.join();
+  EXPECT_EQ(states, (std::vector<int>{kEngineRunning, kEngineRunning, kEngineRunning}));
+  EXPECT_TRUE(w.engine.RecordingProblems().empty());
+  ASSERT_EQ(w.project.Live().Entries.Count(), 2) << "both takes became entries";
+  for (int i = 0; i < 2; ++i) EXPECT_GT(w.project.Live().Entries.Get(i).DataBytes, 2 * kRate * 3 / 2) << i;
 }
 
 // The server's period changes from 256 to 512 frames while the song plays:

@@ -34,10 +34,14 @@ TEST_F(EngineCloseWhileRecording, TheTakesBecomeEntriesBeforeTheEngineCloses) {
   struct Case {
     std::string name;
     bool reopen;  // APlayInitialize; else APlayDestroy
+    int from;     // the tick the recording starts at: each its own place
   };
-  for (const Case& c : {Case{"closed", false}, Case{"opened again", true}}) {
+  for (const Case& c : {Case{"closed", false, 0}, Case{"opened again", true, 7680}}) {
     SCOPED_TRACE(c.name);
     if (shared.AEngineState.load() != kEngineOpen) engine.APlayInitialize();
+    RunFor(100);
+    sequencer.transport.Locate(c.from, false);
+    ASSERT_EQ(song.GetSongPosition(), c.from);
     const int entries = project.GetAudioEntryCount();
     const int regions = RegionsOf(10);
     engine.StartAudioRecording();

@@ -147,6 +147,66 @@ TEST_F(RecordingControl, AStopOnAnotherThreadIsFinishedByTheUserInterfaceThread)
   EXPECT_EQ(engine.GetARecState(), 1);
 }
 
+// A stop leaves its request to the next mix service after the engine has
+// already stopped, and every recording's end closes and opens the engine
+// again. A start after that (Rec pressed while playing, a start in the same
+// pass as a stop, a recording after a recording) counts in from two bars
+// before, runs the engine and the clock, and the take holds the two seconds
+// after the count-in; a playback started so runs too.
+TEST_F(RecordingControl, AStartAfterAStopCountsInRunsAndRecords) {
+  enum class Before { kNothing, kRecording, kPlayback };
+  struct Case {
+    const char* name;
+    Before before;   // what ran and was stopped
+    int servicedMs;  // the program's time between the stop and the start
+    bool record;     // else a playback starts
+  };
+  const Case cases[] = {
+      {"a first recording", Before::kNothing, 0, true},
+      {"a recording after a recording, the services run between", Before::kRecording, 100, true},
+      {"a recording in the millisecond the last one stopped", Before::kRecording, 0, true},
+      {"a recording in the millisecond a playback stopped", Before::kPlayback, 0, true},
+      {"a playback after a recording, the services run between", Before::kRecording, 100, false},
+      {"a playback in the millisecond a recording stopped", Before::kRecording, 0, false},
+      {"a playback in the millisecond a playback stopped", Before::kPlayback, 0, false},
+  };
+  auto play = [this] {
+    engine.APlayStandby1();
+    sequencer.transport.SetPlaying(true);
+    engine.APlay();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFor(100);
+    sequencer.transport.Locate(7680, false);
+    if (c.before == Before::kRecording) engine.StartAudioRecording();
+    if (c.before == Before::kPlayback) play();
+    RunFor(c.before == Before::kNothing ? 0 : 5000);
+    sequencer.transport.SetPlaying(false);
+    RunFor(c.servicedMs);
+    const int from = song.GetSongPosition();
+    ASSERT_GE(from, 7680);
+    const int entries = project.GetAudioEntryCount();
+    if (c.record) {
+      engine.StartAudioRecording();
+      EXPECT_EQ(song.GetSongPosition(), from - 7680) << "two bars of count-in";
+      EXPECT_EQ(engine.GetARecState(), 2);
+    } else {
+      play();
+    }
+    RunFor(6000);
+    EXPECT_EQ(shared.AEngineState.load(), kEngineRunning);
+    EXPECT_TRUE(sequencer.transport.GetPlaying());
+    EXPECT_GT(song.GetSongPosition(), from + 1920) << "the clock runs";
+    sequencer.transport.SetPlaying(false);
+    if (!c.record) continue;
+    EXPECT_TRUE(engine.RecordingProblems().empty());
+    EXPECT_EQ(project.GetAudioEntryCount(), entries + 1) << "the take became an entry";
+    if (project.GetAudioEntryCount() != entries + 1) continue;
+    EXPECT_NEAR(project.GetAudioEntry(entries).DataBytes, 2 * 48000 * 2, 2 * 3 * 2048);
+  }
+}
+
 TEST_F(RecordingControl, ATakeAFullEntryListRefusesKeepsItsFileAndGetsNoRegion) {
   for (int i = 0; i < kMaxAudioEntries; ++i) {
     TAudioEntry e;
