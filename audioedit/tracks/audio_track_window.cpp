@@ -41,6 +41,11 @@ const std::array<int32_t, kZoomSteps> kMeasureStepTable = {16, 8, 4, 2, 1, 1, 1,
 
 namespace {
 
+// The window that set AppStatus->ATrackWindowOpen last: only that one clears
+// it, so an older window destroyed late (its owner freed first) leaves the
+// flag of the window open now (user-interface thread only).
+const TFo_ATrack* aTrackOpenFlagOwner = nullptr;
+
 constexpr int32_t kATTitle = 0x40090000;
 constexpr int32_t kATHintAControl = 0x40090800;
 constexpr int32_t kATHintIEView = 0x40090801;
@@ -363,7 +368,7 @@ void TFo_ATrack::FormCreate(vcl::TObject* /*Sender*/) {
   TrackGenSeen.fill(0);
   BusGenSeen.fill(0);
   if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = true;
-  openFlag_ = true;
+  aTrackOpenFlagOwner = this;
   RowHeight = 17;
   SignalSeen.fill(0);
   MeterSeen.fill(0);
@@ -448,8 +453,8 @@ void TFo_ATrack::ReleaseMeterUser() {
 }
 
 void TFo_ATrack::ClearOpenFlag() {
-  if (!openFlag_) return;
-  openFlag_ = false;
+  if (aTrackOpenFlagOwner != this) return;
+  aTrackOpenFlagOwner = nullptr;
   if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
 }
 

@@ -306,7 +306,9 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   // the registration's own token drops it, so a window destroyed late (closed
   // or not) never drops a newer window's.
   void ReleaseMeterUser();
-  // Clears AppStatus->ATrackWindowOpen once, by the same rule.
+  // Clears AppStatus->ATrackWindowOpen once, and only while this window is
+  // the one that set it last: a window destroyed late never clears the flag
+  // a newer window set.
   void ClearOpenFlag();
   void UpdateMenus();
   void RefillEntries();
@@ -345,9 +347,6 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   // until it closes or is destroyed, whichever comes first); 0 while not
   // registered.
   uint64_t meterToken_ = 0;
-  // This window set ATrackWindowOpen (from FormCreate until it closes or is
-  // destroyed, whichever comes first).
-  bool openFlag_ = false;
 };
 
 // Registers the window's factory (WindowKind::AudioTracks): the window on

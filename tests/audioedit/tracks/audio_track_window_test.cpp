@@ -245,8 +245,9 @@ TEST_F(AudioTrackWindow, TheMeterUserAndTheOpenFlagLeaveWithTheWindowOnceWhether
 }
 
 // Two windows alive at once: the older one destroyed without a close leaves
-// the newer one's meter registration; the newer one's close drops it.
-TEST_F(AudioTrackWindow, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesMeters) {
+// the newer one's meter registration and open flag (the main window's check
+// mark follows the flag); the newer one's close drops both.
+TEST_F(AudioTrackWindow, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesMetersAndOpenFlag) {
   const LevelMeters& meters = LiveAudioEngine().Meters();
   auto* newer = vcl::CreateForm<TFo_ATrack>(vcl::Application, LiveAudioEngine(), nullptr);
   newer->Show();
@@ -256,10 +257,16 @@ TEST_F(AudioTrackWindow, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesMe
   win = nullptr;
   tk::ProcessEvents();
   EXPECT_TRUE(meters.LevelMetersInUse()) << "the newer window keeps the meters";
+  EXPECT_TRUE(AppStatus->ATrackWindowOpen) << "and its open flag";
+  harness.main()->Tick();
+  EXPECT_TRUE(harness.main()->MW_ATrack->Checked());
   newer->Close();
   tk::ProcessEvents();
   EXPECT_FALSE(vcl::IsWindow(newerHandle));
   EXPECT_FALSE(meters.LevelMetersInUse());
+  EXPECT_FALSE(AppStatus->ATrackWindowOpen);
+  harness.main()->Tick();
+  EXPECT_FALSE(harness.main()->MW_ATrack->Checked());
 }
 
 TEST(AudioTrackLayouts, ChannelListsOfEveryLayout) {
