@@ -437,12 +437,36 @@ TEST_F(PluginConsistency, AStoredBlockLoadsBackTheSameAndSoundsTheSameInAFreshCo
 
     const Signal in = Input(lib, kFrames, 100 + seed);
     const auto notes = Notes(lib, kFrames, 200 + seed);
+    // Start and Stop change nothing that sounds.
+    first.Start();
+    first.Stop();
     const Signal a = Run(first, in, {512}, 48000, notes);
     const Signal b = Run(second, in, {512}, 48000, notes);
     EXPECT_EQ(Mismatch(lib, a, b), "");
     EXPECT_TRUE(AllFinite(a));
     Close(first);
     Close(second);
+  });
+}
+
+// A block of any bytes (at the library's size; for the sample player any
+// key records before seeded samples) is taken as the library's check makes
+// it: it reads back alike when set again, and plays with every sample a number.
+TEST_F(PluginConsistency, ABlockOfAnyBytesIsTakenSafely) {
+  ForEachSeed(2, [&](const TLibraryCase& lib, int seed) {
+    TPlugRec& rec = Open(lib);
+    std::mt19937 rng(seed);
+    Bytes block = Data(rec);
+    for (uint8_t& b : block) b = static_cast<uint8_t>(rng());
+    if (!FixedSize(rec)) WithSamples(block, rng);
+    Put(rec, block);
+    const Bytes taken = Data(rec);
+    Put(rec, taken);
+    EXPECT_EQ(Data(rec), taken);
+    for (int rate : {48000, 44100}) {
+      EXPECT_TRUE(AllFinite(Run(rec, Input(lib, 4000, seed), {700}, rate, Notes(lib, 4000, seed)))) << rate;
+    }
+    Close(rec);
   });
 }
 
@@ -566,7 +590,13 @@ TEST_F(PluginConsistency, ARateChangeInMidStreamLeavesEverySampleANumber) {
     for (int rate : {44100, 96000, 22050, 192000, 48000}) {
       SCOPED_TRACE(rate);
       const Signal in = Input(lib, 4000, 800 + rate + seed);
+      const int32_t changed = Changed(rec);
       EXPECT_TRUE(AllFinite(Run(rec, in, {333}, rate, notes)));
+      // One recalculation for the new rate (the first rate may be the one a
+      // library starts with); the synths' counter stays 0.
+      if (rate != 44100) {
+        EXPECT_EQ(Changed(rec), lib.synth ? 0 : changed + 1);
+      }
       Put(rec, stored);
       EXPECT_TRUE(AllFinite(Run(rec, in, {333}, rate, notes)));
     }
