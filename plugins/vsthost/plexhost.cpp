@@ -349,7 +349,13 @@ void TPlexhost::RestoreParameters(const uint8_t* block, int32_t size) {
   const int32_t rest = size - kPlexHeaderSize - 4 * n;
   if (n == params && rest > 0) {
     const uint8_t* from = block + kPlexHeaderSize + 4 * n;
-    std::vector<uint8_t> chunk(from, from + rest);  // the VST may write into what it is given
+    // The VST may write into what it is given. Some read their chunk as
+    // texts up to a zero byte (a name, then a value): zero bytes after the
+    // chunk keep a block whose chunk lost its own (a damaged song) from
+    // taking such a library past the end. The size it is told is the chunk's.
+    constexpr size_t kChunkEnd = 16;
+    std::vector<uint8_t> chunk(static_cast<size_t>(rest) + kChunkEnd, 0);
+    std::memcpy(chunk.data(), from, static_cast<size_t>(rest));
     Dispatch(vst2::effSetChunk, 1, rest, chunk.data());
   }
 }

@@ -96,6 +96,19 @@ class PlexhostSeeded : public test::PlexhostFixture {
     return b;
   }
 
+  // The VST's programs and parameters, from Plexhost in-process; false when
+  // it is not there.
+  static bool Counts(const TVstCase& vst, int& programs, int& params) {
+    TPlexhost probe;
+    const VstBytes name = test::VstBlock(vst.name);
+    probe.SetData(name.data(), static_cast<int32_t>(name.size()));
+    programs = probe.NumPrograms();
+    params = probe.ParamCount();
+    const bool loaded = probe.Loaded();
+    probe.Destroy();
+    return loaded;
+  }
+
   // A seeded block: On, Wet and a program of the VST's in the header, then a
   // drawn value for every parameter; no chunk.
   static VstBytes SeededBlock(const TVstCase& vst, int programs, int params, std::mt19937& rng) {
@@ -150,13 +163,8 @@ TEST_F(PlexhostSeeded, AStoredBlockRestoresProgramParametersAndSoundInAFreshSlot
   const int seeds = test::SeedCount(1);
   for (const TVstCase& vst : kVsts) {
     SetVstFolder(vst.folder);
-    // The VST's counts, from Plexhost in-process.
-    TPlexhost probe;
-    const VstBytes name = test::VstBlock(vst.name);
-    probe.SetData(name.data(), static_cast<int32_t>(name.size()));
-    ASSERT_TRUE(probe.Loaded()) << vst.name << ".so not found below " << vst.folder;
-    const int programs = probe.NumPrograms(), params = probe.ParamCount();
-    probe.Destroy();
+    int programs = 0, params = 0;
+    ASSERT_TRUE(Counts(vst, programs, params)) << vst.name << ".so not found below " << vst.folder;
 
     for (int seed = 1; seed <= seeds; ++seed) {
       SCOPED_TRACE(std::string(vst.name) + " seed " + std::to_string(seed));
@@ -209,21 +217,24 @@ TEST_F(PlexhostSeeded, AStoredBlockRestoresProgramParametersAndSoundInAFreshSlot
   }
 }
 
-// Blocks of odd lengths (each a new block size the VST is told between
-// effMainsChanged 0 and 1), longer than Plexhost's scratch, changes of rate
-// in mid-stream and Clear leave every sample a number.
-TEST_F(PlexhostSeeded, OddBlocksRateChangesAndClearLeaveEverySampleANumber) {
+// After a damaged chunk, blocks of odd lengths (each a new block size the
+// VST is told between effMainsChanged 0 and 1), longer than Plexhost's
+// scratch, changes of rate in mid-stream and Clear leave every sample a number.
+TEST_F(PlexhostSeeded, ADamagedChunkOddBlocksRateChangesAndClearLeaveEverySampleANumber) {
   const int seeds = test::SeedCount(1);
   for (const TVstCase& vst : kVsts) {
     SetVstFolder(vst.folder);
     for (int seed = 1; seed <= seeds; ++seed) {
       SCOPED_TRACE(std::string(vst.name) + " seed " + std::to_string(seed));
       std::mt19937 rng(seed);
+      int programs = 0, params = 0;
+      ASSERT_TRUE(Counts(vst, programs, params));
       TPlugRec& slot = Slot(vst);
       ASSERT_EQ(slot.Loaded, 1);
-      const VstBytes stored = Data(slot);
-      const int params = static_cast<int>((stored.size() - kPlexHeaderSize) / 4);
-      const VstBytes seeded = SeededBlock(vst, 1, std::min(params, 64), rng);
+      // Drawn bytes after the parameters stand for a damaged chunk (one that
+      // reads as text without its zero byte): the VST takes it as it can.
+      VstBytes seeded = SeededBlock(vst, programs, params, rng);
+      for (int i = 0; i < 64; ++i) seeded.push_back(static_cast<uint8_t>(1 + rng() % 255));
       SetPluginData(slot, seeded.data(), seeded.size());
       std::uniform_real_distribution<float> d(-0.5f, 0.5f);
       bool finite = true;

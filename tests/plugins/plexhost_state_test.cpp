@@ -227,6 +227,40 @@ TEST_F(PlexhostState, OnlyBytesAfterEveryParameterAreAChunk) {
   }
 }
 
+// A library that reads its chunk as texts (a name, then a value, each up to
+// a zero byte) reads no further than the chunk, also when a damaged block's
+// chunk has lost its zero bytes: the chunk is handed over with zeros after
+// it, its size unchanged, and comes back as given.
+TEST_F(PlexhostState, AChunkReadAsTextsEndsWithTheChunkEvenWithoutItsZeros) {
+  Bytes named = {'s', 'i', 'z', 'e', 0, '0', '.', '5', 0};
+  named.insert(named.end(), {'w', 'e', 't', 0});  // a name without its value
+  const struct {
+    Bytes chunk;
+    Strings texts;  // what the library reads: the lengths of each name and value
+  } cases[] = {
+      {Bytes(1, 0x3C), {"chunk texts 1 0"}},
+      {Bytes(24, 0x3C), {"chunk texts 24 0"}},
+      {Bytes(296, 0x3C), {"chunk texts 296 0"}},
+      {Bytes(300, 0x3C), {"chunk texts 300 0"}},
+      {{'a', 'b', 'c', 0, 'd', 0}, {"chunk texts 3 1"}},  // a chunk that ends in its own zero
+      {named, {"chunk texts 4 3", "chunk texts 3 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk.size());
+    TPlexhost host;
+    ForgetCalls();
+    Bytes block = WithWords(VstBlock("FakeTextChunk"), {0.25f, 0.5f});
+    block.insert(block.end(), c.chunk.begin(), c.chunk.end());
+    SetDataOf(host, block);
+    ASSERT_TRUE(host.Loaded());
+    EXPECT_EQ(CallsOf("FakeTextChunk", "chunk"), c.texts);
+    const Strings set = CallsOf("FakeTextChunk", "effSetChunk");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].rfind("effSetChunk 1 " + std::to_string(c.chunk.size()) + " ", 0), 0u) << set[0];
+    EXPECT_EQ(Block(host), block);
+  }
+}
+
 TEST_F(PlexhostState, TheCountsOfABrokenVstStayInsideTheBlock) {
   TPlexhost host;
   LoadByBlock(host, "FakeParams");

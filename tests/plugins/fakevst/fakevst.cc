@@ -11,7 +11,8 @@
 // Its state: FAKE_PARAMS parameters ("Gain 0", "Gain 1" ...; parameter i
 // starts at (i + 1) / 64), and with FAKE_CHUNK a program chunk of that many
 // bytes (byte i is i * 7 + 3) that effSetChunk replaces; FAKE_CHUNK_GROWS
-// makes it one byte longer at every effGetChunk. Program names can be
+// makes it one byte longer at every effGetChunk, FAKE_TEXT_CHUNK reads a
+// chunk it is given as pairs of zero-terminated texts. Program names can be
 // renamed. With FAKE_EDITOR it has an editor of 240 x 120 pixels;
 // FAKE_NIL_RECT answers effEditGetRect with 1 but no rectangle. Every
 // effEditIdle names the thread it came on: the thread that opened the
@@ -265,6 +266,18 @@ VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value,
       const auto* bytes = static_cast<const unsigned char*>(ptr);
       f->chunk.assign(bytes, bytes + value);
       Log("effSetChunk " + Num(index) + " " + Num(value) + " " + Fingerprint(bytes, value));
+#ifdef FAKE_TEXT_CHUNK
+      // Read as pairs of texts, a name and a value, as libraries that keep
+      // their state as text do: the value is read wherever the name ended.
+      for (VstIntPtr at = 0; at < value;) {
+        const auto* text = reinterpret_cast<const char*>(bytes);
+        const size_t name = std::strlen(text + at);
+        at += static_cast<VstIntPtr>(name) + 1;
+        const size_t got = std::strlen(text + at);
+        at += static_cast<VstIntPtr>(got) + 1;
+        Log("chunk texts " + Num(static_cast<long long>(name)) + " " + Num(static_cast<long long>(got)));
+      }
+#endif
       return 1;
     }
 #endif
