@@ -360,6 +360,11 @@ void TFo_Track::FormClick(vcl::TObject* /*Sender*/) {
     dialog->ShowModal();
     if (!dialog->Canceled) {
       SaveUndo(song, undo_code::kChannelChange);
+      // The "Ch" cell of a music track that does not exist yet makes it, with
+      // the chosen channel, as the record and patch cells make theirs (the
+      // channel change itself leaves a missing track alone); inside the undo
+      // step, so that undoing it takes the new track away again.
+      song.CreateTrack(EditTrack);
       ChangeTrackChannel(song, EditTrack, dialog->NewChannel, dialog->ChangeEvents);
     }
     dialog->Release();

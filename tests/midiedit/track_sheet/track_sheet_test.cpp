@@ -488,6 +488,31 @@ TEST_F(TrackSheet, TheChannelDialogChangesTheChannelAndOnlyTheChannelMessages) {
   EXPECT_EQ(GetUndoCount(song()), undo + 1);
 }
 
+// The "Ch" cell of a music track that does not exist yet: the channel chosen
+// makes the track with it, in the one undo step of the change; Cancel makes
+// nothing and stores no step.
+TEST_F(TrackSheet, TheChannelDialogOnAMissingTrackMakesItWithTheChannel) {
+  ASSERT_FALSE(song().TrackExists(9));
+  const int undo = GetUndoCount(song());
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    tk::WhenModal([ok](vcl::TForm* f) {
+      auto* d = dynamic_cast<TFo_ChCh*>(f);
+      ASSERT_NE(d, nullptr);
+      d->Ed_Ch->SetText("12");
+      (ok ? d->Bu_OK : d->Bu_Cancel)->Click();
+    });
+    PressList(9, 430);
+    tk::ProcessEvents();
+    EXPECT_EQ(song().TrackExists(9), ok);
+    EXPECT_EQ(song().GetTrackChannel(9), ok ? 11 : -1);
+    EXPECT_EQ(GetUndoCount(song()), undo + (ok ? 1 : 0));
+  }
+  EXPECT_EQ(GetLastUndoCode(song()), undo_code::kChannelChange);
+  UndoRedo(song(), false);
+  EXPECT_FALSE(song().TrackExists(9));
+}
+
 TEST_F(TrackSheet, TheGridChoosesTheMeasureRangeAndTheLoop) {
   song().SetEndMeasure(30);
   AppSetting->SetLoopSelect(true);
