@@ -417,7 +417,10 @@ TEST(MixAgreementJack, TheOfflineMixDownEqualsTheEngineOnJack) {
       EXPECT_TRUE(AllFinite(live));
       const size_t a = FirstSound(offline);
       const size_t b = FirstSound(live);
-      ASSERT_LT(a, static_cast<size_t>(kMixFrames)) << "the project sounds";
+      if (a >= static_cast<size_t>(kMixFrames)) {  // (all muted, say)
+        EXPECT_EQ(b, live.left.size()) << "silent on JACK too";
+        continue;
+      }
       EXPECT_EQ(Differ(offline, a, live, b, static_cast<size_t>(kMixFrames) - a, kWithin), "");
     }
   }
