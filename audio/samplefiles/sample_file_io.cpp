@@ -33,7 +33,13 @@ bool SampleFile::OpenRead(const std::string& path) {
 
 bool SampleFile::Create(const std::string& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ >= 0 || errno != ELOOP) return fd_ >= 0;
+  // The name is a symbolic link. A link found in a project's folder may lead
+  // anywhere, so it is never written through: it goes, and a file of its own
+  // takes the name (the link's target stays as it was).
+  if (::unlink(path.c_str()) != 0) return false;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   return fd_ >= 0;
 }
 

@@ -22,6 +22,8 @@ class SampleFile {
   // Opens an existing file for reading.
   bool OpenRead(const std::string& path);
   // Creates a file for writing (and reading back), truncating one that exists.
+  // A symbolic link of the name is replaced by the new file, never written
+  // through.
   bool Create(const std::string& path);
   // Adopts an open descriptor (the handle then owns it).
   void Adopt(int fd);

@@ -14,6 +14,7 @@
 #include "audio/samplefiles/flex_file_buf.h"
 #include "audio/samplefiles/sample_file_io.h"
 #include "audio/samplefiles/take_file.h"
+#include "audio/takes/take_entries.h"
 #include "platform/os/safe_file.h"
 
 namespace tw {
@@ -30,8 +31,10 @@ std::string WaveFolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Anything under the name holds it, a folder or a link leading nowhere too,
+// so a new take is never created through a link.
 bool WaveNameTaken(const std::string& name, const std::vector<std::string>& taken) {
-  return FileExists(name) || std::find(taken.begin(), taken.end(), name) != taken.end();
+  return NameTaken(name) || std::find(taken.begin(), taken.end(), name) != taken.end();
 }
 
 // The first prefix<n>ext in folder, n counting on from n, that neither

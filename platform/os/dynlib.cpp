@@ -34,7 +34,11 @@ bool CopyFileReplacing(const std::string& from, const std::string& to) {
   fs::path target(to);
   std::string temp = (target.parent_path() / ("~" + target.filename().string())).string();
   std::error_code ec;
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || ec) {
+  // Whatever a crash or anyone else left under the temporary name goes first
+  // (a link goes, its target stays) and the copy is made as a new file, so it
+  // is never written through a link into another folder.
+  fs::remove(temp, ec);
+  if (!fs::copy_file(from, temp, fs::copy_options::none, ec) || ec) {
     fs::remove(temp, ec);
     return false;
   }

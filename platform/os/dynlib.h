@@ -18,7 +18,8 @@ void CloseLibrary(void* library);
 
 // Copies a file, replacing a file of the target's name. The copy is written
 // beside the target under a temporary name and renamed over it, so a library
-// that is still mapped under the target's name is never written into.
+// that is still mapped under the target's name is never written into. A link
+// of the target's or the temporary name is replaced, never written through.
 bool CopyFileReplacing(const std::string& from, const std::string& to);
 // Deletes a file; false when it could not be deleted (also when it is missing).
 bool DeleteFilePath(const std::string& path);

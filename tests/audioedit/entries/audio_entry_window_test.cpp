@@ -133,6 +133,38 @@ TEST_F(TakeOperations, AFailedRewriteKeepsTheTake) {
   EXPECT_FALSE(ProcessTakeFile(home.File("none.WAF"), TakeOperation::Reverse, work));
 }
 
+// A link left in the project's folders under the name of the work copy's
+// temporary file ("~Tmp.wa~") or of the rewritten take ("<take>.new~") is
+// replaced, never written through into the folder it leads to, whether its
+// target exists or not; a take named in Japanese is rewritten the same.
+TEST_F(TakeOperations, ALinkUnderAWorkFileNameLeadsNoWriteOutside) {
+  fs::create_directory(home.File("outside"));
+  const std::string victim = home.File("outside/victim");
+  const std::vector<int16_t> samples = {1, 2, 3};
+  for (const std::string name : {"a.WAF", "テイク.WAF"}) {
+    const std::string path = home.File(name);
+    for (const std::string& linkName : {home.File("~Tmp.wa~"), path + ".new~"}) {
+      for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(linkName + (targetExists ? ", link to a file" : ", dangling link"));
+        fs::remove(victim);
+        if (targetExists) std::ofstream(victim) << "keep";
+        WriteTake(path, samples);
+        fs::create_symlink(victim, linkName);
+        ASSERT_TRUE(ProcessTakeFile(path, TakeOperation::Reverse, work));
+        EXPECT_EQ(ReadTake(path), (std::vector<int16_t>{3, 2, 1}));
+        EXPECT_FALSE(fs::is_symlink(path));
+        if (targetExists) {
+          std::ifstream in(victim);
+          EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep");
+        } else {
+          EXPECT_FALSE(fs::exists(victim));
+        }
+        fs::remove(linkName);
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------------------ the window
 
 std::vector<int32_t> SndfileChannel(const std::string& path, int c, int* channels) {
@@ -321,6 +353,27 @@ TEST_F(AudioEntryWindow, BackupCopiesEachSelectedTakeUnderTheFirstFreeNumber) {
   EXPECT_EQ(project().GetAudioEntry(3).FileName.Str(), "Backup2.WAF");
   EXPECT_EQ(project().GetAudioEntry(2).Name.Str(), "Backup ~ " + project().GetAudioEntry(0).FileName.Str());
   EXPECT_EQ(ReadTake(home.File("takes/Backup1.WAF")), ReadTake(project().TakePath(project().GetAudioEntry(0).FileName.View())));
+}
+
+TEST_F(AudioEntryWindow, BackupNeverWritesThroughALinkLeftInTheAudioFolder) {
+  DropStereo();
+  fs::create_directory(home.File("outside"));
+  const std::string victim = home.File("outside/victim");
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, home.File("takes/~Backup0.WAF"));
+  fs::create_symlink(home.File("outside/none"), home.File("takes/~Backup1.WAF"));
+  SetAudioEntrySelected(project(), 1, false);
+  win->Bu_Backup->Click();
+  ASSERT_EQ(project().GetAudioEntryCount(), 3);
+  EXPECT_EQ(project().GetAudioEntry(2).FileName.Str(), "Backup0.WAF");
+  EXPECT_FALSE(fs::is_symlink(home.File("takes/Backup0.WAF")));
+  EXPECT_EQ(ReadTake(home.File("takes/Backup0.WAF")), ReadTake(project().TakePath(project().GetAudioEntry(0).FileName.View())));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep");
+  SetAudioEntrySelected(project(), 2, false);
+  SetAudioEntrySelected(project(), 1, true);
+  win->Bu_Backup->Click();
+  EXPECT_FALSE(fs::exists(home.File("outside/none"))) << "a link leading nowhere creates nothing there";
 }
 
 TEST_F(AudioEntryWindow, ReverseOnTheDoMenuRewritesTheSelectedTakesAfterAsking) {

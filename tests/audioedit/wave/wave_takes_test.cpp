@@ -62,11 +62,11 @@ Samples Ramp(int n, int from = 1) {
 
 class WaveTakesTest : public ::testing::Test {
  protected:
-  // Takes "ch<c>.WAF" of the given samples, read back into t.
-  void Make(const std::vector<Samples>& channels, int bits = 16) {
+  // Takes "<stem><c>.WAF" of the given samples, read back into t.
+  void Make(const std::vector<Samples>& channels, int bits = 16, const std::string& stem = "ch") {
     t.files.clear();
     for (size_t c = 0; c < channels.size(); ++c) {
-      t.files.push_back(home.File("ch" + std::to_string(c) + ".WAF"));
+      t.files.push_back(home.File(stem + std::to_string(c) + ".WAF"));
       WriteTake(t.files.back(), channels[c], bits);
     }
     ASSERT_TRUE(ReadWaveTakes(t));
@@ -686,6 +686,68 @@ TEST_F(WaveTakesTest, NewTakesStereoAndMono) {
   EXPECT_EQ(out[0], home.File("EDIT2.WAF")) << "counts on past existing files";
   EXPECT_EQ(ReadTake(out[0]), (Samples{200, 0}));
   EXPECT_EQ(WaveMakeTakes(t, 0, 2, 1, out, {}), WaveEditResult::Nothing) << "stereo from one channel only";
+}
+
+// A project's folder may hold symbolic links under the names the editor
+// works with (a take's "~" work file, the next free "EDIT<n>.WAF"). An edit
+// never writes through one into the folder the link leads to, whether the
+// link's target exists or not; takes named in Japanese work the same.
+TEST_F(WaveTakesTest, ALinkUnderAWorkOrNewTakeNameLeadsNoWriteOutside) {
+  namespace fs = std::filesystem;
+  const std::string outside = home.File("outside/");
+  fs::create_directories(outside);
+  const std::string victim = outside + "victim.WAF";
+  struct Edit {
+    const char* what;
+    std::string linkName;  // beside the take, from the take's stem
+    std::function<void()> run;
+  };
+  std::vector<std::string> out;
+  const Edit edits[] = {
+      {"silence", "0.WAF~",
+       [&] {
+         ASSERT_EQ(WaveSilence(t, 0, 2, {}), WaveEditResult::Done);
+         EXPECT_EQ(Ch(0), (Samples{0, 0, 3, 4}));
+       }},
+      {"pitch", "0.WAF~",
+       [&] {
+         ASSERT_EQ(WavePitchTime(t, 0, 4, {}, {}), WaveEditResult::Done);
+         EXPECT_EQ(Ch(0), (Samples{1, 2, 3, 4}));
+       }},
+      {"new take", "",
+       [&] {
+         ASSERT_EQ(WaveMakeTakes(t, 0, 4, 0, out, {}), WaveEditResult::Done);
+         ASSERT_EQ(out.size(), 1u);
+         EXPECT_EQ(out[0], home.File("EDIT1.WAF")) << "a link holds its name as a file does";
+         EXPECT_EQ(ReadTake(out[0]), (Samples{1, 2, 3, 4}));
+       }},
+  };
+  for (const Edit& e : edits) {
+    for (const std::string stem : {"ch", "テイク"}) {
+      for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(std::string(e.what) + " " + stem + (targetExists ? ", link to a file" : ", dangling link"));
+        fs::remove(victim);
+        if (targetExists) std::ofstream(victim) << "keep";
+        Make({Ramp(4)}, 16, stem);
+        const std::string link = e.linkName.empty() ? home.File("EDIT0.WAF") : home.File(stem + e.linkName);
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        e.run();
+        if (targetExists) {
+          std::ifstream in(victim);
+          std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          EXPECT_EQ(text, "keep");
+        } else {
+          EXPECT_FALSE(fs::exists(victim));
+        }
+        EXPECT_FALSE(fs::is_symlink(t.files[0])) << "the take is a file of its own";
+        for (const std::string& f : out) fs::remove(f);
+        out.clear();
+        fs::remove(link);
+        WaveDeleteUndo(t);
+      }
+    }
+  }
 }
 
 TEST_F(WaveTakesTest, ZeroCrossings) {
