@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/counting_allocator.h"
+#include "bench/plugin_blocks.h"
 #include "bench/sox_run.h"
 #include "plugins/effects/Keyslide/library/keyslide_module.h"
 #include "plugins/effects/Wobbet/library/wobbet_module.h"
@@ -62,15 +62,7 @@ void SetKey(Keyslide& k, int semitones) {
 
 // The interleaved frames in blocks through Keyslide's PostWaveData; its CPU
 // seconds, allocations counted.
-double RunKeyslide(Keyslide& k, std::vector<float>& data) {
-  const int frames = static_cast<int>(data.size() / 2);
-  bench::CountAllocations(true);
-  const double start = bench::ThreadCpuSeconds();
-  for (int i = 0; i + kBlock <= frames; i += kBlock) k.EntryPostWaveData(data.data() + 2 * i, kRate, 2, kBlock);
-  const double used = bench::ThreadCpuSeconds() - start;
-  bench::CountAllocations(false);
-  return used;
-}
+double RunKeyslide(Keyslide& k, std::vector<float>& data) { return bench::RunInterleavedBlocks(k, data, kRate, kBlock); }
 
 // The same through Wobbet's PostWave on two channels.
 double RunWobbet(Wobbet& w, std::vector<float>& left, std::vector<float>& right) {
@@ -86,11 +78,7 @@ double RunWobbet(Wobbet& w, std::vector<float>& left, std::vector<float>& right)
   return used;
 }
 
-void Report(benchmark::State& state, double cpuSeconds, double audioSeconds) {
-  state.counters["core%"] = 100.0 * cpuSeconds / audioSeconds;
-  state.counters["allocations"] = static_cast<double>(bench::Allocations());
-  if (bench::Allocations() != 0) state.SkipWithError("an audio entry allocated");
-}
+using bench::Report;
 
 void BM_KeyslideDefaults(benchmark::State& state) {
   Keyslide k;

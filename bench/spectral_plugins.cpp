@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/counting_allocator.h"
+#include "bench/plugin_blocks.h"
 #include "bench/sox_run.h"
 #include "plugins/common/fft/fft.h"
 #include "plugins/effects/Bandwell/library/bandwell_module.h"
@@ -68,13 +68,7 @@ std::vector<float> Noise(int frames) {
 // seconds it took, allocations counted.
 template <class M>
 double RunBlocks(M& m, std::vector<float>& data) {
-  const int frames = static_cast<int>(data.size() / 2);
-  bench::CountAllocations(true);
-  const double start = bench::ThreadCpuSeconds();
-  for (int i = 0; i + kBlock <= frames; i += kBlock) m.EntryPostWaveData(data.data() + 2 * i, kRate, 2, kBlock);
-  const double used = bench::ThreadCpuSeconds() - start;
-  bench::CountAllocations(false);
-  return used;
+  return bench::RunInterleavedBlocks(m, data, kRate, kBlock);
 }
 
 template <class M>
@@ -85,11 +79,7 @@ void Prime(M& m) {
   bench::ResetAllocations();
 }
 
-void Report(benchmark::State& state, double cpuSeconds, double audioSeconds) {
-  state.counters["core%"] = 100.0 * cpuSeconds / audioSeconds;
-  state.counters["allocations"] = static_cast<double>(bench::Allocations());
-  if (bench::Allocations() != 0) state.SkipWithError("an audio entry allocated");
-}
+using bench::Report;
 
 // A second of audio an iteration through the module with the block (null:
 // its defaults).
