@@ -3,6 +3,7 @@
 // engine (suspend, resume, devices), the plug-in host and the effect states;
 // and a sequencer of the fixture's own for the project to serve.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/sequencer.h"
 #include "core/services.h"
 #include "core/song/song_model.h"
+#include "tests/support/temp_home.h"
 
 namespace tw::test {
 
@@ -130,5 +132,11 @@ struct MixFixture {
   MixFixture() { sequencer.SetServices({.engine = &seam, .effects = &effects}); }
   void Open() { engine.AEngineState.store(kEngineOpen); }
 };
+
+// The folder "takes" made in home and made the project's audio folder.
+inline void UseTakesFolder(AudioProject& project, const TempHome& home) {
+  std::filesystem::create_directory(home.Path() + "takes");
+  project.SetAudioFolder(home.Path() + "takes");
+}
 
 }  // namespace tw::test

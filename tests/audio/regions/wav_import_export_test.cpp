@@ -67,8 +67,7 @@ struct WavImport : ::testing::Test {
   AudioProject& p = f.project;
 
   WavImport() {
-    fs::create_directory(home.Path() + "takes");
-    p.SetAudioFolder(home.Path() + "takes");
+    test::UseTakesFolder(p, home);
     f.engine.ASampleRate.store(48000);
   }
   std::string Take(const std::string& name) { return ReadFile(home.Path() + "takes/" + name); }

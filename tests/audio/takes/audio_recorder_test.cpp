@@ -57,8 +57,7 @@ struct RecorderTest : ::testing::Test {
   AudioRecorder rec{f.project, f.engine};
 
   RecorderTest() {
-    f.project.SetAudioFolder(home.Path() + "takes");
-    std::filesystem::create_directory(home.Path() + "takes");
+    test::UseTakesFolder(f.project, home);
     f.engine.ASampleRate.store(48000);
     f.engine.ARecState.store(kARecOpen);
     f.engine.EngineBufCount.store(4);

@@ -40,8 +40,7 @@ struct RigTake {
 class StreamRig {
  public:
   StreamRig(int frames, int fileBufSize) {
-    std::filesystem::create_directory(home.Path() + "takes");
-    fix.project.SetAudioFolder(home.Path() + "takes");
+    UseTakesFolder(fix.project, home);
     fix.engine.ASampleRate.store(48000);
     fix.engine.AEngineState.store(kEngineOpen);
     fix.seam.closeOnSuspend = false;

@@ -25,8 +25,7 @@ struct TakeEntries : ::testing::Test {
   AudioProject& p = f.project;
 
   TakeEntries() {
-    fs::create_directory(home.Path() + "takes");
-    p.SetAudioFolder(home.Path() + "takes");
+    test::UseTakesFolder(p, home);
     for (const char* name : {"REC0.WAF", "REC1.WAF", "REC2.WAF"}) {
       EXPECT_TRUE(WriteFile(Path(name), std::string("\x80\xBB\0\0\0\0\0\0take ", 13) + name));
       TAudioEntry e;

@@ -127,8 +127,7 @@ TEST(TakeRingThreads, ATakeIsNeverFreedUnderAFlushThatOutlastsTheWait) {
     SCOPED_TRACE(c.name);
     TempHome home;
     test::MixFixture f;
-    f.project.SetAudioFolder(home.Path() + "takes");
-    std::filesystem::create_directory(home.Path() + "takes");
+    test::UseTakesFolder(f.project, home);
     f.engine.ASampleRate.store(48000);
     f.engine.ARecState.store(kARecOpen);
     f.engine.WaitBoundMs.store(20);
