@@ -139,6 +139,20 @@ int MeterExponent(int denominator) {
   }
 }
 
+// The slot whose chunk an event goes into: its track's; but a tempo, meter or
+// key event of a music track goes where the conductor track of its kind goes,
+// as a reader takes it onto that track: the file holds it where a reading
+// leaves it, and a format-1 reader finds it with the other conductor events.
+inline int ChunkSlotOf(const EventPack& e) {
+  if ((e.Message & 0xFF) != 0xFF || e.Track < kFirstMusicTrack) [[likely]] return e.Track;
+  switch (ConductorKindOf(e.Message)) {
+    case ConductorKind::Tempo: return kTempoTrack;
+    case ConductorKind::Meter: return kMeterTrack;
+    case ConductorKind::Key: return kKeyTrack;
+    default: return e.Track;
+  }
+}
+
 // A reader pairs a note-off with the held note of its channel and key in the
 // lowest slot, and gives each new note the lowest free slot (our recorder and
 // the usual readers alike). The writer keeps that reader's slot table as it
@@ -913,9 +927,23 @@ class ChunkWriter {
     // 0x8n and anything below 0x80 are left out.
   }
 
+  // What a 0xFn event of the track is written as: on the conductor tracks
+  // the track's own meta event; on a music track a tempo, meter or key
+  // message is that meta event too (its Gate holds the value, as on the
+  // conductor tracks), anything else refers to the bank entry in its Gate.
+  static ConductorKind WrittenConductorKind(const EventPack& e) {
+    switch (e.Track) {
+      case kTempoTrack: return ConductorKind::Tempo;
+      case kMeterTrack: return ConductorKind::Meter;
+      case kKeyTrack: return ConductorKind::Key;
+      default: return ConductorKindOf(e.Message);
+    }
+  }
+
   void WriteSpecial(const EventPack& e, int64_t t) {
     out_.Room(16);
-    if (e.Track == kTempoTrack) {
+    const ConductorKind conductor = WrittenConductorKind(e);
+    if (conductor == ConductorKind::Tempo) {
       Delta(t);
       out_.U8(0xFF);
       out_.U8(0x51);
@@ -926,7 +954,7 @@ class ChunkWriter {
       out_.U8(static_cast<uint8_t>(us));
       return;
     }
-    if (e.Track == kMeterTrack) {
+    if (conductor == ConductorKind::Meter) {
       const int exponent = MeterExponent(e.Gate & 0xFF);
       Delta(t);
       out_.U8(0xFF);
@@ -938,7 +966,7 @@ class ChunkWriter {
       out_.U8(8);
       return;
     }
-    if (e.Track == kKeyTrack) {
+    if (conductor == ConductorKind::Key) {
       Delta(t);
       out_.U8(0xFF);
       out_.U8(0x59);
@@ -1790,7 +1818,7 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
     std::fill(starts.begin(), starts.end(), 0);
     if (counted) {
       for (const EventPack& e : list) {
-        const int chunk = chunkOf[e.Track];
+        const int chunk = chunkOf[ChunkSlotOf(e)];
         if (chunk >= 0) ++starts[static_cast<size_t>(chunk) + 1];
       }
     } else {
@@ -1806,7 +1834,7 @@ bool WriteSmf(ByteWriter& w, const Song& song, int mode, const SmfWriteOptions& 
     std::vector<size_t> at(starts.begin(), starts.end() - 1);
     bool fits = true;
     for (const EventPack& e : list) {
-      const int chunk = chunkOf[e.Track];
+      const int chunk = chunkOf[ChunkSlotOf(e)];
       if (chunk < 0) continue;
       size_t& to = at[static_cast<size_t>(chunk)];
       if (to == starts[static_cast<size_t>(chunk) + 1]) {

@@ -376,32 +376,55 @@ TEST_F(SmfTest, NotesOfEveryShapeReadBackAsTheSongHoldsThem) {
   }
 }
 
+// Tempo, meter and key events are written as their meta events on whatever
+// track they lie: on a music track too, though their Gate holds the value
+// and not a bank entry. There they go into the chunk of their conductor
+// track (format 1, chunks of their own: 0 tempo, 1 meter, 2 key), and in
+// format 0 without the channel prefix of a bank entry's event.
 TEST_F(SmfTest, ConductorEventForms) {
   song.SetTrackMute(kMeterTrack, false);
   const struct {
     int track, gate;
+    uint32_t message;
     Bytes bytes;
   } cases[] = {
-      {kMeterTrack, MakeMeter(7, 16), H({0xFF, 0x58, 0x04, 7, 4, 6, 8})},
-      {kMeterTrack, MakeMeter(3, 16), H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
-      {kMeterTrack, MakeMeter(5, 64), H({0xFF, 0x58, 0x04, 5, 4, 6, 8})},
-      {kMeterTrack, MakeMeter(6, 8), H({0xFF, 0x58, 0x04, 6, 3, 12, 8})},
-      {kMeterTrack, MakeMeter(2, 1), H({0xFF, 0x58, 0x04, 2, 0, 96, 8})},
-      {kMeterTrack, MakeMeter(9, 32), H({0xFF, 0x58, 0x04, 9, 5, 3, 8})},
-      {kKeyTrack, 0x0700, H({0xFF, 0x59, 0x02, 0x00, 0x00})},
-      {kKeyTrack, 0x0401, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
-      {kKeyTrack, 0x0E00, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
-      {kTempoTrack, 120, H({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
-      {kTempoTrack, 149, H({0xFF, 0x51, 0x03, 0x06, 0x24, 0xFC})},
+      {kMeterTrack, MakeMeter(7, 16), kMeterMessage, H({0xFF, 0x58, 0x04, 7, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(3, 16), kMeterMessage, H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(5, 64), kMeterMessage, H({0xFF, 0x58, 0x04, 5, 4, 6, 8})},
+      {kMeterTrack, MakeMeter(6, 8), kMeterMessage, H({0xFF, 0x58, 0x04, 6, 3, 12, 8})},
+      {kMeterTrack, MakeMeter(2, 1), kMeterMessage, H({0xFF, 0x58, 0x04, 2, 0, 96, 8})},
+      {kMeterTrack, MakeMeter(9, 32), kMeterMessage, H({0xFF, 0x58, 0x04, 9, 5, 3, 8})},
+      {kKeyTrack, 0x0700, kKeyMessage, H({0xFF, 0x59, 0x02, 0x00, 0x00})},
+      {kKeyTrack, 0x0401, kKeyMessage, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
+      {kKeyTrack, 0x0E00, kKeyMessage, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
+      {kTempoTrack, 120, kTempoMessage, H({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
+      {kTempoTrack, 149, kTempoMessage, H({0xFF, 0x51, 0x03, 0x06, 0x24, 0xFC})},
+      {3, 120, kTempoMessage, H({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
+      {5, 149, kTempoMessage, H({0xFF, 0x51, 0x03, 0x06, 0x24, 0xFC})},
+      {3, MakeMeter(6, 8), kMeterMessage, H({0xFF, 0x58, 0x04, 6, 3, 12, 8})},
+      {5, MakeMeter(3, 16), kMeterMessage, H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
+      {3, 0x0401, kKeyMessage, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
+      {kTrackSlots - 1, 0x0E00, kKeyMessage, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("track " + std::to_string(c.track) + ", gate " + std::to_string(c.gate));
     ResetSongToNew(song);
-    song.InsertEvent(c.track, 0, c.gate, 0, c.track == kTempoTrack  ? kTempoMessage
-                                            : c.track == kMeterTrack ? kMeterMessage
-                                                                     : kKeyMessage,
-                     0, false);
-    const Bytes body = ChunkBody(Write(song, 102, {1, false}), 0);
-    EXPECT_EQ(body.substr(1, c.bytes.size()), c.bytes) << c.gate;
+    if (c.track >= kFirstMusicTrack) {
+      song.CreateTrack(c.track);
+      song.SetTrackChannel(c.track, 9);
+      // A SysEx entry where the value would name one.
+      if (c.gate < kSysExEntries) song.SetSysExEntry(c.gate, kSysExDataKind, "", H({0xF0, 0x7E, 0x7F}));
+    }
+    song.InsertEvent(c.track, 0, c.gate, 0, c.message, 0, false);
+    const int chunk = c.message == kTempoMessage ? 0 : c.message == kMeterMessage ? 1 : 2;
+    // The one event, then the end of track at the song's end (15360).
+    const Bytes end = H({0xF8, 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes body = H({0}) + c.bytes + end;
+    const Bytes file = Write(song, 102, {0, false});
+    EXPECT_EQ(ChunkBody(file, chunk), body);
+    if (c.track >= kFirstMusicTrack) EXPECT_EQ(ChunkBody(file, 3), end) << "the music track's own chunk";
+    EXPECT_EQ(ChunkBody(Write(song, 102, {1, false}), 0), body) << "one conductor chunk";
+    EXPECT_EQ(ChunkBody(Write(song, 101), 0), body) << "format 0";
   }
 }
 
