@@ -135,6 +135,9 @@ TEST(SongFileRoundTrip, ASequenceFileAndASceneRecordHoldWhatTheyWereAndSaveAgain
 // (with release velocity) of its notes, apart, since a reader pairs a
 // note-off with the held note of its key in the lowest slot.
 //
+// Tempo, meter and key events of the music tracks are conductor lines too:
+// they read back on the conductor tracks.
+//
 // Times are in the file's units (tick div divisor, as ticks). What the format
 // cannot hold is left out: track headers (names, ports, mute, solo, arm,
 // channel), the selection, Gate2, bank entry numbers, names and unused
@@ -182,15 +185,22 @@ std::vector<std::string> SmfImage(const Song& song, const SmfShape& shape, bool 
     const int64_t tick = written ? int64_t{e.Tick} / d * d + base : e.Tick;
     const uint32_t msg = e.Message;
     const int kind = static_cast<int>(msg & 0xF0);
-    if (e.Track == kTempoTrack) {
+    // Every event of a conductor track is its track's kind; on a music track
+    // a tempo, meter or key event is one too, and it reads back on its
+    // conductor track.
+    const ConductorKind conductor = e.Track == kTempoTrack   ? ConductorKind::Tempo
+                                    : e.Track == kMeterTrack ? ConductorKind::Meter
+                                    : e.Track == kKeyTrack   ? ConductorKind::Key
+                                                             : ConductorKindOf(msg);
+    if (conductor == ConductorKind::Tempo) {
       line({0, tick, ClampTempo(e.Gate)});
       continue;
     }
-    if (e.Track == kMeterTrack) {
+    if (conductor == ConductorKind::Meter) {
       line({1, tick, e.Gate >> 8, e.Gate & 0xFF});
       continue;
     }
-    if (e.Track == kKeyTrack) {
+    if (conductor == ConductorKind::Key) {
       line({2, tick, e.Gate});
       continue;
     }
@@ -270,6 +280,7 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
     std::mt19937 rng(seed);
     test::RandomSongMaker m(rng);
+    m.WithConductorOnMusicTracks();
     Song song;
     ResetSongToNew(song);
     test::BuildFileSong(m, song);
