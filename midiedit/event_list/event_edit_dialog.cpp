@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -570,6 +571,12 @@ void TFo_EEdit::SetED() {
       break;
     }
     default: break;
+  }
+  if (pageIndex_ == eepNote) {
+    // A note's end (its tick plus its length, which every editor adds up)
+    // stays within the ticks an int holds: a very long note moved later is
+    // shortened to end there.
+    ResultValue = ResultValue2 = static_cast<int32_t>(std::min<int64_t>(ResultValue, int64_t{INT32_MAX} - ResultTick));
   }
   if (pageIndex_ >= eepNote && pageIndex_ <= eepPitchBend) {
     ResultMessage = (ResultMessage & ~0x0Fu) | u(UpDownValue(*Sc_Ch) - 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,25 @@ TEST_F(EventEditDialog, ANewMusicEventIsANoteOnTheTracksChannelWithTheKindFocuse
   EXPECT_EQ(dialog->ResultValue, 960);
   EXPECT_EQ(dialog->ResultValue2, 960);
   EXPECT_TRUE(test::TakeShortMessages(0).empty()) << "a note is not sounded by OK";
+}
+
+// A note keeps its end within the ticks an int holds when it is moved: a very
+// long one moved to the last measure is shortened to end there, an ordinary
+// one keeps its length.
+TEST_F(EventEditDialog, ANoteMovedLaterEndsWithinTheTicksAnIntHolds) {
+  for (int gate : {INT32_MAX - 480, 960}) {
+    SCOPED_TRACE(gate);
+    LiveSong().DeleteEventsIf([](const EventPack&) { return true; });
+    const int index = Add(3, 480, gate, 0x403C90);
+    ASSERT_TRUE(Run(index, eefPosition, 3, 0, [](TFo_EEdit* d) {
+      d->Ed_Meas->SetText("9999");
+      Ok(d);
+    }));
+    const int tick = LiveSong().MBTToTick(9999, 1, 0);
+    EXPECT_EQ(dialog->ResultTick, tick);
+    EXPECT_EQ(dialog->ResultValue, std::min(gate, INT32_MAX - tick));
+    EXPECT_EQ(dialog->ResultValue2, dialog->ResultValue);
+  }
 }
 
 TEST_F(EventEditDialog, MeterValuesGoBothWays) {
