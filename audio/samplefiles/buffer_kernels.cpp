@@ -81,6 +81,21 @@ void MixFixedRamp(const float* src, D* dst, int32_t from, int32_t to, float main
   }
 }
 
+// One frame of a ramp: the channel gains, then the main gain, each landing
+// exactly on its targets when its count runs out.
+inline void StepRampFrame(GainRampValues& r) {
+  if (r.ChanStepsLeft > 0) {
+    for (int c = 0; c < 8; ++c) r.ChanGain[c] *= r.ChanStep[c];
+    if (--r.ChanStepsLeft == 0) {
+      for (int c = 0; c < 8; ++c) r.ChanGain[c] = r.ChanTarget[c];
+    }
+  }
+  if (r.StepsLeft > 0) {
+    r.Gain *= r.Step;
+    if (--r.StepsLeft == 0) r.Gain = r.Target;
+  }
+}
+
 template <class D>
 void MixRamp(const float* const* sources, D* const* destinations, int32_t from, GainRampValues& r,
              int32_t channels, int32_t to) {
@@ -95,16 +110,7 @@ void MixRamp(const float* const* sources, D* const* destinations, int32_t from, 
     while (i <= to && (r.StepsLeft > 0 || r.ChanStepsLeft > 0)) {
       const int32_t n = std::min(kRampChunk, to - i + 1);
       for (int32_t k = 0; k < n; ++k) {
-        if (r.ChanStepsLeft > 0) {
-          for (int c = 0; c < 8; ++c) r.ChanGain[c] *= r.ChanStep[c];
-          if (--r.ChanStepsLeft == 0) {
-            for (int c = 0; c < 8; ++c) r.ChanGain[c] = r.ChanTarget[c];
-          }
-        }
-        if (r.StepsLeft > 0) {
-          r.Gain *= r.Step;
-          if (--r.StepsLeft == 0) r.Gain = r.Target;
-        }
+        StepRampFrame(r);
         mainG[k] = r.Gain;
         for (int c = 0; c < channels; ++c) chanG[c][k] = r.ChanGain[c];
       }
@@ -278,6 +284,10 @@ void MixRampFloat(const float* const* sources, float* const* destinations, int32
 void MixRampDouble(const float* const* sources, double* const* destinations, int32_t from, GainRampValues& ramp,
                    int32_t channels, int32_t to) {
   MixRamp(sources, destinations, from, ramp, channels, to);
+}
+
+void AdvanceGainRamp(GainRampValues& ramp, int32_t from, int32_t to) {
+  for (int32_t i = from; i <= to && (ramp.StepsLeft > 0 || ramp.ChanStepsLeft > 0); ++i) StepRampFrame(ramp);
 }
 
 }  // namespace tw

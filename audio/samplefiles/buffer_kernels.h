@@ -91,6 +91,9 @@ void MixRampFloat(const float* const* sources, float* const* destinations, int32
                   GainRampValues& ramp, int32_t channels, int32_t to);
 void MixRampDouble(const float* const* sources, double* const* destinations, int32_t from,
                    GainRampValues& ramp, int32_t channels, int32_t to);
+// Advances the ramp over [from, to] as the ramp mixers do, mixing nothing:
+// the gains of a path that is not heard still reach their targets.
+void AdvanceGainRamp(GainRampValues& ramp, int32_t from, int32_t to);
 
 template <GainRampRecord R>
 bool GainRampActive(const R& ramp) {
@@ -137,6 +140,14 @@ void MixRampDouble(const float* const* sources, double* const* destinations, int
                    int32_t channels, int32_t to) {
   GainRampValues v = ToGainRampValues(ramp);
   MixRampDouble(sources, destinations, from, v, channels, to);
+  StoreGainRampProgress(v, ramp);
+}
+
+template <GainRampRecord R>
+  requires(!std::same_as<R, GainRampValues>)
+void AdvanceGainRamp(R& ramp, int32_t from, int32_t to) {
+  GainRampValues v = ToGainRampValues(ramp);
+  AdvanceGainRamp(v, from, to);
   StoreGainRampProgress(v, ramp);
 }
 

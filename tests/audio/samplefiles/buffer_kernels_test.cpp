@@ -211,6 +211,7 @@ void ReferenceRamp(const float* const* src, double* const* dst, int from, MixerR
   }
 }
 
+// Advancing a ramp without mixing leaves it where mixing would.
 TEST(BufferKernels, RampMixMatchesTheFrameByFrameRule) {
   struct Case {
     int channels, from, to, steps, chanSteps;
@@ -248,6 +249,8 @@ TEST(BufferKernels, RampMixMatchesTheFrameByFrameRule) {
       gp[c] = gotD[c].data();
     }
     MixerRamp c = a;
+    MixerRamp unheard = a;
+    AdvanceGainRamp(unheard, k.from, k.to);
     MixRampFloat(sp, dp, k.from, a, k.channels, k.to);
     ReferenceRamp(sp, wp, k.from, b, k.channels, k.to);
     MixRampDouble(sp, gp, k.from, c, k.channels, k.to);
@@ -263,6 +266,11 @@ TEST(BufferKernels, RampMixMatchesTheFrameByFrameRule) {
     EXPECT_EQ(a.StepsLeft, b.StepsLeft);
     EXPECT_EQ(a.ChanStepsLeft, b.ChanStepsLeft);
     for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(a.ChanGain[ch], b.ChanGain[ch]);
+    EXPECT_EQ(unheard.Gain, b.Gain);
+    EXPECT_EQ(unheard.StepsLeft, b.StepsLeft);
+    EXPECT_EQ(unheard.ChanStepsLeft, b.ChanStepsLeft);
+    for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(unheard.ChanGain[ch], b.ChanGain[ch]);
+    EXPECT_EQ(unheard.SomethingElse, 7);
   }
 }
 
