@@ -71,6 +71,7 @@ class MixPassRunner {
   // ---- helpers
   void CollectPoints(double horizon);
   bool PointBelongs(const TAEvent& e, int t) const;
+  // Without destinations the ramp only advances through the points.
   void MixTrackThrough(int t, int r, float* const* dst, double* const* dstD);
   void MixBusThrough(int w, int r, float* const* dst, double* const* dstD);
   float* Buf(int t) const { return b.Track[static_cast<size_t>(t)].get(); }
@@ -355,7 +356,8 @@ void MixPassRunner::MeterGroup(Group g, bool anyData) {
 // ---------------------------------------------------------------- mixing
 
 // Track t into the destinations through its ramp r, the buffer split at the
-// track's automation points.
+// track's automation points. A path that is not heard (dst null) mixes
+// nothing, but its ramp still takes the points and glides as it would.
 void MixPassRunner::MixTrackThrough(int t, int r, float* const* dst, double* const* dstD) {
   TGainRamp& ramp = rt.Track(t).Ramps[r];
   const float* src = In(t);
@@ -365,7 +367,9 @@ void MixPassRunner::MixTrackThrough(int t, int r, float* const* dst, double* con
   int32_t first = 0;
   auto mix = [&](int32_t last) {
     if (last < first) return;
-    if (hiRes)
+    if (!dst)
+      AdvanceGainRamp(ramp, first, last);
+    else if (hiRes)
       MixRampDouble(sources, dstD, first, ramp, N, last);
     else
       MixRampFloat(sources, dst, first, ramp, N, last);
@@ -422,10 +426,17 @@ void MixPassRunner::Buses() {
           ZeroFloats(dst[c], 0, F - 1);
       }
     };
-    // Tracks through their send ramps.
-    if (busAudible || preview) {
+    // Tracks through their send ramps. A bus that is not heard mixes none,
+    // but the send ramps of tracks with points in this pass take them, so
+    // the sends carry their values when the bus is heard again.
+    const bool heard = busAudible || preview;
+    if (heard || pointCount > 0) {
       for (int t = 0; t < kAudioTrackCount; ++t) {
         if (!en.trackActive_[static_cast<size_t>(t)]) continue;
+        if (!heard) {
+          if (hasPoints[t]) MixTrackThrough(t, bus, nullptr, nullptr);
+          continue;
+        }
         const TGainRamp& ramp = rt.Track(t).Ramps[bus];
         const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
         // A silent track still takes its automation points (on a zeroed
@@ -575,7 +586,13 @@ void MixPassRunner::Outputs() {
       for (int t = 0; t < kAudioTrackCount; ++t) {
         if (!en.trackActive_[static_cast<size_t>(t)]) continue;
         const MixTrackView& v = rt.Track(t).View;
-        if (!(busSolo == 0 || v.Solo) || !(surround || v.Output == k)) continue;
+        if (!(surround || v.Output == k)) continue;
+        // A soloed bus silences the track, but its main ramp still takes the
+        // points of this pass.
+        if (!(busSolo == 0 || v.Solo)) {
+          if (hasPoints[t]) MixTrackThrough(t, kMainRamp, nullptr, nullptr);
+          continue;
+        }
         const TGainRamp& ramp = rt.Track(t).Ramps[kMainRamp];
         const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
         if (!signal && !RampMoving(ramp) && !hasPoints[t]) continue;

@@ -190,19 +190,30 @@ TEST(MixLaws, VolumeAutomationGlidesFromPointToPointAcrossThePasses) {
 
 // Regions at 0 .. 0.2 s and from 1 s on; points at 0.6 s, while the track
 // is silent between them (the silence has been counted for more than 0.2 s
-// by then). The track is straight to output 0, or only through bus 0.
+// by then). The track is straight to output 0, or only through bus 0. Where
+// the track's path is held silent (bus 0 muted, or bus 0 soloed so that a
+// track straight to an output is not heard) from the start until 1 s, the
+// path stays silent while held and plays with the points' values after.
 TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
+  enum Hold { kNone, kBusMuted, kBusSoloed };
   struct Case {
     const char* what;
     int output;
     std::vector<std::pair<int, int>> points;  // parameter, value
+    Hold hold;
     double left, right;
   };
   const Case cases[] = {
-      {"volume and pan", 0, {{kAutoVolume, 100}, {kAutoPan, 256}}, 0.0, 0.25 * G(100)},
-      {"pan alone", 0, {{kAutoPan, -128}}, 0.25, 0.125},
-      {"the send and pan", 1, {{kAutoSend0, 160}, {kAutoPan, -256}}, 0.25 * G(160), 0.0},
-      {"no point", 0, {}, 0.25, 0.25},
+      {"volume and pan", 0, {{kAutoVolume, 100}, {kAutoPan, 256}}, kNone, 0.0, 0.25 * G(100)},
+      {"pan alone", 0, {{kAutoPan, -128}}, kNone, 0.25, 0.125},
+      {"the send and pan", 1, {{kAutoSend0, 160}, {kAutoPan, -256}}, kNone, 0.25 * G(160), 0.0},
+      {"no point", 0, {}, kNone, 0.25, 0.25},
+      {"the send and pan, bus muted", 1, {{kAutoSend0, 160}, {kAutoPan, -256}}, kBusMuted, 0.25 * G(160), 0.0},
+      {"pan alone, bus muted", 1, {{kAutoPan, 128}}, kBusMuted, 0.125, 0.25},
+      {"no point, bus muted", 1, {}, kBusMuted, 0.25, 0.25},
+      {"volume and pan, bus soloed", 0, {{kAutoVolume, 100}, {kAutoPan, 256}}, kBusSoloed, 0.0, 0.25 * G(100)},
+      {"pan alone, bus soloed", 0, {{kAutoPan, -128}}, kBusSoloed, 0.25, 0.125},
+      {"no point, bus soloed", 0, {}, kBusSoloed, 0.25, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,8 +228,18 @@ TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
     for (const auto& [param, value] : c.points)
       w.project.InsertAudioEvent(0, 6000, 0, 0, AutomationPointWord(param, value));
     w.project.Regions().SortAudioEvents(kLiveLayer);
+    w.project.SetBusMute(0, c.hold == kBusMuted);
+    w.project.SetBusSolo(0, c.hold == kBusSoloed);
     w.PlayOffline();
-    w.Pass(7);  // 1.03 .. 1.19 s
+    w.Pass();  // 0 .. 0.17 s, the first region sounding
+    if (c.hold != kNone) {
+      EXPECT_EQ(w.Out(100, 0), 0.0) << "held silent";
+      EXPECT_EQ(w.Out(100, 1), 0.0) << "held silent";
+    }
+    w.Pass(5);  // to 1.02 s, the points at 0.6 s
+    w.project.SetBusMute(0, false);
+    w.project.SetBusSolo(0, false);
+    w.Pass();  // 1.03 .. 1.19 s
     EXPECT_NEAR(w.Out(100, 0), Held(c.left), kStep);
     EXPECT_NEAR(w.Out(100, 1), Held(c.right), kStep);
   }
