@@ -140,11 +140,12 @@ int MeterExponent(int denominator) {
 }
 
 // The slot whose chunk an event goes into: its track's; but a tempo, meter or
-// key event of a music track goes where the conductor track of its kind goes,
-// as a reader takes it onto that track: the file holds it where a reading
-// leaves it, and a format-1 reader finds it with the other conductor events.
+// key event goes where the conductor track of its kind goes, on whatever track
+// it lies (a music track, or another conductor track), as a reader takes it
+// onto that track: the file holds it where a reading leaves it, and a format-1
+// reader finds it with the other conductor events of its kind.
 inline int ChunkSlotOf(const EventPack& e) {
-  if ((e.Message & 0xFF) != 0xFF || e.Track < kFirstMusicTrack) [[likely]] return e.Track;
+  if ((e.Message & 0xFF) != 0xFF) [[likely]] return e.Track;
   switch (ConductorKindOf(e.Message)) {
     case ConductorKind::Tempo: return kTempoTrack;
     case ConductorKind::Meter: return kMeterTrack;
@@ -927,16 +928,19 @@ class ChunkWriter {
     // 0x8n and anything below 0x80 are left out.
   }
 
-  // What a 0xFn event of the track is written as: on the conductor tracks
-  // the track's own meta event; on a music track a tempo, meter or key
-  // message is that meta event too (its Gate holds the value, as on the
-  // conductor tracks), anything else refers to the bank entry in its Gate.
+  // What a 0xFn event of the track is written as: a tempo, meter or key
+  // message is that meta event on whatever track it lies (its Gate holds the
+  // value); on a conductor track anything else is the track's own meta event
+  // (as it always was written), on a music track a reference to the bank
+  // entry in its Gate.
   static ConductorKind WrittenConductorKind(const EventPack& e) {
+    const ConductorKind kind = ConductorKindOf(e.Message);
+    if (kind != ConductorKind::None) return kind;
     switch (e.Track) {
       case kTempoTrack: return ConductorKind::Tempo;
       case kMeterTrack: return ConductorKind::Meter;
       case kKeyTrack: return ConductorKind::Key;
-      default: return ConductorKindOf(e.Message);
+      default: return ConductorKind::None;
     }
   }
 

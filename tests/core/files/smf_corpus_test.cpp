@@ -219,7 +219,7 @@ std::vector<std::string> Midicsv(const std::string& path) {
 }
 
 // Tempo, meter and key events lie on music tracks as well as on the
-// conductor tracks; on a music track their Gate holds the value, as there,
+// conductor tracks, of any kind on any of them; on a music track their Gate holds the value, as there,
 // and is no bank entry. Bank entries are filled where the values would name
 // them (120, 0x0304, 0x0300), so that a value taken for an entry shows as a
 // SysEx or text event in its place. Every chunk layout of both formats: each
@@ -264,6 +264,14 @@ TEST(SmfPeers, ConductorEventsOnMusicTracksReachEveryReaderAsTheirMetaEvents) {
         {3, 5760, 240, kTempoMessage}},
        {"K 960 3585", "M 0 4 4", "M 3840 3 4", "S 0 411042", "S 960 7e7f0901", "T 0 100", "T 1920 120",
         "T 5760 240", "X 3840 6 77726f6e67", "X 480 1 6c61"}},
+      {"another kind on each conductor track",
+       {{kTempoTrack, 0, 100, kTempoMessage},
+        {kTempoTrack, 0, MakeMeter(6, 8), kMeterMessage},
+        {kTempoTrack, 960, 0x0300, kKeyMessage},
+        {kMeterTrack, 480, 120, kTempoMessage},
+        {kKeyTrack, 2880, MakeMeter(3, 4), kMeterMessage},
+        {3, 0, 0, kSysExMessage}},
+       {"K 960 768", "M 0 6 8", "M 2880 3 4", "S 0 7e7f0901", "T 0 100", "T 480 120"}},
   };
   const struct {
     int mode, merge;

@@ -405,6 +405,13 @@ TEST_F(SmfTest, ConductorEventForms) {
       {5, MakeMeter(3, 16), kMeterMessage, H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
       {3, 0x0401, kKeyMessage, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
       {kTrackSlots - 1, 0x0E00, kKeyMessage, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
+      // Another conductor kind on a conductor track: its own meta event.
+      {kTempoTrack, MakeMeter(6, 8), kMeterMessage, H({0xFF, 0x58, 0x04, 6, 3, 12, 8})},
+      {kTempoTrack, 0x0401, kKeyMessage, H({0xFF, 0x59, 0x02, 0xFD, 0x01})},
+      {kMeterTrack, 149, kTempoMessage, H({0xFF, 0x51, 0x03, 0x06, 0x24, 0xFC})},
+      {kMeterTrack, 0x0E00, kKeyMessage, H({0xFF, 0x59, 0x02, 0x07, 0x00})},
+      {kKeyTrack, 120, kTempoMessage, H({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
+      {kKeyTrack, MakeMeter(3, 16), kMeterMessage, H({0xFF, 0x58, 0x04, 3, 4, 6, 8})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("track " + std::to_string(c.track) + ", gate " + std::to_string(c.gate));
@@ -422,7 +429,10 @@ TEST_F(SmfTest, ConductorEventForms) {
     const Bytes body = H({0}) + c.bytes + end;
     const Bytes file = Write(song, 102, {0, false});
     EXPECT_EQ(ChunkBody(file, chunk), body);
-    if (c.track >= kFirstMusicTrack) EXPECT_EQ(ChunkBody(file, 3), end) << "the music track's own chunk";
+    const int own = c.track >= kFirstMusicTrack ? 3 : c.track;
+    if (own != chunk) {
+      EXPECT_EQ(ChunkBody(file, own), end) << "the track's own chunk";
+    }
     EXPECT_EQ(ChunkBody(Write(song, 102, {1, false}), 0), body) << "one conductor chunk";
     EXPECT_EQ(ChunkBody(Write(song, 101), 0), body) << "format 0";
   }
