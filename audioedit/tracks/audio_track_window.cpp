@@ -41,10 +41,8 @@ const std::array<int32_t, kZoomSteps> kMeasureStepTable = {16, 8, 4, 2, 1, 1, 1,
 
 namespace {
 
-// The window that set AppStatus->ATrackWindowOpen last: only that one clears
-// it, so an older window destroyed late (its owner freed first) leaves the
-// flag of the window open now (user-interface thread only).
-const TFo_ATrack* aTrackOpenFlagOwner = nullptr;
+// AppStatus->ATrackWindowOpen, cleared only by the window that set it last.
+OwnedOpenFlag aTrackOpenFlag{&TAppStatus::ATrackWindowOpen};
 
 constexpr int32_t kATTitle = 0x40090000;
 constexpr int32_t kATHintAControl = 0x40090800;
@@ -367,8 +365,7 @@ void TFo_ATrack::FormCreate(vcl::TObject* /*Sender*/) {
   SetFixedFont(*Font());
   TrackGenSeen.fill(0);
   BusGenSeen.fill(0);
-  if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = true;
-  aTrackOpenFlagOwner = this;
+  aTrackOpenFlag.Set(this);
   RowHeight = 17;
   SignalSeen.fill(0);
   MeterSeen.fill(0);
@@ -453,9 +450,7 @@ void TFo_ATrack::ReleaseMeterUser() {
 }
 
 void TFo_ATrack::ClearOpenFlag() {
-  if (aTrackOpenFlagOwner != this) return;
-  aTrackOpenFlagOwner = nullptr;
-  if (AppStatus != nullptr) AppStatus->ATrackWindowOpen = false;
+  aTrackOpenFlag.Clear(this);
 }
 
 void TFo_ATrack::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {

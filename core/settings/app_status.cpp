@@ -127,4 +127,16 @@ void WriteImdMap(TIniFileB& settings, const TAppStatus& status) {
   }
 }
 
+void OwnedOpenFlag::Set(const void* window) {
+  owner_ = window;
+  if (AppStatus != nullptr) AppStatus->*flag_ = true;
+}
+
+bool OwnedOpenFlag::Clear(const void* window) {
+  if (owner_ != window || window == nullptr) return false;
+  owner_ = nullptr;
+  if (AppStatus != nullptr) AppStatus->*flag_ = false;
+  return true;
+}
+
 }  // namespace tw

@@ -111,4 +111,21 @@ void WriteImdMap(TIniFileB& settings, const TAppStatus& status);
 // The single instance, created first and freed first by the main window.
 extern TAppStatus* AppStatus;
 
+// A tool window's open flag in AppStatus with one owner: the window that set
+// it last. Only that window clears it (at its close or destruction, whichever
+// comes first), so an older window of the kind destroyed late (its owner freed
+// first) leaves the flag of the window open now. User-interface thread only.
+class OwnedOpenFlag {
+ public:
+  explicit OwnedOpenFlag(bool TAppStatus::*flag) : flag_(flag) {}
+  // Sets the flag; window owns it from now on.
+  void Set(const void* window);
+  // Clears the flag while window owns it; true when it did.
+  bool Clear(const void* window);
+
+ private:
+  bool TAppStatus::*flag_;
+  const void* owner_ = nullptr;
+};
+
 }  // namespace tw
