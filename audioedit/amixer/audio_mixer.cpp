@@ -31,6 +31,9 @@ namespace tw {
 
 namespace {
 
+// AppStatus->AMixerOpen, cleared only by the window that set it last.
+OwnedOpenFlag aMixerOpenFlag{&TAppStatus::AMixerOpen};
+
 constexpr int kAMToolBar = 31;
 constexpr int kAMScrollWidth = 17;
 constexpr int kAMNumberRight = 25;
@@ -108,7 +111,7 @@ TFo_AMixer::TFo_AMixer(vcl::TComponent* owner, const SongProject& project)
 }
 
 TFo_AMixer::~TFo_AMixer() {
-  if (AppStatus != nullptr) AppStatus->AMixerOpen = false;
+  aMixerOpenFlag.Clear(this);
 }
 
 void TFo_AMixer::BuildControls() {
@@ -197,7 +200,7 @@ int TFo_AMixer::ToolBarHeight() const { return Pa_Mixer->Height(); }
 
 void TFo_AMixer::FormCreate(vcl::TObject* /*Sender*/) {
   SetFixedFont(*Font());
-  if (AppStatus != nullptr) AppStatus->AMixerOpen = true;
+  aMixerOpenFlag.Set(this);
   for (int row = kAMixerFirstRow; row <= kAMixerLastRow; ++row) {
     S(row) = TAMixerStrip();
     S(row).Exists = row < 0;
@@ -246,7 +249,7 @@ void TFo_AMixer::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) 
   }
   closing_ = true;
   Action = vcl::caFree;
-  if (AppStatus != nullptr) AppStatus->AMixerOpen = false;
+  aMixerOpenFlag.Clear(this);
   Ti_Check->SetEnabled(false);
 }
 

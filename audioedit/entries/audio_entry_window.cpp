@@ -29,6 +29,9 @@ namespace tw {
 
 namespace {
 
+// AppStatus->WaveWindowOpen, cleared only by the window that set it last.
+OwnedOpenFlag waveOpenFlag{&TAppStatus::WaveWindowOpen};
+
 constexpr int32_t kAETitle = 0x40340000;
 constexpr int kAEToolBarHeight = 31;
 constexpr int kAEScrollWidth = 17;
@@ -99,7 +102,7 @@ TFo_Wave::TFo_Wave(vcl::TComponent* owner, AudioEngine& engine, WindowRegistry* 
 TFo_Wave::~TFo_Wave() {
   Closing = true;
   Ti_Check->SetEnabled(false);
-  if (AppStatus != nullptr) AppStatus->WaveWindowOpen = false;
+  waveOpenFlag.Clear(this);
 }
 
 void TFo_Wave::BuildControls() {
@@ -210,7 +213,7 @@ void TFo_Wave::FormCreate(vcl::TObject* /*Sender*/) {
   WaveBitmap = std::make_unique<vcl::TBitmap>(1, 1);
   ListBitmap->Canvas()->Font()->Assign(*Font());
   WaveBitmap->Canvas()->Font()->Assign(*Font());
-  if (AppStatus != nullptr) AppStatus->WaveWindowOpen = true;
+  waveOpenFlag.Set(this);
   DblClickPending = false;
   AEventChangeSeen = project_.GetAudioEventChangeCount();
   EntryCountSeen = project_.GetAudioEntryCount();
@@ -244,7 +247,7 @@ void TFo_Wave::FormActivate(vcl::TObject* /*Sender*/) { engine_.SetAudioEditTarg
 void TFo_Wave::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
   EraseInputBoxes();
   ClearAudioEntrySelection(project_);
-  if (AppStatus != nullptr) AppStatus->WaveWindowOpen = false;
+  waveOpenFlag.Clear(this);
   Ti_Check->SetEnabled(false);
   Action = vcl::caFree;
 }

@@ -36,6 +36,9 @@ namespace tw {
 
 namespace {
 
+// AppStatus->MixerOpen, cleared only by the window that set it last.
+OwnedOpenFlag mixerOpenFlag{&TAppStatus::MixerOpen};
+
 TFo_Mixer* Fo_Mixer = nullptr;
 
 constexpr int32_t kMixerTitle = 0x401C0000;
@@ -139,7 +142,7 @@ TFo_Mixer::TFo_Mixer(vcl::TComponent* owner, Sequencer* seq, AudioProject* proje
 
 TFo_Mixer::~TFo_Mixer() {
   if (Fo_Mixer == this) Fo_Mixer = nullptr;
-  if (AppStatus != nullptr) AppStatus->MixerOpen = false;
+  mixerOpenFlag.Clear(this);
 }
 
 void TFo_Mixer::BuildControls() {
@@ -1268,7 +1271,7 @@ void TFo_Mixer::FormShow(vcl::TObject* /*Sender*/) {
   MakeParts();
   FillGroupCombo(groups_, *Co_Group);
   seq_.scenes.FillCombo(*Co_MGroup);
-  if (AppStatus != nullptr) AppStatus->MixerOpen = true;
+  mixerOpenFlag.Set(this);
   Rows.assign(kMixerRows, TTrackM());
   for (int row = 0; row < kMixerRows; ++row) seq_.output.SetTrackMeter(row, 0);
   viewCounts_.fill(0);
@@ -1316,7 +1319,7 @@ void TFo_Mixer::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
   WriteViews();
   closing_ = true;
   Action = vcl::caFree;
-  if (AppStatus != nullptr) AppStatus->MixerOpen = false;
+  mixerOpenFlag.Clear(this);
 }
 
 }  // namespace tw

@@ -16,6 +16,9 @@ namespace tw {
 
 namespace {
 
+// AppStatus->SpectrumOpen, cleared only by the window that set it last.
+OwnedOpenFlag spectrumOpenFlag{&TAppStatus::SpectrumOpen};
+
 constexpr int32_t kSpectrumTitle = 0x40080000;
 constexpr int kWidth = 320;
 constexpr int kHeight = 144;
@@ -73,17 +76,15 @@ TFo_ASpe::TFo_ASpe(vcl::TComponent* owner, AudioEngine* engine, AudioProject* pr
 
   SetDialogFont(*Font());
   Font()->SetColor(vcl::clWhite);
-  if (AppStatus != nullptr) AppStatus->SpectrumOpen = true;
+  spectrumOpenFlag.Set(this);
   engine_.SetSpectrumActive(true);
   DrawFrame();
   redraw_ = true;
 }
 
 TFo_ASpe::~TFo_ASpe() {
-  if (!closing_) {
-    if (AppStatus != nullptr) AppStatus->SpectrumOpen = false;
-    engine_.SetSpectrumActive(false);
-  }
+  // An older window destroyed late leaves the newer one's flag and analysis.
+  if (spectrumOpenFlag.Clear(this)) engine_.SetSpectrumActive(false);
 }
 
 void TFo_ASpe::DrawFrame() {
@@ -159,8 +160,7 @@ void TFo_ASpe::FormShow(vcl::TObject* /*Sender*/) { CaptionFromText(*this, kSpec
 void TFo_ASpe::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
   Ti_Check->SetEnabled(false);
   closing_ = true;
-  if (AppStatus != nullptr) AppStatus->SpectrumOpen = false;
-  engine_.SetSpectrumActive(false);
+  if (spectrumOpenFlag.Clear(this)) engine_.SetSpectrumActive(false);
   Action = vcl::caFree;
 }
 

@@ -1,10 +1,24 @@
-// The audio editors and mixers' windows join the program's window registry.
+// The audio editors and mixers' windows join the program's window registry;
+// each tool window's open flag belongs to the window that set it.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/level_meters.h"
+#include "audio/engine/live_engine.h"
+#include "audio/project_file/song_project.h"
+#include "audioedit/amixer/audio_mixer.h"
 #include "audioedit/audioedit_windows.h"
+#include "audioedit/entries/audio_entry_window.h"
+#include "audioedit/mixers/midi_mixer.h"
+#include "audioedit/mixers/spectrum_window.h"
+#include "audioedit/tracks/audio_track_window.h"
+#include "core/settings/app_status.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/audioedit/audio_edit_case.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -19,6 +33,34 @@ TEST(AudioEditWindows, RegisterOnTheRunningMainWindow) {
   harness.Show();
   EXPECT_NE(harness.main(), nullptr);
   harness.Finish();
+}
+
+using AudioEditOpenFlags = test::AudioEditWindowTest;
+
+TEST_F(AudioEditOpenFlags, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesFlagAndCheckMark) {
+  struct Case {
+    const char* name;
+    std::function<vcl::TForm*()> make;
+    bool TAppStatus::*flag;
+    vcl::TMenuItem* TMain::*checkItem;
+    std::function<bool()> held;
+  };
+  const Case cases[] = {
+      {"spectrum", [] { return vcl::CreateForm<TFo_ASpe>(vcl::Application); }, &TAppStatus::SpectrumOpen,
+       &TMain::MV_ASpe, [] { return LiveAudioEngine().Meters().SpectrumActive(); }},
+      {"MIDI mixer", [] { return vcl::CreateForm<TFo_Mixer>(vcl::Application); }, &TAppStatus::MixerOpen,
+       &TMain::MW_Mixer, {}},
+      {"audio mixer", [] { return vcl::CreateForm<TFo_AMixer>(vcl::Application, LiveSongProject()); },
+       &TAppStatus::AMixerOpen, &TMain::MW_AMixer, {}},
+      {"audio entries", [] { return vcl::CreateForm<TFo_Wave>(vcl::Application, LiveAudioEngine()); },
+       &TAppStatus::WaveWindowOpen, &TMain::MW_Wave, {}},
+      {"audio tracks", [] { return vcl::CreateForm<TFo_ATrack>(vcl::Application, LiveAudioEngine()); },
+       &TAppStatus::ATrackWindowOpen, &TMain::MW_ATrack, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ExpectOpenFlagStaysWithTheNewerWindow(harness, c.make, c.flag, c.checkItem, c.held);
+  }
 }
 
 }  // namespace

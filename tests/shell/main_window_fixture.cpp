@@ -1,5 +1,7 @@
 #include "tests/shell/main_window_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -166,5 +168,30 @@ void MainHarness::Finish() {
 }
 
 SettingsValues MainHarness::Settings() const { return ReadSettings(TIniFileB(SettingsFileName())); }
+
+void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
+                                           bool TAppStatus::*flag, vcl::TMenuItem* TMain::*checkItem,
+                                           const std::function<bool()>& held) {
+  vcl::TForm* older = make();
+  older->Show();
+  vcl::testkit::ProcessEvents();
+  vcl::TForm* newer = make();
+  newer->Show();
+  const vcl::HWND newerHandle = newer->Handle();
+  vcl::testkit::ProcessEvents();
+  delete older;
+  vcl::testkit::ProcessEvents();
+  EXPECT_TRUE(AppStatus->*flag) << "the newer window keeps the open flag";
+  harness.main()->Tick();
+  EXPECT_TRUE((harness.main()->*checkItem)->Checked()) << "and its check mark";
+  if (held) EXPECT_TRUE(held()) << "and what it holds";
+  newer->Close();
+  vcl::testkit::ProcessEvents();
+  EXPECT_FALSE(vcl::IsWindow(newerHandle));
+  EXPECT_FALSE(AppStatus->*flag);
+  harness.main()->Tick();
+  EXPECT_FALSE((harness.main()->*checkItem)->Checked());
+  if (held) EXPECT_FALSE(held());
+}
 
 }  // namespace tw::test

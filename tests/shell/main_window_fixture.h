@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/services.h"
+#include "core/settings/app_status.h"
 #include "core/settings/settings_file.h"
 #include "audio/engine/audio_engine.h"
 #include "shell/main/main_window.h"
@@ -225,5 +227,13 @@ class MainHarness {
   bool shown_ = false;
   bool closed_ = false;
 };
+
+// Two windows of a tool kind open at once, made (not shown) by make, the older
+// first: the older one destroyed without a close (as when its owner is freed
+// first) leaves the open flag, the main window's check mark and what held
+// tells with the newer one; the newer one's close clears them all.
+void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
+                                           bool TAppStatus::*flag, vcl::TMenuItem* TMain::*checkItem,
+                                           const std::function<bool()>& held = {});
 
 }  // namespace tw::test

@@ -129,6 +129,15 @@ TEST_F(TrackSheet, OneWindowAtATimeWithItsOpenFlagAndViewSwitchesKeptInTheSettin
   EXPECT_TRUE(win->Bu_EDView->Down());
 }
 
+TEST_F(TrackSheet, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnesFlagAndCheckMark) {
+  win->Close();
+  tk::ProcessEvents();
+  win = nullptr;
+  test::ExpectOpenFlagStaysWithTheNewerWindow(
+      harness, [] { return vcl::CreateForm<TFo_Track>(vcl::Application); }, &TAppStatus::TrackWindowOpen,
+      &TMain::MW_Track);
+}
+
 TEST_F(TrackSheet, ColumnsFollowTheViewButtonsAndTheSplitterKeepsWithinTheFullWidth) {
   win->SetClientSize(1200, 500);
   tk::Click(win->Bu_PlusView);
