@@ -928,21 +928,10 @@ class ChunkWriter {
     // 0x8n and anything below 0x80 are left out.
   }
 
-  // What a 0xFn event of the track is written as: a tempo, meter or key
-  // message is that meta event on whatever track it lies (its Gate holds the
-  // value); on a conductor track anything else is the track's own meta event
-  // (as it always was written), on a music track a reference to the bank
-  // entry in its Gate.
-  static ConductorKind WrittenConductorKind(const EventPack& e) {
-    const ConductorKind kind = ConductorKindOf(e.Message);
-    if (kind != ConductorKind::None) return kind;
-    switch (e.Track) {
-      case kTempoTrack: return ConductorKind::Tempo;
-      case kMeterTrack: return ConductorKind::Meter;
-      case kKeyTrack: return ConductorKind::Key;
-      default: return ConductorKind::None;
-    }
-  }
+  // What a 0xFn event is written as, on whatever track it lies: a tempo,
+  // meter or key message is that meta event (its Gate holds the value),
+  // anything else refers to the bank entry in its Gate.
+  static ConductorKind WrittenConductorKind(const EventPack& e) { return ConductorKindOf(e.Message); }
 
   void WriteSpecial(const EventPack& e, int64_t t) {
     out_.Room(16);

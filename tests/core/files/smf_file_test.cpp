@@ -467,6 +467,21 @@ TEST_F(SmfTest, SysExFormsAndFormatZeroChannelPrefix) {
   EXPECT_EQ(body.substr(22), H({0xF7, 0x76, 0xFF, 0x2F, 0x00})) << "15360 - 10 = 15350";
 }
 
+// A SysEx or text event on a conductor track refers to its bank entry there
+// as on a music track: it is no tempo, meter or key, whatever the track.
+TEST_F(SmfTest, BankReferencesOnConductorTracksAreWrittenAsTheirEntries) {
+  for (const int track : {kTempoTrack, kMeterTrack, kKeyTrack}) {
+    SCOPED_TRACE("track " + std::to_string(track));
+    ResetSongToNew(song);
+    song.SetSysExEntry(0, kSysExDataKind, "", H({0xF0, 0x7E, 0x7F}));
+    song.SetSysExEntry(1, 5, "", "la");
+    song.InsertEvent(track, 0, 0, 0, kSysExMessage, 0, false);
+    song.InsertEvent(track, 10, 1, 1, kSysExMessage, 0, false);
+    const Bytes refs = H({0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x0A, 0xFF, 0x05, 0x02, 'l', 'a'});
+    EXPECT_EQ(ChunkBody(Write(song, 102, {0, false}), track).substr(0, refs.size()), refs);
+  }
+}
+
 TEST_F(SmfTest, ChunkMapsOfTheMergeModes) {
   song.InsertEvent(3, 0, 10, 10, 0x404090, 0, false);
   song.InsertEvent(5, 0, 10, 10, 0x404091, 0, false);
