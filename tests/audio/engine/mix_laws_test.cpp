@@ -194,8 +194,11 @@ TEST(MixLaws, VolumeAutomationGlidesFromPointToPointAcrossThePasses) {
 // the track's path is held silent (bus 0 muted, or bus 0 soloed so that a
 // track straight to an output is not heard) from the start until 1 s, the
 // path stays silent while held and plays with the points' values after.
+// A path that only a stop can restore (bus 0 disabled, bus 0 on output 1,
+// the track straight to output 1: output 1 has no device) is restored with
+// the transport stopped, and the song played on from 1 s.
 TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
-  enum Hold { kNone, kBusMuted, kBusSoloed };
+  enum Hold { kNone, kBusMuted, kBusSoloed, kBusDisabled, kBusOutputless, kOutputless };
   struct Case {
     const char* what;
     int output;
@@ -214,6 +217,12 @@ TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
       {"volume and pan, bus soloed", 0, {{kAutoVolume, 100}, {kAutoPan, 256}}, kBusSoloed, 0.0, 0.25 * G(100)},
       {"pan alone, bus soloed", 0, {{kAutoPan, -128}}, kBusSoloed, 0.25, 0.125},
       {"no point, bus soloed", 0, {}, kBusSoloed, 0.25, 0.25},
+      {"the send and pan, bus disabled", 1, {{kAutoSend0, 160}, {kAutoPan, -256}}, kBusDisabled, 0.25 * G(160), 0.0},
+      {"no point, bus disabled", 1, {}, kBusDisabled, 0.25, 0.25},
+      {"the send and pan, bus without a device", 1, {{kAutoSend0, 160}, {kAutoPan, -256}}, kBusOutputless, 0.25 * G(160), 0.0},
+      {"no point, bus without a device", 1, {}, kBusOutputless, 0.25, 0.25},
+      {"volume and pan, output without a device", 1, {{kAutoVolume, 100}, {kAutoPan, 256}}, kOutputless, 0.0, 0.25 * G(100)},
+      {"no point, output without a device", 1, {}, kOutputless, 0.25, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,12 +233,14 @@ TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
     w.project.PlaceAudioRegion(0, 10000, 0, 0, 5000);
     w.project.SetATrackPan(0, 0, 0);
     w.project.SetATrackOutput(0, c.output);
-    if (c.output != 0) w.project.SetATrackSend(0, 0, 192, 0);
+    if (c.output != 0 && c.hold != kOutputless) w.project.SetATrackSend(0, 0, 192, 0);
     for (const auto& [param, value] : c.points)
       w.project.InsertAudioEvent(0, 6000, 0, 0, AutomationPointWord(param, value));
     w.project.Regions().SortAudioEvents(kLiveLayer);
     w.project.SetBusMute(0, c.hold == kBusMuted);
     w.project.SetBusSolo(0, c.hold == kBusSoloed);
+    w.project.SetBusEnabled(0, c.hold != kBusDisabled);
+    w.project.SetBusOutput(0, c.hold == kBusOutputless ? 1 : 0);
     w.PlayOffline();
     w.Pass();  // 0 .. 0.17 s, the first region sounding
     if (c.hold != kNone) {
@@ -239,7 +250,17 @@ TEST(MixLaws, PointsThatPassWhileTheTrackIsSilentTakeEffect) {
     w.Pass(5);  // to 1.02 s, the points at 0.6 s
     w.project.SetBusMute(0, false);
     w.project.SetBusSolo(0, false);
-    w.Pass();  // 1.03 .. 1.19 s
+    if (c.hold >= kBusDisabled) {
+      w.engine.APlayBeginStop();
+      w.engine.APlayEndStop();
+      w.engine.APlayDestroy();
+      w.project.SetBusEnabled(0, true);
+      w.project.SetBusOutput(0, 0);
+      if (c.hold == kOutputless) w.project.SetATrackOutput(0, 0);
+      w.song.ChasePosition(1920);  // 1 s
+      w.PlayOffline();
+    }
+    w.Pass();  // 1.03 .. 1.19 s, or 1 .. 1.17 s
     EXPECT_NEAR(w.Out(100, 0), Held(c.left), kStep);
     EXPECT_NEAR(w.Out(100, 1), Held(c.right), kStep);
   }
