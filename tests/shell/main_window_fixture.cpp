@@ -172,6 +172,13 @@ SettingsValues MainHarness::Settings() const { return ReadSettings(TIniFileB(Set
 void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
                                            bool TAppStatus::*flag, vcl::TMenuItem* TMain::*checkItem,
                                            const std::function<bool()>& held) {
+  ExpectOpenFlagStaysWithTheNewerWindow(
+      harness, make, [flag] { return AppStatus->*flag; }, checkItem, held);
+}
+
+void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
+                                           const std::function<bool()>& flag, vcl::TMenuItem* TMain::*checkItem,
+                                           const std::function<bool()>& held) {
   vcl::TForm* older = make();
   older->Show();
   vcl::testkit::ProcessEvents();
@@ -179,16 +186,16 @@ void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::func
   newer->Show();
   const vcl::HWND newerHandle = newer->Handle();
   vcl::testkit::ProcessEvents();
-  delete older;
+  older->Free();  // as its owner frees it: OnDestroy, then the destructor
   vcl::testkit::ProcessEvents();
-  EXPECT_TRUE(AppStatus->*flag) << "the newer window keeps the open flag";
+  EXPECT_TRUE(flag()) << "the newer window keeps the open flag";
   harness.main()->Tick();
   EXPECT_TRUE((harness.main()->*checkItem)->Checked()) << "and its check mark";
   if (held) EXPECT_TRUE(held()) << "and what it holds";
   newer->Close();
   vcl::testkit::ProcessEvents();
   EXPECT_FALSE(vcl::IsWindow(newerHandle));
-  EXPECT_FALSE(AppStatus->*flag);
+  EXPECT_FALSE(flag());
   harness.main()->Tick();
   EXPECT_FALSE((harness.main()->*checkItem)->Checked());
   if (held) EXPECT_FALSE(held());

@@ -235,5 +235,9 @@ class MainHarness {
 void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
                                            bool TAppStatus::*flag, vcl::TMenuItem* TMain::*checkItem,
                                            const std::function<bool()>& held = {});
+// The same for an open flag read by flag (one kept outside AppStatus).
+void ExpectOpenFlagStaysWithTheNewerWindow(MainHarness& harness, const std::function<vcl::TForm*()>& make,
+                                           const std::function<bool()>& flag, vcl::TMenuItem* TMain::*checkItem,
+                                           const std::function<bool()>& held = {});
 
 }  // namespace tw::test
