@@ -111,6 +111,7 @@ TFo_AMixer::TFo_AMixer(vcl::TComponent* owner, const SongProject& project)
 }
 
 TFo_AMixer::~TFo_AMixer() {
+  LevelMeterUser(false);
   aMixerOpenFlag.Clear(this);
 }
 
@@ -215,7 +216,7 @@ void TFo_AMixer::FormCreate(vcl::TObject* /*Sender*/) {
     const bool down = IniFile != nullptr ? IniFile->ReadBool("Tonwerk", v.key, v.design) : v.design;
     (this->*v.button)->SetDown(down);
   }
-  Engine().SetLevelMeterUser(0, Bu_Level->Down());
+  LevelMeterUser(Bu_Level->Down());
   lastSurround_ = Project().GetSurroundMode();
   expanded_.fill(false);
   expanded_[kSectionVolume] = true;
@@ -254,9 +255,18 @@ void TFo_AMixer::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) 
 }
 
 void TFo_AMixer::FormDestroy(vcl::TObject* /*Sender*/) {
-  Engine().SetLevelMeterUser(0, false);
+  LevelMeterUser(false);
   bitmap_.reset();
   parts_.reset();
+}
+
+void TFo_AMixer::LevelMeterUser(bool on) {
+  if (on && meterToken_ == 0) {
+    meterToken_ = Engine().TakeLevelMeterUser(0);
+  } else if (!on && meterToken_ != 0) {
+    Engine().DropLevelMeterUser(0, meterToken_);
+    meterToken_ = 0;
+  }
 }
 
 void TFo_AMixer::FormActivate(vcl::TObject* /*Sender*/) {
@@ -292,7 +302,7 @@ void TFo_AMixer::Sc_MixerChange(vcl::TObject* /*Sender*/) {
 }
 
 void TFo_AMixer::ViewButtonClick(vcl::TObject* Sender) {
-  if (Sender == Bu_Level) Engine().SetLevelMeterUser(0, Bu_Level->Down());
+  if (Sender == Bu_Level) LevelMeterUser(Bu_Level->Down());
   ForceRepaint();
   Repaint(true);
 }

@@ -206,6 +206,10 @@ class TFo_AMixer : public vcl::TForm {
   void WriteSlot(int row, int slot, const TEffectSlot& s);
   bool ReadSlotRecord(int row, int slot, TEffectSlot& s) const;
   void FocusRow(int row);
+  // Registers the mixer as meter user 0 (on) or drops its registration; the
+  // registration has a token of its own, so an older mixer destroyed late
+  // leaves a newer one's meters on.
+  void LevelMeterUser(bool on);
 
   SongProject project_;
   std::vector<TAMixerStrip> strips_;
@@ -220,6 +224,7 @@ class TFo_AMixer : public vcl::TForm {
   int page_ = 1;
   int lastFirst_ = -101;
   bool closing_ = false;
+  uint64_t meterToken_ = 0;
   bool resizing_ = false;
   bool partsBuilt_ = false;
   bool firstPoll_ = true;

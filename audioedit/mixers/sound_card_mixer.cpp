@@ -19,6 +19,10 @@ namespace tw {
 
 namespace {
 
+// The window that set Main->SCMixOpen last; only it clears the flag, so an
+// older window destroyed late (its owner freed first) leaves a newer one's.
+const void* scMixOwner = nullptr;
+
 constexpr int32_t kSCMixTitle = 0x40370000;
 constexpr int kNameChars = 21;
 constexpr int kBand = 60;
@@ -63,12 +67,15 @@ TFo_SCMix::TFo_SCMix(vcl::TComponent* owner, AudioEngine* engine)
   BuildControls();
   // Nothing is drawn before the show.
   closing_ = true;
+  scMixOwner = this;
   if (Main != nullptr) Main->SCMixOpen = true;
   SetDialogFont(*Font());
   bitmap_->Canvas()->Font()->Assign(*Font());
 }
 
 TFo_SCMix::~TFo_SCMix() {
+  if (scMixOwner != this) return;
+  scMixOwner = nullptr;
   if (Main != nullptr) Main->SCMixOpen = false;
 }
 

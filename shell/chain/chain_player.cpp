@@ -25,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// AppStatus->ChainPlayerOpen, cleared only by the window that set it last.
+OwnedOpenFlag chainPlayerOpenFlag{&TAppStatus::ChainPlayerOpen};
+
 constexpr int32_t kChainTitle = 0x400E0000;
 constexpr int32_t kChainAdd = 0x400E0001;
 constexpr int32_t kChainUp = 0x400E0002;
@@ -95,12 +98,13 @@ TFo_CPlay::TFo_CPlay(vcl::TComponent* owner, const SongProject& project)
   ListBox->OnDblClick = [this](vcl::TObject* s) { ListBoxDblClick(s); };
   ListBox->OnKeyDown = [this](vcl::TObject* s, vcl::WORD& k, vcl::TShiftState sh) { ListBoxKeyDown(s, k, sh); };
   Check->OnTimer = [this](vcl::TObject* s) { CheckTimer(s); };
-  if (AppStatus != nullptr) AppStatus->ChainPlayerOpen = true;
+  chainPlayerOpenFlag.Set(this);
 }
 
+// The list's file name and modified flag are the newer window's while it holds
+// the open flag, so an older window going late leaves them too.
 TFo_CPlay::~TFo_CPlay() {
-  if (AppStatus != nullptr) {
-    AppStatus->ChainPlayerOpen = false;
+  if (chainPlayerOpenFlag.Clear(this) && AppStatus != nullptr) {
     AppStatus->PlayListFileName.clear();
     AppStatus->PlayListModified = false;
   }

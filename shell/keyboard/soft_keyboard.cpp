@@ -19,6 +19,9 @@ namespace tw {
 
 namespace {
 
+// AppStatus->SoftKeyOpen, cleared only by the window that set it last.
+OwnedOpenFlag softKeyOpenFlag{&TAppStatus::SoftKeyOpen};
+
 constexpr int kMinKeysWidth = 441;
 constexpr int kLowestTempo = 56;
 constexpr int kSliderPressure = 0;
@@ -154,7 +157,7 @@ TFo_SoftKey::TFo_SoftKey(vcl::TComponent* owner, Sequencer* seq, MidiPorts* port
   SetCaption("キーボード");
   DrawSoftKeyOctave(*octave_);
   DrawSoftKeyParts(*parts_);
-  if (AppStatus != nullptr) AppStatus->SoftKeyOpen = true;
+  softKeyOpenFlag.Set(this);
 
   Pa_SK = new vcl::TPanel(this);
   Pa_SK->SetParent(this);
@@ -269,7 +272,7 @@ TFo_SoftKey::TFo_SoftKey(vcl::TComponent* owner, Sequencer* seq, MidiPorts* port
 }
 
 TFo_SoftKey::~TFo_SoftKey() {
-  if (AppStatus != nullptr) AppStatus->SoftKeyOpen = false;
+  softKeyOpenFlag.Clear(this);
 }
 
 void TFo_SoftKey::FormShow(vcl::TObject* /*Sender*/) { Ti_Check->SetEnabled(true); }
@@ -279,7 +282,7 @@ void TFo_SoftKey::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action)
   Closing = true;
   if (IniFile != nullptr) IniFile->WriteInteger("Tonwerk", "Mixer_Slider", Co_Slider->ItemIndex());
   ReleaseNotes();
-  if (AppStatus != nullptr) AppStatus->SoftKeyOpen = false;
+  softKeyOpenFlag.Clear(this);
   Action = vcl::caFree;
 }
 

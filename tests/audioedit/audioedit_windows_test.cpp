@@ -13,9 +13,13 @@
 #include "audioedit/audioedit_windows.h"
 #include "audioedit/entries/audio_entry_window.h"
 #include "audioedit/mixers/midi_mixer.h"
+#include "audioedit/mixers/sound_card_mixer.h"
 #include "audioedit/mixers/spectrum_window.h"
 #include "audioedit/tracks/audio_track_window.h"
+#include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
+#include "shell/chain/chain_player.h"
+#include "shell/keyboard/soft_keyboard.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/audioedit/audio_edit_case.h"
@@ -41,21 +45,40 @@ TEST_F(AudioEditOpenFlags, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnes
   struct Case {
     const char* name;
     std::function<vcl::TForm*()> make;
-    bool TAppStatus::*flag;
+    std::function<bool()> flag;
     vcl::TMenuItem* TMain::*checkItem;
     std::function<bool()> held;
   };
+  const auto status = [](bool TAppStatus::*flag) { return std::function<bool()>([flag] { return AppStatus->*flag; }); };
+  const auto metersInUse = [] { return LiveAudioEngine().Meters().LevelMetersInUse(); };
   const Case cases[] = {
-      {"spectrum", [] { return vcl::CreateForm<TFo_ASpe>(vcl::Application); }, &TAppStatus::SpectrumOpen,
+      {"spectrum", [] { return vcl::CreateForm<TFo_ASpe>(vcl::Application); }, status(&TAppStatus::SpectrumOpen),
        &TMain::MV_ASpe, [] { return LiveAudioEngine().Meters().SpectrumActive(); }},
-      {"MIDI mixer", [] { return vcl::CreateForm<TFo_Mixer>(vcl::Application); }, &TAppStatus::MixerOpen,
+      {"MIDI mixer", [] { return vcl::CreateForm<TFo_Mixer>(vcl::Application); }, status(&TAppStatus::MixerOpen),
        &TMain::MW_Mixer, {}},
       {"audio mixer", [] { return vcl::CreateForm<TFo_AMixer>(vcl::Application, LiveSongProject()); },
-       &TAppStatus::AMixerOpen, &TMain::MW_AMixer, {}},
+       status(&TAppStatus::AMixerOpen), &TMain::MW_AMixer, {}},
       {"audio entries", [] { return vcl::CreateForm<TFo_Wave>(vcl::Application, LiveAudioEngine()); },
-       &TAppStatus::WaveWindowOpen, &TMain::MW_Wave, {}},
+       status(&TAppStatus::WaveWindowOpen), &TMain::MW_Wave, {}},
       {"audio tracks", [] { return vcl::CreateForm<TFo_ATrack>(vcl::Application, LiveAudioEngine()); },
-       &TAppStatus::ATrackWindowOpen, &TMain::MW_ATrack, {}},
+       status(&TAppStatus::ATrackWindowOpen), &TMain::MW_ATrack, {}},
+      {"audio mixer showing levels",
+       [] {
+         IniFile->WriteBool("Tonwerk", "AMixer_LevelView", true);
+         return vcl::CreateForm<TFo_AMixer>(vcl::Application, LiveSongProject());
+       },
+       status(&TAppStatus::AMixerOpen), &TMain::MW_AMixer, metersInUse},
+      {"chain player with a play list",
+       [] {
+         auto* player = vcl::CreateForm<TFo_CPlay>(vcl::Application, LiveSongProject());
+         AppStatus->PlayListFileName = "songs.PLF";
+         return player;
+       },
+       status(&TAppStatus::ChainPlayerOpen), &TMain::MW_CPlay, [] { return !AppStatus->PlayListFileName.empty(); }},
+      {"on-screen keyboard", [] { return vcl::CreateForm<TFo_SoftKey>(vcl::Application); },
+       status(&TAppStatus::SoftKeyOpen), &TMain::MV_SoftKey, {}},
+      {"sound-card mixer", [] { return vcl::CreateForm<TFo_SCMix>(vcl::Application); },
+       [] { return Main->SCMixOpen; }, &TMain::MW_SCMix, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
