@@ -35,6 +35,11 @@ constexpr int kMargin = 32;
 constexpr int kHitRadius = 12;
 constexpr int kLargest = 576;
 
+// The window of each mode (MIDI 0, audio 1) that set its Main->XYMixer*Open
+// last; only it clears the flag, so an older window destroyed late (its owner
+// freed first) leaves a newer one's.
+const void* xyMixerOwner[2] = {nullptr, nullptr};
+
 constexpr const char* kMidiAxes[] = {"Fix", "Vol", "Pan", "Exp", "Rev", "Cho", "EFX", "Mod", "Bre", "Fpt",
                                      "F",   "Res", "Hld", "Hl2", "Stn", "Sft", "Prt", "Tim"};
 constexpr const char* kAudioAxes[] = {"Fix", "Vol", "Pan", "BUS1", "BUS2", "BUS3", "BUS4", "BUS5", "BUS6",
@@ -66,6 +71,7 @@ TFo_XYMixer::TFo_XYMixer(vcl::TComponent* owner, bool audioMode, Sequencer* seq,
       buffer_(std::make_unique<vcl::TBitmap>(1, 1)) {
   BuildControls();
   SetDialogFont(*Font());
+  xyMixerOwner[AudioMode ? 1 : 0] = this;
   if (Main != nullptr) (AudioMode ? Main->XYMixerAudioOpen : Main->XYMixerMIDIOpen) = true;
   groupsSeen_ = groups_.ChangeCount();
   currentSeen_ = groups_.Current().ChangeCount();
@@ -73,8 +79,13 @@ TFo_XYMixer::TFo_XYMixer(vcl::TComponent* owner, bool audioMode, Sequencer* seq,
 }
 
 TFo_XYMixer::~TFo_XYMixer() {
-  if (Main != nullptr) (AudioMode ? Main->XYMixerAudioOpen : Main->XYMixerMIDIOpen) = false;
-  if (AudioMode) engine_.SetLevelMeterUser(kMeterUserXY, false);
+  const void*& owner = xyMixerOwner[AudioMode ? 1 : 0];
+  if (owner == this) {
+    owner = nullptr;
+    if (Main != nullptr) (AudioMode ? Main->XYMixerAudioOpen : Main->XYMixerMIDIOpen) = false;
+  }
+  // Drops only this window's registration, so a newer mixer's meters stay on.
+  if (meterToken_ != 0) engine_.DropLevelMeterUser(kMeterUserXY, meterToken_);
   ReleaseAutomation();
 }
 
@@ -172,7 +183,7 @@ void TFo_XYMixer::BuildAxes() {
     }
     for (int b = 0; b < 8; ++b) add(kAudioAxes[3 + b], kAxisSendFirst + b, 0, 256);
     CaptionFromText(*this, kTitleAudio);
-    engine_.SetLevelMeterUser(kMeterUserXY, true);
+    if (meterToken_ == 0) meterToken_ = engine_.TakeLevelMeterUser(kMeterUserXY);
   } else {
     add(kMidiAxes[0], kAxisFix, 0, 0);
     for (int j = 0; j < 17; ++j) add(kMidiAxes[1 + j], kAxisMidiFirst + j, 0, 127);

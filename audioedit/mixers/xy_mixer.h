@@ -140,6 +140,8 @@ class TFo_XYMixer : public vcl::TForm {
   int32_t currentSeen_ = -1;
   bool closing_ = false;
   bool shown_ = false;
+  // The audio mode's registration as a level-meter user; 0 while it has none.
+  uint64_t meterToken_ = 0;
 };
 
 }  // namespace tw

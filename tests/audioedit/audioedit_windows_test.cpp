@@ -15,6 +15,7 @@
 #include "audioedit/mixers/midi_mixer.h"
 #include "audioedit/mixers/sound_card_mixer.h"
 #include "audioedit/mixers/spectrum_window.h"
+#include "audioedit/mixers/xy_mixer.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -79,6 +80,10 @@ TEST_F(AudioEditOpenFlags, AnOlderWindowDestroyedWithoutACloseLeavesTheNewerOnes
        status(&TAppStatus::SoftKeyOpen), &TMain::MV_SoftKey, {}},
       {"sound-card mixer", [] { return vcl::CreateForm<TFo_SCMix>(vcl::Application); },
        [] { return Main->SCMixOpen; }, &TMain::MW_SCMix, {}},
+      {"XY mixer (MIDI)", [] { return vcl::CreateForm<TFo_XYMixer>(vcl::Application, false); },
+       [] { return Main->XYMixerMIDIOpen; }, &TMain::MW_XYMixerMIDI, {}},
+      {"XY mixer (audio)", [] { return vcl::CreateForm<TFo_XYMixer>(vcl::Application, true); },
+       [] { return Main->XYMixerAudioOpen; }, &TMain::MW_XYMixerAudio, metersInUse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
