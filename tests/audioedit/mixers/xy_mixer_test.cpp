@@ -12,6 +12,7 @@
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/automation_capture.h"
+#include "audio/engine/level_meters.h"
 #include "audio/engine/live_engine.h"
 #include "audio/fader_groups.h"
 #include "audioedit/audioedit_windows.h"
@@ -192,6 +193,23 @@ TEST_F(XYMixer, AudioItemsWriteVolumeAndPanAndFollowTheSurroundMode) {
   const vcl::TPoint p = win->ItemPoint(1);
   tk::Click(win->Im_Draw, p.X, p.Y);
   EXPECT_EQ(AppStatus->GetFocusStrip(), 2);
+}
+
+TEST_F(XYMixer, TheAudioModeHoldsTheLevelMetersUntilItClosesAcrossASurroundSwitch) {
+  const auto inUse = [] { return LiveAudioEngine().Meters().LevelMetersInUse(); };
+  TFo_XYMixer* midi = Open(WindowKind::XYMixerMidi);
+  ASSERT_NE(midi, nullptr);
+  EXPECT_FALSE(inUse()) << "the MIDI mode takes no meters";
+  TFo_XYMixer* audio = Open(WindowKind::XYMixerAudio);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(inUse());
+  project().SetSurroundMode(1);
+  audio->Ti_CheckTimer(audio->Ti_Check);
+  EXPECT_TRUE(inUse()) << "the rebuilt axes keep the registration";
+  audio->Close();
+  tk::ProcessEvents();
+  EXPECT_FALSE(inUse()) << "the close drops it";
+  EXPECT_TRUE(harness.main()->XYMixerMIDIOpen);
 }
 
 TEST_F(XYMixer, AGrabbedAudioItemTouchesItsAutomationAndTheLinkedTracksButPan) {
