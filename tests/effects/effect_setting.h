@@ -10,9 +10,11 @@
 namespace tw::test {
 
 // A setting of code, on unless said, with the given parameters from P0 on
-// and 0 after them.
-inline EffectSetting Setting(int32_t code, std::initializer_list<int32_t> params = {}, uint8_t on = 1) {
-  EffectSetting s;
+// and 0 after them; Slot is EffectSetting or a record with the same fields
+// (TEffectSlot).
+template <class Slot = EffectSetting>
+Slot Setting(int32_t code, std::initializer_list<int32_t> params = {}, uint8_t on = 1) {
+  Slot s;
   s.On = on;
   s.EffectType = code;
   int i = 0;

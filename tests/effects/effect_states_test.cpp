@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/effect_states.h"
+#include "tests/effects/effect_setting.h"
 #include "tests/effects/effect_test_types.h"
 
 namespace tw {
@@ -24,12 +25,7 @@ class EffectStatesTest : public ::testing::Test {
   }
 
   static TEffectSlot BuiltIn(int32_t code, std::initializer_list<int32_t> params, uint8_t on = 1) {
-    TEffectSlot s;
-    s.On = on;
-    s.EffectType = code;
-    int i = 0;
-    for (int32_t p : params) s.Params[i++] = p;
-    return s;
+    return test::Setting<TEffectSlot>(code, params, on);
   }
   // count channels, channel c holding 10 c + i / 100.
   static std::vector<std::vector<float>> Channels(int count) {

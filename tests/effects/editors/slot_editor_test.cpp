@@ -5,6 +5,7 @@
 #include "effects/editors/effect_slot_editor.h"
 #include "platform/os/ini_file.h"
 #include "tests/effects/editors/editor_fixture.h"
+#include "tests/effects/effect_setting.h"
 
 namespace tw {
 namespace {
@@ -18,12 +19,7 @@ namespace kit = vcl::testkit;
 
 
 TEffectSlot Slot(int32_t type, uint8_t on, std::initializer_list<int32_t> params = {}) {
-  TEffectSlot s;
-  s.EffectType = type;
-  s.On = on;
-  int i = 0;
-  for (int32_t p : params) s.Params[i++] = p;
-  return s;
+  return test::Setting<TEffectSlot>(type, params, on);
 }
 
 class SlotEditorTest : public EditorTest {
