@@ -433,15 +433,14 @@ void MixPassRunner::Buses() {
     if (heard || pointCount > 0) {
       for (int t = 0; t < kAudioTrackCount; ++t) {
         if (!en.trackActive_[static_cast<size_t>(t)]) continue;
-        if (!heard) {
+        const TGainRamp& ramp = rt.Track(t).Ramps[bus];
+        const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
+        // Nothing to mix into a bus not heard, nor from a silent track with a
+        // still ramp; the send ramp still takes this pass's points.
+        if (!heard || (!signal && !RampMoving(ramp))) {
           if (hasPoints[t]) MixTrackThrough(t, bus, nullptr, nullptr);
           continue;
         }
-        const TGainRamp& ramp = rt.Track(t).Ramps[bus];
-        const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
-        // A silent track still takes its automation points (on a zeroed
-        // buffer), so it plays on with the values they set.
-        if (!signal && !RampMoving(ramp) && !hasPoints[t]) continue;
         // A send that is off, and stays off this buffer, carries nothing.
         if (rt.Track(t).View.Sends[bus] == 0 && !GainRampActive(ramp) && !hasPoints[t]) continue;
         EnsureFilled(t);
@@ -587,15 +586,15 @@ void MixPassRunner::Outputs() {
         if (!en.trackActive_[static_cast<size_t>(t)]) continue;
         const MixTrackView& v = rt.Track(t).View;
         if (!(surround || v.Output == k)) continue;
-        // A soloed bus silences the track, but its main ramp still takes the
-        // points of this pass.
-        if (!(busSolo == 0 || v.Solo)) {
+        const TGainRamp& ramp = rt.Track(t).Ramps[kMainRamp];
+        const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
+        // Nothing to mix from a track a soloed bus silences, nor from a silent
+        // track with a still ramp; the main ramp still takes this pass's
+        // points.
+        if (!(busSolo == 0 || v.Solo) || (!signal && !RampMoving(ramp))) {
           if (hasPoints[t]) MixTrackThrough(t, kMainRamp, nullptr, nullptr);
           continue;
         }
-        const TGainRamp& ramp = rt.Track(t).Ramps[kMainRamp];
-        const bool signal = en.trackHasSignal_[static_cast<size_t>(t)].load(std::memory_order_relaxed);
-        if (!signal && !RampMoving(ramp) && !hasPoints[t]) continue;
         EnsureFilled(t);
         mixed = true;
         MixTrackThrough(t, kMainRamp, dst, dstD);
