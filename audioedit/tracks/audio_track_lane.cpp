@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,13 @@ std::string LaneTwoDigits(int64_t v) {
 
 // round to nearest, halves to even.
 int64_t LaneRoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+
+// How long an entry's take plays at the project's rate (0.1 ms).
+int32_t LaneEntryTime(const TAudioEntry& e, int rate) {
+  const int bytes = std::max(1, e.Bits / 8);
+  const double t = static_cast<double>(e.DataBytes) / bytes * 10000.0 / std::max(1, rate);
+  return static_cast<int32_t>(std::min<int64_t>(LaneRoundEven(t), std::numeric_limits<int32_t>::max()));
+}
 
 int64_t LaneFileSize(const std::string& path) {
   std::error_code ec;
@@ -378,6 +386,17 @@ void TFo_ATrack::RebuildLane() {
       o = Open{ev.Start, ev.Word, ev.Offset};
     }
   }
+  // A track's last region has no event after it: it plays to the end of
+  // its take, and is drawn so.
+  const int rate = project_.GetSampleRate();
+  for (int t = 0; t < 256; ++t) {
+    const Open& o = open[static_cast<size_t>(t)];
+    if (o.start < 0 || o.start >= right || o.entry < 0 || o.entry >= project_.GetAudioEntryCount()) continue;
+    const int64_t end = int64_t{o.start} + LaneEntryTime(project_.GetAudioEntry(o.entry), rate) - o.offset;
+    if (end <= LeftTime) continue;
+    DrawRegion(c, t, o.start, static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max())),
+               o.entry, o.offset);
+  }
   CursorTime = -1;
 }
 
@@ -488,13 +507,17 @@ void TFo_ATrack::Pa_TimeMouseDown(vcl::TMouseButton Button, int Y, int X, vcl::T
     WriteTrack = t;
     WriteEntry = entry;
     WriteStart = p;
-    const int bytes = std::max(1, e.Bits / 8);
-    const int rate = std::max(1, project_.GetSampleRate());
-    WriteLength = static_cast<int32_t>(LaneRoundEven(static_cast<double>(e.DataBytes) / bytes * 10000.0 / rate));
+    WriteLength = LaneEntryTime(e, project_.GetSampleRate());
     Writing = true;
     LaneDragging = true;
     SetMouseCapture(true);
+    // The whole take is shown; the pointer sets a shorter length only once
+    // it is dragged away from the press (a hand never holds still to the
+    // pixel, and its first move would otherwise cut the take to nothing).
+    WriteDragged = true;
     Pa_TimeMouseMove(0, Y, (WriteStart + WriteLength - LeftTime) / z);
+    WriteDragged = false;
+    WritePressX = X;
     return;
   }
   if (t >= 0 && t <= 255 && AppStatus != nullptr) {
@@ -528,6 +551,10 @@ void TFo_ATrack::Pa_TimeMouseDown(vcl::TMouseButton Button, int Y, int X, vcl::T
 
 void TFo_ATrack::Pa_TimeMouseMove(vcl::TShiftState /*Shift*/, int /*Y*/, int X) {
   if (!LaneDragging) return;
+  if (Writing && !WriteDragged) {
+    if (std::abs(X - WritePressX) < kLaneSnapPixels) return;
+    WriteDragged = true;
+  }
   const int32_t z = kZoomTable[ZoomIndex];
   SelEnd = SnapTime(X * z + LeftTime);
   if (Writing) {
@@ -567,7 +594,12 @@ void TFo_ATrack::Pa_TimeMouseMove(vcl::TShiftState /*Shift*/, int /*Y*/, int X) 
 void TFo_ATrack::Pa_TimeMouseUp(vcl::TMouseButton Button) {
   if (Button == vcl::mbRight || !LaneDragging) return;
   LaneDragging = false;
-  if (Writing) {
+  if (Writing && WriteLength <= 0) {
+    // Dragged back to the start: nothing to place.
+    Writing = false;
+    SelStart = SelEnd = WriteStart;
+    Pa_TimeRedraw(this, 0);
+  } else if (Writing) {
     std::array<bool, 256> selected{};
     for (int t = 0; t < 256; ++t) selected[static_cast<size_t>(t)] = project_.IsATrackSelected(t);
     for (int k = 0; k < WriteTrackCount; ++k) {

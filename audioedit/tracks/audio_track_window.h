@@ -174,6 +174,10 @@ class TFo_ATrack : public vcl::TForm, public EditCommandWindow, public AudioTrac
   int32_t WriteLength = 0;
   bool Writing = false;
   int WriteEntry = -1;
+  // The lane x of the placing press, and whether the pointer has since left
+  // it far enough to set the length by dragging.
+  int WritePressX = 0;
+  bool WriteDragged = false;
   bool LaneDblClickPending = false;
   bool OpenWaveEditPending = false;
   int SurroundModeSeen = 0;

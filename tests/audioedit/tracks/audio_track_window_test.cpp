@@ -22,6 +22,7 @@
 #include "audioedit/audioedit_windows.h"
 #include "audioedit/surround/surround_pan.h"
 #include "audioedit/wave/wave_editor.h"
+#include "core/edit/common_helpers.h"
 #include "core/sequencer.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
@@ -656,6 +657,72 @@ TEST_F(AudioTrackWindow, PlacingATakeDrawsItsLengthAndPastesItOntoTheTrack) {
   tk::DoubleClick(win, win->LaneLeft + 3 * bar / z, RowY(5));
   EXPECT_TRUE(AppStatus->WaveEditFiles[0].empty());
   EXPECT_EQ(song().GetSongPosition(), 3 * 3840);
+}
+
+// A press and release with the small moves of a hand places the whole take,
+// and the region shows as a box with its waveform though nothing follows it
+// on the track; a drag sets a shorter length, and one back to the start
+// places nothing.
+TEST_F(AudioTrackWindow, APlacingPressThatBarelyMovesPlacesTheWholeTakeAndDrawsIt) {
+  AudioProject& p = project();
+  p.SetAudioFolder(home.Path());
+  song().SetEndMeasure(40);
+  const int entry = AddTake(p, home.Path(), "whole.WAF", 10 * 44100, 16384, true);  // 10 s
+  test::WritePeakFile(home.Path() + "whole.wvd", 100, 16384, 10 * 44100 / 256 + 1, 16384, -16384);
+  for (int t = 0; t < 3; ++t) p.CreateATrack(t);
+  ShowTracksFirst();
+  Tick();
+  tk::Click(win->Bu_Write);
+  ASSERT_EQ(win->Co_Write->ItemIndex(), entry);
+  const int32_t bar = static_cast<int32_t>(song().TickToTime(3840));
+  const int z = kZoomTable[win->ZoomIndex];
+  const int x = win->LaneLeft + bar / z;
+  // Where each track's regions start and stop (automation aside).
+  auto regions = [&](int track) {
+    std::vector<std::pair<int32_t, int>> out;
+    for (int i = 0; i < p.GetAudioEventCount(); ++i) {
+      const TAEvent& ev = p.GetAudioEvent(i);
+      if (ev.Track == track) out.emplace_back(ev.Start, ev.Word == entry ? 1 : ev.Word == kStopMarker ? 0 : -1);
+    }
+    return out;
+  };
+  struct Case {
+    int track;
+    std::vector<int> moves;  // pointer x offsets from the press, in order
+    std::vector<std::pair<int32_t, int>> expected;
+  };
+  const Case cases[] = {
+      {0, {1, 0, -1, 2}, {{bar, 1}}},                    // the whole take, open at its end
+      {1, {40}, {{bar, 1}, {bar + 40 * z, 0}}},            // dragged: two seconds
+      {2, {40, 0}, {}},                                    // dragged back: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    tk::MouseDown(win, x, RowY(c.track));
+    for (int dx : c.moves) tk::MouseMove(win, x + dx, RowY(c.track));
+    tk::MouseUp(win, x + c.moves.back(), RowY(c.track));
+    EXPECT_FALSE(win->Writing);
+    EXPECT_EQ(regions(c.track), c.expected);
+  }
+
+  // Track 0's region is drawn to the take's end (ten seconds): its box in
+  // the track's colour (inverted while its entry is selected) with the
+  // waveform inside, and nothing past the end.
+  tk::Click(win->Bu_Write);
+  win->LaneDirty = true;
+  win->Pa_TimeRedraw(win, 0);
+  vcl::TCanvas* lane = win->LaneBitmap->Canvas();
+  const int y0 = 18;
+  const uint32_t light = TrackColorLight(3) & 0xFFFFFF;
+  const vcl::TColor box = static_cast<vcl::TColor>(p.GetAudioEntry(entry).Selected ? ~light & 0xFFFFFF : light);
+  const vcl::TColor wave = vcl::ColorToRGB(AppSetting->GetWaveColor()) & 0xFFFFFF;
+  auto pixel = [&](int lx, int y) { return vcl::ColorToRGB(lane->Pixels(lx, y)) & 0xFFFFFF; };
+  const int x1 = bar / z;
+  const int x2 = (bar + 100000) / z;
+  EXPECT_EQ(pixel(x1 + 20, y0 + 2), box);
+  EXPECT_EQ(pixel(x2 - 3, y0 + 2), box);
+  EXPECT_EQ(pixel(x2 - 3, y0 + 1 + win->RowHeight / 2), wave) << "the waveform inside the box";
+  EXPECT_NE(pixel(x2 + 6, y0 + 2), box) << "nothing drawn past the take's end";
 }
 
 TEST_F(AudioTrackWindow, AMissingTakeIsNamedAndTheWaveEditorStaysClosed) {
