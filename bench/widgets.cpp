@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 namespace {

@@ -24,7 +24,7 @@
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 #include "shell/settings/dialog_kit.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

@@ -16,7 +16,7 @@
 #include "shell/fonts.h"
 #include "shell/main/ui_captions.h"
 #include "shell/settings/dialog_kit.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

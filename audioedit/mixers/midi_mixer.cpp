@@ -29,8 +29,8 @@
 #include "shell/main/ui_captions.h"
 #include "shell/pickers/patch_picker.h"
 #include "shell/settings/dialog_kit.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidraw.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

@@ -12,8 +12,8 @@
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 #include "shell/settings/dialog_kit.h"
-#include "shell/widgets/guidib.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidib.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

@@ -22,7 +22,7 @@
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 #include "shell/settings/dialog_kit.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -12,9 +12,9 @@
 #include "core/playback/level_table.h"
 #include "core/sequencer.h"
 #include "shell/main/main_window.h"
-#include "shell/widgets/guidib.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidib.h"
+#include "widgets/guidraw.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 #include "core/texts/effect_names.h"
 #include "core/texts/ui_text.h"
 #include "effects/editors/kit/editor_font.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

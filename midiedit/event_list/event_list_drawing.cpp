@@ -14,7 +14,7 @@
 #include "midiedit/event_list/event_list_window.h"
 #include "platform/os/cp932.h"
 #include "shell/common/interface_helpers.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

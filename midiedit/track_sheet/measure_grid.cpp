@@ -14,7 +14,7 @@
 #include "midiedit/track_sheet/track_sheet.h"
 #include "midiedit/track_sheet/track_sheet_parts.h"
 #include "shell/common/interface_helpers.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

@@ -29,7 +29,7 @@
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
 #include "shell/main/window_registry.h"
-#include "shell/widgets/guidraw.h"
+#include "widgets/guidraw.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 
 #include "core/song/song_types.h"
 #include "platform/vcl/vcl.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw::sheet {
 

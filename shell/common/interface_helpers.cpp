@@ -16,7 +16,7 @@
 #include "platform/os/ascii_case.h"
 #include "platform/os/cp932.h"
 #include "platform/os/program_folder.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 
 #include "shell/main/main_window.h"
 #include "shell/main/ui_captions.h"
-#include "shell/widgets/guidraw.h"
+#include "widgets/guidraw.h"
 
 namespace tw {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/vcl/vcl.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -23,7 +23,7 @@
 #include "core/texts/ui_text.h"
 #include "platform/mm/mm_time.h"
 #include "shell/main/main_window.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

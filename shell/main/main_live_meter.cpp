@@ -11,7 +11,7 @@
 #include "audio/engine/audio_engine.h"
 #include "platform/mm/mm_time.h"
 #include "shell/main/main_window.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

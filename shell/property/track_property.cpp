@@ -25,8 +25,8 @@
 #include "shell/main/window_registry.h"
 #include "shell/pickers/channel_dialog.h"
 #include "shell/pickers/patch_picker.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidraw.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw {
 

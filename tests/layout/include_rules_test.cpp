@@ -1,6 +1,7 @@
 // The folder rule, checked over the includes of every source file: a folder
 // uses only the folders below it (platform <- core <- audio <- effects <-
-// shell <- midiedit, audioedit), the units plug-ins link need no engine, the
+// shell <- midiedit, audioedit; platform/vcl <- widgets <- the layers that
+// draw and the plug-ins), the units plug-ins link need no engine, the
 // program's window layer ships without its test kit and gallery, and no file
 // outside platform/vcl includes a Qt header, none outside platform/net a curl
 // header. Tests, benchmarks and fuzz
@@ -32,6 +33,9 @@ struct FolderRule {
 const std::vector<const char*> kPlatform = {"platform/rt/", "platform/os/", "platform/mm/", "platform/dsp/",
                                             "platform/net/", "platform/asio/"};
 
+// The layers that draw stand on the window layer and the widget kit above it.
+const std::vector<const char*> kDrawing = {"widgets/", "platform/vcl/"};
+
 std::vector<const char*> With(std::vector<const char*> a, const std::vector<const char*>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -50,31 +54,32 @@ const std::vector<FolderRule>& Rules() {
       {"platform/vcl/gallery/", {"platform/vcl/", "platform/os/", "platform/rt/"}},
       {"platform/vcl/", {"platform/vcl/", "platform/os/", "platform/rt/"},
        {"platform/vcl/testkit/", "platform/vcl/gallery/"}},
+      // The DIB widget kit draws on the window layer's bitmaps only.
+      {"widgets/", {"widgets/", "platform/vcl/", "platform/os/", "platform/rt/"}},
       {"core/", With({"core/"}, kPlatform)},
       {"audio/samplefiles/", {"audio/samplefiles/", "platform/os/", "platform/rt/"}},
       {"audio/plugprobe/", With({"audio/", "core/", "platform/vcl/"}, kPlatform)},
       {"audio/", With({"audio/", "core/"}, kPlatform)},
       {"effects/dsp/", {"effects/dsp/", "audio/samplefiles/", "platform/dsp/", "platform/os/", "platform/rt/"}},
-      {"effects/editors/", With({"effects/", "audio/", "core/", "shell/widgets/", "platform/vcl/"}, kPlatform)},
+      {"effects/editors/", With(With({"effects/", "audio/", "core/"}, kDrawing), kPlatform)},
       {"effects/", With({"effects/", "audio/", "core/"}, kPlatform)},
-      {"shell/widgets/", {"shell/widgets/", "platform/vcl/", "platform/os/", "platform/rt/"}},
       // The one exception: the program's own source file registers the windows
       // of the layers above the shell, so it sees every layer.
       {"shell/program/tonwerk.cpp",
-       With({"shell/", "midiedit/", "audioedit/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
-      {"shell/", With({"shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
-      {"midiedit/", With({"midiedit/", "shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
-      {"audioedit/", With({"audioedit/", "shell/", "effects/", "audio/", "core/", "platform/vcl/"}, kPlatform)},
+       With(With({"shell/", "midiedit/", "audioedit/", "effects/", "audio/", "core/"}, kDrawing), kPlatform)},
+      {"shell/", With(With({"shell/", "effects/", "audio/", "core/"}, kDrawing), kPlatform)},
+      {"midiedit/", With(With({"midiedit/", "shell/", "effects/", "audio/", "core/"}, kDrawing), kPlatform)},
+      {"audioedit/", With(With({"audioedit/", "shell/", "effects/", "audio/", "core/"}, kDrawing), kPlatform)},
       // The harness that loads a built synth through the program's host runs
       // on the host's side: it is linked by tests, never by a plug-in.
-      {"plugins/common/synthground/harness/",
-       With({"plugins/", "audio/", "core/", "shell/widgets/", "platform/vcl/"}, kPlatform)},
-      // Plug-ins link the units that need no engine: the window layer, the
+      {"plugins/common/synthground/harness/", With(With({"plugins/", "audio/", "core/"}, kDrawing), kPlatform)},
+      // Plug-ins link the units that need no engine: the window layer and the
       // widget kit, the sample files, the system-effect DSP and the effect
       // editors' kit (the synths' system-effect editor), the text look-up.
       {"plugins/",
-       {"plugins/", "shell/widgets/", "platform/vcl/", "platform/os/", "platform/rt/", "platform/dsp/",
-        "audio/samplefiles/", "effects/dsp/", "effects/editors/kit/", "core/texts/ui_text.h"}},
+       With({"plugins/", "platform/os/", "platform/rt/", "platform/dsp/", "audio/samplefiles/", "effects/dsp/",
+             "effects/editors/kit/", "core/texts/ui_text.h"},
+            kDrawing)},
   };
   return rules;
 }
@@ -133,6 +138,9 @@ TEST(IncludeRules, TheCheckSeesEachKindOfBreach) {
   EXPECT_NE(Breaches("effects/dsp/eq.cpp", "  #  include \"audio/audio_project.h\"\n"), "");
   EXPECT_NE(Breaches("platform/vcl/forms.cpp", "#include \"platform/vcl/testkit/testkit.h\"\n"), "");
   EXPECT_NE(Breaches("plugins/effects/Amberhall/x.cpp", "#include \"audio/plugin_host.h\"\n"), "");
+  EXPECT_EQ(Breaches("plugins/effects/Amberhall/x.cpp", "#include \"widgets/guidib.h\"\n"), "");
+  EXPECT_NE(Breaches("widgets/guidib.cpp", "#include \"core/texts/log.h\"\n"), "");
+  EXPECT_NE(Breaches("effects/editors/x.cpp", "#include \"shell/common/interface_helpers.h\"\n"), "");
   // The window toolkit's include is put together here, so that no scan of
   // the sources takes this test for a file that includes it.
   const std::string toolkitInclude = std::string("#include <") + "Qt" + "Widgets/QWidget>\n";

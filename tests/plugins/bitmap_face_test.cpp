@@ -16,7 +16,7 @@
 #include "plugins/common/bitmapface/bitmap_face.h"
 #include "plugins/common/shell/plug_shell.h"
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/guidraw.h"
+#include "widgets/guidraw.h"
 #include "tests/support/sprite_sheet.h"
 #include "tests/support/temp_home.h"
 

@@ -15,7 +15,7 @@
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 namespace {

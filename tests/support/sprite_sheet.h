@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {

@@ -6,9 +6,9 @@
 #include "core/texts/ui_text.h"
 #include "effects/dsp/effect_types.h"
 #include "effects/editors/kit/editor_font.h"
-#include "shell/widgets/fdib.h"
-#include "shell/widgets/guidib.h"
-#include "shell/widgets/guidraw.h"
+#include "widgets/fdib.h"
+#include "widgets/guidib.h"
+#include "widgets/guidraw.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "plugins/common/shell/plug_module.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw::plug {
 

@@ -33,7 +33,7 @@
 #include "platform/vcl/extctrls.h"
 #include "plugins/common/bitmapface/meter_store.h"
 #include "plugins/common/shell/plug_editor.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::plug {
 

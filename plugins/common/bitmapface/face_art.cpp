@@ -5,7 +5,7 @@
 
 #include "plugins/common/widgets/plugin_draw.h"
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw::plug {
 

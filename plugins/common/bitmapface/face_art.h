@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/vcl/graphics.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::plug {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/vcl/graphics.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 // touches only the pixels inside the bitmap.
 
 #include "platform/vcl/vcl_types.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

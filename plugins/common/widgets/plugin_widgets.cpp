@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "plugins/common/widgets/plugin_draw.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/guidraw.h"
+#include "widgets/pixel_math.h"
 
 namespace tw {
 

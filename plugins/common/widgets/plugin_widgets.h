@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -21,7 +21,7 @@
 #include "core/settings/app_status.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_window.h"
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 #include "core/settings/app_setting.h"
 #include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/vcl/testkit/testkit.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 #include "tests/plugins/analogsynth/analog_live.h"
 #include "tests/plugins/spectral_live.h"
 #include "tests/support/sprite_sheet.h"

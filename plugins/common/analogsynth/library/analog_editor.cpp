@@ -14,7 +14,7 @@
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/synthground/relaxed.h"
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw::analog {
 

@@ -6,8 +6,8 @@
 #include "plugins/common/widgets/layer_paint.h"
 #include "plugins/common/widgets/plugin_draw.h"
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidraw.h"
+#include "widgets/guidrawmmx.h"
 
 namespace tw::layer {
 

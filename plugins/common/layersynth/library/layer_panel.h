@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/vcl/vcl_types.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::layer {
 

@@ -35,7 +35,7 @@
 
 #include "platform/vcl/graphics.h"
 #include "plugins/common/reverb/plugin/reverb_module.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::reverb {
 

@@ -8,7 +8,7 @@
 
 #include "plugins/common/widgets/plugin_widgets.h"
 #include "plugins/effects/Bandwell/dsp/bandwell_response.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw::bandwell {
 

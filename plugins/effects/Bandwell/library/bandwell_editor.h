@@ -35,7 +35,7 @@
 #include "platform/vcl/graphics.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/effects/Bandwell/library/bandwell_module.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::bandwell {
 

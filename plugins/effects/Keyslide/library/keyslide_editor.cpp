@@ -8,7 +8,7 @@
 #include "plugins/common/preset/pluglib.h"
 #include "plugins/common/widgets/layer_paint.h"
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/guidraw.h"
+#include "widgets/guidraw.h"
 
 namespace tw::keyslide {
 

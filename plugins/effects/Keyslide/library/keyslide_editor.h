@@ -33,7 +33,7 @@
 #include "platform/vcl/graphics.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/effects/Keyslide/library/keyslide_module.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::keyslide {
 

@@ -20,7 +20,7 @@
 #include "platform/vcl/graphics.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/effects/Panwise/library/panwise_module.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::panwise {
 

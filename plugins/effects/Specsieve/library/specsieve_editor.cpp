@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugins/common/widgets/plugin_widgets.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/guidraw.h"
+#include "widgets/pixel_math.h"
 
 namespace tw::specsieve {
 

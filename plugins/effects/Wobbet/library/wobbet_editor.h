@@ -23,7 +23,7 @@
 #include "platform/vcl/graphics.h"
 #include "plugins/common/shell/plug_editor.h"
 #include "plugins/effects/Wobbet/library/wobbet_module.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw::wobbet {
 

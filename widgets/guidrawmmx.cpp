@@ -1,10 +1,10 @@
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidrawmmx.h"
 
 #include <cmath>
 #include <string>
 
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/guidraw.h"
+#include "widgets/pixel_math.h"
 
 namespace tw {
 

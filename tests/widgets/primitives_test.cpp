@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/testkit/testkit.h"
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw {

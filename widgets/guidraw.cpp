@@ -1,4 +1,4 @@
-#include "shell/widgets/guidraw.h"
+#include "widgets/guidraw.h"
 
 namespace tw {
 

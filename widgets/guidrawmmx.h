@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/vcl/graphics.h"
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw {
 

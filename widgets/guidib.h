@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 

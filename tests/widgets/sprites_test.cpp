@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/vcl/testkit/testkit.h"
-#include "shell/widgets/guidraw.h"
-#include "shell/widgets/guidrawmmx.h"
+#include "widgets/guidraw.h"
+#include "widgets/guidrawmmx.h"
 #include "tests/support/sprite_sheet.h"
 
 namespace tw {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 namespace tw {
 namespace {

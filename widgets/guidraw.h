@@ -3,7 +3,7 @@
 // the whole face; afterwards the sprite is only copied (DrawTo, or the window
 // layer's own bitmap drawing). A window makes one sprite per visual state.
 
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 namespace tw {
 

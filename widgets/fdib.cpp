@@ -1,9 +1,9 @@
-#include "shell/widgets/fdib.h"
+#include "widgets/fdib.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw {
 

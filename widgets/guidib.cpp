@@ -1,10 +1,10 @@
-#include "shell/widgets/guidib.h"
+#include "widgets/guidib.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "shell/widgets/pixel_math.h"
+#include "widgets/pixel_math.h"
 
 namespace tw {
 
