@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/plugin_host.h"
+#include "tests/support/patient_plugin_host.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {
@@ -55,7 +56,7 @@ class PluginHostFixture : public ::testing::Test {
 
   TempHome home;
   RecordingShell shell{*this};
-  PluginHost host;
+  PatientPluginHost host;
   std::vector<std::pair<std::string, std::string>> reports;
   std::vector<std::string> scanned;
 };

@@ -13,6 +13,7 @@
 #include "audio/plugin_host.h"
 #include "audio/plugin_scan.h"
 #include "tests/plugins/plexhost_fixture.h"
+#include "tests/support/patient_plugin_host.h"
 
 namespace tw {
 namespace {
@@ -38,7 +39,7 @@ class PlexhostInHost : public test::PlexhostFixture {
   }
 
   RecordingShell shell{*this};
-  PluginHost host;
+  test::PatientPluginHost host;
   EngineShared engine;
   AudioProject project{engine, nullptr, &host};
   std::vector<std::pair<std::string, std::string>> reports;

@@ -16,6 +16,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/audio/plugins/null_effect.h"
+#include "tests/support/patient_plugin_host.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {
@@ -82,7 +83,7 @@ class PluginFixture : public ::testing::Test {
   TempConfig config;
   std::vector<std::string> reports;
   RecordingShell shell{reports};
-  PluginHost host;
+  PatientPluginHost host;
 
  private:
   std::deque<TPlugRec> records_;

@@ -15,6 +15,7 @@
 #include "platform/os/program_folder.h"
 #include "effects/effect_states.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "tests/support/patient_plugin_host.h"
 #include "shell/main/audio_service_threads.h"
 
 namespace tw::test {
@@ -110,7 +111,7 @@ MainHarness::MainHarness(std::vector<std::string> args) {
     form->SetTag(255);
     return form;
   });
-  LivePluginHost().SetProbeTimeoutMs(10000);
+  LivePluginHost().SetProbeTimeoutMs(test::kPatientProbeMs);
 
   MainContext context;
   // The program's start-up without the system's devices: the virtual ones,

@@ -19,6 +19,7 @@
 #include "core/song/song_model.h"
 #include "platform/mm/mm_time.h"
 #include "platform/mm/virtual_wave.h"
+#include "tests/support/patient_plugin_host.h"
 #include "tests/support/temp_home.h"
 
 namespace tw::test {
@@ -180,7 +181,7 @@ struct EngineWorld {
   Song song;
   MidiOutPorts ports;
   Sequencer sequencer{song, shared, ports};
-  PluginHost host;
+  PatientPluginHost host;
   AudioProject project{shared, &sequencer, &host};
   AudioEngine engine{project, sequencer};
 };
