@@ -362,7 +362,11 @@ TEST_F(AudioTrackWindow, TracksInFreeSlotsTakeTheFirstRunThatIsLongEnough) {
   EXPECT_EQ(AppStatus->GetFocusStrip(), 7);
   EXPECT_EQ(slots->CreateTrackInFreeSlots(1), 5);
 
+  // Every other slot taken: made while the engine is suspended once, as an
+  // open project's tracks are, not with a reopen of the engine for each.
+  p.AudioEngine().SuspendPlaying(true);
   for (int t = 0; t < 256; t += 2) p.CreateATrack(t);
+  p.AudioEngine().ResumePlaying();
   const int32_t before = p.GetATrackChangeCount();
   EXPECT_EQ(slots->CreateTrackInFreeSlots(2), -1);
   EXPECT_EQ(p.GetATrackChangeCount(), before) << "nothing changes without room";
