@@ -910,8 +910,10 @@ void TFo_AControl::FormMouseUp(vcl::TObject* /*Sender*/, vcl::TMouseButton /*But
   if (EditedTrack >= 0) {
     tracks.push_back(EditedTrack);
   } else {
+    // All shown tracks: those that exist (the window for all tracks shows
+    // every slot; a drawing there makes no track).
     for (int t = 0; t < 256; ++t) {
-      if (Shown[static_cast<size_t>(t)] != 0) tracks.push_back(t);
+      if (Shown[static_cast<size_t>(t)] != 0 && project_.ATrackExists(t)) tracks.push_back(t);
     }
   }
   if (mode == 2) {

@@ -241,6 +241,48 @@ TEST_F(AudioControl, WithAllTracksEditedADrawingAppliesToEveryShownTrack) {
   EXPECT_TRUE(Points(3, 0).empty());
 }
 
+// The window for all tracks shows every slot, but a line, a curve or a
+// freehand drawing there goes only to the tracks that exist: it makes no
+// track (a line made all 256), and an erase leaves the others alone.
+TEST_F(AudioControl, TheWindowForAllTracksDrawsOnlyOnTracksThatExist) {
+  auto existing = [] {
+    std::vector<int> out;
+    for (int t = 0; t < 256; ++t) {
+      if (project().ATrackExists(t)) out.push_back(t);
+    }
+    return out;
+  };
+  for (int t : {1, 5}) project().CreateATrack(t);
+  const std::vector<int> before = existing();
+  ASSERT_FALSE(project().ATrackExists(7));
+  TFo_AControl* w = Open(-2);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->ShownCount, 256);
+  ASSERT_EQ(w->EditedTrack, -1);
+  for (int tool : {1, 2, 3}) {
+    SCOPED_TRACE(tool);
+    w->Bu_Write->SetTag(tool);
+    tk::Drag(w, At(w, 10000, 0), At(w, 20000, -40));
+    EXPECT_EQ(existing(), before) << "no track made";
+    EXPECT_FALSE(Points(1, 0).empty());
+    EXPECT_EQ(Points(5, 0), Points(1, 0));
+    EXPECT_TRUE(Points(7, 0).empty());
+  }
+  w->Bu_Write->SetTag(0);
+  tk::MouseDown(w, At(w, 40000, 0).X, At(w, 40000, 0).Y);
+  tk::MouseMove(w, At(w, 45000, 60).X, At(w, 45000, 60).Y, vcl::ssLeft);
+  tk::MouseMove(w, At(w, 50000, 90).X, At(w, 50000, 90).Y, vcl::ssLeft);
+  tk::MouseUp(w, At(w, 50000, 90).X, At(w, 50000, 90).Y);
+  EXPECT_EQ(existing(), before);
+  EXPECT_EQ(Points(5, 0), Points(1, 0));
+  EXPECT_TRUE(Points(7, 0).empty()) << "freehand points go to no missing track";
+  tk::Click(w->Bu_Eraser);
+  tk::Drag(w, At(w, 5000, 0), At(w, 60000, 0));
+  EXPECT_TRUE(Points(1, 0).empty());
+  EXPECT_TRUE(Points(5, 0).empty());
+  EXPECT_EQ(existing(), before);
+}
+
 // A take of samples 16-bit samples alternating +v and -v, and its entry.
 int AddAlternatingTake(AudioProject& p, const std::string& folder, const std::string& name, int samples, int16_t v) {
   std::string bytes = {'\x44', '\xAC', 0, 0, 16, 0, 0, 0};
