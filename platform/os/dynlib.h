@@ -20,7 +20,8 @@ void CloseLibrary(void* library);
 // beside the target under a temporary name and renamed over it, so a library
 // that is still mapped under the target's name is never written into. A link
 // of the target's or the temporary name is replaced, never written through.
-bool CopyFileReplacing(const std::string& from, const std::string& to);
+// On failure *why (when given) holds the system's reason.
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Deletes a file; false when it could not be deleted (also when it is missing).
 bool DeleteFilePath(const std::string& path);
 // Creates a folder (and its parents) when it is missing; false on failure.
