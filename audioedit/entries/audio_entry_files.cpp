@@ -3,7 +3,9 @@
 // their files), the whole-take operations of the Do menu and opening entries
 // in the wave editor.
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -24,6 +26,7 @@
 #include "platform/os/cp932.h"
 #include "platform/os/dynlib.h"
 #include "platform/os/program_folder.h"
+#include "platform/os/safe_file.h"
 #include "shell/dialogs/project_folder_dialog.h"
 #include "shell/main/main_window.h"
 
@@ -53,14 +56,13 @@ void SetWaveEditActive(bool on) {
   if (Main != nullptr) Main->WaveEditActive = on;
 }
 
-// Reads every block of the read side from frame from on as 64-bit floats and
-// hands it to each; false when a read came up short.
+// Hands each block of the read side, from frame 0 on, to each (which reads
+// it); false when each does.
 template <typename Each>
 bool ForEachBlock(TFlexFileBuf& buf, int64_t frames, Each each) {
   buf.Seek(TFlexFileBuf::kReadSide, 0);
   for (int64_t done = 0; done < frames;) {
     const auto block = static_cast<int32_t>(std::min<int64_t>(TFlexFileBuf::kTransferFrames, frames - done));
-    if (buf.Read(block) != block) return false;
     if (!each(done, block)) return false;
     done += block;
   }
@@ -70,31 +72,52 @@ bool ForEachBlock(TFlexFileBuf& buf, int64_t frames, Each each) {
 }  // namespace
 
 bool ProcessTakeFile(const std::string& takePath, TakeOperation op, const std::string& workCopy,
-                     const std::function<void(int)>& progress) {
+                     const std::function<void(int)>& progress, TakeFileFailure* why) {
+  // The first failure is the one reported: the file it concerned and the
+  // system's reason (errno is cleared before each step, so that a step that
+  // fails without one gives its own words).
+  bool failed = false;
+  auto fail = [&](const std::string& file, const std::string& reason) {
+    if (!failed && why != nullptr) *why = {file, reason};
+    failed = true;
+    return false;
+  };
+  auto failErrno = [&](const std::string& file, const char* otherwise) {
+    return fail(file, errno != 0 ? std::strerror(errno) : otherwise);
+  };
   // The copy the run works from; without it the run stops.
-  if (!CopyFileReplacing(takePath, workCopy)) return false;
+  std::string reason;
+  if (!CopyFileReplacing(takePath, workCopy, &reason)) return fail(workCopy, reason);
   const std::string fresh = takePath + ".new~";
-  bool ok = false;
   {
     TFlexFileBuf buf;
-    if (!buf.Open(TFlexFileBuf::kReadSide, {workCopy}, 0, 0, 1, 1) &&
-        !buf.Open(TFlexFileBuf::kWriteSide, {fresh}, 0, 0, 1, 1)) {
+    errno = 0;
+    if (buf.Open(TFlexFileBuf::kReadSide, {workCopy}, 0, 0, 1, 1)) {
+      failErrno(workCopy, "not a take file");
+    } else if (errno = 0; buf.Open(TFlexFileBuf::kWriteSide, {fresh}, 0, 0, 1, 1)) {
+      failErrno(fresh, "cannot be created");
+    } else {
       const int64_t frames = buf.FrameCount(TFlexFileBuf::kReadSide);
       const int32_t format = buf.FileFormat(TFlexFileBuf::kReadSide);
       const int32_t bits = format == kSampleFormatFloat || format == kSampleFormatDouble ? 32 : format;
       auto report = [&](int64_t written) {
         if (progress && frames > 0) progress(static_cast<int>(written * 100 / frames));
       };
-      auto write = [&](int32_t block) { return buf.Write(0, block) == block; };
-      ok = true;
+      auto read = [&](int32_t block) {
+        errno = 0;
+        return buf.Read(block) == block || failErrno(workCopy, "the file ended early");
+      };
+      auto write = [&](int32_t block) {
+        errno = 0;
+        return buf.Write(0, block) == block || failErrno(fresh, "not every sample could be written");
+      };
       if (op == TakeOperation::Reverse) {
-        for (int64_t remaining = frames; ok && remaining > 0;) {
+        for (int64_t remaining = frames; !failed && remaining > 0;) {
           const auto block = static_cast<int32_t>(std::min<int64_t>(TFlexFileBuf::kTransferFrames, remaining));
           buf.Seek(TFlexFileBuf::kReadSide, remaining - block);
-          ok = buf.Read(block) == block;
-          if (ok) {
+          if (read(block)) {
             buf.Reverse();
-            ok = write(block);
+            write(block);
           }
           remaining -= block;
           report(frames - remaining);
@@ -104,14 +127,16 @@ bool ProcessTakeFile(const std::string& takePath, TakeOperation op, const std::s
         double gain = -1;
         if (op == TakeOperation::Normalize) {
           float peak = 0;
-          ok = ForEachBlock(buf, frames, [&](int64_t, int32_t) {
+          ForEachBlock(buf, frames, [&](int64_t, int32_t block) {
+            if (!read(block)) return false;
             buf.Peak(&peak);
             return true;
           });
           gain = peak > 0 ? 1.0 / peak : 1.0;
         }
-        if (ok) {
-          ok = ForEachBlock(buf, frames, [&](int64_t done, int32_t block) {
+        if (!failed) {
+          ForEachBlock(buf, frames, [&](int64_t done, int32_t block) {
+            if (!read(block)) return false;
             if (gain != 1.0) {
               double* d = buf.DoubleChannel(0);
               for (int32_t i = 0; i < block; ++i) d[i] *= gain;
@@ -126,21 +151,19 @@ bool ProcessTakeFile(const std::string& takePath, TakeOperation op, const std::s
     }
     // Both sides closed; a write side that could not store or close fails.
     buf.Close(TFlexFileBuf::kReadSide);
-    if (!buf.Close(TFlexFileBuf::kWriteSide)) ok = false;
+    errno = 0;
+    if (!buf.Close(TFlexFileBuf::kWriteSide)) failErrno(fresh, "cannot be closed");
   }
   std::error_code ec;
-  if (ok) {
-    fs::rename(fresh, takePath, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(fresh, ec);
+  if (!failed && !RenameFile(fresh, takePath)) failErrno(takePath, "cannot be replaced");
+  if (failed) fs::remove(fresh, ec);
   fs::remove(workCopy, ec);
-  if (ok) {
+  if (!failed) {
     // The peak file records the take's time in whole seconds: one built in
     // the same second would still look current, so it goes.
     fs::remove(OverviewPathFor(takePath), ec);
   }
-  return ok;
+  return !failed;
 }
 
 // ------------------------------------------------------------------ helpers
@@ -266,6 +289,7 @@ void TFo_Wave::Bu_BackupClick(vcl::TObject* /*Sender*/) {
   Ti_Check->SetEnabled(false);
   const std::string audioFolder = project_.GetAudioFolder();
   int n = 0;
+  std::string failures;  // one line for each take not backed up
   for (int i : selected) {
     const std::string source = FullPathOf(i);
     const std::string folder = FolderWithSlash(fs::path(source).parent_path().string());
@@ -273,17 +297,23 @@ void TFo_Wave::Bu_BackupClick(vcl::TObject* /*Sender*/) {
     ShowWaitMessage(GetUIText(0x40340F0D) + fileName, false);
     std::string target;
     while (FileThere(target = folder + "Backup" + std::to_string(n) + ".WAF")) ++n;
-    if (CopyFileReplacing(source, target)) {
+    std::string why;
+    if (CopyFileReplacing(source, target, &why)) {
       const std::string stored = folder == audioFolder ? fs::path(target).filename().string() : target;
       if (project_.AddAudioEntry(Utf8ToCp932(stored))) {
         SetAudioEntryName(project_, project_.GetAudioEntryCount() - 1,
                           Utf8ToCp932Field("Backup ~ " + fileName, 255));
+      } else {
+        failures += source + ": backed up as " + target + ", but the entry list took no new entry\n";
       }
+    } else {
+      failures += source + ": no backup (" + target + "): " + why + "\n";
     }
     CloseWaitMessage();
   }
   Ti_Check->SetEnabled(true);
   FormPaint2(this, true);
+  if (!failures.empty()) ShowEntryMessage("Not every take was backed up; the takes are unchanged.\n" + failures);
 }
 
 // ------------------------------------------------------------------ copy and remove
@@ -358,17 +388,31 @@ void TFo_Wave::ProcessSelected(TakeOperation op) {
       "Tmp.wa~";
   SetWaveEditActive(true);
   engine_.SuspendPlaying(true);
-  for (int i : SelectedIndexes()) {
+  const std::vector<int> selected = SelectedIndexes();
+  std::string failure;
+  for (size_t n = 0; n < selected.size(); ++n) {
+    const int i = selected[n];
     const std::string file = Cp932ToUtf8(project_.GetAudioEntry(i).FileName.View());
     ShowWaitMessage(GetUIText(kOpTexts[static_cast<int>(op)]) + " " + file, true);
-    // A take that could not be rewritten is kept as it was, and the run ends.
-    if (!ProcessTakeFile(FullPathOf(i), op, work, [](int p) { SetWaitProgress(p); })) break;
+    // A take that could not be rewritten is kept as it was, and the run ends
+    // there; the user learns which file failed, why, and what was not done.
+    TakeFileFailure why;
+    if (!ProcessTakeFile(FullPathOf(i), op, work, [](int p) { SetWaitProgress(p); }, &why)) {
+      const size_t left = selected.size() - n - 1;
+      failure = "The take " + FullPathOf(i) + " was not processed and is unchanged.\n" + why.file + ": " +
+                why.reason + "\n" +
+                (left == 0 ? std::string()
+                           : std::to_string(left) + (left == 1 ? " entry after it was" : " entries after it were") +
+                                 " not processed either.");
+      break;
+    }
   }
   CloseWaitMessage();
   engine_.ResumePlaying();
   project_.PublishAudioEventChanges();
   SetWaveEditActive(false);
   FormPaint2(this, true);
+  if (!failure.empty()) ShowEntryMessage(failure);
 }
 
 }  // namespace tw

@@ -48,9 +48,14 @@ enum class TakeOperation { Reverse, InvertPhase, Normalize };
 // to a file beside the take and renamed over it only when every block, the
 // flush and the close succeeded, so a failed rewrite leaves the take as it
 // was. progress (0..100) is called after each block. The take's stale peak
-// file is removed so that it is rebuilt. False when anything failed.
+// file is removed so that it is rebuilt. False when anything failed; *why
+// (when given) then names the file that failed and the reason.
+struct TakeFileFailure {
+  std::string file;
+  std::string reason;
+};
 bool ProcessTakeFile(const std::string& takePath, TakeOperation op, const std::string& workCopy,
-                     const std::function<void(int)>& progress = {});
+                     const std::function<void(int)>& progress = {}, TakeFileFailure* why = nullptr);
 
 class TFo_Wave : public vcl::TForm, public EditCommandWindow, public EntrySelection, public AudioEntryFiles {
  public:

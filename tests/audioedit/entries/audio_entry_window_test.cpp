@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,9 @@
 #include "shell/main/edit_commands.h"
 #include "tests/audioedit/audio_edit_case.h"
 #include "tests/shell/main_window_fixture.h"
+#include "platform/os/safe_file.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -131,6 +136,47 @@ TEST_F(TakeOperations, AFailedRewriteKeepsTheTake) {
   EXPECT_FALSE(ProcessTakeFile(take, TakeOperation::Reverse, home.File("missing/Tmp.wa~")));
   EXPECT_EQ(ReadTake(take), samples);
   EXPECT_FALSE(ProcessTakeFile(home.File("none.WAF"), TakeOperation::Reverse, work));
+}
+
+// A rewrite that fails says which file failed and why, and keeps the take:
+// the work copy refused by a full disk (a file size limit binds root too), a
+// read of it failing, the new take that cannot be created where a folder
+// holds its name, and the final rename refused.
+TEST_F(TakeOperations, AFailureNamesTheFileAndTheReason) {
+  const std::vector<int16_t> samples(3000, 77);
+  enum Fault { kFullDisk, kFailingRead, kFolderInTheWay, kRenameRefused };
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::string file;
+    int error;
+  };
+  const Case cases[] = {
+      {"full disk", kFullDisk, work, EFBIG},
+      {"failing read", kFailingRead, work, EIO},
+      {"folder in the way", kFolderInTheWay, take + ".new~", EISDIR},
+      {"rename refused", kRenameRefused, take, EROFS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTake(take, samples);
+    if (c.fault == kFolderInTheWay) fs::create_directory(take + ".new~");
+    TakeFileFailure why;
+    {
+      std::optional<test::FileSizeLimit> full;
+      std::optional<SafeFileFault> fault;
+      if (c.fault == kFullDisk) full.emplace(1000);
+      if (c.fault == kFailingRead) fault.emplace(SafeFileStep::kRead, EIO, 1, 1);  // after the header
+      if (c.fault == kRenameRefused) fault.emplace(SafeFileStep::kRename, EROFS);
+      EXPECT_FALSE(ProcessTakeFile(take, TakeOperation::Normalize, work, {}, &why));
+    }
+    EXPECT_EQ(why.file, c.file);
+    EXPECT_EQ(why.reason, std::strerror(c.error));
+    EXPECT_EQ(ReadTake(take), samples);
+    EXPECT_FALSE(fs::exists(work));
+    fs::remove(take + ".new~");
+    EXPECT_FALSE(fs::exists(home.File("~Tmp.wa~")));
+  }
 }
 
 // A link left in the project's folders under the name of the work copy's
@@ -391,6 +437,66 @@ TEST_F(AudioEntryWindow, ReverseOnTheDoMenuRewritesTheSelectedTakesAfterAsking) 
   EXPECT_EQ(ReadTake(path), std::vector<int16_t>(before.rbegin(), before.rend()));
   EXPECT_EQ(ReadTake(project().TakePath(project().GetAudioEntry(1).FileName.View())), other);
   EXPECT_FALSE(harness.main()->WaveEditActive);
+}
+
+// Processing of several entries stops at the first take it cannot rewrite
+// and says which file failed, why, and how many entries were left; that
+// take and those after it are unchanged.
+TEST_F(AudioEntryWindow, WholeTakeProcessingThatFailsSaysWhichFileAndWhy) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "P" + std::to_string(i) + ".WAF";
+    WriteTake(home.File("takes/" + name), {static_cast<int16_t>(i), 10, 20});
+    ASSERT_TRUE(project().AddAudioEntry(name));
+    SetAudioEntrySelected(project(), project().GetAudioEntryCount() - 1, true);
+  }
+  AppSetting->ProjPath = home.Path();
+  // The second take's new version cannot be created: a folder holds its name.
+  fs::create_directory(home.File("takes/P1.WAF.new~"));
+  tk::TakeMessageBoxes();
+  tk::AnswerNextMessageBox(vcl::IDOK);
+  win->PD_Reverse->Click();
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u) << "the question, then the failure";
+  EXPECT_EQ(boxes[1].text, "The take " + home.File("takes/P1.WAF") + " was not processed and is unchanged.\n" +
+                               home.File("takes/P1.WAF.new~") + ": " + std::strerror(EISDIR) +
+                               "\n1 entry after it was not processed either.");
+  EXPECT_EQ(boxes[1].caption, "Audio Entry");
+  EXPECT_EQ(ReadTake(home.File("takes/P0.WAF")), (std::vector<int16_t>{20, 10, 0}));
+  EXPECT_EQ(ReadTake(home.File("takes/P1.WAF")), (std::vector<int16_t>{1, 10, 20}));
+  EXPECT_EQ(ReadTake(home.File("takes/P2.WAF")), (std::vector<int16_t>{2, 10, 20}));
+  EXPECT_FALSE(harness.main()->WaveEditActive);
+}
+
+// A backup that cannot be written (the disk full: a file size limit binds
+// root too) is reported with the take, the backup's name and the reason; no
+// entry is added, and the takes are unchanged.
+TEST_F(AudioEntryWindow, ABackupThatCannotBeWrittenSaysWhichTakeAndWhy) {
+  for (const char* name : {"L.WAF", "R.WAF"}) {
+    WriteTake(home.File(std::string("takes/") + name), std::vector<int16_t>(3000, 55));
+    ASSERT_TRUE(project().AddAudioEntry(name));
+    SetAudioEntrySelected(project(), project().GetAudioEntryCount() - 1, true);
+  }
+  const std::string left = home.File("takes/L.WAF"), right = home.File("takes/R.WAF");
+  const std::vector<int16_t> before = ReadTake(left);
+  tk::TakeMessageBoxes();
+  {
+    test::FileSizeLimit full(1000);
+    win->Bu_Backup->Click();
+  }
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string tooLarge = std::strerror(EFBIG);
+  EXPECT_EQ(boxes[0].text, "Not every take was backed up; the takes are unchanged.\n" + left + ": no backup (" +
+                               home.File("takes/Backup0.WAF") + "): " + tooLarge + "\n" + right + ": no backup (" +
+                               home.File("takes/Backup0.WAF") + "): " + tooLarge + "\n");
+  EXPECT_EQ(project().GetAudioEntryCount(), 2);
+  EXPECT_EQ(ReadTake(left), before);
+  EXPECT_FALSE(fs::exists(home.File("takes/Backup0.WAF")));
+  EXPECT_FALSE(fs::exists(home.File("takes/~Backup0.WAF")));
+  // With room the same click backs both up and says nothing.
+  win->Bu_Backup->Click();
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  EXPECT_EQ(project().GetAudioEntryCount(), 4);
 }
 
 // Tiny takes added straight to the project.
