@@ -680,32 +680,33 @@ WaveEditResult WaveNormalize(WaveTakes& t, int32_t s, int32_t e, const WaveProgr
 
 WaveEditResult WaveFade(WaveTakes& t, int32_t s, int32_t e, bool fadeIn, bool curve, double factor,
                         int32_t projectRate, const WaveProgress& progress) {
-  const int64_t len = e - s;
-  float gain = 1, step = 0;
-  int kind = 0;
-  if (!curve) {
+  // Each frame's gain comes from its index k in the range, in double: a gain
+  // stepped from frame to frame (and in single precision) drifts over a long
+  // range, and a curve's small start gain sinks to zero and stays there.
+  const double len = static_cast<double>(int64_t{e} - s);
+  // Curve: a factor m = factor^(1/rate) a frame; in ends at m (frame k gets
+  // m^(2-L+k)), out starts at m (frame k gets m^(k+1)).
+  const double logStep = std::log(factor > 0 ? factor : 1.0) / std::max(projectRate, 1);
+  auto gainOf = [&](int64_t index) {
+    const double k = static_cast<double>(index);
+    if (curve) return std::exp(logStep * (fadeIn ? 2 - len + k : k + 1));
     // A straight line over the range: in rises from 1/(L+2) by 1/(L+2) a
     // frame; out falls to 0 at the last frame. A fade out over fewer than
     // three frames (no room between full level and 0) makes the range silent.
-    if (fadeIn) {
-      step = static_cast<float>(1.0 / static_cast<double>(len + 2));
-      gain = step;
-    } else if (len <= 2) {
-      gain = 0;
-      step = 0;
-    } else {
-      step = static_cast<float>(1.0 / static_cast<double>(2 - len));
-      gain = 1 - step;
-    }
-  } else {
-    kind = 1;
-    const double m = std::exp(std::log(factor > 0 ? factor : 1.0) / std::max(projectRate, 1));
-    step = static_cast<float>(m);
-    gain = fadeIn ? static_cast<float>(std::pow(m, static_cast<double>(2 - len))) : static_cast<float>(m);
-  }
+    if (fadeIn) return (k + 1) / (len + 2);
+    return len <= 2 ? 0.0 : (len - 1 - k) / (len - 2);
+  };
+  int64_t first = 0;  // index in the range of the block's first frame
+  std::vector<double> gains;
   return WaveRewriteBlocks(t, s, e, progress, [&](TFlexFileBuf& buf, int32_t got) {
     buf.SetFormat(65);
-    buf.Ramp(kind, gain, step, 0, got);
+    gains.resize(static_cast<size_t>(got));
+    for (int32_t i = 0; i < got; ++i) gains[static_cast<size_t>(i)] = gainOf(first + i);
+    for (int c = 0; c < buf.Channels(); ++c) {
+      double* x = buf.DoubleChannel(c);
+      for (int32_t i = 0; i < got; ++i) x[i] *= gains[static_cast<size_t>(i)];
+    }
+    first += got;
     buf.Clip(t.bits);
   });
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -671,6 +672,87 @@ TEST_F(WaveTakesTest, FadesLinearAndCurved) {
   EXPECT_NEAR(v[10], 16000 * std::pow(2.0, 0.1), 2) << "the fade in ends one frame's step above full level";
   EXPECT_NEAR(v[0], 16000 * std::pow(2.0, 0.1 * (2 - 11)), 2);
 }
+
+// Fades over ranges from 8 frames to 10 minutes, at 44.1 and 96 kHz, on a
+// take of a constant 20000: the frames at chosen indexes hold the level the
+// fade's definition gives in double, 20000 x g(k) rounded (and held to full
+// scale), for a range of L frames: straight in g = (k + 1)/(L + 2), straight
+// out g = (L - 1 - k)/(L - 2); curved with m = exp(ln(factor)/rate), in
+// g = m^(2 - L + k), out g = m^(k + 1). A gain stepped frame by frame in
+// single precision ends a 60-second curve 4.8 % too loud and a 10-second
+// straight fade out at 21, and a long curve in sinks to silence.
+class WaveFadeLengths : public ::testing::TestWithParam<int32_t> {
+ protected:
+  test::TempHome home;
+};
+
+TEST_P(WaveFadeLengths, EveryFrameGetsTheGainOfItsIndex) {
+  const int32_t rate = GetParam();
+  constexpr int32_t kLevel = 20000;
+  struct Fade {
+    const char* name;
+    bool in, curve;
+    double factor;
+  };
+  const Fade fades[] = {{"straight in", true, false, 1.0},
+                        {"straight out", false, false, 1.0},
+                        {"curve in at 6 dB a second", true, true, 2.0},
+                        {"curve out at -6 dB a second", false, true, 0.5}};
+  const int64_t lengths[] = {8, 9, 8193, 10 * int64_t{rate}, 150 * int64_t{rate}, 600 * int64_t{rate}};
+  for (const int64_t L : lengths) {
+    SCOPED_TRACE(std::to_string(L) + " frames at " + std::to_string(rate) + " Hz");
+    WaveTakes t;
+    t.files = {home.File("fade.WAF")};
+    {
+      SampleFile f;
+      ASSERT_TRUE(f.Create(t.files[0]));
+      ASSERT_TRUE(WriteTakeHeader(f, rate, 16));
+      std::vector<uint8_t> bytes(size_t{1} << 21);
+      for (size_t i = 0; i < bytes.size(); i += 2) {
+        bytes[i] = kLevel & 0xFF;
+        bytes[i + 1] = kLevel >> 8;
+      }
+      for (int64_t at = 0; at < L;) {
+        const int64_t n = std::min<int64_t>(L - at, static_cast<int64_t>(bytes.size() / 2));
+        ASSERT_TRUE(f.WriteExactAt(kTakeHeaderSize + at * 2, bytes.data(), static_cast<size_t>(n * 2)));
+        at += n;
+      }
+    }
+    ASSERT_TRUE(ReadWaveTakes(t));
+    ASSERT_EQ(t.frames, L);
+    // The ends, both sides of the first block boundary, the middle, and
+    // one, five and ten seconds before the end.
+    std::set<int64_t> frames = {0, 1, 2, 8191, 8192, L / 3, L / 2, L - 3, L - 2, L - 1};
+    for (int64_t sec : {1, 5, 10}) frames.insert(L - 1 - sec * rate);
+    for (const Fade& fade : fades) {
+      SCOPED_TRACE(fade.name);
+      ASSERT_EQ(WaveFade(t, 0, static_cast<int32_t>(L), fade.in, fade.curve, fade.factor, rate, {}),
+                WaveEditResult::Done);
+      const double m = std::exp(std::log(fade.factor) / rate);
+      SampleFile f;
+      ASSERT_TRUE(f.OpenRead(t.files[0]));
+      for (const int64_t k : frames) {
+        if (k < 0 || k >= L) continue;
+        double g;
+        if (fade.curve) {
+          g = std::pow(m, fade.in ? static_cast<double>(2 - L + k) : static_cast<double>(k + 1));
+        } else {
+          g = fade.in ? static_cast<double>(k + 1) / static_cast<double>(L + 2)
+                      : static_cast<double>(L - 1 - k) / static_cast<double>(L - 2);
+        }
+        const double want = std::min(std::nearbyint(kLevel * g), 32767.0);
+        uint8_t b[2];
+        ASSERT_TRUE(f.ReadExactAt(kTakeHeaderSize + k * 2, b, 2));
+        EXPECT_NEAR(ReadSampleValue(b, 16, 0), want, 1.0) << "frame " << k << ", gain " << g;
+      }
+      // The take as it was for the next fade; the faded one is the undo copy.
+      ASSERT_TRUE(WaveSwapUndo(t));
+    }
+    WaveDeleteUndo(t);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WaveFadeLengths, ::testing::Values(44100, 96000));
 
 TEST_F(WaveTakesTest, NewTakesStereoAndMono) {
   Make({{100, 200, 300, 400}});
