@@ -1036,9 +1036,15 @@ void TFo_WEdit::ME_UndoClick(vcl::TObject* /*Sender*/) {
   if (!CanEdit() || Takes.undo.empty() || Takes.undo[0].empty()) return;
   BeginBusy();
   project_.Regions().LeaveWaveEditPreview();
-  if (WaveSwapUndo(Takes)) std::swap(UndoCode, SwappedUndoCode);
+  WaveUndoFailure why;
+  const bool swapped = WaveSwapUndo(Takes, &why);
+  if (swapped) std::swap(UndoCode, SwappedUndoCode);
   ReloadFiles(true);
   DrawWave(false);
+  if (!swapped) {
+    vcl::Application->MessageBox(
+        "Can't undo: " + why.file + ": " + why.reason + ". The takes are as they were.", "", vcl::MB_OK);
+  }
 }
 
 void TFo_WEdit::ME_CutClick(vcl::TObject* /*Sender*/) {

@@ -50,12 +50,16 @@ std::string WaveFirstFree(const std::string& folder, const char* prefix, const c
 // Moves from onto to (replacing it); across file systems (a channel's take
 // in another folder than its undo copy) by a copy. Any other refusal of the
 // rename fails the move: a copy would not get past it.
+// False with errno set, as RenameFile.
 bool WaveMoveFile(const std::string& from, const std::string& to) {
   if (RenameFile(from, to)) return true;
   if (errno != EXDEV) return false;
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
+  if (ec) {
+    errno = ec.value();
+    return false;
+  }
   fs::remove(from, ec);
   return true;
 }
@@ -771,16 +775,25 @@ WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind,
 
 namespace {
 
+void WaveUndoFailed(WaveUndoFailure* why, const std::string& file, int error) {
+  if (why != nullptr) *why = {file, std::strerror(error)};
+}
+
 // Exchanges a take with its undo copy in three renames; false, and both as
-// they were, when one failed.
-bool WaveSwapWithUndo(const std::string& take, const std::string& u) {
+// they were, when one failed (*why names the file that was being moved).
+bool WaveSwapWithUndo(const std::string& take, const std::string& u, WaveUndoFailure* why) {
   const std::string temp = WaveUndoTempName(u);
-  if (!RenameFile(u, temp)) return false;
+  if (!RenameFile(u, temp)) {
+    WaveUndoFailed(why, u, errno);
+    return false;
+  }
   if (!WaveMoveFile(take, u)) {
+    WaveUndoFailed(why, take, errno);
     RenameFile(temp, u);
     return false;
   }
   if (!WaveMoveFile(temp, take)) {
+    WaveUndoFailed(why, u, errno);
     WaveMoveFile(u, take);
     RenameFile(temp, u);
     return false;
@@ -790,15 +803,23 @@ bool WaveSwapWithUndo(const std::string& take, const std::string& u) {
 
 }  // namespace
 
-bool WaveSwapUndo(WaveTakes& t) {
-  if (t.undo.size() != t.files.size()) return false;
-  for (const std::string& u : t.undo) {
-    if (u.empty() || !FileExists(u)) return false;
+bool WaveSwapUndo(WaveTakes& t, WaveUndoFailure* why) {
+  t.undo.resize(t.files.size());
+  for (size_t c = 0; c < t.files.size(); ++c) {
+    const std::string& u = t.undo[c];
+    if (u.empty()) {
+      if (why != nullptr) *why = {t.files[c], "no undo copy was made"};
+      return false;
+    }
+    if (!FileExists(u)) {
+      WaveUndoFailed(why, u, ENOENT);
+      return false;
+    }
   }
   for (size_t c = 0; c < t.files.size(); ++c) {
-    if (!WaveSwapWithUndo(t.files[c], t.undo[c])) {
+    if (!WaveSwapWithUndo(t.files[c], t.undo[c], why)) {
       // The channels already exchanged go back: every take stays of one version.
-      for (size_t k = c; k-- > 0;) WaveSwapWithUndo(t.files[k], t.undo[k]);
+      for (size_t k = c; k-- > 0;) WaveSwapWithUndo(t.files[k], t.undo[k], nullptr);
       return false;
     }
   }

@@ -99,9 +99,16 @@ struct PitchTimeParams {
 WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTimeParams& p,
                              const WaveProgress& progress);
 
+// Why an exchange with the undo copies failed: the file a rename or copy
+// refused, and the system's reason.
+struct WaveUndoFailure {
+  std::string file;
+  std::string reason;
+};
 // Exchanges every take with its undo copy; false when a channel has none or a
-// rename failed (the files are then as they were).
-bool WaveSwapUndo(WaveTakes& t);
+// rename failed (the files are then as they were; *why, when given, names
+// the file that failed and the reason).
+bool WaveSwapUndo(WaveTakes& t, WaveUndoFailure* why = nullptr);
 // Deletes the undo copies that were made.
 void WaveDeleteUndo(WaveTakes& t);
 

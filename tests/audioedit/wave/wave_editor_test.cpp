@@ -354,6 +354,37 @@ TEST_F(WaveEditor, FadeThroughItsDialogAndCancelLeavesTheTake) {
   EXPECT_EQ(w->UndoCode, 22);
 }
 
+// An Undo whose renames fail says which file and why; the takes and the
+// Undo stay as they were, and the next Undo works.
+TEST_F(WaveEditor, AnUndoWhoseRenameFailsSaysWhichFileAndWhy) {
+  TFo_WEdit* w = Open({{"u.WAF", EditorRamp(100)}});
+  ASSERT_NE(w, nullptr);
+  w->SelStart = 0;
+  w->SelEnd = 10;
+  w->ME_DelClick(w);
+  ASSERT_EQ(w->UndoCode, 3);
+  const EditorSamples edited = ReadTake16(home.File("u.WAF"));
+  const std::string undo = w->Takes.undo[0];
+  tk::TakeMessageBoxes();
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE("rename " + std::to_string(n) + " fails");
+    {
+      SafeFileFault disk(SafeFileStep::kRename, EIO, n, 1);
+      w->ME_UndoClick(w);
+    }
+    const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string file = n == 1 ? home.File("u.WAF") : undo;
+    EXPECT_EQ(boxes[0].text, "Can't undo: " + file + ": Input/output error. The takes are as they were.");
+    EXPECT_EQ(ReadTake16(home.File("u.WAF")), edited);
+    EXPECT_EQ(ReadTake16(undo), EditorRamp(100));
+    EXPECT_EQ(w->UndoCode, 3);
+  }
+  w->ME_UndoClick(w);
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  EXPECT_EQ(ReadTake16(home.File("u.WAF")), EditorRamp(100));
+}
+
 TEST_F(WaveEditor, MakeStereoOpensTheNewTakesNamedAfterTheSource) {
   TFo_WEdit* w = Open({{"mono.WAF", EditorRamp(50)}});
   ASSERT_NE(w, nullptr);
