@@ -886,6 +886,14 @@ void TFo_WEdit::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
     return;
   }
   if (FrameCount == 0) {
+    // The takes hold no audio now (or cannot be read): the undo copy of such
+    // a take holds its audio and stays, and the user learns where.
+    const std::vector<std::string> kept = WaveDeleteUndo(Takes);
+    if (!kept.empty()) {
+      std::string text = "The take holds no audio. Its version before the last edit is kept as:";
+      for (const std::string& k : kept) text += "\n" + k;
+      vcl::Application->MessageBox(text, "", vcl::MB_OK);
+    }
     Close();
     return;
   }
@@ -1022,6 +1030,10 @@ void TFo_WEdit::RunEdit(int32_t waitText, int32_t undoCode,
     // Stopping at the failed block would have written a shorter take.
     vcl::Application->MessageBox("Can't read source file. The edit was not made; the takes are unchanged.", "",
                                  vcl::MB_OK);
+  } else if (r == WaveEditResult::NothingLeft) {
+    vcl::Application->MessageBox("The edit would leave the take without audio. It was not made; the takes are "
+                                 "unchanged.",
+                                 "", vcl::MB_OK);
   }
   if (r == WaveEditResult::Done && undoCode >= 0) {
     UndoCode = undoCode;

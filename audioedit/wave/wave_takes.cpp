@@ -801,6 +801,13 @@ bool WaveSwapWithUndo(const std::string& take, const std::string& u, WaveUndoFai
   return true;
 }
 
+// Whether a take can be read and holds at least one frame.
+bool WaveTakeHoldsFrames(const std::string& path) {
+  SampleFile f;
+  TakeHeader h;
+  return f.OpenRead(path) && ReadTakeHeader(f, h) && h.Samples > 0;
+}
+
 }  // namespace
 
 bool WaveSwapUndo(WaveTakes& t, WaveUndoFailure* why) {
@@ -827,11 +834,21 @@ bool WaveSwapUndo(WaveTakes& t, WaveUndoFailure* why) {
   return true;
 }
 
-void WaveDeleteUndo(WaveTakes& t) {
-  for (std::string& u : t.undo) {
-    if (!u.empty()) WaveRemove(u);
+std::vector<std::string> WaveDeleteUndo(WaveTakes& t) {
+  std::vector<std::string> kept;
+  for (size_t c = 0; c < t.undo.size(); ++c) {
+    std::string& u = t.undo[c];
+    if (u.empty()) continue;
+    // A take left without audio (or that cannot be read): its undo copy is
+    // the channel's audio now.
+    if (c < t.files.size() && !WaveTakeHoldsFrames(t.files[c]) && FileExists(u)) {
+      kept.push_back(u);
+    } else {
+      WaveRemove(u);
+    }
     u.clear();
   }
+  return kept;
 }
 
 int32_t ReadSampleValue(const uint8_t* data, int bits, int32_t index) {
@@ -903,7 +920,17 @@ int32_t PitchLimit(double v, int bits) {
 
 }  // namespace
 
-PitchTimeChannel::PitchTimeChannel(const PitchTimeParams& p, int bits) : bits_(bits) {
+int64_t PitchTimeFrames(const PitchTimeParams& p, int64_t inputFrames) {
+  // In whole numbers, so that a half frame goes to the even neighbour exactly.
+  const int64_t product = std::max<int64_t>(inputFrames, 0) * std::clamp(p.timePercent, 50, 200);
+  int64_t frames = product / 100;
+  const int64_t rest = product % 100;
+  if (rest > 50 || (rest == 50 && frames % 2 != 0)) ++frames;
+  return frames;
+}
+
+PitchTimeChannel::PitchTimeChannel(const PitchTimeParams& p, int bits, int64_t inputFrames)
+    : bits_(bits), target_(PitchTimeFrames(p, inputFrames)) {
   q_ = std::pow(2.0, std::clamp(p.pitchCents, -1200, 1200) / 1200.0);
   const double r0 = std::clamp(p.timePercent, 50, 200) / 100.0;
   r_ = r0 * q_;
@@ -917,6 +944,32 @@ PitchTimeChannel::PitchTimeChannel(const PitchTimeParams& p, int bits) : bits_(b
 
 int32_t PitchTimeChannel::BlockFrames() const {
   return q_ >= 1 ? kPitchBlockFrames : std::max(1, static_cast<int32_t>(q_ * kPitchBlockFrames));
+}
+
+void PitchTimeChannel::Emit(const int32_t* samples, int64_t n, std::vector<int32_t>& out) {
+  n = std::min(n, target_ - written_);
+  if (n <= 0) return;
+  out.insert(out.end(), samples, samples + n);
+  written_ += n;
+}
+
+void PitchTimeChannel::Append(int32_t sample, std::vector<int32_t>& out) {
+  x_[static_cast<size_t>(e_++)] = sample;
+  a_ += r_;
+  if (e_ < w_) return;
+  // Once the output is whole, nothing more is written.
+  while (dcount_ < a_ && written_ < target_) {
+    for (int32_t n = 0; n < d_; ++n) {
+      const double t = static_cast<double>(n) / d_;
+      const double v = std::pow(t, p_) * x_[static_cast<size_t>(n)] + std::pow(1 - t, p_) * y_[static_cast<size_t>(n)];
+      x_[static_cast<size_t>(n)] = PitchLimit(v, bits_);
+    }
+    Emit(x_.data(), d_, out);
+    dcount_ += d_;
+    std::copy(x_.begin() + d_, x_.end(), y_.begin());
+  }
+  std::copy(x_.begin() + d_, x_.end(), x_.begin());
+  e_ = d_;
 }
 
 void PitchTimeChannel::Process(const int32_t* in, int32_t u, std::vector<int32_t>& out) {
@@ -941,25 +994,23 @@ void PitchTimeChannel::Process(const int32_t* in, int32_t u, std::vector<int32_t
     u = h;
   }
   if (r_ == 1.0) {
-    out.insert(out.end(), a, a + u);
+    Emit(a, u, out);
     return;
   }
-  for (int32_t i = 0; i < u; ++i) {
-    x_[static_cast<size_t>(e_++)] = a[i];
-    a_ += r_;
-    if (e_ < w_) continue;
-    while (dcount_ < a_) {
-      for (int32_t n = 0; n < d_; ++n) {
-        const double t = static_cast<double>(n) / d_;
-        const double v = std::pow(t, p_) * x_[static_cast<size_t>(n)] + std::pow(1 - t, p_) * y_[static_cast<size_t>(n)];
-        x_[static_cast<size_t>(n)] = PitchLimit(v, bits_);
-      }
-      out.insert(out.end(), x_.begin(), x_.begin() + d_);
-      dcount_ += d_;
-      std::copy(x_.begin() + d_, x_.end(), y_.begin());
+  for (int32_t i = 0; i < u; ++i) Append(a[i], out);
+}
+
+void PitchTimeChannel::Finish(std::vector<int32_t>& out) {
+  // The samples still in the window (fewer than make a half-window's output)
+  // go out as the overlap goes on over silence after the range; pure
+  // resampling has nothing held and only a rounding frame to fill.
+  const int32_t silence = 0;
+  while (written_ < target_) {
+    if (r_ == 1.0) {
+      Emit(&silence, 1, out);
+    } else {
+      Append(silence, out);
     }
-    std::copy(x_.begin() + d_, x_.end(), x_.begin());
-    e_ = d_;
   }
 }
 
@@ -967,6 +1018,8 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
                              const WaveProgress& progress) {
   const int channels = t.Channels();
   if (channels == 0 || (t.bits != 16 && t.bits != 24)) return WaveEditResult::Nothing;
+  // A take of no frame is no take: the window would close on it.
+  if (s + PitchTimeFrames(p, int64_t{e} - s) + (int64_t{t.frames} - e) <= 0) return WaveEditResult::NothingLeft;
   const int bps = t.bits / 8;
   std::vector<std::string> temps;
   for (const std::string& f : t.files) temps.push_back(f + "~");
@@ -1010,7 +1063,16 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
       return WaveEditResult::Done;
     };
     if (const WaveEditResult r = copy(0, s); r != WaveEditResult::Done) return fail(r);
-    PitchTimeChannel stretch(p, t.bits);
+    PitchTimeChannel stretch(p, t.bits, int64_t{e} - s);
+    // Writes the samples in out as the take's bytes.
+    auto putOut = [&] {
+      std::vector<uint8_t> bytes(out.size() * static_cast<size_t>(bps));
+      for (size_t i = 0; i < out.size(); ++i) {
+        const uint32_t v = static_cast<uint32_t>(out[i]);
+        for (int b = 0; b < bps; ++b) bytes[i * bps + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
+      }
+      return bytes.empty() || put(bytes.data(), bytes.size());
+    };
     const int32_t block = stretch.BlockFrames();
     for (int64_t at = s; at < e;) {
       const int32_t u = static_cast<int32_t>(std::min<int64_t>(e - at, block));
@@ -1021,16 +1083,14 @@ WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTime
       for (int32_t i = 0; i < u; ++i) values[static_cast<size_t>(i)] = ReadSampleValue(raw.data(), t.bits, i);
       out.clear();
       stretch.Process(values.data(), u, out);
-      std::vector<uint8_t> bytes(out.size() * static_cast<size_t>(bps));
-      for (size_t i = 0; i < out.size(); ++i) {
-        const uint32_t v = static_cast<uint32_t>(out[i]);
-        for (int b = 0; b < bps; ++b) bytes[i * bps + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
-      }
-      if (!bytes.empty() && !put(bytes.data(), bytes.size())) return fail(WaveEditResult::DestFailed);
+      if (!putOut()) return fail(WaveEditResult::DestFailed);
       at += u;
       read += u;
       report();
     }
+    out.clear();
+    stretch.Finish(out);
+    if (!putOut()) return fail(WaveEditResult::DestFailed);
     if (const WaveEditResult r = copy(e, t.frames); r != WaveEditResult::Done) return fail(r);
     if (!dst.Close()) return fail(WaveEditResult::DestFailed);
   }

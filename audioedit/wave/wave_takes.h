@@ -41,6 +41,8 @@ enum class WaveEditResult {
   DestFailed,    // a new version could not be written; every take is kept
   ReadFailed,    // a take or clip file failed while it was read; every take,
                  // and the undo copy, is kept as it was
+  NothingLeft,   // the edit would leave the takes without a frame: refused,
+                 // every take kept as it was
 };
 
 // Reads rate, width and length of the takes; false (frames 0) when one cannot
@@ -89,7 +91,9 @@ WaveEditResult WaveProcessFloat(WaveTakes& t, int32_t s, int32_t e, const std::f
 WaveEditResult WaveMakeTakes(const WaveTakes& t, int32_t s, int32_t e, int kind, std::vector<std::string>& out,
                              const WaveProgress& progress);
 
-// Pitch shift and time stretch of the range of every channel.
+// Pitch shift and time stretch of the range of every channel. The range of
+// L frames becomes PitchTimeFrames(p, L) frames; an edit that would leave the
+// takes without a frame is refused (NothingLeft).
 struct PitchTimeParams {
   int32_t pitchCents = 0;     // -1200 .. 1200
   int32_t timePercent = 100;  // 50 .. 200
@@ -98,6 +102,9 @@ struct PitchTimeParams {
 };
 WaveEditResult WavePitchTime(WaveTakes& t, int32_t s, int32_t e, const PitchTimeParams& p,
                              const WaveProgress& progress);
+// The frames a range of inputFrames becomes: inputFrames x timePercent / 100,
+// rounded to the nearest (halves to even). The pitch changes no length.
+int64_t PitchTimeFrames(const PitchTimeParams& p, int64_t inputFrames);
 
 // Why an exchange with the undo copies failed: the file a rename or copy
 // refused, and the system's reason.
@@ -109,8 +116,10 @@ struct WaveUndoFailure {
 // rename failed (the files are then as they were; *why, when given, names
 // the file that failed and the reason).
 bool WaveSwapUndo(WaveTakes& t, WaveUndoFailure* why = nullptr);
-// Deletes the undo copies that were made.
-void WaveDeleteUndo(WaveTakes& t);
+// Deletes the undo copies that were made, except the copy of a take that
+// holds no frame (or cannot be read): that copy holds the channel's audio
+// and is kept. The kept copies are returned.
+std::vector<std::string> WaveDeleteUndo(WaveTakes& t);
 
 // The value of sample index of raw samples of bits (8 unsigned, 16, 24
 // little-endian, else 32-bit).
@@ -121,21 +130,33 @@ int32_t NearestZeroCross(const WaveTakes& t, int32_t f, int c);
 
 // The stretcher of one channel of the pitch shift/time stretch: resampling by
 // the pitch ratio per block, then windowed overlap to restore or change the
-// length. Samples are integers of the take's width.
+// length. Samples are integers of the take's width. The output of a range of
+// inputFrames holds exactly PitchTimeFrames(p, inputFrames) samples: what
+// the overlap would write past them is left out, and Finish writes the
+// samples still held in the window (the input continued by silence as far
+// as needed), so that a range shorter than one window keeps its audio.
 class PitchTimeChannel {
  public:
-  PitchTimeChannel(const PitchTimeParams& p, int bits);
+  PitchTimeChannel(const PitchTimeParams& p, int bits, int64_t inputFrames);
   // Block size of the input (frames read at a time).
   int32_t BlockFrames() const;
   // Processes one block of input; appends the output samples to out.
   void Process(const int32_t* in, int32_t count, std::vector<int32_t>& out);
+  // After the last block: appends the rest of the output.
+  void Finish(std::vector<int32_t>& out);
 
  private:
+  // One resampled sample into the window; full windows write half-windows.
+  void Append(int32_t sample, std::vector<int32_t>& out);
+  // Writes up to n samples, never past the output's length.
+  void Emit(const int32_t* samples, int64_t n, std::vector<int32_t>& out);
+
   int bits_;
   double q_, r_, p_;
   int32_t w_, d_;
   double a_ = 0, dcount_ = 0;
   int32_t e_ = 0;
+  int64_t target_ = 0, written_ = 0;
   std::vector<int32_t> x_, y_, resampled_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tests/audio/sox_info.h"
 #include "effects/dsp/effect_types.h"
 #include "effects/editors/effect_slot_editor.h"
+#include "effects/editors/pitch_time_dialog.h"
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/sequencer.h"
@@ -352,6 +354,83 @@ TEST_F(WaveEditor, FadeThroughItsDialogAndCancelLeavesTheTake) {
   EXPECT_EQ(v[8], 125);
   EXPECT_EQ(v[9], 0);
   EXPECT_EQ(w->UndoCode, 22);
+}
+
+// Answers the pitch-shift/time-stretch dialog: the time row typed, then OK.
+void AnswerPitchTime(const char* timePercent) {
+  tk::WhenModal([timePercent](vcl::TForm* f) {
+    auto* d = dynamic_cast<TFo_PSTS*>(f);
+    ASSERT_NE(d, nullptr);
+    d->RowEdits[1]->SetText(timePercent);
+    d->Bu_EnterClick(d);
+    d->Bu_OKClick(d);
+  });
+}
+
+// A one-shot shorter than the processing window (4096 frames) keeps its
+// audio at its new length, and the window stays open on it; an edit that
+// would leave no frame at all is refused with a message and the take kept.
+TEST_F(WaveEditor, PitchTimeOfATakeShorterThanAWindowKeepsItAndRefusesAnEmptyResult) {
+  EditorSamples hit;
+  for (int i = 0; i < 1000; ++i) hit.push_back((i * 37) % 2000 - 1000);
+  TFo_WEdit* w = Open({{"hit.WAF", hit}});
+  ASSERT_NE(w, nullptr);
+  const vcl::HWND h = w->Handle();
+  tk::TakeMessageBoxes();
+  AnswerPitchTime("150");
+  w->PD_PitchClick(w);
+  EXPECT_TRUE(tk::TakeMessageBoxes().empty());
+  EXPECT_EQ(w->FrameCount, 1500);
+  EXPECT_EQ(w->UndoCode, 23);
+  const EditorSamples stretched = ReadTake16(home.File("hit.WAF"));
+  ASSERT_EQ(stretched.size(), 1500u);
+  EXPECT_NE(stretched, EditorSamples(1500, 0)) << "the audio is kept";
+  Tick(w);
+  tk::ProcessEvents();
+  ASSERT_TRUE(vcl::IsWindow(h)) << "the window stays on the take";
+  EXPECT_EQ(project().GetAudioEntry(project().GetAudioEntryCount() - 1).DataBytes, 3000);
+  w->ME_UndoClick(w);
+  EXPECT_EQ(ReadTake16(home.File("hit.WAF")), hit);
+
+  TFo_WEdit* one = Open({{"one.WAF", {1234}}});
+  ASSERT_NE(one, nullptr);
+  AnswerPitchTime("50");
+  one->PD_PitchClick(one);
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The edit would leave the take without audio. It was not made; the takes are unchanged.");
+  EXPECT_EQ(ReadTake16(home.File("one.WAF")), (EditorSamples{1234}));
+  EXPECT_EQ(one->FrameCount, 1);
+  EXPECT_EQ(one->UndoCode, -1);
+  const vcl::HWND oneHandle = one->Handle();
+  Tick(one);
+  tk::ProcessEvents();
+  EXPECT_TRUE(vcl::IsWindow(oneHandle));
+}
+
+// A window whose take holds no audio any more closes, but the undo copy of
+// that take (its audio before the last edit) stays, and the user is told
+// where it is.
+TEST_F(WaveEditor, ClosingOnATakeLeftWithoutAudioKeepsItsUndoCopyAndSaysWhere) {
+  TFo_WEdit* w = Open({{"gone.WAF", EditorRamp(100)}});
+  ASSERT_NE(w, nullptr);
+  const vcl::HWND h = w->Handle();
+  w->SelStart = 0;
+  w->SelEnd = 10;
+  w->ME_DelClick(w);
+  ASSERT_FALSE(w->Takes.undo[0].empty());
+  const std::string undo = w->Takes.undo[0];
+  std::filesystem::resize_file(home.File("gone.WAF"), kTakeHeaderSize);
+  w->ReloadFiles(true);
+  ASSERT_EQ(w->FrameCount, 0);
+  tk::TakeMessageBoxes();
+  Tick(w);
+  tk::ProcessEvents();
+  EXPECT_FALSE(vcl::IsWindow(h));
+  const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The take holds no audio. Its version before the last edit is kept as:\n" + undo);
+  EXPECT_EQ(ReadTake16(undo), EditorRamp(100));
 }
 
 // An Undo whose renames fail says which file and why; the takes and the

@@ -863,18 +863,174 @@ TEST_F(WaveTakesTest, PitchTimeIdentityOctaveAndStretch) {
   ASSERT_EQ(v.size(), 100 + 19950u);
   EXPECT_EQ(v[99], a[99]);
   EXPECT_EQ(v[100 + 10], a[100 + 20]);
-  // Twice as long: about 2L, short by less than a window.
+  // Twice as long: 2L, the samples left in the window at the end written too.
   Make({a});
   ASSERT_EQ(WavePitchTime(t, 0, 40000, {0, 200, 1024, 10}, {}), WaveEditResult::Done);
   v = Ch(0);
-  EXPECT_LE(v.size(), 80000u);
-  EXPECT_GE(v.size(), 80000u - 2 * 1024);
+  EXPECT_EQ(v.size(), 80000u);
   EXPECT_EQ(v[0], 0) << "the first half-window fades in from silence";
+}
+
+// The pitch shift and time stretch as its definition gives it, written
+// apart from the code under test: each block of the range (32768 frames, or
+// q x 32768 when q < 1) resampled on its own by q with linear interpolation
+// (a block's last sample held, or faded by (1 - f) in 24-bit takes), then
+// the resampled stream appended to a window of W samples; each full window
+// writes its first half, cross-faded with the half saved before, while the
+// output count d is below the input count a (a grows by r = r0 x q a
+// sample), saves its second half and moves it to the front. The definition
+// leaves out the samples still in the window at the end; this build goes on
+// over silence after the range and cuts the result at round(L x r0).
+Samples ModelPitchTime(const Samples& in, const PitchTimeParams& p, int bits) {
+  const double q = std::pow(2.0, p.pitchCents / 1200.0);
+  const double r0 = p.timePercent / 100.0;
+  const double r = r0 * q;
+  const int W = p.windowSize / 2 * 2, D = W / 2;
+  const double pw = (110 - p.curve) / 100.0;
+  const double top = bits == 24 ? 8388607.0 : 32767.0;
+  auto store = [&](double v) { return static_cast<int32_t>(std::clamp(std::nearbyint(v), -top - 1, top)); };
+  Samples resampled;
+  const size_t K = q >= 1 ? 32768 : static_cast<size_t>(q * 32768);
+  for (size_t at = 0; at < in.size(); at += K) {
+    const Samples B(in.begin() + static_cast<std::ptrdiff_t>(at),
+                    in.begin() + static_cast<std::ptrdiff_t>(std::min(in.size(), at + K)));
+    const int u = static_cast<int>(B.size());
+    if (q == 1) {
+      resampled.insert(resampled.end(), B.begin(), B.end());
+      continue;
+    }
+    const int H = static_cast<int>(std::nearbyint(u / q));
+    for (int g = 0; g < H; ++g) {
+      const double J = g * q;
+      const int k = static_cast<int>(J);
+      const double f = J - k;
+      const double v = k + 1 < u ? (1 - f) * B[k] + f * B[k + 1] : (bits == 24 ? (1 - f) * B[k] : B[k]);
+      resampled.push_back(store(v));
+    }
+  }
+  const size_t target = static_cast<size_t>(std::nearbyint(static_cast<double>(in.size()) * p.timePercent / 100.0));
+  Samples out;
+  if (r == 1) {
+    out = resampled;
+  } else {
+    std::vector<int32_t> X(static_cast<size_t>(W)), Y(static_cast<size_t>(D), 0);
+    double a = 0, d = 0;
+    int e = 0;
+    auto append = [&](int32_t sample) {
+      X[static_cast<size_t>(e++)] = sample;
+      a += r;
+      if (e < W) return;
+      while (d < a) {
+        for (int n = 0; n < D; ++n) {
+          const double t = static_cast<double>(n) / D;
+          X[n] = store(std::pow(t, pw) * X[n] + std::pow(1 - t, pw) * Y[n]);
+        }
+        out.insert(out.end(), X.begin(), X.begin() + D);
+        d += D;
+        for (int n = 0; n < D; ++n) Y[n] = X[D + n];
+      }
+      for (int n = 0; n < D; ++n) X[n] = X[D + n];
+      e = D;
+    };
+    for (int32_t v : resampled) append(v);
+    while (out.size() < target) append(0);
+  }
+  out.resize(target, 0);
+  return out;
+}
+
+// A range of any length, shorter than one window too, becomes round(L x r0)
+// frames: the samples the window still holds at the end of the range are
+// written (the definition drops them, so that a range shorter than a window
+// vanished and a whole take of it became a bare header). Head and tail stay;
+// the range's result is the model's.
+TEST_F(WaveTakesTest, PitchTimeGivesTheRangeItsLengthAndKeepsTheSamplesTheWindowHolds) {
+  struct Case {
+    int head, length, tail;
+    PitchTimeParams p;
+    int bits;
+  };
+  const Case cases[] = {
+      {0, 1000, 0, {0, 200, 4096, 10}, 16},      // a one-shot, twice as long
+      {0, 1000, 0, {300, 100, 4096, 10}, 16},    // pitched up, same length
+      {0, 1000, 0, {-500, 75, 4096, 50}, 24},    // pitched down, shorter
+      {0, 1000, 0, {1200, 150, 4096, 10}, 16},   // r = 3
+      {0, 1001, 0, {0, 50, 4096, 10}, 16},       // half, an odd length
+      {0, 37, 0, {700, 130, 128, 100}, 16},      // shorter than the smallest window
+      {0, 4095, 0, {0, 110, 4096, 10}, 16},
+      {0, 4096, 0, {0, 55, 4096, 10}, 16},       // the definition writes two half-windows: too long
+      {0, 4097, 0, {200, 100, 4096, 10}, 24},
+      {300, 2000, 500, {0, 180, 4096, 10}, 16},  // a range in a take
+      {10, 70001, 7, {-700, 123, 1000, 30}, 16},  // several blocks of a q below 1
+      {0, 100000, 0, {400, 64, 16384, 10}, 16},
+      {5, 65536, 5, {1200, 50, 4096, 10}, 16},   // r = 1: resampling alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " frames, " + std::to_string(c.p.pitchCents) + " cents, " +
+                 std::to_string(c.p.timePercent) + " %");
+    Samples whole;
+    const double scale = c.bits == 24 ? 256.0 : 1.0;
+    for (int i = 0; i < c.head + c.length + c.tail; ++i) {
+      whole.push_back(static_cast<int32_t>(std::lround(scale * 9000 * std::sin(i * 0.031) * std::exp(-i / 3000.0))));
+    }
+    Make({whole}, c.bits);
+    const Samples range(whole.begin() + c.head, whole.begin() + c.head + c.length);
+    ASSERT_EQ(WavePitchTime(t, c.head, c.head + c.length, c.p, {}), WaveEditResult::Done);
+    const Samples now = Ch(0);
+    const double wanted = static_cast<double>(c.length) * c.p.timePercent / 100.0;
+    const long newLength = static_cast<long>(now.size()) - c.head - c.tail;
+    ASSERT_NEAR(static_cast<double>(newLength), wanted, 1.0);
+    EXPECT_EQ(Samples(now.begin(), now.begin() + c.head), Samples(whole.begin(), whole.begin() + c.head));
+    EXPECT_EQ(Samples(now.end() - c.tail, now.end()), Samples(whole.end() - c.tail, whole.end()));
+    const Samples result(now.begin() + c.head, now.end() - c.tail);
+    EXPECT_EQ(result, ModelPitchTime(range, c.p, c.bits));
+    int32_t peak = 0;
+    for (int32_t v : result) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0) << "the audio is kept, not silence";
+    EXPECT_EQ(ReadTake(t.undo[0]), whole) << "the take before is the undo copy";
+    WaveDeleteUndo(t);
+  }
+}
+
+// An edit that would leave the take without a frame (one frame at half the
+// length rounds to none) is refused, and nothing changes: no undo copy, no
+// work file. One frame at its own length stays one frame.
+TEST_F(WaveTakesTest, APitchTimeThatWouldLeaveNoFrameIsRefused) {
+  Make({{1234}});
+  const std::set<std::string> files = FolderFiles(home.Path());
+  EXPECT_EQ(WavePitchTime(t, 0, 1, {0, 50, 4096, 10}, {}), WaveEditResult::NothingLeft);
+  EXPECT_EQ(Ch(0), (Samples{1234}));
+  EXPECT_EQ(t.frames, 1);
+  EXPECT_EQ(t.undo, std::vector<std::string>(1)) << "no undo copy";
+  EXPECT_EQ(FolderFiles(home.Path()), files);
+  // The same range in a longer take leaves the rest.
+  Make({{1, 2, 3}});
+  ASSERT_EQ(WavePitchTime(t, 1, 2, {0, 50, 4096, 10}, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0), (Samples{1, 3}));
+  Make({{1234}});
+  ASSERT_EQ(WavePitchTime(t, 0, 1, {300, 100, 4096, 10}, {}), WaveEditResult::Done);
+  EXPECT_EQ(Ch(0).size(), 1u);
+}
+
+// The undo copies go when the window closes, but never the copy of a take
+// that holds no frame or cannot be read: that copy holds the channel's audio.
+TEST_F(WaveTakesTest, TheUndoCopyOfATakeLeftWithoutAudioIsKept) {
+  Make({Ramp(10), Ramp(10, 50), Ramp(10, 90)});
+  ASSERT_EQ(WaveInvert(t, 0, 10, {}), WaveEditResult::Done);
+  const std::vector<std::string> undo = t.undo;
+  // Channel 0 is emptied to its header, channel 1 is gone, channel 2 holds frames.
+  std::filesystem::resize_file(t.files[0], kTakeHeaderSize);
+  std::filesystem::remove(t.files[1]);
+  EXPECT_EQ(WaveDeleteUndo(t), (std::vector<std::string>{undo[0], undo[1]}));
+  EXPECT_EQ(ReadTake(undo[0]), Ramp(10));
+  EXPECT_EQ(ReadTake(undo[1]), Ramp(10, 50));
+  EXPECT_FALSE(FileExists(undo[2]));
+  EXPECT_EQ(t.undo, std::vector<std::string>(3));
 }
 
 TEST(PitchTimeChannel, CrossFadeStartsFromTheSavedHalfWindowAnd24BitTailFades) {
   // Window 128 (half 64), stretch 2: every half-window is written twice.
-  PitchTimeChannel c({0, 200, 128, 10}, 16);
+  PitchTimeChannel c({0, 200, 128, 10}, 16, 128);
   Samples out;
   const Samples in(128, 6400);
   c.Process(in.data(), 128, out);
@@ -885,12 +1041,12 @@ TEST(PitchTimeChannel, CrossFadeStartsFromTheSavedHalfWindowAnd24BitTailFades) {
   EXPECT_EQ(out[32], 3200);
   EXPECT_EQ(out[64], 6400) << "the next written half-window starts with the saved Y[0]";
   // 24-bit: the last resampled sample of a block fades by (1 - f).
-  PitchTimeChannel up({-1200, 200, 128, 10}, 24);  // q = 0.5, r = 1: no windowing
+  PitchTimeChannel up({-1200, 200, 128, 10}, 24, 2);  // q = 0.5, r = 1: no windowing
   Samples o24;
   const Samples two = {1000, 1000};
   up.Process(two.data(), 2, o24);
   EXPECT_EQ(o24, (Samples{1000, 1000, 1000, 500}));
-  PitchTimeChannel up16({-1200, 200, 128, 10}, 16);
+  PitchTimeChannel up16({-1200, 200, 128, 10}, 16, 2);
   Samples o16;
   up16.Process(two.data(), 2, o16);
   EXPECT_EQ(o16, (Samples{1000, 1000, 1000, 1000}));
