@@ -162,15 +162,11 @@ inline int ChunkSlotOf(const EventPack& e) {
 // by taking a slot on the wrong side of a held note of its key. The writer can
 // steer which slot a note-on takes only by the order of the note-ons of one
 // time and of the note-offs due then (a note-off written first frees a slot,
-// one written after keeps it taken). It picks the order under which every
-// note-on lands on the right side of the held notes of its key, and where it
-// has a choice, gives a note whose key strikes again before it ends (the
-// later note ending after it) a low slot and a note with a shorter note of
-// its key inside it a high one, so that those later notes find room on their
-// right side. Where no order gets a note such a slot - one inside a longer
-// note of its key with no slot free below that note, or one struck after
-// slots below its key's sounding note came free (in format 0 all channels
-// share the slots) - each of the two note-offs ends the other note.
+// one written after keeps it taken); it does so only at the times where that
+// matters (ChunkWriter::WriteRun). Where no order gets a note such a slot - one
+// inside a longer note of its key with no slot free below that note, or one
+// struck after slots below its key's sounding note came free (in format 0 all
+// channels share the slots) - each of the two note-offs ends the other note.
 constexpr int kPairKeys = 16 * 128;  // channel and written key
 
 // Quotients by the export divisor by a multiplication: (n × m) >> s with
@@ -500,9 +496,6 @@ class ChunkWriter {
   }
 
  private:
-  // Runs of more note-ons of one time than this keep the song's order.
-  static constexpr size_t kMaxOrderedRun = 32;
-
   void Delta(int64_t t) {
     out_.VarLen(t - last_);
     last_ = t;
@@ -532,6 +525,7 @@ class ChunkWriter {
       notes[count] = static_cast<uint32_t>(i);
       count += IsNoteOnMessage(events_[i].Message);
     }
+    noteCount_ = count;
     // Per key, going backwards: the note met last (the first of its time) and
     // the first note of the key at a later time than that one.
     std::fill(s_.nearest.begin(), s_.nearest.end(), -1);
@@ -580,16 +574,6 @@ class ChunkWriter {
       if (~s_.usedSlots[w] != 0) return static_cast<int32_t>(w * 64 + std::countr_zero(~s_.usedSlots[w]));
     }
     return static_cast<int32_t>(s_.usedSlots.size() * 64);
-  }
-  // The lowest free slots: count of them, ascending.
-  void LowestFreeSlots(size_t count, std::vector<int32_t>& out) const {
-    out.clear();
-    for (size_t w = 0; out.size() < count; ++w) {
-      uint64_t free = w < s_.usedSlots.size() ? ~s_.usedSlots[w] : ~uint64_t{0};
-      for (; free != 0 && out.size() < count; free &= free - 1) {
-        out.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(free)));
-      }
-    }
   }
   void UseSlot(int32_t slot, size_t position) {
     const size_t w = static_cast<size_t>(slot) / 64;
@@ -680,233 +664,323 @@ class ChunkWriter {
 
   // ---- note-ons of one time
 
-  // How a schedule of note-ons [i, end) and the note-offs due at their time
-  // fares: note-ons on the wrong side of a held note of their key, and how
-  // well the slots suit the notes' wishes (lower is better).
-  struct Score {
-    int wrong = 0;
-    int later = 0;  // held notes whose next note of their key will find no slot on its side
-    int64_t wish = 0;
-    bool operator<(const Score& o) const {
-      return std::tie(wrong, later, wish) < std::tie(o.wrong, o.later, o.wish);
-    }
-  };
-
-  // The slot bounds of note n against the held notes of its key: it must lie
-  // above those that end before it and below those that end after it.
-  // Held: the table's notes of the key (without those ended by `gone`) and
-  // the notes of `placed` (position, slot) of the key.
-  void Bounds(const PlannedNote& n, const std::vector<std::pair<size_t, int32_t>>& placed,
-              const std::vector<size_t>& gone, int32_t& above, int32_t& below) const {
-    above = -1;
-    below = INT32_MAX;
-    auto consider = [&](int64_t off, int32_t slot) {
-      if (off < n.off) above = std::max(above, slot);
-      if (off > n.off) below = std::min(below, slot);
-    };
-    for (int32_t slot = s_.firstOfKey[static_cast<size_t>(n.key)]; slot >= 0;
-         slot = s_.nextOfKey[static_cast<size_t>(slot)]) {
-      const size_t holder = static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)]);
-      if (std::find(gone.begin(), gone.end(), holder) != gone.end()) continue;
-      consider(s_.plan[holder].off, slot);
-    }
-    for (const auto& [position, slot] : placed) {
-      if (s_.plan[position].key == n.key) consider(s_.plan[position].off, slot);
-    }
-  }
-
-  // Places notes of `group` one by one on the lowest of `free` (ascending,
-  // taken from the front), each time the note that fits the slot with the
-  // tightest bounds, then by wish and the song's order; notes of one key in
-  // the order they end. Appends to placed and order, adds to score.
-  void PlaceGroup(const std::vector<size_t>& group, std::vector<int32_t>& free, const std::vector<size_t>& gone,
-                  std::vector<std::pair<size_t, int32_t>>& placed, std::vector<size_t>& order, Score& score) {
-    std::vector<size_t>& left = left_;
-    left.assign(group.begin(), group.end());
-    size_t taken = 0;
-    while (!left.empty()) {
-      const int32_t slot = free[taken++];
-      size_t best = left.size();
-      std::tuple<bool, int32_t, int8_t, size_t> bestRank{};
-      for (size_t g = 0; g < left.size(); ++g) {
-        const PlannedNote& n = s_.plan[left[g]];
-        bool ready = true;
-        for (size_t o : left) ready = ready && (s_.plan[o].key != n.key || s_.plan[o].off >= n.off);
-        if (!ready) continue;
-        int32_t above = 0, below = 0;
-        Bounds(n, placed, gone, above, below);
-        const std::tuple<bool, int32_t, int8_t, size_t> rank{!(above < slot && slot < below), below, n.want, left[g]};
-        if (best == left.size() || rank < bestRank) {
-          best = g;
-          bestRank = rank;
-        }
-      }
-      const size_t position = left[best];
-      if (std::get<0>(bestRank)) ++score.wrong;
-      score.wish += static_cast<int64_t>(s_.plan[position].want) * -slot;
-      placed.emplace_back(position, slot);
-      order.push_back(position);
-      left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
-    }
-    free.erase(free.begin(), free.begin() + static_cast<std::ptrdiff_t>(taken));
-  }
-
-  // A schedule: the note-ons of `early` (before the note-offs due now), then
-  // those note-offs, then the note-ons of `late`. With `ahead`, also counts
-  // the held notes whose next note of their key it leaves without a slot on
-  // the right side (as far as can be told now).
-  Score Try(const std::vector<size_t>& early, const std::vector<size_t>& late, const std::vector<size_t>& dueNow,
-            bool ahead, std::vector<size_t>& earlyOrder, std::vector<size_t>& lateOrder) {
-    Score score;
-    std::vector<int32_t>& free = free_;
-    std::vector<std::pair<size_t, int32_t>>& placed = placed_;
-    LowestFreeSlots(early.size() + late.size(), free);
-    placed.clear();
-    earlyOrder.clear();
-    lateOrder.clear();
-    PlaceGroup(early, free, none_, placed, earlyOrder, score);
-    // A note-off due now ends the lowest held note of its key: a note-on of
-    // the key placed below it is ended instead.
-    for (size_t d : dueNow) {
-      for (const auto& [position, slot] : placed) {
-        if (s_.plan[position].key == s_.plan[d].key && slot < s_.plan[d].slot) ++score.wrong;
-      }
-      free.push_back(s_.plan[d].slot);
-    }
-    std::sort(free.begin(), free.end());
-    PlaceGroup(late, free, dueNow, placed, lateOrder, score);
-    if (!ahead) return score;
-    // A held note whose key strikes again while it sounds: a note struck
-    // inside it needs a free slot below it, one that ends after it none.
-    const int64_t now = s_.plan[placed.front().first].t;
-    // (Only the held notes with a wish: wishSlots holds their slots.)
-    for (size_t w = 0; w < s_.wishSlots.size(); ++w) {
-      for (uint64_t bits = s_.wishSlots[w]; bits != 0; bits &= bits - 1) {
-        const int32_t slot = static_cast<int32_t>(w * 64 + std::countr_zero(bits));
-        const size_t holder = static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)]);
-        const PlannedNote& h = s_.plan[holder];
-        if (h.nextT <= now || h.off == now) continue;
-        int32_t freeBelow = slot - UsedBelow(slot);
-        for (size_t d : dueNow) freeBelow += s_.plan[d].slot < slot;
-        for (const auto& [position, at] : placed) freeBelow -= at < slot;
-        if ((h.want > 0) == (freeBelow == 0)) ++score.later;
-      }
-    }
-    return score;
-  }
-
-  // Slots below slot that are taken.
-  int32_t UsedBelow(int32_t slot) const {
-    int32_t n = 0;
-    const size_t words = static_cast<size_t>(slot) / 64;
-    for (size_t w = 0; w < words && w < s_.usedSlots.size(); ++w) n += std::popcount(s_.usedSlots[w]);
-    if (words < s_.usedSlots.size() && slot % 64 != 0) {
-      n += std::popcount(s_.usedSlots[words] & ((uint64_t{1} << (slot % 64)) - 1));
-    }
-    return n;
-  }
-
-  // The order Try(none_, all_, none_, ...) picks for a run [i, end) of at
-  // most kMaxOrderedRun note-ons of distinct keys with no note-offs due at
-  // their time, found the cheaper way: with no two notes of a key placed
-  // together, a note's bounds are those of the held notes of its key alone
-  // and stay put while the run is placed, so they are found once per note
-  // (not once per note and slot) and no lists are built. Takes the notes in
-  // that order; false (nothing taken) when two notes of the run share a key.
-  bool TakeDistinctKeys(size_t i, size_t end) {
-    const size_t count = end - i;
-    std::array<int32_t, kMaxOrderedRun> above, below;  // (only the run's entries are used)
-    for (size_t p = i; p < end; ++p) {
-      const PlannedNote& n = s_.plan[p];
-      for (size_t q = i; q < p; ++q) {
-        if (s_.plan[q].key == n.key) return false;
-      }
-      int32_t a = -1, b = INT32_MAX;
-      for (int32_t slot = s_.firstOfKey[static_cast<size_t>(n.key)]; slot >= 0;
-           slot = s_.nextOfKey[static_cast<size_t>(slot)]) {
-        const int64_t off = s_.plan[static_cast<size_t>(s_.noteIn[static_cast<size_t>(slot)])].off;
-        if (off < n.off) a = std::max(a, slot);
-        if (off > n.off) b = std::min(b, slot);
-      }
-      above[p - i] = a;
-      below[p - i] = b;
-    }
-    LowestFreeSlots(count, free_);
-    // A note's rank for a slot as one number, ordered as PlaceGroup's rank
-    // (misfit, below, want, position): misfit above bit 40, below (0 ..
-    // INT32_MAX) from bit 8, want + 1 from bit 6, the place in the run below
-    // (the lowest is picked without a branch per note).
-    std::array<uint64_t, kMaxOrderedRun> fixed;
-    for (size_t g = 0; g < count; ++g) {
-      fixed[g] = static_cast<uint64_t>(below[g]) << 8 | static_cast<uint64_t>(s_.plan[i + g].want + 1) << 6 | g;
-    }
-    std::array<uint8_t, kMaxOrderedRun> order;
-    uint64_t left = (uint64_t{1} << count) - 1;  // count <= 32
-    for (size_t k = 0; k < count; ++k) {
-      const int32_t slot = free_[k];
-      uint64_t best = ~uint64_t{0};
-      for (uint64_t bits = left; bits != 0; bits &= bits - 1) {
-        const size_t g = static_cast<size_t>(std::countr_zero(bits));
-        const uint64_t misfit = !((above[g] < slot) & (slot < below[g]));
-        best = std::min(best, misfit << 40 | fixed[g]);
-      }
-      order[k] = static_cast<uint8_t>(best & 63);
-      left &= ~(uint64_t{1} << (best & 63));
-    }
-    for (size_t k = 0; k < count; ++k) Take(i + order[k]);
-    return true;
-  }
-
+  // The note-ons of one time. Where none strikes a key that sounds (a held
+  // note of its channel and key, its note-off due then or later), no two
+  // strike one key, and no note sounds or strikes whose key strikes again
+  // while it sounds, the note-offs due then come first, in slot order, and
+  // the note-ons follow in the song's order. Otherwise the order of that
+  // time's note-ons and note-offs decides which note each note-off ends, now
+  // or later: the writer replays the reader's slot table over the orders it
+  // can take (SearchRun) and writes the first that ends every note by its
+  // own note-off, now and as far as a look ahead can tell, the note-offs
+  // first and the song's order where that one does.
   void WriteRun(size_t i, size_t end) {
     const int64_t t = s_.plan[i].t;
-    bool matters = false;
-    for (size_t p = i; p < end && !matters; ++p) {
+    FlushDue(t - 1);
+    // (With no note-off due now, the held notes' slots stay as they are
+    // whatever the order of note-ons without a wish.)
+    bool ordered = (heldWishes_ > 0) & (s_.due.First() <= t);
+    for (size_t p = i; p < end && !ordered; ++p) {
       const PlannedNote& n = s_.plan[p];
-      matters = (n.want != 0) | (s_.firstOfKey[static_cast<size_t>(n.key)] >= 0);
-      for (size_t q = i; q < p && !matters; ++q) matters = s_.plan[q].key == n.key;
+      ordered = (n.want != 0) | (s_.firstOfKey[static_cast<size_t>(n.key)] >= 0);
+      for (size_t q = i; q < p && !ordered; ++q) ordered = s_.plan[q].key == n.key;
     }
-    if ((end - i > kMaxOrderedRun) | (!matters & (heldWishes_ == 0))) {
+    if (!ordered) {
       FlushDue(t);
       for (size_t p = i; p < end; ++p) Take(p);
       return;
     }
-    FlushDue(t - 1);
-    if (t < s_.due.First()) {  // (most often nothing is due at a note-on's time)
-      dueNow_.clear();
-      s_.due.Reach(t);
-    } else {
-      PopDue(t, dueNow_);
-    }
-    if (dueNow_.empty() & (!matters | (end - i == 1))) {
-      for (size_t p = i; p < end; ++p) Take(p);
-      return;
-    }
-    if (dueNow_.empty() && TakeDistinctKeys(i, end)) return;
-    all_.clear();
-    wishHigh_.clear();
-    rest_.clear();
-    for (size_t p = i; p < end; ++p) {
-      all_.push_back(p);
-      (s_.plan[p].want > 0 ? wishHigh_ : rest_).push_back(p);
-    }
-    // The song's way first: the note-offs, then the note-ons.
-    const bool choice = !dueNow_.empty();
-    Score best = Try(none_, all_, dueNow_, choice, bestEarly_, bestLate_);
-    if (choice && (best.wrong > 0 || best.later > 0 || !wishHigh_.empty())) {
-      for (const bool allEarly : {false, true}) {
-        const std::vector<size_t>& early = allEarly ? all_ : wishHigh_;
-        if (early.empty() || (allEarly && rest_.empty())) continue;
-        const Score score = Try(early, allEarly ? none_ : rest_, dueNow_, true, earlyOrder_, lateOrder_);
-        if (score < best) {
-          best = score;
-          bestEarly_.swap(earlyOrder_);
-          bestLate_.swap(lateOrder_);
-        }
+    PopDue(t, dueNow_);
+    SearchRun(i, end, t);
+    for (const int32_t step : search_.best) {
+      if (step >= 0) {
+        Take(i + static_cast<size_t>(step));
+      } else {
+        End(dueNow_[static_cast<size_t>(-1 - step)]);
       }
     }
-    for (size_t p : bestEarly_) Take(p);
-    for (size_t d : dueNow_) End(d);
-    for (size_t p : bestLate_) Take(p);
+  }
+
+  // ---- the order of a time where a key strikes again
+
+  // A schedule's cost, lower first: note-offs that end another note than
+  // their own (and note-ons placed so that one will), held notes whose next
+  // note of their key will find no slot on its side as far as can be told
+  // now, and how well the slots suit the notes' wishes.
+  struct Score {
+    int wrong = 0;
+    int later = 0;
+    int64_t wish = 0;
+    bool operator<(const Score& o) const { return std::tie(wrong, later, wish) < std::tie(o.wrong, o.later, o.wish); }
+  };
+
+  // A note the search's copy of the slot table holds: of a key that a note-on
+  // or a note-off of the time has.
+  struct Held {
+    int32_t slot;
+    uint32_t off;
+    int32_t note;  // plan position
+    int16_t key;
+  };
+
+  struct RunSearch {
+    std::vector<Held> held;
+    std::vector<uint64_t> used;    // the slot table's taken slots, a bit each
+    std::vector<int32_t> steps;    // the schedule so far: note-on j of the run, or -1 - d for note-off d
+    std::vector<int32_t> best;     // the best whole schedule found
+    std::vector<uint8_t> placed;   // by note-on of the run
+    std::vector<uint8_t> ended;    // by note-off due
+    std::vector<uint8_t> plain;    // by note-on: no other note of its key is held or struck now, no wish
+    std::vector<int32_t> slotOf;   // by note-on: the slot it took
+    std::vector<int32_t> keyOf;
+    std::vector<uint32_t> offOf;
+    Score score, bestScore;
+    bool found = false;
+    bool wishes = false;  // the later and wish parts of the score can differ between schedules
+    int nodes = 0;
+    int rollouts = 0;
+    // The look ahead's slot table (Rollout).
+    std::vector<uint64_t> rolledUsed, dueHeap;
+    std::vector<int16_t> watched;
+  };
+
+  // Schedules tried per time at most; the best found by then is written.
+  static constexpr int kSearchNodes = 512;
+  // Schedules looked ahead from per time at most, and note-ons a look ahead
+  // plays at most.
+  static constexpr int kRollouts = 8;
+  static constexpr int kRolloutNotes = 32;
+
+  void SearchRun(size_t i, size_t end, int64_t t) {
+    RunSearch& r = search_;
+    const size_t count = end - i;
+    r.held.clear();
+    auto gather = [&](int16_t key) {
+      for (const Held& h : r.held) {
+        if (h.key == key) return;
+      }
+      for (int32_t slot = s_.firstOfKey[static_cast<size_t>(key)]; slot >= 0;
+           slot = s_.nextOfKey[static_cast<size_t>(slot)]) {
+        const int32_t note = s_.noteIn[static_cast<size_t>(slot)];
+        r.held.push_back({slot, s_.plan[static_cast<size_t>(note)].off, note, key});
+      }
+    };
+    for (size_t p = i; p < end; ++p) gather(s_.plan[p].key);
+    for (size_t d : dueNow_) gather(s_.plan[d].key);
+    r.used.assign(s_.usedSlots.begin(), s_.usedSlots.end());
+    r.used.resize(r.used.size() + (count + 63) / 64 + 1, 0);
+    r.placed.assign(count, 0);
+    r.ended.assign(dueNow_.size(), 0);
+    r.slotOf.assign(count, -1);
+    r.plain.assign(count, 0);
+    r.wishes = heldWishes_ > 0;
+    for (size_t j = 0; j < count; ++j) {
+      const PlannedNote& n = s_.plan[i + j];
+      r.wishes = r.wishes || n.want != 0;
+      bool alone = n.want == 0;
+      for (const Held& h : r.held) alone = alone && h.key != n.key;
+      for (size_t q = 0; q < count && alone; ++q) alone = q == j || s_.plan[i + q].key != n.key;
+      r.plain[j] = alone;
+    }
+    r.steps.clear();
+    r.best.clear();
+    r.score = Score{};
+    r.found = false;
+    r.nodes = 0;
+    r.rollouts = 0;
+    Search(i, t, -1);
+  }
+
+  int32_t SearchLowestFree() const {
+    const std::vector<uint64_t>& used = search_.used;
+    for (size_t w = 0;; ++w) {
+      if (~used[w] != 0) return static_cast<int32_t>(w * 64 + std::countr_zero(~used[w]));
+    }
+  }
+
+  // Depth first over the schedules, note-offs (in slot order) before
+  // note-ons (in the song's order) at every step, so that the first
+  // schedule is the plain one; a schedule no better than the best found is
+  // left as soon as it falls behind. lastEnded: the slot of the note-off
+  // just scheduled (-1: the last step was none), so that note-offs next to
+  // each other come in one order only.
+  void Search(size_t i, int64_t t, int32_t lastEnded) {
+    RunSearch& r = search_;
+    if (r.found && (r.score.wrong > r.bestScore.wrong || (r.bestScore.wrong > 0 && r.score.wrong == r.bestScore.wrong))) {
+      return;
+    }
+    if (r.found && ((r.bestScore.wrong == 0 && (!r.wishes || r.bestScore.later == 0 || r.rollouts >= kRollouts)) ||
+                    r.nodes >= kSearchNodes)) {
+      return;
+    }
+    ++r.nodes;
+    const size_t count = r.placed.size();
+    if (r.steps.size() == count + r.ended.size()) {
+      Score s = r.score;
+      s.later = r.rollouts < kRollouts ? Rollout(i + count, t) : INT32_MAX;
+      r.rollouts += r.wishes;
+      if (!r.found || s < r.bestScore) {
+        r.found = true;
+        r.bestScore = s;
+        r.best = r.steps;
+      }
+      return;
+    }
+    // Note-offs: each in slot order among those of its key.
+    for (size_t d = 0; d < r.ended.size(); ++d) {
+      if (r.ended[d]) continue;
+      const PlannedNote& n = s_.plan[dueNow_[d]];
+      if (n.slot <= lastEnded) continue;
+      bool first = true;
+      for (size_t e = 0; e < d && first; ++e) first = r.ended[e] || s_.plan[dueNow_[e]].key != n.key;
+      if (!first) continue;
+      // The reader ends the lowest held note of the key.
+      size_t own = r.held.size(), lowest = r.held.size();
+      for (size_t h = 0; h < r.held.size(); ++h) {
+        if (r.held[h].key != n.key) continue;
+        if (r.held[h].note == static_cast<int32_t>(dueNow_[d])) own = h;
+        if (lowest == r.held.size() || r.held[h].slot < r.held[lowest].slot) lowest = h;
+      }
+      const Held kept = r.held[own];
+      const Held gone = r.held[lowest];
+      const bool wrong = own != lowest;
+      if (wrong) {
+        r.held[own].note = gone.note;
+        r.held[own].off = gone.off;
+      }
+      r.held[lowest] = r.held.back();
+      r.held.pop_back();
+      r.used[static_cast<size_t>(gone.slot) / 64] &= ~(uint64_t{1} << (gone.slot % 64));
+      r.score.wrong += wrong;
+      r.ended[d] = 1;
+      r.steps.push_back(-1 - static_cast<int32_t>(d));
+      Search(i, t, n.slot);
+      r.steps.pop_back();
+      r.ended[d] = 0;
+      r.score.wrong -= wrong;
+      r.used[static_cast<size_t>(gone.slot) / 64] |= uint64_t{1} << (gone.slot % 64);
+      r.held.push_back(gone);
+      std::swap(r.held[lowest], r.held.back());
+      if (wrong) r.held[own] = kept;
+    }
+    // Note-ons: each takes the lowest free slot; one whose key nothing else
+    // holds or strikes only in the song's order among those.
+    const int32_t slot = SearchLowestFree();
+    bool plainTried = false;
+    for (size_t j = 0; j < count; ++j) {
+      if (r.placed[j] || (r.plain[j] && plainTried)) continue;
+      plainTried = plainTried || r.plain[j];
+      const PlannedNote& n = s_.plan[i + j];
+      bool wrong = false;
+      for (const Held& h : r.held) {
+        if (h.key != n.key) continue;
+        wrong = wrong || (h.off < n.off && h.slot > slot) || (h.off > n.off && h.slot < slot);
+      }
+      r.held.push_back({slot, n.off, static_cast<int32_t>(i + j), n.key});
+      r.used[static_cast<size_t>(slot) / 64] |= uint64_t{1} << (slot % 64);
+      r.score.wrong += wrong;
+      r.score.wish -= static_cast<int64_t>(n.want) * slot;
+      r.placed[j] = 1;
+      r.slotOf[j] = slot;
+      r.steps.push_back(static_cast<int32_t>(j));
+      Search(i, t, -1);
+      r.steps.pop_back();
+      r.placed[j] = 0;
+      r.score.wish += static_cast<int64_t>(n.want) * slot;
+      r.score.wrong -= wrong;
+      r.used[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
+      r.held.pop_back();
+    }
+  }
+
+  // Notes a schedule leaves to be ended by another note's note-off later
+  // on: from the slot table the schedule leaves, the chunk is played on (at
+  // each time the note-offs due first, then the note-ons in the song's
+  // order) until the held notes whose key strikes again while they sound
+  // have ended or a few dozen notes have been struck, and the notes of their
+  // keys that land on the wrong side of a held note of their key are counted.
+  int Rollout(size_t end, int64_t t) {
+    RunSearch& r = search_;
+    if (!r.wishes) return 0;
+    // How far to look, and at which keys: to the end of the last held note
+    // whose key strikes again while it sounds (every such strike, not only
+    // the next, needs its slot on the right side of it).
+    uint32_t horizon = 0;
+    r.watched.clear();
+    const auto consider = [&](const PlannedNote& n) {
+      if (n.want == 0 || n.nextT <= t || n.off <= t) return;
+      horizon = std::max(horizon, n.off - 1);
+      if (std::find(r.watched.begin(), r.watched.end(), n.key) == r.watched.end()) r.watched.push_back(n.key);
+    };
+    for (size_t w = 0; w < s_.wishSlots.size(); ++w) {
+      for (uint64_t bits = s_.wishSlots[w]; bits != 0; bits &= bits - 1) {
+        consider(s_.plan[static_cast<size_t>(s_.noteIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))])]);
+      }
+    }
+    for (size_t j = 0; j < r.placed.size(); ++j) consider(s_.plan[end - r.placed.size() + j]);
+    if (horizon == 0) return 0;
+    // The table the schedule leaves: its taken slots, per slot the key held
+    // and when it ends, and the note-offs waiting by time (off << 16 | slot).
+    std::vector<uint64_t>& used = r.rolledUsed;
+    std::vector<int32_t>& keyOf = r.keyOf;
+    std::vector<uint32_t>& offOf = r.offOf;
+    std::vector<uint64_t>& due = r.dueHeap;
+    used.assign(r.used.begin(), r.used.end());
+    used.resize(used.size() + kRolloutNotes / 64 + 1, 0);
+    size_t top = 0;  // slots in use lie below
+    for (size_t w = 0; w < r.used.size(); ++w) top = r.used[w] != 0 ? w * 64 + 64 - std::countl_zero(r.used[w]) : top;
+    keyOf.resize(used.size() * 64);
+    offOf.resize(used.size() * 64);
+    due.clear();
+    for (size_t u = 0; u < top; ++u) {
+      // (A slot the schedule took is filled in from its notes below.)
+      if ((used[u / 64] >> (u % 64) & 1) == 0 || u >= s_.noteIn.size() || s_.noteIn[u] < 0) continue;
+      const PlannedNote& n = s_.plan[static_cast<size_t>(s_.noteIn[u])];
+      keyOf[u] = n.key;
+      offOf[u] = n.off;
+    }
+    for (const Held& h : r.held) {
+      keyOf[static_cast<size_t>(h.slot)] = h.key;
+      offOf[static_cast<size_t>(h.slot)] = h.off;
+    }
+    for (size_t u = 0; u < top; ++u) {
+      if (used[u / 64] >> (u % 64) & 1) due.push_back(uint64_t{offOf[u]} << 16 | u);
+    }
+    std::make_heap(due.begin(), due.end(), std::greater<>());
+    int misses = 0;
+    size_t k = static_cast<size_t>(
+        std::lower_bound(s_.notes.begin(), s_.notes.begin() + static_cast<std::ptrdiff_t>(noteCount_),
+                         static_cast<uint32_t>(end)) - s_.notes.begin());
+    for (int steps = 0; k < noteCount_ && steps < kRolloutNotes; ++k, ++steps) {
+      const PlannedNote& n = s_.plan[s_.notes[k]];
+      if (n.t > horizon) break;
+      // The note-offs due by now free their slots (each taken to end its own
+      // note: a note ended by another's note-off was counted when placed).
+      while (!due.empty() && (due.front() >> 16) <= n.t) {
+        const size_t slot = static_cast<size_t>(due.front() & 0xFFFF);
+        std::pop_heap(due.begin(), due.end(), std::greater<>());
+        due.pop_back();
+        used[slot / 64] &= ~(uint64_t{1} << (slot % 64));
+      }
+      size_t w = 0;
+      while (~used[w] == 0) ++w;
+      const size_t slot = w * 64 + static_cast<size_t>(std::countr_zero(~used[w]));
+      used[w] |= uint64_t{1} << (slot % 64);
+      top = std::max(top, slot + 1);
+      if (std::find(r.watched.begin(), r.watched.end(), n.key) != r.watched.end()) {
+        bool wrong = false;
+        for (size_t u = 0; u < top; ++u) {
+          if (keyOf[u] != n.key || (used[u / 64] >> (u % 64) & 1) == 0 || u == slot) continue;
+          wrong = wrong || (offOf[u] < n.off && u > slot) || (offOf[u] > n.off && u < slot);
+        }
+        misses += wrong;
+      }
+      keyOf[slot] = n.key;
+      offOf[slot] = n.off;
+      due.push_back(uint64_t{n.off} << 16 | slot);
+      std::push_heap(due.begin(), due.end(), std::greater<>());
+    }
+    return misses;
   }
 
   // ---- other events
@@ -1033,11 +1107,8 @@ class ChunkWriter {
   std::vector<size_t> flushed_;
   std::vector<size_t> dueNow_;
   int heldWishes_ = 0;  // held notes with want != 0
-  // Working lists of WriteRun and the schedules it tries.
-  const std::vector<size_t> none_;
-  std::vector<size_t> all_, wishHigh_, rest_, earlyOrder_, lateOrder_, bestEarly_, bestLate_, left_;
-  std::vector<int32_t> free_;
-  std::vector<std::pair<size_t, int32_t>> placed_;
+  RunSearch search_;
+  size_t noteCount_ = 0;  // note-ons of the chunk (s_.notes)
 };
 
 // ================================================================ parsing

@@ -278,6 +278,8 @@ TEST_F(SmfTest, AKeyStruckAgainWhileItSoundsReadsBackAsWritten) {
       {"two of one key at one time: the shorter first", {{0, 60, 100}, {0, 60, 50}}, {}},
       {"inside the first, a slot below it free", {{0, 60, 200}, {0, 40, 20}, {50, 60, 50}}, {}},
       {"inside the first, no slot below it", {{0, 60, 200}, {50, 60, 50}}, {{0, 60, 100}, {50, 60, 150}}},
+      {"two struck at the note-offs of two other keys while the key sounds: a note-off between them",
+       {{9000, 60, 2040}, {9000, 61, 2040}, {10080, 82, 1440}, {11040, 82, 240}, {11040, 82, 960}}, {}},
   };
   for (const Row& row : rows) {
     for (int mode : {101, 102}) {

@@ -384,6 +384,162 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
   }
 }
 
+// A file as another program writes it, from a seed: notes on a few keys of
+// one channel per chunk, keys struck again while they sound (a note that
+// ends after the one it strikes into, one that ends inside it - a key held
+// across another's whole length - and two of one key on one tick). At a tick
+// where a note-on strikes a key that sounds, the note-ons and note-offs come
+// in any order; at any other tick the note-offs come first. A reader pairs
+// each note-off with the held note of its key in the lowest slot, so the
+// song read holds the notes that order makes: written again, every note must
+// read back whole (start, length, velocities), as the song held it.
+FileBytes SeededRestrikeFile(std::mt19937& rng, int chunks, int format) {
+  constexpr int kPatterns = 4;  // of two notes each, on four keys, in 4000 ticks
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  auto be = [](FileBytes& f, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  FileBytes f = {'M', 'T', 'h', 'd'};
+  be(f, 6, 4);
+  be(f, static_cast<uint32_t>(format), 2);
+  be(f, static_cast<uint32_t>(chunks), 2);
+  be(f, 960, 2);
+  for (int c = 0; c < chunks; ++c) {
+    struct Note {
+      int on, off, key, channel;
+    };
+    std::vector<Note> notes;
+    const int channel = format == 0 ? -1 : c;
+    auto add = [&](int on, int length, int key) {
+      notes.push_back({on, on + length, key, channel >= 0 ? channel : below(3)});
+    };
+    for (int i = 0; i < kPatterns; ++i) {
+      const int at = below(400) * 10;
+      const int key = 60 + below(4);
+      switch (below(5)) {
+        case 0:  // struck into, ending after it
+          add(at, 10 * (5 + below(30)), key);
+          add(at + 10 * (1 + below(4)), 10 * (5 + below(30)), key);
+          break;
+        case 1:  // a key held across another's whole length
+          add(at, 10 * (30 + below(30)), key);
+          add(at + 10 * (1 + below(10)), 10 * (1 + below(15)), key);
+          break;
+        case 2:  // two of one key on one tick
+          add(at, 10 * (1 + below(30)), key);
+          add(at, 10 * (1 + below(30)), key);
+          break;
+        default:  // a note alone, on any key
+          add(at, 10 * (1 + below(40)), 40 + below(40));
+      }
+    }
+    // The events of each tick: note-offs first and the note-ons by length
+    // (as a recording gives them), unless a note-on there strikes a key that
+    // sounds; then in a shuffled order.
+    struct Event {
+      int tick, order, length;
+      uint8_t status, key, velocity;
+    };
+    std::vector<Event> events;
+    for (const Note& n : notes) {
+      events.push_back({n.on, 1, n.off - n.on, static_cast<uint8_t>(0x90 | n.channel), static_cast<uint8_t>(n.key),
+                        static_cast<uint8_t>(1 + below(127))});
+      events.push_back({n.off, 0, 0, static_cast<uint8_t>(0x80 | n.channel), static_cast<uint8_t>(n.key),
+                        static_cast<uint8_t>(below(128))});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    for (size_t i = 0; i < events.size();) {
+      size_t end = i;
+      while (end < events.size() && events[end].tick == events[i].tick) ++end;
+      bool restrike = false;
+      for (size_t a = i; a < end; ++a) {
+        if (events[a].order != 1) continue;
+        for (const Note& n : notes) {
+          restrike = restrike || (n.key == events[a].key && n.channel == (events[a].status & 15) &&
+                                  n.on < events[a].tick && n.off >= events[a].tick);
+        }
+        for (size_t b = i; b < a; ++b) restrike = restrike || (events[b].order == 1 && events[b].key == events[a].key);
+      }
+      for (size_t a = i; a < end; ++a) {
+        events[a].order = restrike ? below(1 << 20) : events[a].order << 20 | events[a].length;
+      }
+      std::sort(events.begin() + static_cast<std::ptrdiff_t>(i), events.begin() + static_cast<std::ptrdiff_t>(end),
+                [](const Event& a, const Event& b) { return a.order < b.order; });
+      i = end;
+    }
+    FileBytes body;
+    int last = 0;
+    for (const Event& e : events) {
+      ByteWriter w;
+      WriteVarLen(w, e.tick - last);
+      body.insert(body.end(), w.Data().begin(), w.Data().end());
+      body.insert(body.end(), {e.status, e.key, e.velocity});
+      last = e.tick;
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    f.insert(f.end(), {'M', 'T', 'r', 'k'});
+    be(f, static_cast<uint32_t>(body.size()), 4);
+    f.insert(f.end(), body.begin(), body.end());
+  }
+  return f;
+}
+
+// The notes of a song whole, each a line: channel, key, start, length,
+// velocity and release velocity, per track in the order of its slot.
+std::vector<std::string> WholeNotes(const Song& song) {
+  std::vector<std::string> lines;
+  for (const EventPack& e : song.SongEvents()) {
+    if ((e.Message & 0xF0) != 0x90) continue;
+    std::ostringstream s;
+    s << e.Track << " " << (e.Message & 15) << " " << ((e.Message >> 8) & 0x7F) << " " << e.Tick << " "
+      << std::max(e.Gate, 1)
+      << " " << ((e.Message >> 16) & 0x7F) << " " << (e.Message >> 24);
+    lines.push_back(s.str());
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(SongFileRoundTrip, KeysStruckAgainWhileTheySoundWriteBackWithEveryNoteWhole) {
+  constexpr uint32_t kRestrikeSeeds = 400;
+  uint32_t used = 0;
+  for (uint32_t seed = 1; seed <= kRestrikeSeeds; ++seed) {
+    std::mt19937 rng(seed);
+    const int format = seed % 4 == 0 ? 0 : 1;
+    const int chunks = format == 0 ? 1 : 1 + static_cast<int>(rng() % 3);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", format " + std::to_string(format));
+    const FileBytes file = SeededRestrikeFile(rng, chunks, format);
+    Song read;
+    ResetSongToNew(read);
+    std::string why;
+    ASSERT_TRUE(ReadSmf(file, 0, read, SmfReadOptions{}, &why)) << why;
+    // A note-off of a tick that ends a note struck on that tick makes a note
+    // without length, which the writer makes one unit long: no longer the
+    // file's notes.
+    if (std::any_of(read.SongEvents().begin(), read.SongEvents().end(),
+                    [](const EventPack& e) { return (e.Message & 0xF0) == 0x90 && e.Gate == 0; })) {
+      continue;
+    }
+    ++used;
+    // The same chunks again: format 1 with the conductor tracks in chunks of
+    // their own (read back as empty tracks before the file's), format 0 as
+    // it was.
+    const FileBytes again = SmfFile(read, SmfShape{format, 1, {}});
+    Song back;
+    ResetSongToNew(back);
+    ASSERT_TRUE(ReadSmf(again, 0, back, SmfReadOptions{}, &why)) << why;
+    std::vector<std::string> want = WholeNotes(read);
+    if (format == 1) {
+      // (Each music track comes back three slots later.)
+      for (std::string& line : want) line = std::to_string(std::stoi(line) + 3) + line.substr(line.find(' '));
+      std::sort(want.begin(), want.end());
+    }
+    const std::vector<std::string> got = WholeNotes(back);
+    EXPECT_EQ(want, got) << FirstLineDifference(want, got);
+  }
+  EXPECT_GT(used, kRestrikeSeeds * 3 / 4);
+}
+
 // ---------------------------------------------------------------- damage
 
 // Damaged copies of random sequence files and Standard MIDI Files opened into

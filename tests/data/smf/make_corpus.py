@@ -85,6 +85,44 @@ def division384():
     f.save('mido_division384.mid')
 
 
+def restrikes():
+    # Keys struck again while they sound, as another program orders them.
+    # Track 1: keys 60 and 61 from 9000 to 11040, key 82 at 10080 (1440 long),
+    # and two key-82 notes at 11040 (240 and 960 long), the key-61 note-off
+    # of 11040 after those two note-ons. Track 2: key 40 held across a
+    # shorter key-40 note (the key-38 note ending first leaves a slot below
+    # it); key 45 struck twice at one tick while it sounds; key 47 struck
+    # twice at the tick its note ends, the note-off after the note-ons.
+    def timed(events):
+        events.sort(key=lambda e: e[0])
+        out, last = [], 0
+        for tick, message in events:
+            out.append(message.copy(time=tick - last))
+            last = tick
+        return out
+
+    def on(note, channel=0):
+        return Message('note_on', channel=channel, note=note, velocity=100)
+
+    def off(note, channel=0):
+        return Message('note_off', channel=channel, note=note, velocity=64)
+
+    f = MidiFile(type=1, ticks_per_beat=960)
+    f.tracks.append(track(MetaMessage('set_tempo', tempo=500000, time=0)))
+    f.tracks.append(track(*timed([
+        (9000, on(60)), (9000, on(61)), (10080, on(82)),
+        (11040, off(60)), (11040, on(82)), (11040, on(82)), (11040, off(61)),
+        (11280, off(82)), (11520, off(82)), (12000, off(82))])))
+    f.tracks.append(track(*timed([
+        (0, on(38, 3)), (0, on(40, 3)), (480, off(38, 3)), (960, on(40, 3)), (1920, off(40, 3)),
+        (3840, off(40, 3)),
+        (4320, on(45, 3)), (4800, on(45, 3)), (4800, on(45, 3)), (5040, off(45, 3)), (5280, off(45, 3)),
+        (5760, off(45, 3)),
+        (6000, on(47, 3)), (6480, on(47, 3)), (6480, on(47, 3)), (6480, off(47, 3)), (6600, off(47, 3)),
+        (6960, off(47, 3))])))
+    f.save('mido_restrikes.mid')
+
+
 def var_len(value):
     out = [value & 0x7F]
     value >>= 7
@@ -137,5 +175,6 @@ if __name__ == '__main__':
     format1_480()
     format0_96()
     division384()
+    restrikes()
     raw_running_status()
     raw_sysex_packets()
