@@ -387,14 +387,16 @@ TEST(SongFileRoundTrip, AStandardMidiFileKeepsWhatItCanHoldAndReadsBackAsWritten
 // A file as another program writes it, from a seed: notes on a few keys of
 // one channel per chunk, keys struck again while they sound (a note that
 // ends after the one it strikes into, one that ends inside it - a key held
-// across another's whole length - and two of one key on one tick). At a tick
+// across another's whole length - two of one key on one tick, and two
+// struck into a sounding note of their key where notes of other keys end,
+// one ending inside it and one after it). At a tick
 // where a note-on strikes a key that sounds, the note-ons and note-offs come
 // in any order; at any other tick the note-offs come first. A reader pairs
 // each note-off with the held note of its key in the lowest slot, so the
 // song read holds the notes that order makes: written again, every note must
 // read back whole (start, length, velocities), as the song held it.
 FileBytes SeededRestrikeFile(std::mt19937& rng, int chunks, int format) {
-  constexpr int kPatterns = 4;  // of two notes each, on four keys, in 4000 ticks
+  constexpr int kPatterns = 2;  // groups of notes below, on four keys, in 4000 ticks
   auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   auto be = [](FileBytes& f, uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -416,7 +418,19 @@ FileBytes SeededRestrikeFile(std::mt19937& rng, int chunks, int format) {
     for (int i = 0; i < kPatterns; ++i) {
       const int at = below(400) * 10;
       const int key = 60 + below(4);
-      switch (below(5)) {
+      switch (below(6)) {
+        case 5: {  // two struck into it, one ending inside it, one after it, where notes of other keys end
+          const int length = 10 * (30 + below(30));
+          const int strike = at + 10 * (1 + below(20));
+          add(at, length, key);
+          for (int other = below(3); other >= 0; --other) {
+            const int from = strike - 10 * (1 + below(20));
+            add(from, strike - from, 40 + below(16));
+          }
+          add(strike, at + length - strike - 10 * (1 + below(std::max(1, (at + length - strike) / 10 - 1))), key);
+          add(strike, at + length - strike + 10 * (1 + below(20)), key);
+          break;
+        }
         case 0:  // struck into, ending after it
           add(at, 10 * (5 + below(30)), key);
           add(at + 10 * (1 + below(4)), 10 * (5 + below(30)), key);
