@@ -347,6 +347,9 @@ class TFo_PRoll : public vcl::TForm {
   void PressNote(int index, const EventPack& e, vcl::TShiftState Shift);
   // Whether a track's notes take part in a range selection.
   virtual bool TrackMatches(int track) const;
+  // Whether an edit of every shown track (no edit track named) writes to
+  // slot: it is shown and holds a track. Such an edit never creates a track.
+  bool WritesToShownSlot(int slot) const;
 
   void BuildControls();
   void BuildMenus();

@@ -127,6 +127,10 @@ bool TFo_PRoll::TrackMatches(int track) const {
   return track == EditTrack;
 }
 
+bool TFo_PRoll::WritesToShownSlot(int slot) const {
+  return slot >= 0 && slot < kTrackSlots && ShownTracks[static_cast<size_t>(slot)] && song().TrackExists(slot);
+}
+
 template <class Match>
 void TFo_PRoll::ApplySelection(vcl::TShiftState Shift, Match match) {
   Song& s = song();
@@ -664,9 +668,7 @@ void TFo_PRoll::InsertByMouse() {
   if (InsertLength < 1) return;
   if (EditTrack == -1) {
     for (int slot = kFirstMusicTrack; slot < kTrackSlots; ++slot) {
-      if (ShownTracks[static_cast<size_t>(slot)]) {
-        s.SetEventData(-1, slot, SelStart, InsertLength, InsertLength, message(slot), 1, false);
-      }
+      if (WritesToShownSlot(slot)) s.SetEventData(-1, slot, SelStart, InsertLength, InsertLength, message(slot), 1, false);
     }
   } else {
     const int slot = ParseTrackDesignator(Ed_Track->Text());
@@ -1047,7 +1049,7 @@ void TFo_PRoll::MidiInMessage(uint32_t message) {
     if (L > 0) {
       if (EditTrack == -1) {
         for (int t = kFirstMusicTrack; t < kTrackSlots; ++t) {
-          if (ShownTracks[static_cast<size_t>(t)]) insert(t);
+          if (WritesToShownSlot(t)) insert(t);
         }
       } else if (EditTrack >= kFirstMusicTrack) {
         insert(EditTrack);

@@ -402,7 +402,7 @@ void TFo_PRoll::LaneFreeRelease() {
       int kind = 2;
       if (!tempo) {
         for (int slot = kFirstMusicTrack; slot < kTrackSlots; ++slot) {
-          if (!ShownTracks[static_cast<size_t>(slot)]) continue;
+          if (!WritesToShownSlot(slot)) continue;
           const uint32_t ch = static_cast<uint32_t>(std::clamp(s.GetTrackChannelOrZero(slot), 0, 15));
           for (EventPack& e : list) {
             e.Track = static_cast<int16_t>(slot);
@@ -412,7 +412,7 @@ void TFo_PRoll::LaneFreeRelease() {
           kind = 3;
           s.MarkTrackChanged(slot);
         }
-      } else if (ShownTracks[kTempoTrack]) {
+      } else if (WritesToShownSlot(kTempoTrack)) {
         for (EventPack& e : list) e.Track = kTempoTrack;
         ReplaceControlEvents(s, list, kTempoTrack, count, first, lastTick, 2, ReplaceMask, ReplaceValue);
       }
@@ -455,10 +455,10 @@ void TFo_PRoll::LaneCurveRelease() {
                                          : view - lvFirstController;
   if (EditTrack == -1) {
     if (kind == kKindTempo) {
-      if (ShownTracks[kTempoTrack]) curve(kind, kTempoTrack);
+      if (WritesToShownSlot(kTempoTrack)) curve(kind, kTempoTrack);
     } else {
       for (int slot = kFirstMusicTrack; slot < kTrackSlots; ++slot) {
-        if (ShownTracks[static_cast<size_t>(slot)]) curve(kind, slot);
+        if (WritesToShownSlot(slot)) curve(kind, slot);
       }
     }
   } else if ((kind == kKindTempo && EditTrack == kTempoTrack) || (kind != kKindTempo && EditTrack >= kFirstMusicTrack)) {

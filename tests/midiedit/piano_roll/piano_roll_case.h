@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "core/sequencer.h"
 #include "core/settings/app_status.h"
@@ -102,6 +104,20 @@ class PianoRollCase : public MainWindowCase {
       const EventPack* e = song().GetEvent(i);
       if ((e->Message & 0xF0) == 0x90) out.push_back(e);
     }
+    return out;
+  }
+  // The slots that hold a track.
+  std::vector<int> Tracks() {
+    std::vector<int> out;
+    for (int t = 0; t < kTrackSlots; ++t) {
+      if (song().TrackExists(t)) out.push_back(t);
+    }
+    return out;
+  }
+  // How many notes each slot holds, for the slots that hold any.
+  std::map<int, int> NotesPerTrack() {
+    std::map<int, int> out;
+    for (const EventPack* e : Notes()) ++out[e->Track];
     return out;
   }
   int SelectedCount() {

@@ -174,6 +174,56 @@ TEST_F(PianoRollEdit, InsertByMousePutsANoteOnEveryShownMusicTrack) {
   EXPECT_EQ(Notes().size(), 4u);
 }
 
+// The main window's all-tracks command shows every slot: a click or a played
+// key writes a note to each shown slot that holds a track and makes none.
+TEST_F(PianoRollEdit, AnAllTracksRollWritesOnlyToShownSlotsThatHoldATrack) {
+  const std::vector<int> tracks = Tracks();
+  TFo_PRoll* roll = OpenFine(-2);
+  ASSERT_EQ(roll->ShownCount, kTrackSlots);
+  ASSERT_EQ(roll->EditTrack, -1);
+  roll->Bu_Insert->SetDown(true);
+  roll->Bu_InsertClick(roll);
+  const int undo = GetUndoCount(song());
+  Click(roll, X(roll, 1000), Y(roll, 60));
+  EXPECT_EQ(NotesPerTrack(), (std::map<int, int>{{3, 1}, {4, 1}}));
+  EXPECT_EQ(Tracks(), tracks) << "no track made";
+  EXPECT_EQ(GetUndoCount(song()), undo + 1);
+  // Step insert from MIDI input.
+  roll->MidiInMessage(0x90 | 64 << 8 | 90 << 16);
+  roll->MidiInMessage(0x80 | 64 << 8);
+  EXPECT_EQ(NotesPerTrack(), (std::map<int, int>{{3, 2}, {4, 2}}));
+  EXPECT_EQ(Tracks(), tracks);
+  UndoRedo(song(), false);
+  EXPECT_TRUE(Notes().empty()) << "one undo takes every inserted note back";
+  // A named edit track takes the note, and is made when it holds no track.
+  roll->Bu_Tr->SetDown(true);
+  roll->Bu_TrClick(roll);
+  const int row = roll->ToolbarHeight() + 14 * (10 - roll->TrackListTop + 1) + 7;
+  Click(roll, 5, row);
+  ASSERT_EQ(roll->EditTrack, 10);
+  Click(roll, X(roll, 2000), Y(roll, 60));
+  EXPECT_EQ(NotesPerTrack(), (std::map<int, int>{{10, 1}}));
+  EXPECT_TRUE(song().TrackExists(10));
+}
+
+TEST_F(PianoRollEdit, ARollOfSlotsWithoutTracksWritesNothing) {
+  song().SelectTrack(20, true);
+  song().SelectTrack(21, true);
+  const std::vector<int> tracks = Tracks();
+  TFo_PRoll* roll = OpenFine(-1);
+  ASSERT_EQ(roll->ShownCount, 2);
+  ASSERT_EQ(roll->EditTrack, -1);
+  roll->Bu_Insert->SetDown(true);
+  roll->Bu_InsertClick(roll);
+  const int undo = GetUndoCount(song());
+  Click(roll, X(roll, 1000), Y(roll, 60));
+  roll->MidiInMessage(0x90 | 64 << 8 | 90 << 16);
+  roll->MidiInMessage(0x80 | 64 << 8);
+  EXPECT_TRUE(Notes().empty());
+  EXPECT_EQ(Tracks(), tracks);
+  EXPECT_EQ(GetUndoCount(song()), undo) << "no undo step for nothing";
+}
+
 TEST_F(PianoRollEdit, NoNotesOnTheConductorTracks) {
   TFo_PRoll* roll = OpenFine(0);
   roll->Bu_Insert->SetDown(true);

@@ -161,6 +161,52 @@ TEST_F(PianoRollLane, StrokesOnAllTracksGiveEachItsChannelUnderOneUndo) {
   EXPECT_TRUE(Controls(4, 7).empty()) << "one undo takes every track's curve back";
 }
 
+// Free strokes and lines of an all-tracks roll: every shown slot that holds a
+// track, and none else; a roll whose shown slots hold no track writes nothing.
+TEST_F(PianoRollLane, AllTracksStrokesWriteOnlyToShownSlotsThatHoldATrack) {
+  struct Case {
+    const char* what;
+    int set;
+    std::vector<int> written;
+  };
+  song().SelectTrack(20, true);
+  song().SelectTrack(21, true);
+  const std::vector<int> tracks = Tracks();
+  for (const Case& c : {Case{"all tracks", -2, {3, 4}}, Case{"slots without tracks", -1, {}}}) {
+    SCOPED_TRACE(c.what);
+    TFo_PRoll* roll = OpenLane(c.set, kVolumeView);
+    ASSERT_EQ(roll->EditTrack, -1);
+    for (int shape : {0, 1}) {  // free, line
+      SCOPED_TRACE(shape);
+      roll->Bu_Write->SetTag(shape);
+      const int undo = GetUndoCount(song());
+      Press(roll, X(roll, 100), LaneY(roll, 10));
+      Move(roll, X(roll, 200), LaneY(roll, 50));
+      Release(roll, X(roll, 200), LaneY(roll, 50));
+      std::vector<int> written;
+      for (int t = 0; t < kTrackSlots; ++t) {
+        if (!Controls(t, 7).empty()) written.push_back(t);
+      }
+      EXPECT_EQ(written, c.written);
+      EXPECT_EQ(Tracks(), tracks) << "no track made";
+      EXPECT_EQ(GetUndoCount(song()), undo + (c.written.empty() ? 0 : 1));
+      if (!c.written.empty()) UndoRedo(song(), false);
+    }
+    // Tempo goes to the tempo track when it is shown.
+    roll->Co_View->SetItemIndex(lvTempo);
+    roll->Bu_Write->SetTag(0);
+    const int events = song().GetEventCount();
+    Press(roll, X(roll, 100), LaneY(roll, 64));
+    Move(roll, X(roll, 200), LaneY(roll, 74));
+    Release(roll, X(roll, 200), LaneY(roll, 74));
+    EXPECT_EQ(song().GetEventCount() - events, c.set == -2 ? 2 : 0);
+    EXPECT_EQ(Tracks(), tracks);
+    if (c.set == -2) UndoRedo(song(), false);
+    roll->Close();
+    vcl::testkit::ProcessEvents();
+  }
+}
+
 TEST_F(PianoRollLane, LinesSetVelocitiesAtNoteStartsAndEnds) {
   const int a = Note(3, 0, 60, 480, 100);
   TFo_PRoll* roll = OpenLane(3, lvBoth);

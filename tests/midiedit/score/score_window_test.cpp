@@ -275,6 +275,19 @@ TEST_F(ScoreWindow, StepInsertReachesTheActiveScoreThroughTheMainWindow) {
   EXPECT_EQ(song().GetSongPosition(), 480);
 }
 
+TEST_F(ScoreWindow, StepInsertInAnAllTracksScoreWritesOnlyToItsTracks) {
+  const std::vector<int> tracks = Tracks();
+  TFo_SRoll* s = OpenWide(-2);
+  ASSERT_EQ(s->EditTrack, -1);
+  s->Bu_Insert->SetDown(true);
+  s->Bu_InsertClick(s);
+  s->FormActivate(s);
+  m->MidiIn(0, 0x90 | 60 << 8 | 90 << 16);
+  vcl::testkit::ProcessEvents();
+  EXPECT_EQ(NotesPerTrack(), (std::map<int, int>{{3, 1}, {4, 1}}));
+  EXPECT_EQ(Tracks(), tracks) << "no track made";
+}
+
 TEST_F(ScoreWindow, ShowingARowFromTheTrackListScrollsToIt) {
   TFo_SRoll* s = OpenWide(3);
   s->SetClientSize(1400, 360);  // one row a page
