@@ -588,7 +588,9 @@ void CreateControlCurve(Song& song, int kind, int track, int channel, int startT
 
 // Waves 0..4: value = centre + depth x (table[((t - start) x 960 div period)
 // mod 960] - 480) div 960; random waves draw Random(depth) + centre - depth
-// div 2 at every period start and hold it. Clamped to the kind's range.
+// div 2 at the first event of every period ((t - start) div period changes,
+// whether or not an event falls on the period's start) and hold it. Clamped
+// to the kind's range.
 void CreateControlLfo(Song& song, int kind, int track, int channel, int startTick, int endTick, int wave, int phase,
                       int centre, int depth, int period, int note, int step, int undoSwitch) {
   if (!CreatesOn(track, kind)) return;
@@ -598,13 +600,17 @@ void CreateControlLfo(Song& song, int kind, int track, int channel, int startTic
   const std::array<int, kLfoPoints> table = LfoTable(wave, phase);
   TEventList events;
   int64_t held = 0;
+  int64_t heldPeriod = -1;
   bool havePrevious = false;
   int64_t previous = 0;
   for (int64_t t = startTick; t <= endTick; t += std::max(step, 1)) {
     const int64_t offset = t - startTick;
     int64_t value = 0;
     if (random) {
-      if (offset % period == 0) held = RandomBelow(song, depth) + int64_t{centre} - depth / 2;
+      if (offset / period != heldPeriod) {
+        heldPeriod = offset / period;
+        held = RandomBelow(song, depth) + int64_t{centre} - depth / 2;
+      }
       value = held;
     } else {
       value = centre + int64_t{depth} * (table[offset * kLfoPoints / period % kLfoPoints] - 480) / kLfoPoints;

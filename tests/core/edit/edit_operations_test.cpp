@@ -480,6 +480,12 @@ TEST_F(EditOperations, LfoWaves) {
       {"falling saw", 7, 3, 0, 64, 64, 960, 240, 959, {}, {64, 48, 32, 80}},
       {"square", 7, 4, 0, 64, 64, 960, 240, 959, {}, {95, 32}},
       {"random", 7, 5, 0, 64, 40, 480, 240, 959, {10, 30}, {54, 74}},
+      // A new value wherever (tick - start) div period changes, also when
+      // the interval does not divide the period: ticks 0, 1080, 2040, 3000 ...
+      {"random, period 1000 and interval 120", 7, 5, 0, 64, 40, 1000, 120, 11999,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55}},
+      {"random, period shorter than the interval", 7, 5, 0, 64, 40, 100, 240, 959, {0, 5, 10, 15},
+       {44, 49, 54, 59}},
       {"clamped", 7, 0, 0, 120, 64, 960, 240, 959, {}, {120, 127, 120, 88}},
       {"pitch bend", kKindPitchBend, 4, 0, 0, 16384, 960, 480, 959, {}, {8192 + 8174, 0}},
       {"tempo", kKindTempo, 4, 0, 100, 200, 960, 480, 959, {}, {199, 5}},
