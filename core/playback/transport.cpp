@@ -290,9 +290,10 @@ void Transport::SetCountInTicks(int ticks) {
 }
 
 void Transport::MergeRecording() {
-  if (IsClockStepThread()) {
+  if (IsClockStepThread() || RecordingMergeHeld()) {
     // The clock never edits the song: it sets the pass aside for the
-    // user-interface thread (MergeSealedRecording, or the next merge).
+    // user-interface thread (MergeSealedRecording, or the next merge). So
+    // does a held merge, until its release.
     SealRecordedEvents(p_.recorder);
   } else {
     MergeRecordedEvents(p_.recorder, p_.song, undo_code::kRecording);
@@ -300,7 +301,16 @@ void Transport::MergeRecording() {
 }
 
 void Transport::MergeSealedRecording() {
+  if (RecordingMergeHeld()) return;
   if (p_.recorder.HasSealedEvents()) MergeSealedEvents(p_.recorder, p_.song, undo_code::kRecording);
+}
+
+void Transport::HoldRecordingMerge() { mergeHolds_.fetch_add(1); }
+
+void Transport::ReleaseRecordingMerge() {
+  int held = mergeHolds_.load();
+  while (held > 0 && !mergeHolds_.compare_exchange_weak(held, held - 1)) {
+  }
 }
 
 void Transport::StartMidiRecording() {

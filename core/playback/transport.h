@@ -130,6 +130,15 @@ class Transport {
   // User-interface thread (the main window's check timer): merges a pass the
   // clock set aside at a loop wrap, a punch-out or a stop.
   void MergeSealedRecording();
+  // While the merge is held (each hold released once), what is recorded is
+  // set aside as the clock sets it aside, on every thread, and
+  // MergeSealedRecording merges nothing; the first merge after the last
+  // release takes all of it. A dialog whose trial edit stands over undo holds
+  // it, so that no recording lands between its trial and the take-back.
+  // User-interface thread.
+  void HoldRecordingMerge();
+  void ReleaseRecordingMerge();
+  bool RecordingMergeHeld() const { return mergeHolds_.load() > 0; }
 
  private:
   bool RefusedAtSongEnd() const;
@@ -159,6 +168,7 @@ class Transport {
   std::atomic<int32_t> mtcFrameType_{3};
   std::atomic<int32_t> mtcOffset_{0};
   std::atomic<int64_t> lastQuarterFrame_{-1};
+  std::atomic<int32_t> mergeHolds_{0};
 };
 
 }  // namespace tw

@@ -24,6 +24,8 @@ struct SongEditState {
   int32_t UndoAvail = 0;  // undo steps available, 0..10
   int32_t RedoAvail = 0;  // redo steps available
   std::array<int32_t, kUndoPositions> UndoKinds{};  // operation code per position
+  std::array<uint64_t, kUndoPositions> UndoIds{};   // identity of the step per position (0: the redo anchor)
+  uint64_t LastUndoId = 0;                          // the identity given last
   uint8_t RedoAnchorSaved = 0;  // the present state was stored before this undo series
   uint8_t UndoKindLocked = 0;   // cuts keep the delete code instead of relabelling it
 

@@ -53,7 +53,11 @@ void SaveUndo(Song& song, int code) {
   snap.TrackHeaders = live.TrackHeaders;
   snap.Events = live.Events;
   st.UndoKinds[b] = code;
-  if (code == undo_code::kRedoAnchor) return;  // written at the index without advancing it
+  if (code == undo_code::kRedoAnchor) {  // written at the index without advancing it
+    st.UndoIds[b] = 0;
+    return;
+  }
+  st.UndoIds[b] = ++st.LastUndoId;
   st.UndoAvail = std::min(st.UndoAvail + 1, kUndoSteps);
   st.RedoAvail = 0;
   st.UndoIndex = Next(b);
@@ -99,6 +103,11 @@ int GetLastUndoCode(const Song& song) {
   return st.UndoAvail > 0 ? st.UndoKinds[Previous(st.UndoIndex)] : 0;
 }
 
+uint64_t GetNewestUndoId(const Song& song) {
+  const SongEditState& st = song.Edits;
+  return st.UndoAvail > 0 ? st.UndoIds[Previous(st.UndoIndex)] : 0;
+}
+
 void SetUndoKindLocked(Song& song, bool on) { song.Edits.UndoKindLocked = on ? 1 : 0; }
 bool GetUndoKindLocked(const Song& song) { return song.Edits.UndoKindLocked != 0; }
 
@@ -120,6 +129,7 @@ void ResetUndoRing(Song& song) {
   st.UndoAvail = 0;
   st.RedoAvail = 0;
   st.UndoKinds.fill(0);
+  st.UndoIds.fill(0);
   st.RedoAnchorSaved = 0;
   st.UndoKindLocked = 0;
 }

@@ -9,6 +9,8 @@
 // a bank entry while a snapshot may still refer to it.
 // User-interface thread; every change runs under the song's busy counter.
 
+#include <cstdint>
+
 #include "core/song/song_model.h"
 
 namespace tw {
@@ -54,6 +56,11 @@ int GetRedoCount(const Song& song);
 int GetRedoKind(const Song& song);
 // The code of the newest undo step; 0 when none.
 int GetLastUndoCode(const Song& song);
+// The identity of the newest undo step: a number that no other step of this
+// song has had, kept by the step through undo and redo; 0 when none is
+// offered. An edit that stores its step and later wants to take back only
+// that step compares this with what it read after storing it.
+uint64_t GetNewestUndoId(const Song& song);
 // Cut operations relabel their delete step unless locked.
 void SetUndoKindLocked(Song& song, bool on);
 bool GetUndoKindLocked(const Song& song);

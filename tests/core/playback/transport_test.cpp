@@ -182,6 +182,31 @@ TEST_F(TransportTest, AStopMergesWhatWasRecorded) {
   EXPECT_EQ(undo_code::kRecording, GetLastUndoCode(song));
 }
 
+TEST_F(TransportTest, AHeldMergeSetsTheRecordingAsideUntilItsLastRelease) {
+  ArmTrack3();
+  player.transport.HoldRecordingMerge();
+  player.transport.HoldRecordingMerge();
+  player.transport.StartMidiRecording();
+  Run(4000 + 100);
+  Input(0x643C90);
+  Run(100);
+  Input(0x3C80);
+  player.transport.SetPlaying(false);
+  EXPECT_EQ(song.GetTrackEventCount(3), 0) << "set aside";
+  EXPECT_TRUE(rec.HasSealedEvents());
+  player.transport.MergeSealedRecording();
+  EXPECT_EQ(song.GetTrackEventCount(3), 0);
+  player.transport.ReleaseRecordingMerge();
+  player.transport.MergeSealedRecording();
+  EXPECT_EQ(song.GetTrackEventCount(3), 0) << "one hold left";
+  player.transport.ReleaseRecordingMerge();
+  player.transport.ReleaseRecordingMerge();  // one release too many changes nothing
+  EXPECT_FALSE(player.transport.RecordingMergeHeld());
+  player.transport.MergeSealedRecording();
+  EXPECT_EQ(song.GetTrackEventCount(3), 1);
+  EXPECT_EQ(undo_code::kRecording, GetLastUndoCode(song));
+}
+
 TEST_F(TransportTest, PunchOutOnTheClockSetsTheTakeAsideAndPlaysOn) {
   ArmTrack3();
   player.transport.SetPunchPoint(1, 100);

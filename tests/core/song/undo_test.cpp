@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -168,6 +170,43 @@ TEST_F(Undo, LabelsAndTheirLock) {
   EXPECT_EQ(GetRedoCount(song), 0);
   EDIT(song, UndoRedo(song, false));
   EXPECT_EQ(GetLastUndoCode(song), 0);
+}
+
+// Every step has an identity of its own (steps of one code too), kept through
+// undo and redo; a step stored after an undo, the wrap of the ring and the
+// anchor of an undo series never take an identity seen before.
+TEST_F(Undo, EveryStepKeepsAnIdentityOfItsOwn) {
+  Song song{this};
+  test::AddTracks(song, 3, 3);
+  EXPECT_EQ(GetNewestUndoId(song), 0u) << "no step";
+  std::vector<uint64_t> ids;
+  for (int i = 1; i <= 3; ++i) {
+    EDIT(song, SaveUndo(song, 25));  // one code for all
+    ids.push_back(GetNewestUndoId(song));
+  }
+  EXPECT_NE(ids[0], 0u);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(GetNewestUndoId(song), ids[1]);
+  EDIT(song, UndoRedo(song, false));
+  EXPECT_EQ(GetNewestUndoId(song), ids[0]);
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(GetNewestUndoId(song), ids[1]) << "a redone step is the same step";
+  EDIT(song, UndoRedo(song, true));
+  EXPECT_EQ(GetNewestUndoId(song), ids[2]);
+  EDIT(song, UndoRedo(song, false));
+  EDIT(song, SaveUndo(song, 25));
+  const uint64_t after = GetNewestUndoId(song);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), after), 0) << "a step stored after an undo is new";
+  ids.push_back(after);
+  for (int i = 0; i < 2 * kUndoPositions; ++i) {
+    EDIT(song, SaveUndo(song, 25));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), GetNewestUndoId(song)), 0) << "step " << i;
+    ids.push_back(GetNewestUndoId(song));
+  }
+  ForgetUndoSteps(song);
+  EXPECT_EQ(GetNewestUndoId(song), 0u);
 }
 
 // Snapshots and the clipboard keep a SysEx event's bank index; a long
