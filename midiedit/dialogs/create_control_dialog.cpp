@@ -219,7 +219,7 @@ void TFo_CreateC::EditChange() {
 }
 
 void TFo_CreateC::Apply() {
-  Trial.TakeBack();
+  Trial.StartTrial();
   const int track = TrackOfField();
   if (track == kMeterTrack || track == kKeyTrack) return;
   const int channel = std::clamp(NumberHeldOr(Ch.Ed->Text(), 1), 1, 16) - 1;
@@ -231,7 +231,7 @@ void TFo_CreateC::Apply() {
   if (PC_CControl->ActivePage() == TS_LFO) {
     CreateControlLfo(song, kind, track, channel, start, end, std::max(Co_Wave->ItemIndex(), 0), Wave.Value(),
                      Center.Value(), Width.Value(), Cycle.Value(), note, NumberHeldOr(Pitch.Ed->Text(), 120), Scope);
-    Trial.Applied = true;
+    Trial.EndTrial();
     return;
   }
   auto keep = [kind](int v) {
@@ -244,7 +244,7 @@ void TFo_CreateC::Apply() {
   if (from == to) return;  // nothing to create
   CreateControlCurve(song, kind, track, channel, start, end, from, to, note, Scope, std::max(Co_Type->ItemIndex(), 0),
                      NumberHeldOr(NPitch.Ed->Text(), 120));
-  Trial.Applied = true;
+  Trial.EndTrial();
 }
 
 void TFo_CreateC::PaintWave() {

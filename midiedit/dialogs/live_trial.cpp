@@ -65,7 +65,7 @@ void CaptionsFromTags(vcl::TComponent& form) {
 }
 
 LiveTrial::LiveTrial(vcl::TForm* form, Sequencer& seq, vcl::TWinControl* parent, vcl::TRect previewBounds)
-    : seq_(seq) {
+    : form_(form), seq_(seq) {
   PreviewTick = seq.song.GetSongPosition();
   Bu_Preview = new vcl::TSpeedButton(form);
   Bu_Preview->SetParent(parent);
@@ -73,17 +73,39 @@ LiveTrial::LiveTrial(vcl::TForm* form, Sequencer& seq, vcl::TWinControl* parent,
                         previewBounds.Bottom - previewBounds.Top);
   Bu_Preview->SetGroupIndex(1);
   Bu_Preview->SetAllowAllUp(true);
-  Bu_Preview->SetCaption("プレビュー");
+  Bu_Preview->SetCaption("Preview");
   Bu_Preview->OnClick = [this](vcl::TObject*) { TogglePreview(); };
   Ti_Check = new vcl::TTimer(form);
   Ti_Check->SetInterval(50);
   Ti_Check->OnTimer = [this](vcl::TObject*) { ShowPlaying(); };
+  seq.transport.HoldRecordingMerge();
 }
+
+LiveTrial::~LiveTrial() { seq_.transport.ReleaseRecordingMerge(); }
 
 void LiveTrial::TakeBack() {
   if (!Applied) return;
-  UndoRedo(seq_.song, false);
   Applied = false;
+  if (GetNewestUndoId(seq_.song) != own_) {
+    // Another edit stored a step after the trial: undoing now would take
+    // that edit back (and whatever joined it), not the trial.
+    vcl::Application->MessageBox(
+        "The last trial could not be taken back: another change of the song came after it.", form_->Caption(),
+        vcl::MB_OK | vcl::MB_ICONEXCLAMATION);
+    return;
+  }
+  UndoRedo(seq_.song, false);
+}
+
+void LiveTrial::StartTrial() {
+  TakeBack();
+  before_ = GetNewestUndoId(seq_.song);
+}
+
+void LiveTrial::EndTrial() {
+  const uint64_t newest = GetNewestUndoId(seq_.song);
+  Applied = newest != 0 && newest != before_;
+  own_ = Applied ? newest : 0;
 }
 
 void LiveTrial::TogglePreview() {

@@ -6,8 +6,15 @@
 // OK keeps it, Cancel takes it back, Escape closes and keeps it. The Preview
 // button plays the song from where it stood when the dialog opened.
 //
+// A trial is taken back only while its own undo step (known by the identity
+// it had when stored) is the newest; and while the dialog is open the
+// recording merge is held, so that a loop recording or a recording the
+// Preview button ends lands in the song after the dialog, not between a
+// trial and its take-back.
+//
 // User-interface thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "core/sequencer.h"
@@ -53,7 +60,9 @@ class LiveTrial {
  public:
   // Makes the Preview button (on parent, at the bounds given) and the check
   // timer (50 ms) that keeps it down exactly while the song plays.
+  // Holds the recording merge until destroyed.
   LiveTrial(vcl::TForm* form, Sequencer& seq, vcl::TWinControl* parent, vcl::TRect previewBounds);
+  ~LiveTrial();
   LiveTrial(const LiveTrial&) = delete;
   LiveTrial& operator=(const LiveTrial&) = delete;
 
@@ -70,14 +79,24 @@ class LiveTrial {
   vcl::TSpeedButton* Bu_Preview;
   vcl::TTimer* Ti_Check;
 
-  // Takes a standing trial back (one undo step).
+  // Takes a standing trial back (one undo step), only while its own step is
+  // the newest; otherwise it stays in the song and a message says so.
   void TakeBack();
+  // Starts a new trial: takes the standing one back and notes the newest
+  // undo step. The dialog then applies its settings and calls EndTrial.
+  void StartTrial();
+  // The trial stands when it stored an undo step since StartTrial; it keeps
+  // that step's identity.
+  void EndTrial();
   // Plays from PreviewTick, or stops; ends a count-in or a recording.
   void TogglePreview();
   void ShowPlaying();
 
  private:
+  vcl::TForm* form_;
   Sequencer& seq_;
+  uint64_t before_ = 0;  // the newest undo step when the trial started
+  uint64_t own_ = 0;     // the standing trial's undo step
 };
 
 }  // namespace tw

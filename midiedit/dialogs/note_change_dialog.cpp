@@ -198,12 +198,10 @@ void TFo_NoteC::EditChange() {
 }
 
 void TFo_NoteC::Apply() {
-  Trial.TakeBack();
+  // The change operations store no undo step for a song without events: such
+  // a trial does not stand (EndTrial), so Cancel undoes nothing.
+  Trial.StartTrial();
   Song& song = seq_.song;
-  // The change operations store no undo step for a song without events. A
-  // trial stands only when it stored one: taking back a trial that stored
-  // none would undo the edit made before the dialog opened.
-  const int32_t undoBefore = song.Edits.UndoIndex;
   const bool channelAdd = !Ra_SetCh->Checked();
   const int scope = Tag();
   if (PC_EC->ActivePage() == TS_Ctrl) {
@@ -227,7 +225,7 @@ void TFo_NoteC::Apply() {
     values[kNoteRow] = RowMode[kNoteRow][kAdd]->Checked() ? NoteNO2.Value() : Notes.Note(0);
     ChangeNotes(song, scope, modes, values, percents);
   }
-  Trial.Applied = song.Edits.UndoIndex != undoBefore;
+  Trial.EndTrial();
 }
 
 void TFo_NoteC::Bu_OKClick(vcl::TObject* /*Sender*/) {

@@ -342,7 +342,7 @@ void TFo_Quantize::EditChange() {
 }
 
 void TFo_Quantize::DoQuantize(bool Final) {
-  Trial.TakeBack();
+  Trial.StartTrial();
   Song& song = seq_.song;
   switch (ActivePage()) {
     case kPageNormal: {
@@ -350,7 +350,6 @@ void TFo_Quantize::DoQuantize(bool Final) {
       if (Scope != -1) {
         QuantizeNormal(song, Scope, q.grid, q.strength, q.shift, q.sense, q.random, q.durOn, q.durGrid, q.durStrength,
                        q.durShift, q.durSense, q.durRandom);
-        Trial.Applied = true;
       } else if (Final) {
         QuantizePack pack;
         pack.Grid = q.grid;
@@ -372,7 +371,6 @@ void TFo_Quantize::DoQuantize(bool Final) {
       if (Scope == -1) break;
       QuantizeGroove(song, Scope, GrooveSteps, Meas.Ed->Tag(), Sc_OnpuG->Tag(), Pos.Value(), Vel.Value(), Dul.Value(),
                      GrooveCurves);
-      Trial.Applied = true;
       break;
     case kPageNote: {
       if (Scope == -1) break;
@@ -383,18 +381,17 @@ void TFo_Quantize::DoQuantize(bool Final) {
       }
       QuantizeNote(song, Scope, axes[NoteQuantize::kNote], axes[NoteQuantize::kDuration],
                    axes[NoteQuantize::kOnVelocity], axes[NoteQuantize::kOffVelocity]);
-      Trial.Applied = true;
       break;
     }
     case kPageChord: {
       if (Scope == -1) break;
       const ChordQuantize q = ChordSettings();
       QuantizeChord(song, Scope, q.interval, q.increase, q.shift);
-      Trial.Applied = true;
       break;
     }
     default: break;
   }
+  Trial.EndTrial();
 }
 
 void TFo_Quantize::Bu_OKClick(vcl::TObject* /*Sender*/) {
