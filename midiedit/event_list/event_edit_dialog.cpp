@@ -353,7 +353,10 @@ void TFo_EEdit::FormRedraw() {
   int gate2 = 0;
   uint32_t msg = 0;
   int selected = 1;
-  if (EventIndex >= 0) song_.GetEventData(EventIndex, track, tick, gate, gate2, msg, selected);
+  if (EventIndex >= 0) {
+    song_.GetEventData(EventIndex, track, tick, gate, gate2, msg, selected);
+    if (const EventPack* e = song_.GetEvent(EventIndex)) Opened = *e;
+  }
   if (EventIndex < 0 || track < 0) {
     // A new event; an index that names no event is taken as one too.
     EventIndex = -1;
@@ -758,9 +761,30 @@ bool RunEventEditDialog(vcl::TComponent* owner, int index, int focusField, int n
     result.value2 = dialog->ResultValue2;
     result.message = dialog->ResultMessage;
     result.selected = dialog->ResultSelected;
+    result.opened = dialog->Opened;
   }
   dialog->Free();
   return ok;
+}
+
+int FindEditedEvent(const Song& song, int index, const EventPack& opened) {
+  auto holds = [&](int i) {
+    const EventPack* e = song.GetEvent(i);
+    return e != nullptr && e->Track == opened.Track && e->Tick == opened.Tick && e->Gate == opened.Gate &&
+           e->Gate2 == opened.Gate2 && e->Message == opened.Message;
+  };
+  const int count = song.GetEventCount();
+  if (index < 0 || index >= count) index = 0;
+  for (int d = 0; index - d >= 0 || index + d < count; ++d) {
+    if (holds(index - d)) return index - d;
+    if (d > 0 && holds(index + d)) return index + d;
+  }
+  return -1;
+}
+
+void ShowEditedEventGone() {
+  vcl::Application->MessageBox("The event was changed or deleted while the dialog was open; the edit was not stored.",
+                               GetUIText(0x40130000), vcl::MB_OK | vcl::MB_ICONEXCLAMATION);
 }
 
 }  // namespace tw

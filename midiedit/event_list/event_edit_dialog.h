@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/song/song_types.h"
 #include "platform/vcl/vcl.h"
 
 namespace tw {
@@ -78,6 +79,8 @@ class TFo_EEdit : public vcl::TForm {
 
   // ---- outputs, valid when Cancelled is false
   bool Cancelled = true;
+  // The event as the dialog read it at EventIndex (for FindEditedEvent).
+  EventPack Opened{};
   int16_t ResultTrack = 0;
   int32_t ResultTick = 0;
   int32_t ResultValue = 0;   // becomes Gate
@@ -221,7 +224,19 @@ struct EventEditResult {
   int value2 = 0;
   uint32_t message = 0;
   int selected = 1;
+  EventPack opened{};  // the edited event as the dialog read it
 };
+
+// The dialog is modal, but the song may change while it is up (a recording
+// merged by the main window's timer, a step insert): an index read before it
+// opened may no longer name the edited event. The index that names the event
+// that stood at index, as opened, now: index itself when it still holds an
+// equal event (track, tick, lengths and message; the selected byte aside),
+// else the nearest index that does; -1 when none does (the event was deleted
+// or changed meanwhile).
+int FindEditedEvent(const Song& song, int index, const EventPack& opened);
+// Says that the edited event has gone and the edit was not stored.
+void ShowEditedEventGone();
 
 // Opens the dialog owned by owner for song event index (-1: a new event on
 // newTrack at newTick) with the focus on focusField; true and the result

@@ -319,6 +319,13 @@ void TFo_Event::PB_EventClick() {
 void TFo_Event::OpenEventDialog(int index, int focus) {
   EventEditResult result;
   if (!RunEventEditDialog(this, index, focus, CurrentTrack, InsertPos, result)) return;
+  if (index >= 0) {
+    index = FindEditedEvent(song_, index, result.opened);
+    if (index < 0) {
+      ShowEditedEventGone();
+      return;
+    }
+  }
   song_.ClearEventSelection();
   ShowTrack(result.track);
   if (index >= 0) {

@@ -753,14 +753,18 @@ void TFo_PRoll::FormDblClick(vcl::TObject* /*Sender*/) {
     dialog->EventIndex = PressedIndex;
     dialog->FocusField = eefValue;
     dialog->ShowModal();
-    if (!dialog->Cancelled) {
+    // The song may have changed while the dialog was up.
+    const int index = dialog->Cancelled ? -1 : FindEditedEvent(s, PressedIndex, dialog->Opened);
+    if (!dialog->Cancelled && index < 0) {
+      ShowEditedEventGone();
+    } else if (!dialog->Cancelled) {
       PRResetEventSelect();
       const int track = dialog->ResultTrack;
       if (track >= 0 && track < kTrackSlots && !ShownTracks[static_cast<size_t>(track)]) {
         ShownTracks[static_cast<size_t>(track)] = 1;
         ++ShownCount;
       }
-      s.SetEventData(PressedIndex, track, dialog->ResultTick, dialog->ResultValue, dialog->ResultValue2,
+      s.SetEventData(index, track, dialog->ResultTick, dialog->ResultValue, dialog->ResultValue2,
                      dialog->ResultMessage, 1, false);
     }
     dialog->Release();

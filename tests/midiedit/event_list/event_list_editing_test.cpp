@@ -238,6 +238,63 @@ TEST_F(EventListEditing, TheKindColumnOpensTheDialogOnTheEvent) {
   EXPECT_EQ(Row(w, 0).Selected, 1);
 }
 
+// The event dialog is modal, but the song may change while it is up (a
+// recording merged by the main window's timer): its OK stores onto the event
+// it was opened on, found again, or nothing with a message when it has gone.
+TEST_F(EventListEditing, TheEventDialogStoresOntoTheEventItWasOpenedOn) {
+  struct Case {
+    const char* what;
+    std::function<void(Song&)> meanwhile;
+    bool stored;
+  };
+  const uint32_t other = 0x204890;  // another note, at tick 0 before the edited one
+  const Case cases[] = {
+      {"nothing changed", [](Song&) {}, true},
+      {"an event put before it", [&](Song& s) { s.InsertEvent(4, 0, 240, 240, other, 0, true); }, true},
+      {"an equal event on another track", [&](Song& s) { s.InsertEvent(4, 100, 480, 480, 0x403C90, 0, true); }, true},
+      {"it was deleted", [](Song& s) { s.DeleteEventsIf([](const EventPack& e) { return e.Tick == 100; }); }, false},
+      {"it was changed", [](Song& s) { s.GetEvent(0)->Gate = 960; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Song& song = LiveSong();
+    song.DeleteEventsIf([](const EventPack&) { return true; });
+    Add(3, 100, 480, 0x403C90);
+    song.CommitSongChanges();
+    TFo_Event* w = Open(3);
+    std::vector<EventPack> before;
+    tk::TakeMessageBoxes();
+    tk::WhenModal([&](vcl::TForm* f) {
+      auto* d = dynamic_cast<TFo_EEdit*>(f);
+      ASSERT_NE(d, nullptr);
+      c.meanwhile(song);
+      song.CommitSongChanges();
+      for (int i = 0; i < song.GetEventCount(); ++i) before.push_back(*song.GetEvent(i));
+      d->Ed_NoteOnVel->SetText("100");
+      tk::Click(d->Bu_OK);
+    });
+    tk::Click(w->PB_Event, 150, Cell(150, 1).Y);
+    Tick(w);
+    ASSERT_EQ(song.GetEventCount(), static_cast<int>(before.size()));
+    int edited = 0;
+    for (int i = 0; i < song.GetEventCount(); ++i) {
+      const EventPack& e = *song.GetEvent(i);
+      if (e.Track == 3 && (e.Message & 0xFFFFFF) == 0x643C90u) {
+        ++edited;
+        continue;
+      }
+      EXPECT_EQ(e.Track, before[i].Track) << i;
+      EXPECT_EQ(e.Tick, before[i].Tick) << i;
+      EXPECT_EQ(e.Gate, before[i].Gate) << i;
+      EXPECT_EQ(e.Message, before[i].Message) << i;
+    }
+    EXPECT_EQ(edited, c.stored ? 1 : 0);
+    EXPECT_EQ(tk::TakeMessageBoxes().size(), c.stored ? 0u : 1u);
+    w->Close();
+    tk::ProcessEvents();
+  }
+}
+
 TEST_F(EventListEditing, EnterBelowTheListComposesANewEventAtTheInsertPosition) {
   Add(3, 0, 480, 0x403C90);
   LiveSong().CommitSongChanges();

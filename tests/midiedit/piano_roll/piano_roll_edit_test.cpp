@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,58 @@ TEST_F(PianoRollDialogs, ADoubleClickOnANoteEditsItInTheEventDialog) {
   EXPECT_TRUE(song().IsEventSelected(a)) << "the edited note is the selection";
   EXPECT_EQ(song().GetEvent(a)->Tick, 0);
   EXPECT_EQ(Notes().size(), 2u);
+}
+
+// The song may change while the event dialog is up (a recording merged by
+// the main window's timer): OK stores onto the note the double click opened
+// it on, found again, or nothing with a message when the note has gone. The
+// score edits through the same double click.
+TEST_F(PianoRollDialogs, TheEventDialogStoresOntoTheNoteItWasOpenedOn) {
+  struct Case {
+    const char* what;
+    std::function<void(Song&)> meanwhile;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Song&) {}, true},
+      {"a note put before it", [](Song& s) { s.InsertEvent(4, 0, 240, 240, 0x204891, 0, true); }, true},
+      {"it was deleted", [](Song& s) { s.DeleteEventsIf([](const EventPack& e) { return e.Track == 3; }); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    song().DeleteEventsIf([](const EventPack&) { return true; });
+    Note(3, 0, 60, 480);
+    TFo_PRoll* roll = OpenFine(3);
+    Click(roll, X(roll, 100), Y(roll, 60));
+    std::vector<EventPack> before;
+    vcl::testkit::TakeMessageBoxes();
+    vcl::testkit::WhenModal([&](vcl::TForm* f) {
+      auto* dialog = dynamic_cast<TFo_EEdit*>(f);
+      ASSERT_NE(dialog, nullptr);
+      c.meanwhile(song());
+      Commit(3);
+      for (int i = 0; i < song().GetEventCount(); ++i) before.push_back(*song().GetEvent(i));
+      dialog->Ed_NoteOnVel->SetText("90");
+      vcl::testkit::Click(dialog->Bu_OK);
+    });
+    roll->FormDblClick(roll);
+    ASSERT_EQ(song().GetEventCount(), static_cast<int>(before.size())) << "nothing duplicated";
+    int edited = 0;
+    for (int i = 0; i < song().GetEventCount(); ++i) {
+      const EventPack& e = *song().GetEvent(i);
+      if (e.Track == 3 && ((e.Message >> 16) & 0x7F) == 90) {
+        ++edited;
+        continue;
+      }
+      EXPECT_EQ(e.Track, before[i].Track) << i;
+      EXPECT_EQ(e.Tick, before[i].Tick) << i;
+      EXPECT_EQ(e.Message, before[i].Message) << i;
+    }
+    EXPECT_EQ(edited, c.stored ? 1 : 0);
+    EXPECT_EQ(vcl::testkit::TakeMessageBoxes().size(), c.stored ? 0u : 1u);
+    roll->Close();
+    vcl::testkit::ProcessEvents();
+  }
 }
 
 TEST_F(PianoRollDialogs, SelectByFilterWorksOnTheShownTracks) {
