@@ -8,7 +8,7 @@
 
 namespace tw {
 
-const char kReadyText[] = "レディ";
+const char kReadyText[] = "Ready";
 
 namespace {
 
@@ -24,6 +24,10 @@ constexpr TextEntry kTexts[] = {
 };
 #undef TW_APP_TITLE
 constexpr char kTitleMark = '\x01';
+
+constexpr UnshownUIText kUnshown[] = {
+#include "core/texts/ui_text_unshown.inc"
+};
 
 constexpr bool SortedById() {
   for (size_t i = 1; i < std::size(kTexts); ++i) {
@@ -91,58 +95,73 @@ struct Label {
 };
 
 constexpr Label kUndoLabels[] = {
-    {1, "-レコーディング"},       {2, "-ステップレコーディング"},
-    {3, "-チャンネルチェンジ"},   {4, "-クリエイトコントロール"},
-    {5, "-トラック名を楽器名に変更"}, {6, "-デバイスの変更"},
-    {16, "-切り取り-トラック"},   {18, "-貼り付け-トラック"},
-    {19, "-削除-トラック"},       {20, "-マージ-トラック"},
-    {25, "-クオンタイズ-トラック"}, {26, "-イベントチェンジ-トラック"},
-    {32, "-切り取り-小節"},       {34, "-貼り付け-小節"},
-    {35, "-削除-小節"},           {36, "-マージ-小節"},
-    {37, "-インサート-小節"},     {38, "-時間削除-小節"},
-    {39, "-時間挿入-小節"},       {41, "-クオンタイズ-小節"},
-    {42, "-イベントチェンジ-小節"}, {48, "-切り取り-イベント"},
-    {50, "-貼り付け-イベント"},   {51, "-削除-イベント"},
-    {52, "-マージ-イベント"},     {57, "-クオンタイズ-イベント"},
-    {58, "-イベントチェンジ-イベント"}, {253, "-インポート"},
-    {254, "-新規作成"},           {255, "-開く"},
-    {8192, "-イベントエディット"},
+    {1, " - Recording"},
+    {2, " - Step Recording"},
+    {3, " - Channel Change"},
+    {4, " - Create Control"},
+    {5, " - Track Names from Instruments"},
+    {6, " - Device Change"},
+    {16, " - Cut - Track"},
+    {18, " - Paste - Track"},
+    {19, " - Delete - Track"},
+    {20, " - Merge - Track"},
+    {25, " - Quantize - Track"},
+    {26, " - Event Change - Track"},
+    {32, " - Cut - Measure"},
+    {34, " - Paste - Measure"},
+    {35, " - Delete - Measure"},
+    {36, " - Merge - Measure"},
+    {37, " - Insert - Measure"},
+    {38, " - Time Delete - Measure"},
+    {39, " - Time Insert - Measure"},
+    {41, " - Quantize - Measure"},
+    {42, " - Event Change - Measure"},
+    {48, " - Cut - Event"},
+    {50, " - Paste - Event"},
+    {51, " - Delete - Event"},
+    {52, " - Merge - Event"},
+    {57, " - Quantize - Event"},
+    {58, " - Event Change - Event"},
+    {253, " - Import"},
+    {254, " - New"},
+    {255, " - Open"},
+    {8192, " - Event Edit"},
 };
 
 constexpr Label kAudioUndoLabels[] = {
-    {1, "オーディオレコーディング"},
-    {100, "削除-オーディオトラック"},
-    {101, "切り取り-オーディオトラック"},
-    {102, "貼り付け-オーディオトラック"},
-    {200, "削除-オーディオタイム"},
-    {201, "切り取り-オーディオタイム"},
-    {202, "貼り付け-オーディオタイム"},
-    {203, "挿入-オーディオタイム"},
-    {204, "時間挿入-オーディオタイム"},
-    {205, "時間削除-オーディオタイム"},
-    {1000, "クリエイトオーディオコントロール"},
-    {1001, "削除-オーディオコントロール"},
-    {9000, "削除-オーディオエントリー"},
-    {9999, "元に戻す"},
+    {1, "Audio Recording"},
+    {100, "Delete - Audio Track"},
+    {101, "Cut - Audio Track"},
+    {102, "Paste - Audio Track"},
+    {200, "Delete - Audio Time"},
+    {201, "Cut - Audio Time"},
+    {202, "Paste - Audio Time"},
+    {203, "Insert - Audio Time"},
+    {204, "Time Insert - Audio Time"},
+    {205, "Time Delete - Audio Time"},
+    {1000, "Create Audio Control"},
+    {1001, "Delete - Audio Control"},
+    {9000, "Delete - Audio Entry"},
+    {9999, "Undo"},
 };
 
 constexpr Label kControllerNames[] = {
-    {0, "バンクセレクト MSB"},   {1, "モジュレーション"},       {2, "ブレスコントロール"},
-    {4, "フットタイプ"},         {5, "ポルタメントタイム"},     {6, "データエントリー MSB"},
-    {7, "ボリューム"},           {10, "パンポット"},            {11, "エクスプレッション"},
-    {32, "バンクセレクト LSB"},  {38, "データエントリー LSB"},  {64, "ホールド"},
-    {65, "ポルタメント"},        {66, "ソステヌート"},          {67, "ソフトペダル"},
-    {69, "ホールド2"},           {71, "レゾナンス"},            {72, "リリース"},
-    {73, "アタック"},            {74, "カットオフ"},            {84, "ポルタメントコントロール"},
-    {91, "エフェクトデプス"},    {93, "コーラスデプス"},        {94, "セレステデプス"},
-    {98, "NRPN LSB"},            {99, "NRPN MSB"},              {100, "RPN LSB"},
-    {101, "RPN MSB"},            {102, "AT ボリューム"},        {103, "AT パンポット"},
-    {104, "AT サラウンドパンRad"}, {105, "AT サラウンドパンR"},  {112, "AT BUS1 センド"},
-    {113, "AT BUS2 センド"},     {114, "AT BUS3 センド"},       {115, "AT BUS4 センド"},
-    {116, "AT BUS5 センド"},     {117, "AT BUS6 センド"},       {118, "AT BUS7 センド"},
-    {119, "AT BUS8 センド"},     {120, "オールサウンドオフ"},   {121, "リセットオールコントローラ"},
-    {123, "オールノートオフ"},   {124, "OMNI OFF"},             {125, "OMNI ON"},
-    {126, "モノフォニック"},     {127, "ポリフォニック"},
+    {0, "Bank Select MSB"},      {1, "Modulation"},           {2, "Breath Control"},
+    {4, "Foot Control"},         {5, "Portamento Time"},      {6, "Data Entry MSB"},
+    {7, "Volume"},               {10, "Pan"},                 {11, "Expression"},
+    {32, "Bank Select LSB"},     {38, "Data Entry LSB"},      {64, "Hold"},
+    {65, "Portamento"},          {66, "Sostenuto"},           {67, "Soft Pedal"},
+    {69, "Hold 2"},              {71, "Resonance"},           {72, "Release"},
+    {73, "Attack"},              {74, "Cutoff"},              {84, "Portamento Control"},
+    {91, "Effect Depth"},        {93, "Chorus Depth"},        {94, "Celeste Depth"},
+    {98, "NRPN LSB"},            {99, "NRPN MSB"},            {100, "RPN LSB"},
+    {101, "RPN MSB"},            {102, "AT Volume"},          {103, "AT Pan"},
+    {104, "AT Surround Pan Rad"}, {105, "AT Surround Pan R"}, {112, "AT BUS1 Send"},
+    {113, "AT BUS2 Send"},       {114, "AT BUS3 Send"},       {115, "AT BUS4 Send"},
+    {116, "AT BUS5 Send"},       {117, "AT BUS6 Send"},       {118, "AT BUS7 Send"},
+    {119, "AT BUS8 Send"},       {120, "All Sound Off"},      {121, "Reset All Controllers"},
+    {123, "All Notes Off"},      {124, "OMNI OFF"},           {125, "OMNI ON"},
+    {126, "Monophonic"},         {127, "Polyphonic"},
 };
 
 template <size_t N>
@@ -182,6 +201,8 @@ bool UITextHeld(int32_t id) { return FindText(id) != nullptr; }
 
 int UITextCount() { return static_cast<int>(std::size(kTexts)); }
 
+std::span<const UnshownUIText> UnshownUITexts() { return kUnshown; }
+
 std::string ResolveHint(std::string_view hint) {
   if (hint.empty() || hint.front() != '$') return std::string(hint);
   int32_t id = 0;
@@ -191,11 +212,13 @@ std::string ResolveHint(std::string_view hint) {
 }
 
 std::string UndoMenuCaption(int code, bool redo) {
-  return std::string(redo ? "再度行う" : "元に戻す") + FindLabel(kUndoLabels, code) +
-         (redo ? "(&R)" : "(&U)");
+  return std::string(redo ? "&Redo" : "&Undo") + FindLabel(kUndoLabels, code);
 }
 
-std::string AudioUndoCaption(int code) { return std::string("-") + FindLabel(kAudioUndoLabels, code); }
+std::string AudioUndoCaption(int code) {
+  const std::string label = FindLabel(kAudioUndoLabels, code);
+  return label.empty() ? label : " - " + label;
+}
 
 std::string ControllerName(int number) {
   const char* name = (number >= 0 && number <= 127) ? FindLabel(kControllerNames, number) : "";

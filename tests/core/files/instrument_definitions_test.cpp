@@ -214,8 +214,8 @@ TEST_F(Definitions, FoundSortedAndAssigned) {
   status.OnLoadingDefinition = [&](const std::string& text) { hints.push_back(text); };
   status.LoadUsedDefinitions();
   EXPECT_TRUE(status.DefinitionsLoaded);
-  EXPECT_EQ(hints, (std::vector<std::string>{"読み込み中･･･Broken", "読み込み中･･･General MIDI",
-                                             "読み込み中･･･ピアノ音源"}));
+  EXPECT_EQ(hints, (std::vector<std::string>{"Loading... Broken", "Loading... General MIDI",
+                                             "Loading... ピアノ音源"}));
   EXPECT_EQ(status.Definitions[1]->BankCount(), 2);
 
   const TImdPatch* patch = status.FindTrackPatch(0, 0, 0x050000);

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "tests/support/cjk.h"
+
 namespace tw {
 namespace {
 
@@ -65,22 +67,21 @@ TEST(EffectNames, Rows) {
     const char* systemName;
     int systemIndex;
   } cases[] = {
-      {0x0000, "AMP", "アンプ", 0, "AMP", "アンプ", 0},
-      {0x0190, "", "", -1, "ExpandLR", "エキスパンダー LR", 3},
-      {0x0200, "Limiter", "リミッター", 4, "Limit", "リミッター", 6},
-      {0x0350, "", "", -1, "Triclamp LR", "コンプレッサー3 LR", 14},
-      {0x0380, "De-esser", "ディエッサー", 9, "", "", -1},
-      {0x1B00, "3T.Delay", "3TAP ディレイ", 18, "DelayLCR", "ディレイ LCR", 25},
-      {0x2800, "P.Shift", "ピッチシフター", -1, "P.Shift", "ピッチシフター", -1},
-      {0x2E80, "FreqMod", "フリーケンシーモジュレーション", 27, "FreqMod",
-       "フリーケンシーモジュレーション", 36},
-      {0x3480, "3PIsolat", "3Bandパラメトリックアイソレーター", 32, "3PIsolat",
-       "3Bandパラメトリックアイソレーター", 41},
-      {0x4000, "", "", -1, "Surround", "サラウンド", 49},
-      {0x4100, "", "", -1, "St.Ctrl", "ステレオコントローラー", 51},
-      {0x5800, "", "", -1, "N.Shaper", "ノイズシェイパー", -1},
-      {0x6010, "P.U.Sim2", "ピックアップシミュレーター2", 41, "", "", -1},
-      {0x7000, "S.Lo-Fi", "シンプル・ローファイ", 43, "S.Lo-Fi", "シンプル・ローファイ", 53},
+      {0x0000, "AMP", "Amp", 0, "AMP", "Amp", 0},
+      {0x0190, "", "", -1, "ExpandLR", "Expander LR", 3},
+      {0x0200, "Limiter", "Limiter", 4, "Limit", "Limiter", 6},
+      {0x0350, "", "", -1, "Triclamp LR", "Compressor 3 LR", 14},
+      {0x0380, "De-esser", "De-esser", 9, "", "", -1},
+      {0x1B00, "3T.Delay", "3 Tap Delay", 18, "DelayLCR", "Delay LCR", 25},
+      {0x2800, "P.Shift", "Pitch Shifter", -1, "P.Shift", "Pitch Shifter", -1},
+      {0x2E80, "FreqMod", "Frequency Modulation", 27, "FreqMod", "Frequency Modulation", 36},
+      {0x3480, "3PIsolat", "3Band Parametric Isolator", 32, "3PIsolat",
+       "3Band Parametric Isolator", 41},
+      {0x4000, "", "", -1, "Surround", "Surround", 49},
+      {0x4100, "", "", -1, "St.Ctrl", "Stereo Controller", 51},
+      {0x5800, "", "", -1, "N.Shaper", "Noise Shaper", -1},
+      {0x6010, "P.U.Sim2", "Pickup Simulator 2", 41, "", "", -1},
+      {0x7000, "S.Lo-Fi", "Simple Lo-Fi", 43, "S.Lo-Fi", "Simple Lo-Fi", 53},
       {-1, "", "", -1, "", "", -1},
       {static_cast<int>(0x80000000u), "", "", -1, "", "", -1},
       {0x0101, "", "", -1, "", "", -1},
@@ -93,6 +94,12 @@ TEST(EffectNames, Rows) {
     EXPECT_EQ(SystemEffectName(c.code), c.systemLabel);
     EXPECT_EQ(GetSEffectName(c.code), c.systemName);
     EXPECT_EQ(SysEffectCodeToIndex(c.code), c.systemIndex);
+  }
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    for (const std::string& name : {InsertEffectName(code), GetIEffectName(code), SystemEffectName(code),
+                                    GetSEffectName(code)}) {
+      EXPECT_FALSE(HoldsCjk(name)) << std::hex << code << ": " << name;
+    }
   }
   EXPECT_EQ(SysEffectIndexToCode(53), 0x7000);
   EXPECT_EQ(SysEffectIndexToCode(54), -1);

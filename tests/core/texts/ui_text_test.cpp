@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <sstream>
 #include <vector>
+
+#include "tests/support/cjk.h"
 
 namespace tw {
 namespace {
@@ -70,47 +75,123 @@ TEST(UIText, HoldsEveryIdOfTheGroupTable) {
   EXPECT_EQ(UITextCount(), 1037) << "no id outside the group table";
 }
 
+// The texts the program composes with an argument (GetUITextArg), and what
+// goes into their "*".
+const struct {
+  int32_t id;
+  const char* argument;
+} kArgumentTexts[] = {
+    {0x00000101, "the undo label"}, {0x00000102, "the redo label"},
+    {0x00000110, "the edit target"}, {0x00000111, "the edit target"}, {0x00000112, "the edit target"},
+    {0x00000113, "the edit target"}, {0x00000114, "the edit target"}, {0x00000115, "the edit target"},
+    {0x00000116, "the edit target"}, {0x00000117, "the edit target"}, {0x00000120, "the edit target"},
+    {0x00000121, "the edit target"}, {0x00000122, "the edit target"}, {0x00000123, "the edit target"},
+    {0x00000301, "the edit target"}, {0x00000302, "the edit target"},
+    {0x40000F0C, "the number of tracks"}, {0x40000F0E, "the number of windows"},
+    {0x40030F03, "the track number"}, {0x40090F00, "the file name"}, {0x40150F05, "the track number"},
+    {0x40170001, "the plug-in file"}, {0x40180F32, "the effect name"}, {0x401E0F01, "the text searched for"},
+    {0x40320F02, "the number of inputs"}, {0x40320F03, "the number of outputs"},
+    {0x40340F02, "the file name"}, {0x40340F0B, "the file name"},
+};
+
+// Every id of the table as it stands, in order.
+std::vector<int32_t> TableIds() {
+  std::vector<int32_t> ids;
+  for (const auto& g : kGroupTable) {
+    for (int32_t id : GroupIds(g.group, g.indexes)) ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(UIText, EveryShownIdHasAnEnglishText) {
+  SetAppTitle("Tonwerk");
+  std::map<int32_t, std::string> unshown;
+  int32_t previous = -1;
+  for (const UnshownUIText& u : UnshownUITexts()) {
+    EXPECT_GT(u.id, previous) << "the list is sorted, each id once";
+    previous = u.id;
+    EXPECT_TRUE(UITextHeld(u.id)) << std::hex << u.id;
+    EXPECT_NE(std::string(u.reason), "") << std::hex << u.id;
+    unshown[u.id] = u.reason;
+  }
+  for (int32_t id : TableIds()) {
+    const std::string text = GetUIText(id);
+    if (unshown.count(id) != 0) {
+      EXPECT_EQ(text, "") << std::hex << id << " is listed as never shown: " << unshown[id];
+      continue;
+    }
+    EXPECT_NE(text, "") << std::hex << id;
+    EXPECT_FALSE(HoldsCjk(text)) << std::hex << id << ": " << text;
+    // A menu caption has at most one accelerator.
+    size_t marks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '&') continue;
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        ++i;
+      } else {
+        ++marks;
+      }
+    }
+    EXPECT_LE(marks, 1u) << std::hex << id << ": " << text;
+  }
+  SetAppTitle("");
+}
+
+TEST(UIText, ArgumentTextsKeepTheirPlaceAndNoOtherTextHasOne) {
+  std::set<int32_t> composed;
+  for (const auto& a : kArgumentTexts) {
+    composed.insert(a.id);
+    const std::string text = GetUIText(a.id);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '*'), 1) << std::hex << a.id << " takes " << a.argument;
+    EXPECT_EQ(GetUITextArg(a.id, "ARG").find("ARG") != std::string::npos, true) << std::hex << a.id;
+  }
+  for (int32_t id : TableIds()) {
+    if (composed.count(id) != 0) continue;
+    EXPECT_EQ(GetUIText(id).find('*'), std::string::npos) << std::hex << id << " would show its \"*\"";
+  }
+}
+
 TEST(UIText, TextsAcrossTheGroups) {
   SetAppTitle("");
   struct Case {
     int32_t id;
     const char* text;
   } cases[] = {
-      {0x00000101, "元に戻す*(&U)"},
-      {0x00000110, "切り取り*(&T)"},
-      {0x00000132, "-イベント"},
-      {0x00000603, "Osmerkのサイト(&F)"},
-      {0x40000F02, "読み込み中･･･"},
-      {0x40000F03, "データは変更されています。保存しますか？"},
-      {0x40000F16, "指定した名前のスクリーンは既に存在します\r上書きしてもよろしいですか？"},
-      {0x40000F22, "保存"},
-      {0x40050003, "このデバイスは既に割り当てられています"},
+      {0x00000101, "&Undo*"},
+      {0x00000110, "Cu&t*"},
+      {0x00000132, " - Event"},
+      {0x00000603, "Osmerk &Site"},
+      {0x40000F02, "Loading... "},
+      {0x40000F03, "The song has been changed. Save it?"},
+      {0x40000F16, "A screen of this name exists already.\rOverwrite it?"},
+      {0x40000F22, "Save"},
+      {0x40050003, "This device is assigned already"},
       {0x40070000, "Audio Recording"},
-      {0x40090004, "トラックの新規作成(&N)"},
-      {0x40150F00, "イベントリスト "},
-      {0x40170001, "*を初期化中"},
+      {0x40090004, "&New Track"},
+      {0x40150F00, "Event List "},
+      {0x40170001, "Initializing *..."},
       {0x40180F32, "\"*\" already exists. overwrite?"},
       {0x40180F4B, "Surround effect"},
-      {0x40220F00, "ピアノロール "},
+      {0x40220F00, "Piano Roll "},
       {0x4022080D, "Move event"},
-      {0x402A0001, "今後もこのメッセージを表示する"},
+      {0x402A0001, "Show this message again"},
       {0x402D0F00, "ZXCVBNM,./\\"},
       {0x402D0F01, "AS FG JKL :]"},
-      {0x40350F14, "オーディオエディット "},
+      {0x40350F14, "Audio Edit "},
       {0x403A0000, "Assign effector"},  {0x403A0005, "Click to select"},
-      {0x7F000000, "キャンセル"},
-      {0x7F000014, "アフタータッチ"},
+      {0x7F000000, "Cancel"},
+      {0x7F000014, "After touch"},
       {0x7F000023, "Wave File"},
-      {0x7F000027, "保存に失敗しました。"},
-      {0x7F000100, "致命的不正エラー"},
-      // Held without a known text.
-      {0x400D0000, ""},
+      {0x7F000027, "Saving failed."},
+      {0x7F000100, "Fatal error"},
+      // Held, never shown.
+      {0x40000F00, ""},
       // Outside the table.
-      {0x40000700, "レディ"},
-      {0x40240000, "レディ"},
-      {0x7FFFFFFF, "レディ"},
-      {0x7F000101, "レディ"},
-      {0x40001000, "レディ"},
+      {0x40000700, "Ready"},
+      {0x40240000, "Ready"},
+      {0x7FFFFFFF, "Ready"},
+      {0x7F000101, "Ready"},
+      {0x40001000, "Ready"},
       {0x40020017, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(GetUIText(c.id), c.text) << std::hex << c.id;
@@ -118,56 +199,65 @@ TEST(UIText, TextsAcrossTheGroups) {
 
 TEST(UIText, ComposedTextsCarryTheTitle) {
   SetAppTitle("Tonwerk");
-  EXPECT_EQ(GetUIText(0x40000040), "Tonwerk を終了します");
-  EXPECT_EQ(GetUIText(0x40000F06), "設定を有効にするにはTonwerkを再起動してください");
-  EXPECT_EQ(GetUIText(0x40170000), "Tonwerkを起動しています");
-  EXPECT_EQ(GetUIText(0x7F000025),
-            "このファイルは壊れているか、\rTonwerkでは\r読み取れない形式のファイルです");
+  EXPECT_EQ(GetUIText(0x40000040), "Quit Tonwerk");
+  EXPECT_EQ(GetUIText(0x40000F06), "Restart Tonwerk to apply the settings");
+  EXPECT_EQ(GetUIText(0x40170000), "Starting Tonwerk...");
+  EXPECT_EQ(GetUIText(0x7F000025), "This file is damaged, or\rTonwerk cannot\rread its format.");
   EXPECT_EQ(GetUIText(0x40340F07),
-            "サポートされていないサンプリングビットです。\rTonwerkでサポートされている\r"
-            "サンプリングビットは、8bit、16bit、24bitです。");
+            "This sampling bit is not supported.\rThe sample widths Tonwerk supports\rare 8, 16 and 24 bits.");
+  for (int32_t id : {0x40340F05, 0x40340F08}) {
+    EXPECT_NE(GetUIText(id).find("\rThe "), std::string::npos) << std::hex << id;
+    EXPECT_NE(GetUIText(id).find(" Tonwerk supports\r"), std::string::npos) << std::hex << id;
+  }
   SetAppTitle("Other");
-  EXPECT_EQ(GetUIText(0x40170000), "Otherを起動しています") << "joined at each lookup";
+  EXPECT_EQ(GetUIText(0x40170000), "Starting Other...") << "joined at each lookup";
   SetAppTitle("");
 }
 
 TEST(UIText, ArgumentReplacesTheFirstStarOnly) {
-  EXPECT_EQ(GetUITextArg(0x101, "-削除-トラック"), "元に戻す-削除-トラック(&U)");
-  EXPECT_EQ(GetUITextArg(0x101, ""), "元に戻す(&U)");
-  EXPECT_EQ(GetUITextArg(0x40000F0C, "6"), "6トラックが選択されています。本当に作成しますか?");
+  EXPECT_EQ(GetUITextArg(0x101, " - Delete - Track"), "&Undo - Delete - Track");
+  EXPECT_EQ(GetUITextArg(0x101, ""), "&Undo");
+  EXPECT_EQ(GetUITextArg(0x123, GetUIText(0x132)), "Select With &Filter - Event...");
+  EXPECT_EQ(GetUITextArg(0x40000F0C, "6"), "6 tracks are selected. Open a window for each of them?");
   EXPECT_EQ(GetUITextArg(0x40180F32, "*x*"), "\"*x*\" already exists. overwrite?")
       << "stars in the argument stay, and only the first star of the text is replaced";
-  EXPECT_EQ(GetUITextArg(0x40000F02, "song.twf"), "読み込み中･･･") << "no star: argument dropped";
+  EXPECT_EQ(GetUITextArg(0x40000F02, "song.twf"), "Loading... ") << "no star: argument dropped";
 }
 
 TEST(UIText, Hints) {
-  EXPECT_EQ(ResolveHint("$40000F02"), "読み込み中･･･");
-  EXPECT_EQ(ResolveHint("$40000f02"), "読み込み中･･･");
-  EXPECT_EQ(ResolveHint("$4000XYZ1"), "レディ");
-  EXPECT_EQ(ResolveHint("$"), "レディ");
-  EXPECT_EQ(ResolveHint("$-1"), "レディ");
+  EXPECT_EQ(ResolveHint("$40000F02"), "Loading... ");
+  EXPECT_EQ(ResolveHint("$40000f02"), "Loading... ");
+  EXPECT_EQ(ResolveHint("$40000800"), "Back step");
+  EXPECT_EQ(ResolveHint("$4000XYZ1"), "Ready");
+  EXPECT_EQ(ResolveHint("$"), "Ready");
+  EXPECT_EQ(ResolveHint("$-1"), "Ready");
   EXPECT_EQ(ResolveHint("plain hint"), "plain hint");
   EXPECT_EQ(ResolveHint(""), "");
 }
 
 TEST(UIText, UndoCaptionsAndControllerNames) {
-  EXPECT_EQ(UndoMenuCaption(1, false), "元に戻す-レコーディング(&U)");
-  EXPECT_EQ(UndoMenuCaption(19, true), "再度行う-削除-トラック(&R)");
-  EXPECT_EQ(UndoMenuCaption(8192, false), "元に戻す-イベントエディット(&U)");
-  for (int code : {27, 43, 59, 0, 17}) EXPECT_EQ(UndoMenuCaption(code, false), "元に戻す(&U)") << code;
+  EXPECT_EQ(UndoMenuCaption(1, false), "&Undo - Recording");
+  EXPECT_EQ(UndoMenuCaption(19, true), "&Redo - Delete - Track");
+  EXPECT_EQ(UndoMenuCaption(8192, false), "&Undo - Event Edit");
+  for (int code : {27, 43, 59, 0, 17}) EXPECT_EQ(UndoMenuCaption(code, false), "&Undo") << code;
 
-  EXPECT_EQ(AudioUndoCaption(1), "-オーディオレコーディング");
-  EXPECT_EQ(AudioUndoCaption(204), "-時間挿入-オーディオタイム");
-  EXPECT_EQ(AudioUndoCaption(1000), "-クリエイトオーディオコントロール");
-  EXPECT_EQ(AudioUndoCaption(9999), "-元に戻す");
-  EXPECT_EQ(AudioUndoCaption(7), "-");
+  EXPECT_EQ(AudioUndoCaption(1), " - Audio Recording");
+  EXPECT_EQ(AudioUndoCaption(204), " - Time Insert - Audio Time");
+  EXPECT_EQ(AudioUndoCaption(1000), " - Create Audio Control");
+  EXPECT_EQ(AudioUndoCaption(9999), " - Undo");
+  EXPECT_EQ(AudioUndoCaption(7), "") << "no label: the caption stays the bare command";
+  EXPECT_EQ(GetUITextArg(0x101, AudioUndoCaption(100)), "&Undo - Delete - Audio Track");
 
-  EXPECT_EQ(ControllerName(7), "ボリューム(7)");
-  EXPECT_EQ(ControllerName(64), "ホールド(64)");
+  EXPECT_EQ(ControllerName(7), "Volume(7)");
+  EXPECT_EQ(ControllerName(64), "Hold(64)");
   EXPECT_EQ(ControllerName(3), "(3)");
-  EXPECT_EQ(ControllerName(115), "AT BUS4 センド(115)");
-  EXPECT_EQ(ControllerName(127), "ポリフォニック(127)");
+  EXPECT_EQ(ControllerName(115), "AT BUS4 Send(115)");
+  EXPECT_EQ(ControllerName(127), "Polyphonic(127)");
   EXPECT_EQ(ControllerName(128), "(128)");
+  for (int n = 0; n <= 127; ++n) EXPECT_FALSE(HoldsCjk(ControllerName(n))) << n;
+  for (int code = 0; code <= 9999; ++code) {
+    EXPECT_FALSE(HoldsCjk(UndoMenuCaption(code, false)) || HoldsCjk(AudioUndoCaption(code))) << code;
+  }
 }
 
 TEST(UIText, Fonts) {
