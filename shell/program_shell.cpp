@@ -8,7 +8,7 @@
 namespace tw {
 
 namespace {
-constexpr int32_t kScanHint = 0x40170001;  // "*を初期化中"
+constexpr int32_t kScanHint = 0x40170001;  // "Initializing *..."
 }  // namespace
 
 void ProgramShell::SetMainWindow(TMain* main) {

@@ -37,7 +37,7 @@ class ProgramShell : public SequencerShell {
   void ReportPluginFailure(const std::string& path, const std::string& reason) override;
   // The main window's message box (ShowMainMessage); without it the default.
   int ShowMessage(const std::string& text, const std::string& caption, int flags) override;
-  // The application hint "*を初期化中" with the file's name.
+  // The application hint "Initializing *..." with the file's name.
   void ShowScanHint(const std::string& fileName) override;
   void ProcessMessages() override;
 

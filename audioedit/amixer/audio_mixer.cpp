@@ -148,13 +148,13 @@ void TFo_AMixer::BuildControls() {
     b->SetShowHint(true);
     return b;
   };
-  Bu_GroupON = tool(140, "G+", "選択中のトラックをグルーピングします");
-  Bu_GroupOFF = tool(165, "G-", "グルーピングを解除します");
+  Bu_GroupON = tool(140, "G+", "Group the selected tracks");
+  Bu_GroupOFF = tool(165, "G-", "Ungroup the tracks");
   Co_Group = NewControl<vcl::TComboBox>(this, Pa_Mixer, 194, 5, 160, 21);
-  Co_Group->SetHint("グループ名の指定、登録したグループの呼び出しを行います");
+  Co_Group->SetHint("Name a group, or recall a stored group");
   Co_Group->SetShowHint(true);
-  Bu_Store = tool(358, "St", "現在のグループを登録します");
-  Bu_Delete = tool(383, "Dl", "現在のグループを削除します");
+  Bu_Store = tool(358, "St", "Store the current group");
+  Bu_Delete = tool(383, "Dl", "Delete the current group");
   Bu_GroupON->OnClick = [this](vcl::TObject* s) { Bu_GroupONClick(s); };
   Bu_GroupOFF->OnClick = [this](vcl::TObject* s) { Bu_GroupOFFClick(s); };
   Bu_Store->OnClick = [this](vcl::TObject* s) { Bu_StoreClick(s); };
@@ -183,12 +183,12 @@ void TFo_AMixer::BuildControls() {
     Po_PlugIn->Items()->Add(i);
     return i;
   };
-  PP_Edit = item("編集(&E)...", [this](vcl::TObject* s) { PP_EditClick(s); });
+  PP_Edit = item("&Edit...", [this](vcl::TObject* s) { PP_EditClick(s); });
   PP_Library = item("&Library...", [this](vcl::TObject* s) { PP_LibraryClick(s); });
-  PP_NoEffect = item("エフェクト無し(&N)", [this](vcl::TObject* s) { PP_NoEffectClick(s); });
+  PP_NoEffect = item("&No effect", [this](vcl::TObject* s) { PP_NoEffectClick(s); });
   PP_Sep0 = item("-", {});
   PP_Sep0->SetVisible(false);
-  PP_TWXEffect = item("TWXエフェクト(&M)...", [this](vcl::TObject* s) { PP_TWXEffectClick(s); });
+  PP_TWXEffect = item("&TWX effect...", [this](vcl::TObject* s) { PP_TWXEffectClick(s); });
 }
 
 AudioProject& TFo_AMixer::Project() const { return project_.engine.Project(); }

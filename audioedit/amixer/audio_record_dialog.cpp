@@ -70,7 +70,7 @@ void TFo_ARec::ReleaseMeterUser() {
 
 void TFo_ARec::BuildControls() {
   SetName("Fo_ARec");
-  SetCaption("オーディオ レコーディング");
+  SetCaption("Audio Recording");
   SetBorderStyle(vcl::bsDialog);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poOwnerFormCenter);
@@ -89,7 +89,7 @@ void TFo_ARec::BuildControls() {
   La_MDevice = NewControl<vcl::TLabel>(this, this, 200, 8, 100, 16, "Monitor device:");
   Co_InDev = NewControl<vcl::TComboBox>(this, this, 300, 4, 200, 21);
   Co_InDev->SetStyle(vcl::csDropDownList);
-  Co_InDev->SetHint("モニターする入力デバイスを選択します");
+  Co_InDev->SetHint("Choose the input device to monitor");
   Co_InDev->SetShowHint(true);
   Co_InDev->OnChange = [this](vcl::TObject*) {
     meters_ = {};

@@ -177,18 +177,18 @@ void TFo_Mixer::BuildControls() {
   Bu_Env = view("En", 8, kMixerHintViewName + 7, false);
   Bu_Port = view("Pt", 9, kMixerHintViewName + 8, false);
   x += 6;
-  Co_MGroup = MixerPresetBox(this, Pa_Mixer, x, 120, "ミックス名の指定、保存しておいたミックスの呼び出しを行います");
+  Co_MGroup = MixerPresetBox(this, Pa_Mixer, x, 120, "Name a mix, or recall a stored mix");
   x += 122;
-  Bu_MStore = MixerToolButton(this, Pa_Mixer, x, 24, "St", "ミックスに名前を付けて保存します");
-  Bu_MDelete = MixerToolButton(this, Pa_Mixer, x + 24, 24, "Dl", "現在のミックスを削除します");
+  Bu_MStore = MixerToolButton(this, Pa_Mixer, x, 24, "St", "Store the mix under its name");
+  Bu_MDelete = MixerToolButton(this, Pa_Mixer, x + 24, 24, "Dl", "Delete the current mix");
   x += 54;
-  Bu_GroupON = MixerToolButton(this, Pa_Mixer, x, 24, "G+", "選択中のトラックをグルーピングします");
-  Bu_GroupOFF = MixerToolButton(this, Pa_Mixer, x + 24, 24, "G-", "グルーピングを解除します");
+  Bu_GroupON = MixerToolButton(this, Pa_Mixer, x, 24, "G+", "Group the selected tracks");
+  Bu_GroupOFF = MixerToolButton(this, Pa_Mixer, x + 24, 24, "G-", "Ungroup the tracks");
   x += 54;
-  Co_Group = MixerPresetBox(this, Pa_Mixer, x, 120, "グループ名の指定、登録したグループの呼び出しを行います");
+  Co_Group = MixerPresetBox(this, Pa_Mixer, x, 120, "Name a group, or recall a stored group");
   x += 122;
-  Bu_Store = MixerToolButton(this, Pa_Mixer, x, 24, "St", "現在のグループを登録します");
-  Bu_Delete = MixerToolButton(this, Pa_Mixer, x + 24, 24, "Dl", "現在のグループを削除します");
+  Bu_Store = MixerToolButton(this, Pa_Mixer, x, 24, "St", "Store the current group");
+  Bu_Delete = MixerToolButton(this, Pa_Mixer, x + 24, 24, "Dl", "Delete the current group");
 
   Sc_Mixer = NewControl<vcl::TScrollBar>(this, this, 720 - kScrollWidth, kMixerToolBarHeight, kScrollWidth,
                                          360 - kMixerToolBarHeight);

@@ -89,9 +89,9 @@ void TFo_SCMix::BuildControls() {
   Pa_Mixer = NewControl<vcl::TPanel>(this, this, 0, 0, 556, 31);
   Pa_Mixer->SetAlign(vcl::alTop);
   Pa_Mixer->SetBevelOuter(vcl::bvNone);
-  Co_Group = MixerPresetBox(this, Pa_Mixer, 2, 160, "ミックス名の指定、保存しておいたミックスの呼び出しを行います");
-  Bu_Store = MixerToolButton(this, Pa_Mixer, 166, 24, "St", "ミックスに名前を付けて保存します");
-  Bu_Delete = MixerToolButton(this, Pa_Mixer, 190, 24, "Dl", "現在のミックスを削除します");
+  Co_Group = MixerPresetBox(this, Pa_Mixer, 2, 160, "Name a mix, or recall a stored mix");
+  Bu_Store = MixerToolButton(this, Pa_Mixer, 166, 24, "St", "Store the mix under its name");
+  Bu_Delete = MixerToolButton(this, Pa_Mixer, 190, 24, "Dl", "Delete the current mix");
   Sc_Mixer = NewControl<vcl::TScrollBar>(this, this, 556 - kScrollWidth, 31, kScrollWidth, 350 - 31);
   Sc_Mixer->SetKind(vcl::sbVertical);
   Sc_Dummy = NewControl<vcl::TScrollBar>(this, this, 0, 400, 16, 16);

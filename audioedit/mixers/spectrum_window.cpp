@@ -62,7 +62,7 @@ TFo_ASpe::TFo_ASpe(vcl::TComponent* owner, AudioEngine* engine, AudioProject* pr
   SetBorderStyle(vcl::bsToolWindow);
   SetFormStyle(vcl::fsStayOnTop);
   SetClientSize(kWidth, kHeight);
-  SetHint("マスター出力をリアルタイムにFFT解析し、表示します");
+  SetHint("The spectrum of the master output as it plays");
   Im_ASpe = new vcl::TImage(this);
   Im_ASpe->SetParent(this);
   Im_ASpe->SetBounds(0, 0, kWidth, kHeight);

@@ -112,13 +112,13 @@ void TFo_XYMixer::BuildControls() {
     box->SetDropDownCount(24);
     box->SetShowHint(true);
   }
-  Co_X->SetHint("X軸にアサインスルパラメータを選択します");
-  Co_Y->SetHint("Y軸にアサインスルパラメータを選択します");
-  Bu_GroupON = MixerToolButton(this, Pa_Mixer, 310, 24, "G+", "選択中のトラックをグルーピングします");
-  Bu_GroupOFF = MixerToolButton(this, Pa_Mixer, 334, 24, "G-", "グルーピングを解除します");
-  Co_Group = MixerPresetBox(this, Pa_Mixer, 364, 120, "グループ名の指定、登録したグループの呼び出しを行います");
-  Bu_Store = MixerToolButton(this, Pa_Mixer, 486, 24, "St", "現在のグループを登録します");
-  Bu_Delete = MixerToolButton(this, Pa_Mixer, 510, 24, "Dl", "現在のグループを削除します");
+  Co_X->SetHint("Choose the parameter on the X axis");
+  Co_Y->SetHint("Choose the parameter on the Y axis");
+  Bu_GroupON = MixerToolButton(this, Pa_Mixer, 310, 24, "G+", "Group the selected tracks");
+  Bu_GroupOFF = MixerToolButton(this, Pa_Mixer, 334, 24, "G-", "Ungroup the tracks");
+  Co_Group = MixerPresetBox(this, Pa_Mixer, 364, 120, "Name a group, or recall a stored group");
+  Bu_Store = MixerToolButton(this, Pa_Mixer, 486, 24, "St", "Store the current group");
+  Bu_Delete = MixerToolButton(this, Pa_Mixer, 510, 24, "Dl", "Delete the current group");
   Im_Draw = NewControl<vcl::TPaintBox>(this, this, 0, kMixerToolBarHeight, 892, 321 - kMixerToolBarHeight);
   Im_Draw->SetAlign(vcl::alClient);
   Ti_Check = new vcl::TTimer(this);

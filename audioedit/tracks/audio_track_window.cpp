@@ -79,8 +79,8 @@ constexpr int kATBaseListWidth = 221;
 constexpr uint16_t kATKeyLeftButton = 0x0001;
 constexpr uint16_t kATKeyControl = 0x0008;
 
-constexpr char kATListHint[] = "オーディオトラックを選択、編集します（右クリックでメニュー）";
-constexpr char kATLaneHint[] = "時間を選択、編集します（右クリックでメニュー）";
+constexpr char kATListHint[] = "Select and edit audio tracks (right click for the menu)";
+constexpr char kATLaneHint[] = "Select and edit time (right click for the menu)";
 
 // The view switches and their settings keys.
 struct ATViewKey {
@@ -171,7 +171,7 @@ TFo_ATrack::~TFo_ATrack() {
 
 void TFo_ATrack::BuildControls() {
   SetName("Fo_ATrack");
-  SetCaption("オーディオトラック");
+  SetCaption("Audio Track");
   SetFormStyle(vcl::fsMDIChild);
   SetTag(255);
   SetClientSize(760, 420);

@@ -45,12 +45,12 @@ TFo_Fade::TFo_Fade(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetPosition(vcl::poOwnerFormCenter);
   SetKeyPreview(true);
   SetDialogFont(*Font());
-  Ra_Lin = NewControl<vcl::TRadioButton>(this, this, 8, 8, 80, 17, "直線");
-  Ra_Lin->SetHint("直線でフェードします");
+  Ra_Lin = NewControl<vcl::TRadioButton>(this, this, 8, 8, 80, 17, "Linear");
+  Ra_Lin->SetHint("Fade along a straight line");
   Ra_Lin->SetShowHint(true);
   Ra_Lin->SetChecked(true);
-  Ra_Log = NewControl<vcl::TRadioButton>(this, this, 96, 8, 80, 17, "曲線");
-  Ra_Log->SetHint("指定した係数でフェードします");
+  Ra_Log = NewControl<vcl::TRadioButton>(this, this, 96, 8, 80, 17, "Curve");
+  Ra_Log->SetHint("Fade along a curve of the given coefficient");
   Ra_Log->SetShowHint(true);
   GroupBox1 = NewControl<vcl::TGroupBox>(this, this, 8, 28, 167, 40);
   La_Log = NewControl<vcl::TLabel>(this, GroupBox1, 8, 16, 40, 14, "Coef.");
@@ -61,7 +61,7 @@ TFo_Fade::TFo_Fade(vcl::TComponent* owner) : vcl::TForm(owner) {
   Bu_OK = NewControl<vcl::TButton>(this, this, 16, 74, 72, 24, "OK");
   Bu_OK->SetDefault(true);
   Bu_OK->SetModalResult(vcl::mrOk);
-  Bu_Cancel = NewControl<vcl::TButton>(this, this, 96, 74, 72, 24, "キャンセル");
+  Bu_Cancel = NewControl<vcl::TButton>(this, this, 96, 74, 72, 24, "Cancel");
   Bu_Cancel->SetCancel(true);
   Bu_Cancel->SetModalResult(vcl::mrCancel);
   Ra_Lin->OnClick = [this](vcl::TObject* s) { Ra_LinClick(s); };

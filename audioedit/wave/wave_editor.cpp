@@ -175,7 +175,7 @@ void TFo_WEdit::BuildControls() {
   SetFormStyle(vcl::fsMDIChild);
   SetClientSize(563, 428);
   SetKeyPreview(true);
-  SetHint("オーディオを編集します（クリックでメニュー）");
+  SetHint("Edit the audio (click for the menu)");
 
   Pa_WEdit = NewControl<vcl::TPanel>(this, this, 0, 0, 563, 31);
   Pa_WEdit->SetAlign(vcl::alTop);

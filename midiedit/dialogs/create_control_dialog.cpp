@@ -23,7 +23,7 @@ constexpr int kWaveBox = 65;
 
 TFo_CreateC::TFo_CreateC(vcl::TComponent* owner, Sequencer& seq)
     : vcl::TForm(owner), Trial(this, seq, this, vcl::Rect(8, 300, 88, 325)), Notes(this), seq_(seq) {
-  SetUpEditDialogFrame(*this, "コントロールの作成", 420, 334);
+  SetUpEditDialogFrame(*this, "Create Control", 420, 334);
   Build();
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
 }
@@ -38,27 +38,27 @@ std::array<ValueField, 3> TFo_CreateC::AddPosition(int top) {
 }
 
 void TFo_CreateC::Build() {
-  AddFieldLabel(this, this, 8, 8, 0x400F0002, "開始:");
+  AddFieldLabel(this, this, 8, 8, 0x400F0002, "Start:");
   StartMBT = AddPosition(8);
-  AddFieldLabel(this, this, 8, 34, 0x400F0004, "終了:");
+  AddFieldLabel(this, this, 8, 34, 0x400F0004, "End:");
   EndMBT = AddPosition(34);
 
-  AddFieldLabel(this, this, 260, 8, 0x7F000002, "トラック:");
+  AddFieldLabel(this, this, 260, 8, 0x7F000002, "Track:");
   Ed_Track = NewControl<vcl::TEdit>(this, this, 330, 8, 48, 21);
   Sc_Track = NewControl<vcl::TUpDown>(this, this, 378, 8, 16, 21);
   Ed_Track->OnChange = [this](vcl::TObject*) { Ed_TrackChange(); };
   Sc_Track->OnClick = [this](vcl::TObject*, vcl::TUDBtnType b) { Ed_Track->SetText(StepTrackText(Ed_Track->Text(), b)); };
-  AddFieldLabel(this, this, 260, 34, 0x7F000003, "チャンネル:");
+  AddFieldLabel(this, this, 260, 34, 0x7F000003, "Channel:");
   Ch = AddValueField(this, this, 330, 34, 48, 1, 16, 1);
   Ch.Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
 
-  AddFieldLabel(this, this, 8, 62, 0x400F0003, "イベント:");
+  AddFieldLabel(this, this, 8, 62, 0x400F0003, "Event:");
   Co_Event = NewControl<vcl::TComboBox>(this, this, 72, 62, 200, 21);
   Co_Event->SetStyle(vcl::csDropDownList);
   Co_Event->SetDropDownCount(24);
   Co_Event->OnClick = [this](vcl::TObject*) { Co_EventClick(); };
   Co_Event->OnChange = [this](vcl::TObject*) { EditChange(); };
-  AddFieldLabel(this, this, 280, 62, 0x400F0001, "ノート:");
+  AddFieldLabel(this, this, 280, 62, 0x400F0001, "Note:");
   Ed_PATTNoteNO = NewControl<vcl::TEdit>(this, this, 330, 62, 48, 21);
   Sc_PATTNoteNO = NewControl<vcl::TUpDown>(this, this, 378, 62, 16, 21);
   Notes.Add(Ed_PATTNoteNO, Sc_PATTNoteNO, [this] { EditChange(); });
@@ -66,7 +66,7 @@ void TFo_CreateC::Build() {
   PC_CControl = NewControl<vcl::TPageControl>(this, this, 8, 92, 404, 200);
   TS_Normal = new vcl::TTabSheet(this);
   TS_Normal->SetPageControl(PC_CControl);
-  TS_Normal->SetCaption("ノーマル");
+  TS_Normal->SetCaption("Normal");
   TS_Normal->SetTag(0);
   TS_LFO = new vcl::TTabSheet(this);
   TS_LFO->SetPageControl(PC_CControl);
@@ -75,20 +75,20 @@ void TFo_CreateC::Build() {
   PC_CControl->OnChange = [this](vcl::TObject*) { EditChange(); };
 
   // Normal: a ramp.
-  AddFieldLabel(this, TS_Normal, 8, 12, 0x7F000005, "値:");
+  AddFieldLabel(this, TS_Normal, 8, 12, 0x7F000005, "Value:");
   ValueL = AddValueField(this, TS_Normal, 80, 12, 56, -8192, 8191, 0);
   AddFieldLabel(this, TS_Normal, 160, 12, 0x400F000C, "→");
   ValueR = AddValueField(this, TS_Normal, 184, 12, 56, -8192, 8191, 127);
-  AddFieldLabel(this, TS_Normal, 8, 42, 0x7F000004, "タイプ:");
+  AddFieldLabel(this, TS_Normal, 8, 42, 0x7F000004, "Type:");
   Co_Type = NewControl<vcl::TComboBox>(this, TS_Normal, 80, 42, 120, 21);
   Co_Type->SetStyle(vcl::csDropDownList);
-  AddFieldLabel(this, TS_Normal, 8, 72, 0x400F000B, "間隔:");
+  AddFieldLabel(this, TS_Normal, 8, 72, 0x400F000B, "Interval:");
   NPitch = AddValueField(this, TS_Normal, 80, 72, 56, 0, 9999, 120);
   for (const ValueField* f : {&ValueL, &ValueR, &NPitch}) f->Ed->OnChange = [this](vcl::TObject*) { EditChange(); };
   Co_Type->OnChange = [this](vcl::TObject*) { EditChange(); };
 
   // LFO: a wave.
-  AddFieldLabel(this, TS_LFO, 8, 8, 0x400F0006, "波形:");
+  AddFieldLabel(this, TS_LFO, 8, 8, 0x400F0006, "Wave:");
   Co_Wave = NewControl<vcl::TComboBox>(this, TS_LFO, 80, 8, 80, 21);
   Co_Wave->SetStyle(vcl::csDropDownList);
   struct Row {
@@ -96,9 +96,9 @@ void TFo_CreateC::Build() {
     int32_t id;
     const char* own;
     int min, max, position;
-  } rows[] = {{&Wave, 0x400F0007, "位相:", 0, 360, 0},          {&Center, 0x400F0008, "中心:", -8192, 8191, 64},
-              {&Width, 0x400F0009, "振幅:", 0, 16384, 128},     {&Cycle, 0x400F000A, "周期:", 1, 32767, 3840},
-              {&Pitch, 0x400F000B, "間隔:", 1, 9999, 120}};
+  } rows[] = {{&Wave, 0x400F0007, "Phase:", 0, 360, 0},          {&Center, 0x400F0008, "Center:", -8192, 8191, 64},
+              {&Width, 0x400F0009, "Amplitude:", 0, 16384, 128},     {&Cycle, 0x400F000A, "Period:", 1, 32767, 3840},
+              {&Pitch, 0x400F000B, "Interval:", 1, 9999, 120}};
   int top = 34;
   for (const Row& r : rows) {
     AddFieldLabel(this, TS_LFO, 8, top, r.id, r.own);

@@ -15,23 +15,23 @@ namespace tw {
 namespace {
 
 constexpr int32_t kModeText[5] = {0x401D000B, 0x401D000D, 0x401D000E, 0x401D000F, 0x401D000C};
-constexpr const char* kModeCaption[5] = {"セット", "最大", "最小", "スケール", "加算"};
+constexpr const char* kModeCaption[5] = {"Set", "Max", "Min", "Scale", "Add"};
 
 }  // namespace
 
 TFo_NoteC::TFo_NoteC(vcl::TComponent* owner, Sequencer& seq)
     : vcl::TForm(owner), Trial(this, seq, this, vcl::Rect(380, 14, 452, 36)), Notes(this), seq_(seq) {
-  SetUpEditDialogFrame(*this, "イベントの変更", 460, 396);
+  SetUpEditDialogFrame(*this, "Change Event", 460, 396);
   Build();
   OnShow = [this](vcl::TObject* s) { FormShow(s); };
 }
 
 void TFo_NoteC::Build() {
-  GB_Channel = NewControl<vcl::TGroupBox>(this, this, 8, 4, 300, 50, "チャンネル");
+  GB_Channel = NewControl<vcl::TGroupBox>(this, this, 8, 4, 300, 50, "Channel");
   GB_Channel->SetTag(0x401D0000);
-  Ra_SetCh = NewControl<vcl::TRadioButton>(this, GB_Channel, 8, 20, 70, 18, "セット");
+  Ra_SetCh = NewControl<vcl::TRadioButton>(this, GB_Channel, 8, 20, 70, 18, "Set");
   Ra_SetCh->SetTag(0x401D000B);
-  Ra_AddCh = NewControl<vcl::TRadioButton>(this, GB_Channel, 80, 20, 70, 18, "加算");
+  Ra_AddCh = NewControl<vcl::TRadioButton>(this, GB_Channel, 80, 20, 70, 18, "Add");
   Ra_AddCh->SetTag(0x401D000C);
   Ch = AddValueField(this, GB_Channel, 160, 18, 48, -15, 16, 0);
   for (vcl::TRadioButton* r : {Ra_SetCh, Ra_AddCh}) r->OnClick = [this](vcl::TObject*) { EditChange(); };
@@ -40,10 +40,10 @@ void TFo_NoteC::Build() {
   PC_EC = NewControl<vcl::TPageControl>(this, this, 8, 60, 444, 296);
   TS_Note = new vcl::TTabSheet(this);
   TS_Note->SetPageControl(PC_EC);
-  TS_Note->SetCaption("ノート");
+  TS_Note->SetCaption("Note");
   TS_Ctrl = new vcl::TTabSheet(this);
   TS_Ctrl->SetPageControl(PC_EC);
-  TS_Ctrl->SetCaption("コントロール");
+  TS_Ctrl->SetCaption("Control");
   PC_EC->OnChange = [this](vcl::TObject*) { EditChange(); };
   BuildNotePage();
   BuildControlPage();
@@ -62,10 +62,10 @@ void TFo_NoteC::BuildNotePage() {
     const char* own;
     int min, max;
   } rows[5] = {{0, "", 0, 0},
-               {0x401D0002, "ノートNo.", 0, 127},
-               {0x401D0003, "ノートオンベロシティ", -127, 127},
-               {0x401D0004, "デュレーション", -32768, 32767},
-               {0x401D0005, "ノートオフベロシティ", -127, 127}};
+               {0x401D0002, "Note NO.", 0, 127},
+               {0x401D0003, "Note on velocity", -127, 127},
+               {0x401D0004, "Duration", -32768, 32767},
+               {0x401D0005, "Note off velocity", -127, 127}};
   for (size_t r = kNoteRow; r <= kOffVelocityRow; ++r) {
     auto* g = NewControl<vcl::TGroupBox>(this, TS_Note, 4, 4 + static_cast<int>(r - 1) * 66, 430, 62, rows[r].own);
     g->SetTag(rows[r].id);
@@ -76,7 +76,7 @@ void TFo_NoteC::BuildNotePage() {
       RowMode[r][static_cast<size_t>(m)]->SetTag(kModeText[m]);
       RowMode[r][static_cast<size_t>(m)]->OnClick = [this](vcl::TObject*) { EditChange(); };
     }
-    RowRandom[r] = NewControl<vcl::TCheckBox>(this, g, 340, 16, 84, 18, "ランダム");
+    RowRandom[r] = NewControl<vcl::TCheckBox>(this, g, 340, 16, 84, 18, "Random");
     RowRandom[r]->SetTag(0x401D0010);
     RowRandom[r]->OnClick = [this](vcl::TObject*) { EditChange(); };
     RowValue[r] = AddValueField(this, g, 8, 36, 64, rows[r].min, rows[r].max, 0);
@@ -98,9 +98,9 @@ void TFo_NoteC::BuildControlPage() {
   auto label = [this](int left, int top, int32_t id, const char* own) {
     NewControl<vcl::TLabel>(this, TS_Ctrl, left, top + 3, 48, 16, own)->SetTag(id);
   };
-  label(8, 12, 0x401D0007, "変換元:");
+  label(8, 12, 0x401D0007, "From:");
   Co_EFrom = NewControl<vcl::TComboBox>(this, TS_Ctrl, 60, 12, 200, 21);
-  label(8, 42, 0x401D0008, "変換先:");
+  label(8, 42, 0x401D0008, "To:");
   Co_ETo = NewControl<vcl::TComboBox>(this, TS_Ctrl, 60, 42, 200, 21);
   for (vcl::TComboBox* list : {Co_EFrom, Co_ETo}) {
     list->SetStyle(vcl::csDropDownList);
@@ -113,19 +113,19 @@ void TFo_NoteC::BuildControlPage() {
   Co_ETo->OnChange = [this](vcl::TObject*) { EditChange(); };
   for (int side = 0; side < 2; ++side) {
     const int top = 12 + side * 30;
-    label(272, top, 0x401D0009, "ノート:");
+    label(272, top, 0x401D0009, "Note:");
     auto* edit = NewControl<vcl::TEdit>(this, TS_Ctrl, 320, top, 56, 21);
     auto* upDown = NewControl<vcl::TUpDown>(this, TS_Ctrl, 376, top, 16, 21);
     Notes.Add(edit, upDown, [this] { EditChange(); });
   }
-  auto* g = NewControl<vcl::TGroupBox>(this, TS_Ctrl, 4, 76, 430, 62, "値");
+  auto* g = NewControl<vcl::TGroupBox>(this, TS_Ctrl, 4, 76, 430, 62, "Value");
   g->SetTag(0x401D000A);
   for (int m = 0; m < 5; ++m) {
     CtrlMode[static_cast<size_t>(m)] = NewControl<vcl::TRadioButton>(this, g, 8 + m * 66, 16, 64, 18, kModeCaption[m]);
     CtrlMode[static_cast<size_t>(m)]->SetTag(kModeText[m]);
     CtrlMode[static_cast<size_t>(m)]->OnClick = [this](vcl::TObject*) { EditChange(); };
   }
-  Ch_RndVal = NewControl<vcl::TCheckBox>(this, g, 340, 16, 84, 18, "ランダム");
+  Ch_RndVal = NewControl<vcl::TCheckBox>(this, g, 340, 16, 84, 18, "Random");
   Ch_RndVal->SetTag(0x401D0010);
   Ch_RndVal->OnClick = [this](vcl::TObject*) { EditChange(); };
   Val = AddValueField(this, g, 8, 36, 64, -32768, 32767, 0);

@@ -40,7 +40,7 @@ TFo_Quantize::TFo_Quantize(vcl::TComponent* owner, Sequencer& seq, TIniFileB* in
       seq_(seq),
       ini_(ini),
       glyphs_(std::make_unique<vcl::TBitmap>(kNotePaletteWidth, kNotePaletteHeight)) {
-  SetUpEditDialogFrame(*this, "クオンタイズ", 481, 282);
+  SetUpEditDialogFrame(*this, "Quantize", 481, 282);
   GrooveCurves.fill(100);
   // The note pictures on the button face, cut from one sheet.
   {
@@ -59,14 +59,14 @@ TFo_Quantize::TFo_Quantize(vcl::TComponent* owner, Sequencer& seq, TIniFileB* in
 TFo_Quantize::~TFo_Quantize() = default;
 
 void TFo_Quantize::Build() {
-  La_Recall = AddFieldLabel(this, this, 8, 6, 0x40230000, "呼出:");
+  La_Recall = AddFieldLabel(this, this, 8, 6, 0x40230000, "Recall:");
   Co_Preset = NewControl<vcl::TComboBox>(this, this, 60, 6, 220, 21);
   Co_Preset->SetDropDownCount(24);
   Co_Preset->OnSelect = [this](vcl::TObject*) {
     if (Co_Preset->ItemIndex() >= 0) RecallPreset(Co_Preset->Items()->Get(Co_Preset->ItemIndex()));
   };
-  Bu_Store = NewControl<vcl::TSpeedButton>(this, this, 284, 6, 44, 22, "登録");
-  Bu_Delete = NewControl<vcl::TSpeedButton>(this, this, 330, 6, 44, 22, "削除");
+  Bu_Store = NewControl<vcl::TSpeedButton>(this, this, 284, 6, 44, 22, "Store");
+  Bu_Delete = NewControl<vcl::TSpeedButton>(this, this, 330, 6, 44, 22, "Delete");
   Bu_Store->OnClick = [this](vcl::TObject*) { StorePreset(); };
   Bu_Delete->OnClick = [this](vcl::TObject*) { DeletePreset(); };
 
@@ -78,10 +78,10 @@ void TFo_Quantize::Build() {
     p->SetTag(tag);
     return p;
   };
-  TS_Normal = page(kPageNormal, "ノーマル");
-  TS_Groove = page(kPageGroove, "グルーヴ");
-  TS_Note = page(kPageNote, "ノート");
-  TS_Chord = page(kPageChord, "コード");
+  TS_Normal = page(kPageNormal, "Normal");
+  TS_Groove = page(kPageGroove, "Groove");
+  TS_Note = page(kPageNote, "Note");
+  TS_Chord = page(kPageChord, "Chord");
   PC_Quantize->OnChange = [this](vcl::TObject*) { EditChange(); };
   PC_Quantize->OnChanging = [this](vcl::TObject*, bool& allow) { allow = Scope != -1; };
   BuildNormalPage();
@@ -89,7 +89,7 @@ void TFo_Quantize::Build() {
   BuildNotePage();
   BuildChordPage();
 
-  Ch_Input = NewControl<vcl::TCheckBox>(this, this, 8, 252, 240, 18, "入力クオンタイズを有効にする");
+  Ch_Input = NewControl<vcl::TCheckBox>(this, this, 8, 252, 240, 18, "Enable Input Quantize");
   const OkCancel buttons = AddOkCancel(this, 473, 250);
   Bu_OK = buttons.ok;
   Bu_Cancel = buttons.cancel;
@@ -119,9 +119,9 @@ void TFo_Quantize::BuildNormalPage() {
       int32_t id;
       const char* own;
       int min, max, position;
-    } rows[] = {{&grid, 0x40230007, "音符:", 1, 32767, 960},  {&strength, 0x40230008, "強さ:", -999, 999, 100},
-                {&shift, 0x40230009, "シフト:", -32768, 32767, 0}, {&sense, 0x4023000A, "感度:", -100, 100, 100},
-                {&random, 0x4023000B, "ランダム:", 0, 32767, 0}};
+    } rows[] = {{&grid, 0x40230007, "Note:", 1, 32767, 960},  {&strength, 0x40230008, "Ratio:", -999, 999, 100},
+                {&shift, 0x40230009, "Shift:", -32768, 32767, 0}, {&sense, 0x4023000A, "Sense:", -100, 100, 100},
+                {&random, 0x4023000B, "Random:", 0, 32767, 0}};
     int top = 44;
     for (const Row& r : rows) {
       AddFieldLabel(this, g, 8, top, r.id, r.own);
@@ -131,23 +131,23 @@ void TFo_Quantize::BuildNormalPage() {
     }
     return g;
   };
-  GB_Timing = group(4, 0x40230005, "タイミング", Pa_Onpu, SC_Onpu, 0, STick, Quan, Shift, Sense, Rnd);
+  GB_Timing = group(4, 0x40230005, "Timing", Pa_Onpu, SC_Onpu, 0, STick, Quan, Shift, Sense, Rnd);
   GB_Duration = group(232, 0, "", Pa_OnpuD, Sc_OnpuD, 1, STickD, QuanD, ShiftD, SenseD, RndD);
-  Ch_DurQuan = NewControl<vcl::TCheckBox>(this, TS_Normal, 240, 2, 100, 18, "デュレーション");
+  Ch_DurQuan = NewControl<vcl::TCheckBox>(this, TS_Normal, 240, 2, 100, 18, "Duration");
   Ch_DurQuan->OnClick = [this](vcl::TObject*) { EditChange(); };
 }
 
 void TFo_Quantize::BuildGroovePage() {
-  AddFieldLabel(this, TS_Groove, 4, 4, 0x4023000C, "小節:");
+  AddFieldLabel(this, TS_Groove, 4, 4, 0x4023000C, "Meas:");
   Meas = AddValueField(this, TS_Groove, 44, 4, 32, 1, 16, 1);
-  AddFieldLabel(this, TS_Groove, 104, 4, 0x4023000D, "拍子:");
+  AddFieldLabel(this, TS_Groove, 104, 4, 0x4023000D, "Meter:");
   Meter = AddValueField(this, TS_Groove, 144, 4, 32, 1, 99, 4);
   NewControl<vcl::TLabel>(this, TS_Groove, 196, 7, 8, 16, "/");
   Co_Meter = NewControl<vcl::TComboBox>(this, TS_Groove, 206, 4, 48, 21);
   Co_Meter->SetStyle(vcl::csDropDownList);
   for (const char* item : {"1", "2", "4", "8", "16", "32"}) Co_Meter->Items()->Add(item);
   Co_Meter->SetItemIndex(2);
-  AddFieldLabel(this, TS_Groove, 264, 4, 0x40230007, "音符:");
+  AddFieldLabel(this, TS_Groove, 264, 4, 0x40230007, "Note:");
   Pa_OnpuG = NewControl<vcl::TPaintBox>(this, TS_Groove, 304, 4, kNoteCellWidth, kNoteCellHeight);
   Sc_OnpuG = NewControl<vcl::TUpDown>(this, TS_Groove, 324, 4, 16, kNoteCellHeight);
   Sc_OnpuG->SetMin(0);
@@ -205,10 +205,10 @@ void TFo_Quantize::BuildNotePage() {
     int32_t id;
     const char* own;
     int min, max;
-  } axes[4] = {{0x4023000E, "ノートNo", 0, 127},
-               {0x40230006, "デュレーション", 0, 32767},
-               {0x4023000F, "ノートオンベロシティ", 0, 127},
-               {0x40230010, "ノートオフベロシティ", 0, 127}};
+  } axes[4] = {{0x4023000E, "Note NO", 0, 127},
+               {0x40230006, "Duration", 0, 32767},
+               {0x4023000F, "Note on velocity", 0, 127},
+               {0x40230010, "Note off velocity", 0, 127}};
   for (size_t a = 0; a < 4; ++a) {
     const int left = 4 + static_cast<int>(a % 2) * 228;
     const int top = 4 + static_cast<int>(a / 2) * 86;
@@ -240,7 +240,8 @@ void TFo_Quantize::BuildChordPage() {
     ValueField* field;
     int32_t id;
     const char* own;
-  } rows[] = {{&Pitch, 0x40230011, "間隔:"}, {&APitch, 0x40230012, "間隔増分:"}, {&ShiftC, 0x40230009, "シフト:"}};
+  } rows[] = {
+      {&Pitch, 0x40230011, "Interval:"}, {&APitch, 0x40230012, "Interval add:"}, {&ShiftC, 0x40230009, "Shift:"}};
   int top = 12;
   for (const Row& r : rows) {
     AddFieldLabel(this, TS_Chord, 12, top, r.id, r.own);

@@ -24,9 +24,9 @@ constexpr int kRowHeight = 21;
 // Text ids of the kind boxes, in SelectFilter::Kind order.
 constexpr int32_t kKindText[F::kKinds] = {0x7F000010, 0x7F000011, 0x7F000012, 0x7F000013, 0x7F000014,
                                           0x7F000015, 0x7F000016, 0x7F000018, 0x7F00001A, 0x7F000019};
-constexpr const char* kKindCaption[F::kKinds] = {"ノート",     "ポリフォニックアフタータッチ", "コントロールチェンジ",
-                                                 "プログラムチェンジ", "アフタータッチ", "ピッチベンド",
-                                                 "スペシャル", "テンポ", "拍子", "調"};
+constexpr const char* kKindCaption[F::kKinds] = {"Note",          "Poly after touch", "Control change",
+                                                 "Program change", "After touch",      "Pitch bend",
+                                                 "Special",        "Tempo",            "Meter", "Key"};
 // The ten special kinds of the bank, in kind order.
 constexpr int32_t kSpecialText[10] = {0x7F00001B, 0x7F00001C, 0x7F00001D, 0x7F00001E, 0x7F00001F,
                                       0x7F000020, 0x7F000021, 0x7F000022, 0x7F000023, 0x7F000024};
@@ -104,7 +104,7 @@ TFo_SeFilter::TFo_SeFilter(vcl::TComponent* owner, Song& song) : vcl::TForm(owne
   SetBorderStyle(vcl::bsDialog);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("フィルターで選択");
+  SetCaption("Select with filter");
   SetClientSize(633, 268);
   Build();
   OnCreate = [this](vcl::TObject*) {
@@ -123,7 +123,7 @@ TFo_SeFilter::Range TFo_SeFilter::MakeRange(vcl::TWinControl* parent, int left, 
   Range r;
   r.editL = NewControl<vcl::TEdit>(this, parent, left, top, editWidth, kRowHeight);
   r.upDownL = AddUpDown(this, parent, r.editL, min, max, min);
-  auto* to = NewControl<vcl::TLabel>(this, parent, left + editWidth + 20, top + 3, 14, 16, "～");
+  auto* to = NewControl<vcl::TLabel>(this, parent, left + editWidth + 20, top + 3, 14, 16, "to");
   CaptionFromText(*to, 0x40250015);
   r.editR = NewControl<vcl::TEdit>(this, parent, left + editWidth + 36, top, editWidth, kRowHeight);
   r.upDownR = AddUpDown(this, parent, r.editR, min, max, max);
@@ -141,21 +141,21 @@ void TFo_SeFilter::Build() {
     NotBoxes[static_cast<size_t>(criterion)] = box;
   };
   // Track: a text stepped through "Tem", "Met", "Key", 1 .. 256.
-  label(this, 8, 8, 0x7F000002, "トラック:");
+  label(this, 8, 8, 0x7F000002, "Track:");
   Ed_TrackL = NewControl<vcl::TEdit>(this, this, 72, 8, 40, kRowHeight);
   Sc_TrackL = NewControl<vcl::TUpDown>(this, this, 112, 8, 16, kRowHeight);
-  NewControl<vcl::TLabel>(this, this, 132, 11, 14, 16, "～")->SetTag(0x40250015);
+  NewControl<vcl::TLabel>(this, this, 132, 11, 14, 16, "to")->SetTag(0x40250015);
   Ed_TrackR = NewControl<vcl::TEdit>(this, this, 148, 8, 40, kRowHeight);
   Sc_TrackR = NewControl<vcl::TUpDown>(this, this, 188, 8, 16, kRowHeight);
   Sc_TrackL->OnClick = [this](vcl::TObject*, vcl::TUDBtnType b) { StepTrack(Ed_TrackL, b); };
   Sc_TrackR->OnClick = [this](vcl::TObject*, vcl::TUDBtnType b) { StepTrack(Ed_TrackR, b); };
   notBox(this, F::kTrack, 212, 8);
 
-  label(this, 320, 8, 0x7F000003, "チャンネル:");
+  label(this, 320, 8, 0x7F000003, "Channel:");
   Channel = MakeRange(this, 392, 8, 1, 16, 32);
   notBox(this, F::kChannel, 540, 8);
 
-  label(this, 8, 34, 0x40250001, "位置:");
+  label(this, 8, 34, 0x40250001, "Pos:");
   const int widths[3] = {40, 24, 36};
   const int mins[3] = {1, 1, 0};
   const int maxs[3] = {9999, 99, 3839};
@@ -174,36 +174,36 @@ void TFo_SeFilter::Build() {
       x += widths[i] + 18;
     }
     if (side == 0) {
-      NewControl<vcl::TLabel>(this, this, x, 37, 14, 16, "～")->SetTag(0x40250015);
+      NewControl<vcl::TLabel>(this, this, x, 37, 14, 16, "to")->SetTag(0x40250015);
       x += 18;
     }
   }
   notBox(this, F::kPosition, x + 4, 34);
 
-  label(this, 8, 60, 0x40250002, "拍:");
+  label(this, 8, 60, 0x40250002, "Beat:");
   Beat2 = MakeRange(this, 72, 60, 1, 99, 32);
   notBox(this, F::kBeat, 212, 60);
-  label(this, 320, 60, 0x40250003, "ティック:");
+  label(this, 320, 60, 0x40250003, "Tick:");
   Tick2 = MakeRange(this, 392, 60, 0, 3839, 40);
   notBox(this, F::kTickInBeat, 540, 60);
 
-  Gr_Event = NewControl<vcl::TGroupBox>(this, this, 8, 88, 304, 116, "イベント");
+  Gr_Event = NewControl<vcl::TGroupBox>(this, this, 8, 88, 304, 116, "Event");
   for (int k = 0; k < F::kKinds; ++k) {
     KindBoxes[static_cast<size_t>(k)] = NewControl<vcl::TCheckBox>(this, Gr_Event, 8 + (k / 5) * 150,
                                                                     16 + (k % 5) * 18, 146, 18, kKindCaption[k]);
   }
-  Bu_AllON = NewControl<vcl::TButton>(this, this, 8, 208, 72, 22, "全てON");
-  Bu_AllOff = NewControl<vcl::TButton>(this, this, 84, 208, 72, 22, "全てOFF");
+  Bu_AllON = NewControl<vcl::TButton>(this, this, 8, 208, 72, 22, "All on");
+  Bu_AllOff = NewControl<vcl::TButton>(this, this, 84, 208, 72, 22, "All off");
   Bu_AllON->OnClick = [this](vcl::TObject*) { Reset(true); };
   Bu_AllOff->OnClick = [this](vcl::TObject*) { Reset(false); };
-  Ra_All = NewControl<vcl::TRadioButton>(this, this, 8, 240, 80, 18, "新規");
-  Ra_Or = NewControl<vcl::TRadioButton>(this, this, 92, 240, 80, 18, "追加");
-  Ra_Only = NewControl<vcl::TRadioButton>(this, this, 176, 240, 80, 18, "絞込み");
+  Ra_All = NewControl<vcl::TRadioButton>(this, this, 8, 240, 80, 18, "New");
+  Ra_Or = NewControl<vcl::TRadioButton>(this, this, 92, 240, 80, 18, "Or");
+  Ra_Only = NewControl<vcl::TRadioButton>(this, this, 176, 240, 80, 18, "And");
 
   PC_ = NewControl<vcl::TPageControl>(this, this, 320, 88, 305, 140);
   const int32_t pageText[8] = {0x7F000010, 0x4025000D, 0x4025000E, 0x4025000F,
                                0x7F000014, 0x40250010, 0x7F000016, 0x7F000018};
-  const char* pageCaption[8] = {"ノート", "ポリATT", "コントロール", "プログラム", "アフタータッチ", "ピッチ", "スペシャル", "テンポ"};
+  const char* pageCaption[8] = {"Note", "Poly ATT", "Control", "Program", "After touch", "Pitch", "Special", "Tempo"};
   for (int p = 0; p < 8; ++p) {
     auto* page = new vcl::TTabSheet(this);
     page->SetPageControl(PC_);
@@ -218,18 +218,18 @@ void TFo_SeFilter::Build() {
     notBox(sheet, criterion, 246, 8 + row * 26);
     return r;
   };
-  NoteNO = pageRange(kNotePage, 0, 0x40250011, "ノートNo.:", F::kNoteNumber, 0, 127);
-  Dur = pageRange(kNotePage, 1, 0x40250012, "デュレーション:", F::kDuration, 1, 32767);
-  OnVel = pageRange(kNotePage, 2, 0x40250013, "ベロシティ:", F::kOnVelocity, 1, 127);
-  OffVel = pageRange(kNotePage, 3, 0x40250014, "オフベロシティ:", F::kOffVelocity, 1, 127);
-  PATTNO = pageRange(kPolyPage, 0, 0x40250011, "ノートNo.:", F::kPolyNote, 0, 127);
-  PATT = pageRange(kPolyPage, 1, 0x7F000005, "値:", F::kPolyValue, 0, 127);
-  CNO = pageRange(kCtrlPage, 0, 0x40250006, "コントロールNo.:", F::kControlNumber, 0, 127);
-  Con = pageRange(kCtrlPage, 2, 0x7F000005, "値:", F::kControlValue, 0, 127);
-  PRG = pageRange(kProgPage, 0, 0x7F000005, "値:", F::kProgramNumber, 0, 127);
-  ATT = pageRange(kPressurePage, 0, 0x7F000005, "値:", F::kPressureValue, 0, 127);
-  Pitch = pageRange(kPitchPage, 0, 0x7F000005, "値:", F::kBend, -8192, 8191);
-  Tempo = pageRange(kTempoPage, 0, 0x7F000005, "値:", F::kTempoValue, 5, 500);
+  NoteNO = pageRange(kNotePage, 0, 0x40250011, "Note NO.:", F::kNoteNumber, 0, 127);
+  Dur = pageRange(kNotePage, 1, 0x40250012, "Duration:", F::kDuration, 1, 32767);
+  OnVel = pageRange(kNotePage, 2, 0x40250013, "On velocity:", F::kOnVelocity, 1, 127);
+  OffVel = pageRange(kNotePage, 3, 0x40250014, "Off velocity:", F::kOffVelocity, 1, 127);
+  PATTNO = pageRange(kPolyPage, 0, 0x40250011, "Note NO.:", F::kPolyNote, 0, 127);
+  PATT = pageRange(kPolyPage, 1, 0x7F000005, "Value:", F::kPolyValue, 0, 127);
+  CNO = pageRange(kCtrlPage, 0, 0x40250006, "Control NO.:", F::kControlNumber, 0, 127);
+  Con = pageRange(kCtrlPage, 2, 0x7F000005, "Value:", F::kControlValue, 0, 127);
+  PRG = pageRange(kProgPage, 0, 0x7F000005, "Value:", F::kProgramNumber, 0, 127);
+  ATT = pageRange(kPressurePage, 0, 0x7F000005, "Value:", F::kPressureValue, 0, 127);
+  Pitch = pageRange(kPitchPage, 0, 0x7F000005, "Value:", F::kBend, -8192, 8191);
+  Tempo = pageRange(kTempoPage, 0, 0x7F000005, "Value:", F::kTempoValue, 5, 500);
 
   // The note fields show names; their up-downs are not tied to the edits.
   for (Range* r : {&NoteNO, &PATTNO}) {
@@ -253,9 +253,9 @@ void TFo_SeFilter::Build() {
   }
 
   vcl::TTabSheet* special = Pages[kSpecialPage];
-  label(special, 6, 8, 0x40250007, "スペシャルの種類:");
+  label(special, 6, 8, 0x40250007, "Special type:");
   Co_SpL = NewControl<vcl::TComboBox>(this, special, 6, 34, 120, kRowHeight);
-  NewControl<vcl::TLabel>(this, special, 132, 37, 14, 16, "～")->SetTag(0x40250015);
+  NewControl<vcl::TLabel>(this, special, 132, 37, 14, 16, "to")->SetTag(0x40250015);
   Co_SpR = NewControl<vcl::TComboBox>(this, special, 150, 34, 120, kRowHeight);
   for (vcl::TComboBox* list : {Co_SpL, Co_SpR}) {
     list->SetStyle(vcl::csDropDownList);

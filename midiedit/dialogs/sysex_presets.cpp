@@ -56,7 +56,7 @@ TFo_PreEx::TFo_PreEx(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetName("Fo_PreEx");
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("プリセットエクスクルーシブの選択");
+  SetCaption("Select Preset Exclusive");
   SetClientSize(400, 300);
   Li_PreEx = NewControl<vcl::TListBox>(this, this, 8, 8, 384, 248);
   Li_PreEx->SetShowHint(true);
@@ -72,7 +72,7 @@ TFo_PreEx::TFo_PreEx(vcl::TComponent* owner) : vcl::TForm(owner) {
 }
 
 void TFo_PreEx::FormShow(vcl::TObject* /*Sender*/) {
-  SetCaption(UITextOr(0x401F0000, "プリセットエクスクルーシブの選択"));
+  SetCaption(UITextOr(0x401F0000, "Select Preset Exclusive"));
   CaptionFromText(*Bu_Cancel, 0x7F000000);
   Cancelled = 1;
   Li_PreEx->Clear();

@@ -21,7 +21,7 @@ TFo_EFilter::TFo_EFilter(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetName("Fo_EFilter");
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poMainFormCenter);
-  SetCaption("イベントフィルター");
+  SetCaption("Event Filter");
   SetClientSize(200, 226);
   vcl::TCheckBox** boxes[] = {&Ch_Note, &Ch_PolyAfter, &Ch_Control, &Ch_Prog, &Ch_ATT, &Ch_Pitch, &Ch_Special};
   for (int i = 0; i < 7; ++i) {

@@ -871,11 +871,11 @@ void TFo_Track::FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int 
   if (pressArea_ == 0) {
     if (X < ListWidth - 2) {
       SetPopupMenu(Po_Track);
-      SetHint("トラックを選択、編集します（右クリックでメニュー）");
+      SetHint("Select and edit tracks (right click for the menu)");
       SetCursor(vcl::crDefault);
     } else if (X >= ListWidth + 1) {
       SetPopupMenu(Po_Measure);
-      SetHint("小節を選択、編集します（右クリックでメニュー）");
+      SetHint("Select and edit measures (right click for the menu)");
       SetCursor(vcl::crDefault);
     } else {
       SetCursor(vcl::crHSplit);

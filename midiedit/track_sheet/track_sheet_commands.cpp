@@ -149,7 +149,7 @@ void TFo_Track::BuildMenus() {
   Po_PlugIn = new vcl::TPopupMenu(this);
   Po_PlugIn->OnPopup = [this](vcl::TObject* s) { Po_PlugInPopup(s); };
   PP_Edit = add(Po_PlugIn, "&Edit...", [this](vcl::TObject* s) { PP_EditClick(s); });
-  PP_Library = add(Po_PlugIn, "ライブラリ(&L)...", [this](vcl::TObject* s) { PP_LibraryClick(s); });
+  PP_Library = add(Po_PlugIn, "&Library...", [this](vcl::TObject* s) { PP_LibraryClick(s); });
   PP_NoAssign = add(Po_PlugIn, "&No Assign", [this](vcl::TObject* s) { PP_NoAssignClick(s); });
   PP_Sep0 = add(Po_PlugIn, "-", nullptr);
   PP_Sep0->SetVisible(false);

@@ -185,10 +185,10 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
   if (buttons == (mbRetry | mbCancel)) flags = MB_RETRYCANCEL;
   const char* caption = "";
   switch (type) {
-    case mtWarning: flags |= MB_ICONWARNING; caption = "警告"; break;
-    case mtError: flags |= MB_ICONERROR; caption = "エラー"; break;
-    case mtInformation: flags |= MB_ICONINFORMATION; caption = "情報"; break;
-    case mtConfirmation: flags |= MB_ICONQUESTION; caption = "確認"; break;
+    case mtWarning: flags |= MB_ICONWARNING; caption = "Warning"; break;
+    case mtError: flags |= MB_ICONERROR; caption = "Error"; break;
+    case mtInformation: flags |= MB_ICONINFORMATION; caption = "Information"; break;
+    case mtConfirmation: flags |= MB_ICONQUESTION; caption = "Confirm"; break;
     case mtCustom: break;
   }
   const std::string title = type == mtCustom ? Application->Title() : std::string(caption);

@@ -40,13 +40,17 @@ constexpr int32_t kHintLoop1 = 0x400E0804;
 constexpr int32_t kHintRandom = 0x400E0805;
 constexpr int32_t kHintIntro = 0x400E0806;
 constexpr int32_t kHintEdit = 0x400E0807;
+constexpr int32_t kHintRec = 0x400E0808;
+constexpr int32_t kHintUp = 0x400E0809;
+constexpr int32_t kHintDown = 0x400E080A;
+constexpr int32_t kHintDel = 0x400E080B;
 constexpr int32_t kAskSaveList = 0x40000F11;
 constexpr int32_t kSaveFailedText = 0x7F000027;  // the save failed
 constexpr int32_t kSaveCaption = 0x40000F22;
 
-constexpr char kAskSaveListText[] = "プレイリストは変更されています。保存しますか？";
-constexpr char kCloseListCaption[] = "終了";
-constexpr char kDropListCaption[] = "開く";
+constexpr char kAskSaveListText[] = "The play list has been changed. Save it?";
+constexpr char kCloseListCaption[] = "Close";
+constexpr char kDropListCaption[] = "Open";
 constexpr unsigned kChainCheckInterval = 30;
 constexpr int kBarHeight = 26;
 constexpr int kEditButtonWidth = 40;
@@ -131,7 +135,7 @@ void TFo_CPlay::BuildControls() {
   Bu_Random = ChainSwitch(this, Pa_CPlay, 130, "Rnd", kHintRandom, 3);
   Bu_Intro = ChainSwitch(this, Pa_CPlay, 162, "Intro", kHintIntro, 4);
   Bu_Edit = ChainSwitch(this, Pa_CPlay, 194, "Edit", kHintEdit, 5);
-  Bu_Rec = ChainSwitch(this, Pa_CPlay, 226, "Rec", kHintEdit, 6);
+  Bu_Rec = ChainSwitch(this, Pa_CPlay, 226, "Rec", kHintRec, 6);
   Bu_CPlay->SetDown(true);
 
   Bu_Add = NewControl<vcl::TButton>(this, this, 272, 8, kEditButtonWidth, 24, "Add");
@@ -139,6 +143,12 @@ void TFo_CPlay::BuildControls() {
   Bu_Down = NewControl<vcl::TButton>(this, this, 272, 72, kEditButtonWidth, 24, "↓");
   Bu_Del = NewControl<vcl::TButton>(this, this, 272, 104, kEditButtonWidth, 24, "×");
   for (vcl::TButton* b : {Bu_Add, Bu_Up, Bu_Down, Bu_Del}) b->SetVisible(false);
+  // The arrows and the cross say what they do in their hints.
+  const std::pair<vcl::TButton*, int32_t> editHints[] = {{Bu_Up, kHintUp}, {Bu_Down, kHintDown}, {Bu_Del, kHintDel}};
+  for (const auto& [button, hint] : editHints) {
+    HintFromText(*button, hint);
+    button->SetShowHint(true);
+  }
 
   Check = new vcl::TTimer(this);
   Check->SetInterval(kChainCheckInterval);

@@ -40,13 +40,13 @@ TFo_CPlay* OpenChainPlayer(TMain& main) {
 
 void NewPlayListCommand(TMain& main) {
   TFo_CPlay* player = OpenChainPlayer(main);
-  if (player == nullptr || !player->AskSaveList(UITextOr(kNewListCaption, "新規作成"))) return;
+  if (player == nullptr || !player->AskSaveList(UITextOr(kNewListCaption, "New"))) return;
   player->NewPL();
 }
 
 void OpenPlayListCommand(TMain& main) {
   TFo_CPlay* player = OpenChainPlayer(main);
-  if (player == nullptr || !player->AskSaveList(UITextOr(kOpenListCaption, "開く"))) return;
+  if (player == nullptr || !player->AskSaveList(UITextOr(kOpenListCaption, "Open"))) return;
   vcl::TOpenDialog dialog(&main);
   SetUpDialog(dialog);
   dialog.SetFileName("*.PLF");
@@ -56,7 +56,7 @@ void OpenPlayListCommand(TMain& main) {
 
 void OpenPlayListFile(TMain& main, const std::string& path, bool askSave) {
   TFo_CPlay* player = OpenChainPlayer(main);
-  if (player == nullptr || (askSave && !player->AskSaveList(UITextOr(kOpenListCaption, "開く")))) return;
+  if (player == nullptr || (askSave && !player->AskSaveList(UITextOr(kOpenListCaption, "Open")))) return;
   player->OpenPL(path);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kSynthPortBase = 64;
 constexpr int kPortTotal = 320;
-constexpr char kFolderTitle[] = "フォルダを選択して下さい。";
+constexpr char kFolderTitle[] = "Choose a folder";
 constexpr int32_t kFileUnreadable = 0x7F000025;
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }

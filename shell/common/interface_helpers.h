@@ -37,7 +37,7 @@ bool IsStepPreviewActive(const TAppSetting& setting, int playMode, bool useAsio)
 // The same with the program's settings and engine (false without settings).
 bool IsStepPreviewActive();
 
-// The folder dialog, titled "フォルダを選択して下さい。", starting at path. True
+// The folder dialog, titled "Choose a folder", starting at path. True
 // and path the chosen folder when the user chose one; false, path unchanged,
 // when cancelled.
 bool BrowseForFolder(std::string& path);

@@ -5,7 +5,7 @@ namespace tw {
 OkCancel AddOkCancel(vcl::TForm* form, int right, int top, bool okCloses) {
   OkCancel b{new vcl::TButton(form), new vcl::TButton(form)};
   b.cancel->SetBounds(right - kDialogButtonWidth, top, kDialogButtonWidth, kDialogButtonHeight);
-  b.cancel->SetCaption("キャンセル");
+  b.cancel->SetCaption("Cancel");
   b.cancel->SetCancel(true);
   b.cancel->SetModalResult(vcl::mrCancel);
   b.ok->SetBounds(right - 2 * kDialogButtonWidth - 6, top, kDialogButtonWidth, kDialogButtonHeight);

@@ -19,7 +19,7 @@ constexpr int kDialogButtonHeight = 25;
 // OK and Cancel side by side, 6 pixels apart, Cancel's right edge at right
 // and both tops at top. OK is the default button (Enter) and closes a modal
 // dialog with mrOk unless okCloses is false (its handler then decides);
-// Cancel ("キャンセル") is the cancel button (Escape) and closes with mrCancel.
+// Cancel is the cancel button (Escape) and closes with mrCancel.
 OkCancel AddOkCancel(vcl::TForm* form, int right, int top, bool okCloses = true);
 
 // A label on the form at (left, top), as wide as its caption.

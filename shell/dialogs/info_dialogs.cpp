@@ -43,7 +43,7 @@ void FillDeviceGrid(vcl::TStringGrid* grid, vcl::TLabel* label, int rows, int32_
     grid->SetCells(1, r, name(r));
     const bool used = open(r);
     if (used) ++inUse;
-    grid->SetCells(2, r, used ? UITextOr(0x40320F00, "使用中") : UITextOr(0x40320F01, "未使用"));
+    grid->SetCells(2, r, used ? UITextOr(0x40320F00, "In use") : UITextOr(0x40320F01, "Not in use"));
   }
   label->SetCaption(UITextArgOr(labelId, std::to_string(inUse), own));
 }
@@ -58,7 +58,7 @@ std::string WaveName(int device, int count, const std::function<std::string(int)
 
 TFo_About::TFo_About(vcl::TComponent* owner, const std::string& title, const std::string& version)
     : vcl::TForm(owner), title_(title), version_(version) {
-  SetUpDialogFrame(*this, "バージョン情報", 360, 190);
+  SetUpDialogFrame(*this, "About", 360, 190);
   SetPosition(vcl::poOwnerFormCenter);
   Im_Icon = NewControl<vcl::TImage>(this, this, 16, 16, 32, 32);
   La_AppTitle = NewControl<vcl::TLabel>(this, this, 64, 16, 280, 16);
@@ -95,7 +95,7 @@ void TFo_About::FormShow(vcl::TObject* /*Sender*/) {
 // ---------------------------------------------------- device information
 
 TFo_SysInfo::TFo_SysInfo(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "デバイス情報", 2 * kGridWidth + 24, 2 * (kGridHeight + 48) + 40);
+  SetUpDialogFrame(*this, "Device Information", 2 * kGridWidth + 24, 2 * (kGridHeight + 48) + 40);
   SetPosition(vcl::poOwnerFormCenter);
   const int left = 8;
   const int right = kGridWidth + 16;
@@ -121,8 +121,8 @@ TFo_SysInfo::TFo_SysInfo(vcl::TComponent* owner) : vcl::TForm(owner) {
 
 void TFo_SysInfo::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*this, 0x40320000);
-  const char* inText = "*つのInを使用中。";
-  const char* outText = "*つのOutを使用中。";
+  const char* inText = "Inputs in use: *";
+  const char* outText = "Outputs in use: *";
   FillDeviceGrid(Gr_MidiIn, La_MidiIn, kMidiDeviceRows, 0x40320F02, inText, MIDIInDeviceName, IsMidiInDeviceOpen);
   FillDeviceGrid(Gr_MidiOut, La_MidiOut, kMidiDeviceRows, 0x40320F03, outText, MIDIOutDeviceName,
                  IsMidiOutDeviceOpen);

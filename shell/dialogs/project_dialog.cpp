@@ -21,23 +21,23 @@ TFo_Proj::TFo_Proj(vcl::TComponent* owner, AudioProject* project)
     : vcl::TForm(owner), project_(project != nullptr ? *project : LiveAudioProject()) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poMainFormCenter);
-  SetCaption("プロジェクト");
+  SetCaption("Project");
   SetClientSize(408, 346);
 
   auto label = [this](int top, const char* caption) { return AddLabel(this, 8, top, caption); };
-  La_Name = label(11, "名前");
+  La_Name = label(11, "Name");
   Ed_Name = new vcl::TEdit(this);
   Ed_Name->SetBounds(80, 8, 320, 21);
   Ed_Name->SetMaxLength(255);
-  La_Comment = label(40, "コメント");
+  La_Comment = label(40, "Comment");
   Me_Comment = new vcl::TMemo(this);
   Me_Comment->SetBounds(80, 37, 320, 104);
   Me_Comment->SetScrollBars(vcl::ssVertical);
-  La_Copyright = label(152, "著作権");
+  La_Copyright = label(152, "Copyright");
   Me_Copyright = new vcl::TMemo(this);
   Me_Copyright->SetBounds(80, 149, 320, 56);
   Me_Copyright->SetScrollBars(vcl::ssVertical);
-  La_Path = label(216, "録音フォルダ");
+  La_Path = label(216, "Folder");
   Ed_Path = new vcl::TEdit(this);
   Ed_Path->SetBounds(80, 213, 280, 21);
   Ed_Path->SetReadOnly(true);
@@ -46,8 +46,8 @@ TFo_Proj::TFo_Proj(vcl::TComponent* owner, AudioProject* project)
   Bu_Path->SetBounds(364, 212, 36, 23);
   Bu_Path->SetCaption("...");
   Bu_Path->OnClick = [this](vcl::TObject* s) { Bu_PathClick(s); };
-  La_Note = AddLabel(this, 80, 238, "録音フォルダの変更はすぐに有効になります");
-  La_Surround = label(264, "出力");
+  La_Note = AddLabel(this, 80, 238, "A new recording folder takes effect at once");
+  La_Surround = label(264, "Output");
   Co_Surround = new vcl::TComboBox(this);
   Co_Surround->SetBounds(80, 261, 120, 21);
   Co_Surround->SetStyle(vcl::csDropDownList);
@@ -91,8 +91,9 @@ void TFo_Proj::Bu_PathClick(vcl::TObject* /*Sender*/) {
   std::string folder = project_.GetAudioFolder();
   if (!folder.empty()) {
     const int answer = vcl::Application->MessageBox(
-        UITextOr(0x40200F00, "プロジェクトパスを変更すると、今までの録音が無効になります。本当に変更しますか?"),
-        UITextOr(0x40200000, "プロジェクト"), vcl::MB_YESNOCANCEL | vcl::MB_ICONQUESTION);
+        UITextOr(0x40200F00,
+                 "Changing the recording folder makes the recordings made so far unusable. Change it anyway?"),
+        UITextOr(0x40200000, "Project"), vcl::MB_YESNOCANCEL | vcl::MB_ICONQUESTION);
     if (answer != vcl::IDYES) return;
   }
   if (BrowseForFolder(folder)) project_.SetAudioFolder(folder);

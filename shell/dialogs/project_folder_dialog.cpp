@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 TFo_MD::TFo_MD(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("フォルダの作成");
+  SetCaption("New Folder");
   SetClientSize(296, 96);
-  La_MD = AddLabel(this, 8, 8, "新しいフォルダの名前を入力して下さい");
+  La_MD = AddLabel(this, 8, 8, "Type the name of the new folder");
   Ed_MD = new vcl::TEdit(this);
   Ed_MD->SetBounds(8, 28, 280, 21);
   const OkCancel buttons = AddOkCancel(this, 288, 63);
@@ -42,7 +42,7 @@ void TFo_MD::FormShow(vcl::TObject* /*Sender*/) {
 TFo_ProjDir::TFo_ProjDir(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("プロジェクトパスの指定");
+  SetCaption("Recording Folder");
   SetClientSize(320, 336);
   La_Proj = new vcl::TLabel(this);
   La_Proj->SetBounds(8, 8, 304, 13);
@@ -54,8 +54,8 @@ TFo_ProjDir::TFo_ProjDir(vcl::TComponent* owner) : vcl::TForm(owner) {
   DC_Proj->SetBounds(8, 268, 200, 21);
   DC_Proj->SetDirList(DL_proj);
   Bu_MD = new vcl::TButton(this);
-  Bu_MD->SetBounds(8, 303, 75, 25);
-  Bu_MD->SetCaption("作成");
+  Bu_MD->SetBounds(8, 303, 90, 25);
+  Bu_MD->SetCaption("New Folder...");
   Bu_MD->OnClick = [this](vcl::TObject* s) { Bu_MDClick(s); };
   const OkCancel buttons = AddOkCancel(this, 312, 303, false);
   Bu_OK = buttons.ok;
@@ -67,7 +67,7 @@ TFo_ProjDir::TFo_ProjDir(vcl::TComponent* owner) : vcl::TForm(owner) {
 }
 
 std::string TFo_ProjDir::ModeCaption() const {
-  return Mode == 1 ? UITextOr(0x40210001, "一時利用フォルダの指定") : UITextOr(0x40210000, "プロジェクトパスの指定");
+  return Mode == 1 ? UITextOr(0x40210001, "Temporary Folder") : UITextOr(0x40210000, "Recording Folder");
 }
 
 void TFo_ProjDir::FormShow(vcl::TObject* /*Sender*/) {
@@ -86,7 +86,8 @@ void TFo_ProjDir::Bu_OKClick(vcl::TObject* /*Sender*/) {
     SetModalResult(vcl::mrOk);
     return;
   }
-  vcl::Application->MessageBox(UITextOr(0x40210F00, "指定したPathは無効です"), Caption(), vcl::MB_OK | vcl::MB_ICONWARNING);
+  vcl::Application->MessageBox(UITextOr(0x40210F00, "This folder cannot be used"), Caption(),
+                               vcl::MB_OK | vcl::MB_ICONWARNING);
 }
 
 void TFo_ProjDir::Bu_MDClick(vcl::TObject* /*Sender*/) {

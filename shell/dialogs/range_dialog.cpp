@@ -24,7 +24,7 @@ struct FieldSpec {
 constexpr FieldSpec kMbtFields[3] = {{8, 58, 1, 9999, 4}, {70, 44, 1, 99, 2}, {118, 54, 0, 3839, 4}};
 constexpr FieldSpec kHmsFields[4] = {{8, 40, 0, 23, 2}, {52, 40, 0, 59, 2}, {96, 40, 0, 59, 2}, {140, 48, 0, 999, 3}};
 constexpr int kEndOffset = 204;    // the end fields sit this far right of the start fields
-constexpr int kSepX = 182;         // the "～" label
+constexpr int kSepX = 182;         // the "to" label
 constexpr int kUpDownWidth = 16;
 constexpr int kGroupFull = 400;
 constexpr int kGroupSingle = 200;
@@ -35,12 +35,12 @@ constexpr int kFieldTop = 16;
 TFo_Sel::TFo_Sel(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(song) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("選択範囲の指定");
+  SetCaption("Select Range");
 
   Ra_MBT = new vcl::TRadioButton(this);
-  Ra_MBT->SetCaption("小節単位");
+  Ra_MBT->SetCaption("By measure");
   Ra_HMS = new vcl::TRadioButton(this);
-  Ra_HMS->SetCaption("時間単位");
+  Ra_HMS->SetCaption("By time");
   Gr_MBT = new vcl::TGroupBox(this);
   Gr_HMS = new vcl::TGroupBox(this);
 
@@ -73,12 +73,12 @@ TFo_Sel::TFo_Sel(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(
 
   La_MBTSep = new vcl::TLabel(this);
   La_MBTSep->SetParent(Gr_MBT);
-  La_MBTSep->SetCaption("～");
+  La_MBTSep->SetCaption("to");
   La_MBTSep->SetLeft(kSepX);
   La_MBTSep->SetTop(kFieldTop + 3);
   La_HMSSep = new vcl::TLabel(this);
   La_HMSSep->SetParent(Gr_HMS);
-  La_HMSSep->SetCaption("～");
+  La_HMSSep->SetCaption("to");
   La_HMSSep->SetLeft(kSepX + 10);
   La_HMSSep->SetTop(kFieldTop + 3);
 

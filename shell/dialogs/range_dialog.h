@@ -50,7 +50,7 @@ class TFo_Sel : public vcl::TForm {
   // Start [0] and end [1] fields.
   std::array<std::array<Field, 3>, 2> MBT;
   std::array<std::array<Field, 4>, 2> HMS;
-  vcl::TLabel* La_MBTSep;  // "～" between start and end
+  vcl::TLabel* La_MBTSep;  // "to" between start and end
   vcl::TLabel* La_HMSSep;
   vcl::TButton* Bu_OK;
   vcl::TButton* Bu_Cancel;

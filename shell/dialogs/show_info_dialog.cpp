@@ -25,7 +25,7 @@ TFo_ShowInfo::TFo_ShowInfo(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetName("Fo_ShowInfo");
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poScreenCenter);
-  SetCaption("情報");
+  SetCaption("Information");
 
   Me_Info = new vcl::TMemo(this);
   Me_Info->SetParent(this);
@@ -36,7 +36,7 @@ TFo_ShowInfo::TFo_ShowInfo(vcl::TComponent* owner) : vcl::TForm(owner) {
 
   Ch_Show = new vcl::TCheckBox(this);
   Ch_Show->SetParent(this);
-  Ch_Show->SetCaption("今後もこのメッセージを表示する");
+  Ch_Show->SetCaption("Show this message again");
   Ch_Show->SetBounds(12, 110, 260, 18);
   Ch_Show->SetChecked(true);
 

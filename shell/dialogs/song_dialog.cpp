@@ -39,18 +39,18 @@ std::string Utf8ToStoredText(const std::string& typed, size_t maxBytes) {
 TFo_Song::TFo_Song(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(song) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poMainFormCenter);
-  SetCaption("ソング");
+  SetCaption("Song");
   SetClientSize(408, 282);
 
-  La_Name = AddLabel(this, 8, 11, "タイトル");
+  La_Name = AddLabel(this, 8, 11, "Title");
   Ed_Name = new vcl::TEdit(this);
   Ed_Name->SetBounds(80, 8, 320, 21);
   Ed_Name->SetMaxLength(255);
-  La_Comment = AddLabel(this, 8, 40, "コメント");
+  La_Comment = AddLabel(this, 8, 40, "Comment");
   Me_Comment = new vcl::TMemo(this);
   Me_Comment->SetBounds(80, 37, 320, 120);
   Me_Comment->SetScrollBars(vcl::ssVertical);
-  La_Copyright = AddLabel(this, 8, 168, "著作権");
+  La_Copyright = AddLabel(this, 8, 168, "Copyright");
   Me_Copyright = new vcl::TMemo(this);
   Me_Copyright->SetBounds(80, 165, 320, 72);
   Me_Copyright->SetScrollBars(vcl::ssVertical);

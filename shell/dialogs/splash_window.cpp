@@ -107,7 +107,7 @@ void TFo_First::FormShow(vcl::TObject* /*Sender*/) {
   TGUIDIB picture(kSplashWidth, kSplashHeight);
   BuildSplashPicture(picture, title_, version_, KitRandom());
   Im_Pict->Picture()->Assign(&picture);
-  La_First->SetCaption(UITextOr(0x40170000, title_ + "を起動しています"));
+  La_First->SetCaption(UITextOr(0x40170000, "Starting " + title_ + "..."));
   std::weak_ptr<bool> alive = alive_;
   vcl::Application->OnHint = [this, alive](vcl::TObject* s) {
     const std::shared_ptr<bool> here = alive.lock();

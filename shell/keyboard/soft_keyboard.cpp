@@ -154,7 +154,7 @@ TFo_SoftKey::TFo_SoftKey(vcl::TComponent* owner, Sequencer* seq, MidiPorts* port
   SetFormStyle(vcl::fsStayOnTop);
   SetKeyPreview(true);
   SetDialogFont(*Font());
-  SetCaption("キーボード");
+  SetCaption("Keyboard");
   DrawSoftKeyOctave(*octave_);
   DrawSoftKeyParts(*parts_);
   softKeyOpenFlag.Set(this);
@@ -215,7 +215,7 @@ TFo_SoftKey::TFo_SoftKey(vcl::TComponent* owner, Sequencer* seq, MidiPorts* port
   };
   const ButtonDef buttons[] = {{&Bu_BackMeas, "<<", 'Q'},
                                {&Bu_Back, "<", vcl::VK_LEFT},
-                               {&Bu_Tie, "＝", vcl::VK_SPACE},
+                               {&Bu_Tie, "=", vcl::VK_SPACE},
                                {&Bu_Adva, ">", vcl::VK_RIGHT},
                                {&Bu_NextMeas, ">>", 'W'}};
   int x = 4;
@@ -259,6 +259,8 @@ TFo_SoftKey::TFo_SoftKey(vcl::TComponent* owner, Sequencer* seq, MidiPorts* port
   SetMessageHandler(vcl::WM_GETMINMAXINFO, [this](vcl::TMessage& m) { WMGetMinMaxInfo(m); });
 
   CaptionFromText(*this, 0x402D0000);
+  CaptionFromText(*La_Oct, 0x402D0001);
+  CaptionFromText(*La_NoteOnVel, 0x402D0002);
   Sc_Oct->SetPosition(4);
   Sc_NoteOnVel->SetPosition(100);
   for (int32_t id : {0x7F000014, 0x7F000015, 0x7F000018}) Co_Slider->Items()->Add(UITextOr(id, ""));

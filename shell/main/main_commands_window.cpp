@@ -382,7 +382,7 @@ void TMain::LocalizeMenus() {
 
 void TMain::InstallHintHandler() {
   vcl::Application->OnHint = [this](vcl::TObject*) {
-    if (Pa_Status->PanelCount() > 0) Pa_Status->Panels(0)->SetText(HintText(vcl::Application->Hint(), "レディ"));
+    if (Pa_Status->PanelCount() > 0) Pa_Status->Panels(0)->SetText(HintText(vcl::Application->Hint(), kReadyText));
   };
 }
 

@@ -29,10 +29,10 @@ namespace tw {
 
 namespace {
 
-constexpr int kTextTargetMidi = 0x130;   // "-トラック", "-小節", "-イベント"
-constexpr int kTextTargetAudio = 0x133;  // "-オーディオトラック" ...
-constexpr int kTextAudioUndo = 0x101;    // "元に戻す*(&U)"
-constexpr int kTextAudioRedo = 0x102;    // "再度行う*(&R)"
+constexpr int kTextTargetMidi = 0x130;   // " - Track", " - Measure", " - Event"
+constexpr int kTextTargetAudio = 0x133;  // " - Audio Track" ...
+constexpr int kTextAudioUndo = 0x101;    // "&Undo*"
+constexpr int kTextAudioRedo = 0x102;    // "&Redo*"
 constexpr int kWaveEditorTarget = 13;
 constexpr int kMaxCaption = 255;
 

@@ -3,6 +3,7 @@
 
 #include "shell/main/main_window.h"
 #include "shell/main/main_menus.h"
+#include "core/texts/ui_text.h"
 #include "shell/main/ui_captions.h"
 
 namespace tw {
@@ -50,7 +51,7 @@ const MenuRow kMenuRows[] = {
     {&TMain::MF_ReOpenD, &TMain::M_File, "MF_ReOpenD", "Recent Fol&ders", 0, 0x008, kFixed, true},
     {&TMain::MF_Sep2, &TMain::M_File, "MF_Sep2", "-", 0, kNoId, kNone, true},
     {&TMain::MF_ImportSMF, &TMain::M_File, "MF_ImportSMF", "&Import SMF...", 0, 0x010, kHinted, true},
-    {&TMain::MF_ExportSMF, &TMain::M_File, "MF_ExportSMF", "E&xport SMF...", 0, 0x011, kHinted, true},
+    {&TMain::MF_ExportSMF, &TMain::M_File, "MF_ExportSMF", "&Export SMF...", 0, 0x011, kHinted, true},
     {&TMain::MF_Sep3, &TMain::M_File, "MF_Sep3", "-", 0, kNoId, kNone, true},
     {&TMain::MF_ImportWave, &TMain::M_File, "MF_ImportWave", "Import &Wave...", 0, 0x020, kHinted, true},
     {&TMain::MF_ExportWave, &TMain::M_File, "MF_ExportWave", "Export Wa&ve...", 0, 0x021, kHinted, true},
@@ -78,7 +79,7 @@ const MenuRow kMenuRows[] = {
     {&TMain::ME_SelAll, &TMain::M_Edit, "ME_SelAll", "Select &All", Ctrl('A'), 0x120, kHinted, true},
     {&TMain::ME_ClearSel, &TMain::M_Edit, "ME_ClearSel", "Clear &Select", CtrlShift('A'), 0x121, kHinted, true},
     {&TMain::ME_SelCha, &TMain::M_Edit, "ME_SelCha", "C&hange Select", Ctrl('B'), 0x122, kHinted, true},
-    {&TMain::ME_SelFil, &TMain::M_Edit, "ME_SelFil", "Select by &Filter...", Ctrl('F'), 0x123, kHinted, false},
+    {&TMain::ME_SelFil, &TMain::M_Edit, "ME_SelFil", "Select With &Filter...", Ctrl('F'), 0x123, kHinted, false},
 
     {&TMain::M_View, kTop, "M_View", "&View", 0, 0x200, kFixed, true},
     {&TMain::MV_TB, &TMain::M_View, "MV_TB", "&Tool Bar", 0, 0x201, kFixed, true},
@@ -89,7 +90,7 @@ const MenuRow kMenuRows[] = {
     {&TMain::MVC_Location, &TMain::MV_CB, "MVC_Location", "&Locators", 0, 0x212, kHinted, true},
     {&TMain::MVC_TMK, &TMain::MV_CB, "MVC_TMK", "Tempo, &Meter, Key", 0, 0x213, kFixed, true},
     {&TMain::MVC_Mode, &TMain::MV_CB, "MVC_Mode", "&Play Mode", 0, 0x214, kHinted, true},
-    {&TMain::MVC_Metro, &TMain::MV_CB, "MVC_Metro", "Metr&onome", 0, 0x21C, kFixed, true},
+    {&TMain::MVC_Metro, &TMain::MV_CB, "MVC_Metro", "M&etronome", 0, 0x21C, kFixed, true},
     {&TMain::MVC_Loop, &TMain::MV_CB, "MVC_Loop", "L&oop", 0, 0x215, kHinted, true},
     {&TMain::MVC_WButton, &TMain::MV_CB, "MVC_WButton", "&Windows", 0, 0x216, kHinted, true},
     {&TMain::MVC_NoteNum, &TMain::MV_CB, "MVC_NoteNum", "&Note Count", 0, 0x217, kHinted, true},
@@ -134,7 +135,7 @@ const MenuRow kMenuRows[] = {
     {&TMain::MWD_PianoRoll, &TMain::MW_Individual, "MWD_PianoRoll", "&Piano Roll", 0, 0x405, kHinted, true},
     {&TMain::MWD_ScoreRoll, &TMain::MW_Individual, "MWD_ScoreRoll", "&Score Roll", 0, 0x406, kHinted, true},
     {&TMain::MWD_AControl, &TMain::MW_Individual, "MWD_AControl", "Audio &Control", 0, 0x407, kHinted, true},
-    {&TMain::MW_AllTracks, &TMain::M_Window, "MW_AllTracks", "&All Tracks", 0, 0x403, kHinted, true},
+    {&TMain::MW_AllTracks, &TMain::M_Window, "MW_AllTracks", "All Trac&ks", 0, 0x403, kHinted, true},
     {&TMain::MWA_EventList, &TMain::MW_AllTracks, "MWA_EventList", "&Event List", 0, 0x404, kHinted, true},
     {&TMain::MWA_PianoRoll, &TMain::MW_AllTracks, "MWA_PianoRoll", "&Piano Roll", 0, 0x405, kHinted, true},
     {&TMain::MWA_ScoreRoll, &TMain::MW_AllTracks, "MWA_ScoreRoll", "&Score Roll", 0, 0x406, kHinted, true},
@@ -145,18 +146,18 @@ const MenuRow kMenuRows[] = {
     {&TMain::MW_TileH, &TMain::M_Window, "MW_TileH", "Tile &Horizontally", Ctrl(vcl::VK_RETURN), 0x411, kHinted,
      true},
     {&TMain::MW_Cascade, &TMain::M_Window, "MW_Cascade", "&Cascade", Alt(vcl::VK_RETURN), 0x412, kHinted, true},
-    {&TMain::MW_ArrangeIcons, &TMain::M_Window, "MW_ArrangeIcons", "Arrange &Icons", CtrlShift(vcl::VK_RETURN),
+    {&TMain::MW_ArrangeIcons, &TMain::M_Window, "MW_ArrangeIcons", "Arrange Ic&ons", CtrlShift(vcl::VK_RETURN),
      0x413, kHinted, true},
     {&TMain::MW_Sep3, &TMain::M_Window, "MW_Sep3", "-", 0, kNoId, kNone, true},
     {&TMain::MW_Track, &TMain::M_Window, "MW_Track", "&Track", Shift(vcl::VK_F3), 0x420, kHinted, true},
     {&TMain::MW_ATrack, &TMain::M_Window, "MW_ATrack", "&Audio Track", Shift(vcl::VK_F4), 0x421, kHinted, true},
     {&TMain::MW_Mixer, &TMain::M_Window, "MW_Mixer", "MIDI &Mixer", Shift(vcl::VK_F5), 0x422, kHinted, true},
     {&TMain::MW_AMixer, &TMain::M_Window, "MW_AMixer", "Au&dio Mixer", Shift(vcl::VK_F6), 0x423, kHinted, true},
-    {&TMain::MW_XYMixerMIDI, &TMain::M_Window, "MW_XYMixerMIDI", "XY Mixer (MIDI)", Shift(vcl::VK_F7), 0x414, kHinted,
+    {&TMain::MW_XYMixerMIDI, &TMain::M_Window, "MW_XYMixerMIDI", "&XY Mixer (MIDI)", Shift(vcl::VK_F7), 0x414, kHinted,
      true},
-    {&TMain::MW_XYMixerAudio, &TMain::M_Window, "MW_XYMixerAudio", "XY Mixer (Audio)", Shift(vcl::VK_F8), 0x415,
+    {&TMain::MW_XYMixerAudio, &TMain::M_Window, "MW_XYMixerAudio", "XY Mixer (A&udio)", Shift(vcl::VK_F8), 0x415,
      kHinted, true},
-    {&TMain::MW_CPlay, &TMain::M_Window, "MW_CPlay", "C&hain Player", Shift(vcl::VK_F9), 0x424, kHinted, true},
+    {&TMain::MW_CPlay, &TMain::M_Window, "MW_CPlay", "Chain &Player", Shift(vcl::VK_F9), 0x424, kHinted, true},
     {&TMain::MW_Wave, &TMain::M_Window, "MW_Wave", "Audio &Entries", Shift(vcl::VK_F10), 0x425, kHinted, true},
     {&TMain::MW_SCMix, &TMain::M_Window, "MW_SCMix", "&Sound Card Mixer", Shift(vcl::VK_F12), 0x426, kHinted, true},
     {&TMain::MW_Sep2, &TMain::M_Window, "MW_Sep2", "-", 0, kNoId, kNone, false},
@@ -172,7 +173,7 @@ const MenuRow kMenuRows[] = {
      true},
     {&TMain::MS_Sep2, &TMain::M_Setup, "MS_Sep2", "-", 0, kNoId, kNone, true},
     {&TMain::MS_SetMRec, &TMain::M_Setup, "MS_SetMRec", "MIDI &Recording...", Ctrl('R'), 0x520, kHinted, true},
-    {&TMain::MS_SetARec, &TMain::M_Setup, "MS_SetARec", "Audio Re&cording...", CtrlShift('R'), 0x521, kHinted, true},
+    {&TMain::MS_SetARec, &TMain::M_Setup, "MS_SetARec", "A&udio Recording...", CtrlShift('R'), 0x521, kHinted, true},
 
     {&TMain::M_Help, kTop, "M_Help", "&Help", 0, 0x600, kFixed, true},
     {&TMain::MH_Contents, &TMain::M_Help, "MH_Contents", "&Contents", Key(vcl::VK_F1), 0x601, kHinted, true},
@@ -182,7 +183,7 @@ const MenuRow kMenuRows[] = {
     {&TMain::MH_Sep2, &TMain::M_Help, "MH_Sep2", "-", 0, kNoId, kNone, true},
     {&TMain::MH_SysInfo, &TMain::M_Help, "MH_SysInfo", "&Device Information...", 0, 0x620, kHinted, true},
     {&TMain::MH_SysConf, &TMain::M_Help, "MH_SysConf", "System &Timing...", 0, kNoId, kNone, true},
-    {&TMain::MH_About, &TMain::M_Help, "MH_About", "&About...", 0, 0x621, kHinted, true},
+    {&TMain::MH_About, &TMain::M_Help, "MH_About", "A&bout...", 0, 0x621, kHinted, true},
 
     // Hidden: the transport's keys, and at start-up the ten locator keys.
     {&TMain::M_ShortCut, kTop, "M_ShortCut", "ShortCut", 0, kNoId, kNone, false},
@@ -209,7 +210,10 @@ void TMain::BuildMenus() {
     item->SetCaption(row.caption);
     item->SetShortCut(row.key);
     item->SetVisible(row.visible);
-    if (row.idKind == kHinted) item->SetHint(HintOfId(0x40000000 | row.captionId));
+    // A fixed item's hint is the text of its caption's index too, where the
+    // table has one.
+    const int32_t hintId = 0x40000000 | row.captionId;
+    if (row.idKind == kHinted || (row.idKind == kFixed && UITextHeld(hintId))) item->SetHint(HintOfId(hintId));
     this->*row.item = item;
     TMenuItem* parent = row.parent == nullptr ? MainMenu1->Items() : this->*row.parent;
     parent->Add(item);

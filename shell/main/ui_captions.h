@@ -25,7 +25,7 @@ void HintFromText(vcl::TControl& control, int32_t id);
 void HintFromText(vcl::TMenuItem& item, int32_t id);
 
 // A hint as the status bar shows it: "$" and a hexadecimal id is that id's
-// text (own when the table has none; "レディ" for what does not parse), any
+// text (own when the table has none; "Ready" for what does not parse), any
 // other hint as it is.
 std::string HintText(std::string_view hint, std::string_view own);
 

@@ -32,9 +32,9 @@ bool ChangeTrackChannel(Song& song, int track, int channel, bool changeEvents) {
 TFo_ChCh::TFo_ChCh(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song_(song) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("チャンネルの変更");
+  SetCaption("Change Channel");
   SetClientSize(260, 100);
-  La_Ch = AddLabel(this, 8, 12, "チャンネル:");
+  La_Ch = AddLabel(this, 8, 12, "Channel:");
   Ed_Ch = new vcl::TEdit(this);
   Ed_Ch->SetBounds(88, 8, 48, 21);
   Ed_Ch->SetMaxLength(2);
@@ -45,8 +45,8 @@ TFo_ChCh::TFo_ChCh(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), song
   Sc_Ch->SetAssociate(Ed_Ch);
   Ch_Change = new vcl::TCheckBox(this);
   Ch_Change->SetBounds(8, 38, 244, 17);
-  Ch_Change->SetCaption("イベントのチャンネルも変更する");
-  Ch_Change->SetHint("トラックが複数のチャンネルを使っていなければ、チェックしたままにして下さい");
+  Ch_Change->SetCaption("Change the events' channel too");
+  Ch_Change->SetHint("Leave this checked unless the track uses several channels");
   Ch_Change->SetShowHint(true);
   Ch_Change->SetChecked(true);
   const OkCancel buttons = AddOkCancel(this, 252, 67);

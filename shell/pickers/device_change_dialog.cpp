@@ -12,9 +12,9 @@ namespace tw {
 TFo_DevChang::TFo_DevChang(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
-  SetCaption("出力デバイスの変更");
+  SetCaption("Change Output Device");
   SetClientSize(280, 96);
-  La_Change = AddLabel(this, 8, 8, "選択したトラックの出力デバイス");
+  La_Change = AddLabel(this, 8, 8, "Output device of the selected tracks");
   Co_Dev = new vcl::TComboBox(this);
   Co_Dev->SetBounds(8, 28, 264, 21);
   Co_Dev->SetStyle(vcl::csDropDownList);

@@ -41,10 +41,10 @@ TFo_Patch::TFo_Patch(vcl::TComponent* owner, Sequencer* seq)
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poOwnerFormCenter);
   SetKeyPreview(true);
-  SetCaption("音色の選択");
+  SetCaption("Select Patch");
   SetClientSize(420, 357);
 
-  La_Group = AddLabel(this, 8, 10, "グループ");
+  La_Group = AddLabel(this, 8, 10, "Group");
   Co_List = new vcl::TComboBox(this);
   Co_List->SetBounds(80, 6, 332, 21);
   Co_List->SetStyle(vcl::csDropDownList);
@@ -66,14 +66,14 @@ TFo_Patch::TFo_Patch(vcl::TComponent* owner, Sequencer* seq)
   Ed_Search->SetBounds(8, 262, 240, 21);
   Bu_Search = new vcl::TButton(this);
   Bu_Search->SetBounds(256, 260, 75, 25);
-  Bu_Search->SetCaption("検索");
+  Bu_Search->SetCaption("Search");
   Bu_Search->OnClick = [this](vcl::TObject* s) { Bu_SearchClick(s); };
   Bu_Setup = new vcl::TButton(this);
   Bu_Setup->SetBounds(337, 260, 75, 25);
-  Bu_Setup->SetCaption("設定...");
+  Bu_Setup->SetCaption("Setup...");
   Bu_Setup->OnClick = [this](vcl::TObject* s) { Bu_SetupClick(s); };
 
-  La_Note = AddLabel(this, 8, 296, "ノート");
+  La_Note = AddLabel(this, 8, 296, "Note");
   Ed_NoteNO = new vcl::TEdit(this);
   Ed_NoteNO->SetBounds(80, 292, 48, 21);
   Ed_NoteNO->SetReadOnly(true);
@@ -89,7 +89,7 @@ TFo_Patch::TFo_Patch(vcl::TComponent* owner, Sequencer* seq)
   Sc_NoteNO->SetMin(0);
   Sc_NoteNO->SetMax(127);
   Sc_NoteNO->OnClick = [this](vcl::TObject*, vcl::TUDBtnType) { NoteNumberChanged(); };
-  La_OnVel = AddLabel(this, 160, 296, "ベロシティ");
+  La_OnVel = AddLabel(this, 160, 296, "Velocity");
   Ed_NoteOnVel = new vcl::TEdit(this);
   Ed_NoteOnVel->SetBounds(240, 292, 48, 21);
   Ed_NoteOnVel->SetMaxLength(3);
@@ -160,7 +160,7 @@ void TFo_Patch::FormShow(vcl::TObject* /*Sender*/) {
   DefIndex = port >= 0 && port < kMidiPortCount ? port * 16 + channel : -1;
   const TImdDefinition* def = Definition();
 
-  SetCaption(UITextOr(0x401E0F00, "音色の選択") + " ( " + (def != nullptr ? def->Title : std::string()) + " )");
+  SetCaption(UITextOr(0x401E0F00, "Select Patch") + " ( " + (def != nullptr ? def->Title : std::string()) + " )");
 
   int foundGroup = -1;
   int foundIndex = 0;
@@ -287,8 +287,8 @@ void TFo_Patch::Bu_SearchClick(vcl::TObject* /*Sender*/) {
     return;
   }
   const std::string typed = Ed_Search->Text();
-  vcl::Application->MessageBox(UITextArgOr(0x401E0F01, typed, "「" + typed + "」は見つかりませんでした"),
-                               UITextOr(0x401E0F00, "音色の選択"), vcl::MB_OK | vcl::MB_ICONINFORMATION);
+  vcl::Application->MessageBox(UITextArgOr(0x401E0F01, typed, "\"" + typed + "\" was not found"),
+                               UITextOr(0x401E0F00, "Select Patch"), vcl::MB_OK | vcl::MB_ICONINFORMATION);
   SetActiveControl(Ed_Search);
   Ed_Search->SelectAll();
   Co_ListChange(Co_List);

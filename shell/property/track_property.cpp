@@ -108,10 +108,10 @@ TFo_Property::TFo_Property(vcl::TComponent* owner, Sequencer* seq, AudioProject*
     Po_PlugIn->Items()->Add(i);
     return i;
   };
-  PP_Edit = item("エディット...", [this](vcl::TObject* s) { PP_EditClick(s); });
-  PP_Library = item("ライブラリ...", [this](vcl::TObject* s) { PP_LibraryClick(s); });
-  PP_NoEffect = item("エフェクトなし", [this](vcl::TObject* s) { PP_NoEffectClick(s); });
-  PP_TWXEffect = item("内蔵エフェクト...", [this](vcl::TObject* s) { PP_TWXEffectClick(s); });
+  PP_Edit = item("&Edit...", [this](vcl::TObject* s) { PP_EditClick(s); });
+  PP_Library = item("&Library...", [this](vcl::TObject* s) { PP_LibraryClick(s); });
+  PP_NoEffect = item("&No effect", [this](vcl::TObject* s) { PP_NoEffectClick(s); });
+  PP_TWXEffect = item("&TWX effect...", [this](vcl::TObject* s) { PP_TWXEffectClick(s); });
   PP_Sep0 = item("-", nullptr);
   PP_Sep0->SetVisible(false);
 

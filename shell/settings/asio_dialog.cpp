@@ -57,7 +57,7 @@ void LoadAsioAssignments() { LoadAsioAssignments(LiveAsioHost(), LiveAudioEngine
 void SaveAsioAssignments() { SaveAsioAssignments(LiveAsioHost(), LiveAudioEngine().GetAsioDriver()); }
 
 TFo_ASIO::TFo_ASIO(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "ASIO channels", 656, 481);
+  SetUpDialogFrame(*this, "ASIO Channels", 656, 481);
   SetPosition(vcl::poMainFormCenter);
 
   La_Driver = NewControl<vcl::TLabel>(this, this, 8, 12, 60, 16, "Driver:");

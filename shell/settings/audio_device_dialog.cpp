@@ -26,6 +26,8 @@ constexpr int32_t kSyncWithOutText = 0x4002000F;
 constexpr int32_t kSetSyncText = 0x40020010;
 constexpr int32_t kSyncCorrectLabel = 0x40020011;
 constexpr int32_t kSyncRefLabel = 0x40020015;
+constexpr int32_t kWaveOutLabel = 0x40050001;
+constexpr int32_t kWaveInLabel = 0x40020016;
 constexpr int32_t kBufferGroup = 0x7F000034;
 constexpr int32_t kSyncGroup = 0x7F000035;
 
@@ -51,7 +53,7 @@ int BufferCountItem(int count) {
 }  // namespace
 
 TFo_ADevice::TFo_ADevice(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "Audio devices", 657, 482);
+  SetUpDialogFrame(*this, "Audio Devices", 657, 482);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poMainFormCenter);
 
@@ -87,7 +89,7 @@ TFo_ADevice::TFo_ADevice(vcl::TComponent* owner) : vcl::TForm(owner) {
   Sc_Sync = AddUpDown(this, GB_Sync, Ed_Sync, -kSyncCorrectLimit, kSyncCorrectLimit, 0);
 
   Ch_NS = NewControl<vcl::TCheckBox>(this, this, 524, 386, 125, 18, "Dithering");
-  Ch_UseAudioCardMixer = NewControl<vcl::TCheckBox>(this, this, 524, 408, 125, 18, "Sound-card mixer");
+  Ch_UseAudioCardMixer = NewControl<vcl::TCheckBox>(this, this, 524, 408, 131, 18, "Sound card mixer");
   const DialogButtons buttons = AddDialogButtons(*this, 491, 450);
   Bu_OK = buttons.ok;
   Bu_Cancel = buttons.cancel;
@@ -130,6 +132,8 @@ void TFo_ADevice::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*Ra_SetSync, kSetSyncText);
   CaptionFromText(*La_Sync, kSyncCorrectLabel);
   CaptionFromText(*La_SyncRef, kSyncRefLabel);
+  CaptionFromText(*La_Out, kWaveOutLabel);
+  CaptionFromText(*La_In, kWaveInLabel);
   CaptionFromText(*La_DefaultOut, kDefaultDeviceLabel);
   CaptionFromText(*La_DefaultIn, kDefaultDeviceLabel);
   CaptionFromText(*GB_Buffer, kBufferGroup);

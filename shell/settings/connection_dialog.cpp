@@ -13,6 +13,7 @@ namespace {
 
 constexpr int32_t kConnectionTitle = 0x40390000;
 constexpr int32_t kPortChannelLabel = 0x40100001;
+constexpr int32_t kWaveInLabel = 0x40100002;
 constexpr int32_t kChannelText = 0x7F000003;
 constexpr int32_t kMonoText = 0x7F000030;
 constexpr int32_t kStereoText = 0x7F000031;
@@ -29,7 +30,7 @@ std::string EngineInputRow(int j) {
 }  // namespace
 
 TFo_Connection::TFo_Connection(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "MIDI-to-audio connections", 473, 369, /*fixedFont=*/true);
+  SetUpDialogFrame(*this, "MIDI-to-Audio Connections", 473, 369, /*fixedFont=*/true);
   SetPosition(vcl::poMainFormCenter);
   const std::string hint =
       "Choose ports and channels on the left|Choose ports and channels on the left, then the audio input that "
@@ -74,6 +75,7 @@ void TFo_Connection::FormCreate(vcl::TObject* /*Sender*/) {
 void TFo_Connection::FormShow(vcl::TObject* /*Sender*/) {
   CaptionFromText(*this, kConnectionTitle);
   CaptionFromText(*La_DC, kPortChannelLabel);
+  CaptionFromText(*La_IMap, kWaveInLabel);
   CaptionFromText(*RG_Channel, kChannelText);
   RG_Channel->Items()->Put(0, UITextOr(kMonoText, RG_Channel->Items()->Get(0)));
   RG_Channel->Items()->Put(1, UITextOr(kStereoText, RG_Channel->Items()->Get(1)));

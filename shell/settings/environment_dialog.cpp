@@ -41,10 +41,17 @@ constexpr const char* kMixerColumns[15] = {"EXP", "REV", "CHO", "EFX", "MOD", "B
 // MTC offset units (0.1 ms).
 constexpr int kHourUnits = 36000000, kMinuteUnits = 600000, kSecondUnits = 10000;
 
-vcl::TTabSheet* NewPage(vcl::TForm* form, vcl::TPageControl* pages, const std::string& caption) {
+// The pages' captions, items and labels are texts of the table, by id: the
+// operation and view pages in group 0x400D, the MIDI page 0x400C, the input
+// filter 0x4019 and the event kinds of 0x7F00, the metronome 0x4027, the
+// mixer 0x4028, MIDI recording 0x4029, the file page 0x402B, the audio page
+// 0x4002 and the instrument map 0x4010.
+std::string T(int32_t id) { return GetUIText(id); }
+
+vcl::TTabSheet* NewPage(vcl::TForm* form, vcl::TPageControl* pages, int32_t caption) {
   auto* page = new vcl::TTabSheet(form);
   page->SetPageControl(pages);
-  page->SetCaption(caption);
+  page->SetCaption(T(caption));
   return page;
 }
 
@@ -52,11 +59,20 @@ vcl::TCheckBox* Check(vcl::TForm* form, vcl::TWinControl* parent, int left, int 
   return NewControl<vcl::TCheckBox>(form, parent, left, top, 240, 18, caption);
 }
 
+vcl::TCheckBox* Check(vcl::TForm* form, vcl::TWinControl* parent, int left, int top, int32_t caption) {
+  return Check(form, parent, left, top, T(caption));
+}
+
 vcl::TRadioGroup* Radios(vcl::TForm* form, vcl::TWinControl* parent, int left, int top, int width, int height,
-                         const std::string& caption, std::initializer_list<const char*> items) {
-  auto* group = NewControl<vcl::TRadioGroup>(form, parent, left, top, width, height, caption);
-  for (const char* item : items) group->Items()->Add(item);
+                         int32_t caption, std::initializer_list<int32_t> items) {
+  auto* group = NewControl<vcl::TRadioGroup>(form, parent, left, top, width, height, caption != 0 ? T(caption) : "");
+  for (int32_t item : items) group->Items()->Add(T(item));
   return group;
+}
+
+vcl::TGroupBox* Group(vcl::TForm* form, vcl::TWinControl* parent, int left, int top, int width, int height,
+                      int32_t caption) {
+  return NewControl<vcl::TGroupBox>(form, parent, left, top, width, height, T(caption));
 }
 
 // An edit with its up-down over min..max.
@@ -76,7 +92,7 @@ int FileBufItem(int32_t size) {
 }  // namespace
 
 TFo_Config2::TFo_Config2(vcl::TComponent* owner) : vcl::TForm(owner), MapCopy(std::make_unique<DCGroupPack>()) {
-  SetUpDialogFrame(*this, "Environment settings", 544, 368);
+  SetUpDialogFrame(*this, "Environment Settings", 544, 368);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poMainFormCenter);
   PC_Main = NewControl<vcl::TPageControl>(this, this, 8, 8, 529, 321);
@@ -99,53 +115,53 @@ TFo_Config2::TFo_Config2(vcl::TComponent* owner) : vcl::TForm(owner), MapCopy(st
 TFo_Config2::~TFo_Config2() { Ti_NoteIn->SetEnabled(false); }
 
 void TFo_Config2::BuildOperationPages() {
-  TS_Operation = NewPage(this, PC_Main, "Operation");
+  TS_Operation = NewPage(this, PC_Main, 0x7F000032);
   vcl::TTabSheet* p = TS_Operation;
-  Ch_DefaultScroll = Check(this, p, 8, 8, "Scroll while playing");
-  auto* scroll = NewControl<vcl::TGroupBox>(this, p, 8, 28, 250, 44, "Scrolling");
-  Ra_SType0 = NewControl<vcl::TRadioButton>(this, scroll, 8, 18, 110, 18, "Smooth");
-  Ra_SType1 = NewControl<vcl::TRadioButton>(this, scroll, 124, 18, 110, 18, "By page");
-  Ch_OpenOnDblClick = Check(this, p, 8, 78, "Double click opens");
-  RG_OpenWindow = Radios(this, p, 8, 96, 250, 40, "", {"Event list", "Piano roll", "Score"});
+  Ch_DefaultScroll = Check(this, p, 8, 8, 0x400D0001);
+  auto* scroll = Group(this, p, 8, 28, 250, 44, 0x400D0002);
+  Ra_SType0 = NewControl<vcl::TRadioButton>(this, scroll, 8, 18, 110, 18, T(0x400D0003));
+  Ra_SType1 = NewControl<vcl::TRadioButton>(this, scroll, 124, 18, 110, 18, T(0x400D0004));
+  Ch_OpenOnDblClick = Check(this, p, 8, 78, 0x400D0005);
+  RG_OpenWindow = Radios(this, p, 8, 96, 250, 40, 0, {0x400D0006, 0x400D0007, 0x400D0008});
   RG_OpenWindow->SetColumns(3);
-  Ch_AOpenOnDblClick = Check(this, p, 8, 140, "Double click on an audio track opens");
-  RG_AOpenWindow = Radios(this, p, 8, 158, 250, 40, "", {"Audio control"});
-  Ch_WOpenOnDblClick = Check(this, p, 8, 202, "Double click on a clip opens");
-  RG_WOpenWindow = Radios(this, p, 8, 220, 250, 40, "", {"Wave editor (stopped)", "Wave editor (playing)"});
+  Ch_AOpenOnDblClick = Check(this, p, 8, 140, 0x400D0009);
+  RG_AOpenWindow = Radios(this, p, 8, 158, 250, 40, 0, {0x400D000A});
+  Ch_WOpenOnDblClick = Check(this, p, 8, 202, 0x400D000B);
+  RG_WOpenWindow = Radios(this, p, 8, 220, 250, 40, 0, {0x400D000C, 0x400D000D});
   RG_WOpenWindow->SetColumns(2);
-  auto* start = NewControl<vcl::TGroupBox>(this, p, 266, 8, 250, 84, "Windows opened at start-up");
-  Ch_Track = Check(this, start, 8, 18, "Tracks");
-  Ch_ATrack = Check(this, start, 126, 18, "Audio tracks");
-  Ch_Mixer = Check(this, start, 8, 38, "Mixer");
-  Ch_CPlay = Check(this, start, 126, 38, "Chain player");
-  Ch_AMixer = Check(this, start, 8, 58, "Audio mixer");
-  Ch_Wave = Check(this, start, 126, 58, "Wave editor");
+  auto* start = Group(this, p, 266, 8, 250, 84, 0x400D000E);
+  Ch_Track = Check(this, start, 8, 18, 0x400D000F);
+  Ch_ATrack = Check(this, start, 126, 18, 0x400D0010);
+  Ch_Mixer = Check(this, start, 8, 38, 0x400D0011);
+  Ch_CPlay = Check(this, start, 126, 38, 0x400D0012);
+  Ch_AMixer = Check(this, start, 8, 58, 0x400D0013);
+  Ch_Wave = Check(this, start, 126, 58, 0x400D0014);
   for (vcl::TCheckBox* c : {Ch_Track, Ch_ATrack, Ch_Mixer, Ch_CPlay, Ch_AMixer, Ch_Wave}) c->SetWidth(116);
-  Ch_StopMode = Check(this, p, 266, 100, "Stop returns to the start");
-  Ch_LoopSelect = Check(this, p, 266, 120, "Loop over the selection");
-  Ch_UseShuttle = Check(this, p, 266, 140, "Shuttle");
-  Ch_RecOne = Check(this, p, 266, 160, "Record one take");
-  Ch_RepeatPaste = Check(this, p, 266, 180, "Repeat paste");
-  Ch_OnpuTOnpu = Check(this, p, 266, 200, "Note to note");
-  Ch_CheckNew = Check(this, p, 266, 220, "Check for news");
-  Ch_QuickARec = Check(this, p, 266, 240, "Quick audio recording");
+  Ch_StopMode = Check(this, p, 266, 100, 0x400D0015);
+  Ch_LoopSelect = Check(this, p, 266, 120, 0x400D0016);
+  Ch_UseShuttle = Check(this, p, 266, 140, 0x400D0017);
+  Ch_RecOne = Check(this, p, 266, 160, 0x400D0018);
+  Ch_RepeatPaste = Check(this, p, 266, 180, 0x400D0019);
+  Ch_OnpuTOnpu = Check(this, p, 266, 200, 0x400D001A);
+  Ch_CheckNew = Check(this, p, 266, 220, 0x400D001B);
+  Ch_QuickARec = Check(this, p, 266, 240, 0x400D001C);
 
-  TS_View = NewPage(this, PC_Main, "View");
+  TS_View = NewPage(this, PC_Main, 0x7F000033);
   p = TS_View;
-  auto* wall = NewControl<vcl::TGroupBox>(this, p, 8, 8, 508, 70, "Wallpaper");
+  auto* wall = Group(this, p, 8, 8, 508, 70, 0x400D001D);
   Ed_Wall = NewControl<vcl::TEdit>(this, wall, 8, 18, 330, 20);
   Ed_Wall->SetReadOnly(true);
-  Bu_Brouwse = NewControl<vcl::TButton>(this, wall, 344, 16, 75, 25, "Browse...");
-  Bu_Clear = NewControl<vcl::TButton>(this, wall, 424, 16, 75, 25, "Clear");
-  Ch_TTWall = Check(this, wall, 8, 44, "Wallpaper in the track window");
-  Ch_PrintLast = Check(this, p, 8, 86, "Print the last page");
-  Ra_ALabel = Radios(this, p, 8, 108, 250, 100, "Audio labels", {"Name", "File Name", "NO.", "none"});
-  auto* wave = NewControl<vcl::TGroupBox>(this, p, 266, 86, 250, 70, "Waveform");
+  Bu_Brouwse = NewControl<vcl::TButton>(this, wall, 344, 16, 75, 25, T(0x400D001E));
+  Bu_Clear = NewControl<vcl::TButton>(this, wall, 424, 16, 75, 25, T(0x400D001F));
+  Ch_TTWall = Check(this, wall, 8, 44, 0x400D0020);
+  Ch_PrintLast = Check(this, p, 8, 86, 0x400D0021);
+  Ra_ALabel = Radios(this, p, 8, 108, 250, 100, 0x400D0022, {0x400D0023, 0x400D0024, 0x400D0025, 0x400D0026});
+  auto* wave = Group(this, p, 266, 86, 250, 70, 0x400D0027);
   Sh_WColor = NewControl<vcl::TShape>(this, wave, 8, 18, 40, 20);
-  Ch_NormalizeWave = Check(this, wave, 8, 44, "Normalised display");
+  Ch_NormalizeWave = Check(this, wave, 8, 44, 0x400D0028);
   Ch_DrawSpace = Check(this, p, 266, 164, "Draw the space between events");
   Ch_PaintControl = Check(this, p, 266, 184, "Paint controller bars");
-  Ch_ColorEvent = Check(this, p, 266, 204, "Coloured events");
+  Ch_ColorEvent = Check(this, p, 266, 204, "Colored events");
 
   Bu_Brouwse->OnClick = [this](vcl::TObject* s) { Bu_BrouwseClick(s); };
   Bu_Clear->OnClick = [this](vcl::TObject* s) { Bu_ClearClick(s); };
@@ -155,66 +171,65 @@ void TFo_Config2::BuildOperationPages() {
 }
 
 void TFo_Config2::BuildMidiPages() {
-  TS_Midi = NewPage(this, PC_Main, "MIDI");
+  TS_Midi = NewPage(this, PC_Main, 0x400C0000);
   vcl::TTabSheet* p = TS_Midi;
-  auto* play = NewControl<vcl::TGroupBox>(this, p, 8, 8, 250, 76, "Playback");
-  Ch_PlayOnShattle = Check(this, play, 8, 16, "Play while shuttling");
-  Ch_SendOnMute = Check(this, play, 8, 34, "Send on mute");
-  Ch_PlayOnCountOff = Check(this, play, 8, 52, "Play during the count-in");
-  auto* connect = NewControl<vcl::TGroupBox>(this, p, 8, 90, 250, 58, "Connection");
-  Ch_MidiThru = Check(this, connect, 8, 16, "MIDI thru");
-  Ch_RecToTrackCh = Check(this, connect, 8, 34, "Record to the track's channel");
-  auto* setup = NewControl<vcl::TGroupBox>(this, p, 8, 154, 250, 58, "Track set-up");
-  Ch_SendAtLoad = Check(this, setup, 8, 16, "Send when loaded");
-  Ch_SendAtPlay0 = Check(this, setup, 8, 34, "Send when played from the start");
-  auto* sync = NewControl<vcl::TGroupBox>(this, p, 266, 8, 250, 204, "Synchronisation");
+  auto* play = Group(this, p, 8, 8, 250, 76, 0x400C0001);
+  Ch_PlayOnShattle = Check(this, play, 8, 16, 0x400C0002);
+  Ch_SendOnMute = Check(this, play, 8, 34, 0x400C0003);
+  Ch_PlayOnCountOff = Check(this, play, 8, 52, 0x400C0004);
+  auto* connect = Group(this, p, 8, 90, 250, 58, 0x400C0005);
+  Ch_MidiThru = Check(this, connect, 8, 16, 0x400C0006);
+  Ch_RecToTrackCh = Check(this, connect, 8, 34, 0x400C0007);
+  auto* setup = Group(this, p, 8, 154, 250, 58, 0x400C0009);
+  Ch_SendAtLoad = Check(this, setup, 8, 16, 0x400C000A);
+  Ch_SendAtPlay0 = Check(this, setup, 8, 34, 0x400C000B);
+  auto* sync = Group(this, p, 266, 8, 250, 204, 0x400C000C);
   Co_Sync = NewControl<vcl::TComboBox>(this, sync, 8, 18, 230, 20);
   Co_Sync->SetStyle(vcl::csDropDownList);
-  Co_Sync->Items()->Add("Internal clock");
-  Co_Sync->Items()->Add("External clock");
-  Ch_MTCOn = Check(this, sync, 8, 46, "Send MIDI time code");
-  Ra_24Frame = NewControl<vcl::TRadioButton>(this, sync, 8, 66, 110, 18, "24 frames");
-  Ra_25Frame = NewControl<vcl::TRadioButton>(this, sync, 124, 66, 110, 18, "25 frames");
-  Ra_30FrameD = NewControl<vcl::TRadioButton>(this, sync, 8, 86, 110, 18, "30 drop");
-  Ra_30Frame = NewControl<vcl::TRadioButton>(this, sync, 124, 86, 110, 18, "30 frames");
-  NewControl<vcl::TLabel>(this, sync, 8, 112, 230, 16, "Offset (h:m:s.0.1 ms):");
+  Co_Sync->Items()->Add(T(0x400C000D));
+  Co_Sync->Items()->Add(T(0x400C000E));
+  Ch_MTCOn = Check(this, sync, 8, 46, 0x400C000F);
+  Ra_24Frame = NewControl<vcl::TRadioButton>(this, sync, 8, 66, 110, 18, T(0x400C0010));
+  Ra_25Frame = NewControl<vcl::TRadioButton>(this, sync, 124, 66, 110, 18, T(0x400C0011));
+  Ra_30FrameD = NewControl<vcl::TRadioButton>(this, sync, 8, 86, 110, 18, T(0x400C0012));
+  Ra_30Frame = NewControl<vcl::TRadioButton>(this, sync, 124, 86, 110, 18, T(0x400C0013));
+  NewControl<vcl::TLabel>(this, sync, 8, 112, 230, 16, T(0x400C0014));
   Sc_HourL = Number(this, sync, Ed_HourL, 8, 132, 30, 0, 59);
   Sc_MinuL = Number(this, sync, Ed_MinuL, 62, 132, 30, 0, 59);
   Sc_SecL = Number(this, sync, Ed_SecL, 116, 132, 30, 0, 59);
   Sc_CloL = Number(this, sync, Ed_CloL, 170, 132, 44, 0, 9999);
 
-  TS_Filter = NewPage(this, PC_Main, "Input filter");
+  TS_Filter = NewPage(this, PC_Main, 0x40190000);
   p = TS_Filter;
-  Ch_Note = Check(this, p, 8, 8, "Notes");
-  Ch_PATT = Check(this, p, 8, 28, "Polyphonic pressure");
-  Ch_Control = Check(this, p, 8, 48, "Control change");
-  Ch_Program = Check(this, p, 8, 68, "Program change");
-  Ch_ATT = Check(this, p, 8, 88, "Channel pressure");
-  Ch_Pitch = Check(this, p, 8, 108, "Pitch bend");
-  Ch_SysEx = Check(this, p, 8, 128, "System exclusive");
+  Ch_Note = Check(this, p, 8, 8, 0x7F000010);
+  Ch_PATT = Check(this, p, 8, 28, 0x7F000011);
+  Ch_Control = Check(this, p, 8, 48, 0x7F000012);
+  Ch_Program = Check(this, p, 8, 68, 0x7F000013);
+  Ch_ATT = Check(this, p, 8, 88, 0x7F000014);
+  Ch_Pitch = Check(this, p, 8, 108, 0x7F000015);
+  Ch_SysEx = Check(this, p, 8, 128, 0x7F000017);
   Li_Control = NewControl<vcl::TListBox>(this, p, 266, 8, 250, 240);
-  Bu_Ini = NewControl<vcl::TButton>(this, p, 8, 220, 120, 25, "Defaults");
+  Bu_Ini = NewControl<vcl::TButton>(this, p, 8, 220, 120, 25, T(0x40190001));
   Li_Control->OnMouseDown = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
     Li_ControlMouseDown(s, b, sh, x, y);
   };
   Li_Control->OnKeyPress = [this](vcl::TObject* s, char& key) { Li_ControlKeyPress(s, key); };
   Bu_Ini->OnClick = [this](vcl::TObject* s) { Bu_IniClick(s); };
 
-  TS_Metro = NewPage(this, PC_Main, "Metronome");
+  TS_Metro = NewPage(this, PC_Main, 0x40270000);
   p = TS_Metro;
-  Ch_PlayMetro = Check(this, p, 8, 8, "While playing");
-  Ch_RecMetro = Check(this, p, 176, 8, "While recording");
-  Ch_CountMetro = Check(this, p, 344, 8, "During the count-in");
+  Ch_PlayMetro = Check(this, p, 8, 8, 0x40270001);
+  Ch_RecMetro = Check(this, p, 176, 8, 0x40270002);
+  Ch_CountMetro = Check(this, p, 344, 8, 0x40270003);
   for (int i = 0; i < 2; ++i) {
-    auto* group = NewControl<vcl::TGroupBox>(this, p, 8 + i * 258, 34, 250, 160,
-                                             i == 0 ? "First beat of a bar" : "Other beats");
+    auto* group = Group(this, p, 8 + i * 258, 34, 250, 160, i == 0 ? 0x40270004 : 0x40270005);
     auto* dev = NewControl<vcl::TComboBox>(this, group, 80, 16, 160, 20);
     dev->SetStyle(vcl::csDropDownList);
-    NewControl<vcl::TLabel>(this, group, 8, 20, 70, 16, "Port:");
-    NewControl<vcl::TLabel>(this, group, 8, 46, 70, 16, "Channel:");
-    NewControl<vcl::TLabel>(this, group, 8, 72, 70, 16, "Note:");
-    NewControl<vcl::TLabel>(this, group, 8, 98, 70, 16, "Velocity:");
-    NewControl<vcl::TLabel>(this, group, 8, 124, 70, 16, "Duration:");
+    NewControl<vcl::TLabel>(this, group, 8, 20, 70, 16, T(0x40270006));
+    NewControl<vcl::TLabel>(this, group, 8, 46, 70, 16, T(0x40270007));
+    NewControl<vcl::TLabel>(this, group, 8, 72, 70, 16, T(0x40270008));
+    NewControl<vcl::TLabel>(this, group, 8, 98, 70, 16, T(0x40270009));
+    NewControl<vcl::TLabel>(this, group, 8, 124, 70, 16, T(0x4027000A));
     vcl::TEdit *ch, *note, *vel, *dur;
     vcl::TUpDown* scCh = Number(this, group, ch, 80, 42, 50, 1, 16);
     note = NewControl<vcl::TEdit>(this, group, 80, 68, 50, 20);
@@ -244,7 +259,7 @@ void TFo_Config2::BuildMidiPages() {
     scNote->OnClick = [this, i](vcl::TObject*, vcl::TUDBtnType) { Sc_NoteChange(i); };
   }
 
-  TS_Mixer = NewPage(this, PC_Main, "Mixer");
+  TS_Mixer = NewPage(this, PC_Main, 0x40280000);
   p = TS_Mixer;
   for (int i = 0; i < 15; ++i) {
     const int left = 8 + (i / 8) * 130;
@@ -252,74 +267,74 @@ void TFo_Config2::BuildMidiPages() {
     NewControl<vcl::TLabel>(this, p, left, top + 4, 40, 16, kMixerColumns[i]);
     Sc_CC[static_cast<size_t>(i)] = Number(this, p, Ed_CC[static_cast<size_t>(i)], left + 44, top, 40, 0, 127);
   }
-  Ch_Flash = Check(this, p, 266, 8, "Flash the level meters");
-  Ch_Smooth = Check(this, p, 266, 28, "Smooth faders");
-  Ch_KeyboardColor = Check(this, p, 266, 48, "Coloured keyboard");
-  Ch_PeakHold = Check(this, p, 266, 68, "Peak hold");
+  Ch_Flash = Check(this, p, 266, 8, 0x40280001);
+  Ch_Smooth = Check(this, p, 266, 28, 0x40280002);
+  Ch_KeyboardColor = Check(this, p, 266, 48, 0x40280003);
+  Ch_PeakHold = Check(this, p, 266, 68, 0x40280004);
 }
 
 void TFo_Config2::BuildOtherPages() {
-  TS_Rec = NewPage(this, PC_Main, "MIDI recording");
+  TS_Rec = NewPage(this, PC_Main, 0x40290000);
   vcl::TTabSheet* p = TS_Rec;
-  auto* mode = NewControl<vcl::TGroupBox>(this, p, 8, 8, 250, 112, "Recording mode");
-  Ra_Replace = NewControl<vcl::TRadioButton>(this, mode, 8, 16, 230, 18, "Replace");
-  Ra_Standard = NewControl<vcl::TRadioButton>(this, mode, 8, 34, 230, 18, "Standard");
-  Ra_OverWrite = NewControl<vcl::TRadioButton>(this, mode, 8, 52, 230, 18, "Overwrite");
-  Ra_OverDB = NewControl<vcl::TRadioButton>(this, mode, 8, 70, 230, 18, "Overdub");
-  Ra_NewTrack = NewControl<vcl::TRadioButton>(this, mode, 8, 88, 230, 18, "New track");
-  auto* punch = NewControl<vcl::TGroupBox>(this, p, 266, 8, 250, 112, "Auto punch");
-  Ch_PunchIn = Check(this, punch, 8, 18, "Punch in");
+  auto* mode = Group(this, p, 8, 8, 250, 112, 0x40290001);
+  Ra_Replace = NewControl<vcl::TRadioButton>(this, mode, 8, 16, 230, 18, T(0x40290002));
+  Ra_Standard = NewControl<vcl::TRadioButton>(this, mode, 8, 34, 230, 18, T(0x40290003));
+  Ra_OverWrite = NewControl<vcl::TRadioButton>(this, mode, 8, 52, 230, 18, T(0x40290004));
+  Ra_OverDB = NewControl<vcl::TRadioButton>(this, mode, 8, 70, 230, 18, T(0x40290005));
+  Ra_NewTrack = NewControl<vcl::TRadioButton>(this, mode, 8, 88, 230, 18, T(0x40290006));
+  auto* punch = Group(this, p, 266, 8, 250, 112, 0x40290007);
+  Ch_PunchIn = Check(this, punch, 8, 18, 0x40290008);
   Sc_InMeas = Number(this, punch, Ed_InMeas, 8, 38, 50, 1, 9999);
   Sc_InBeat = Number(this, punch, Ed_InBeat, 82, 38, 36, 1, 99);
   Sc_InTick = Number(this, punch, Ed_InTick, 142, 38, 50, 0, 3839);
-  Ch_PunchOut = Check(this, punch, 8, 64, "Punch out");
+  Ch_PunchOut = Check(this, punch, 8, 64, 0x40290009);
   Sc_OutMeas = Number(this, punch, Ed_OutMeas, 8, 84, 50, 1, 9999);
   Sc_OutBeat = Number(this, punch, Ed_OutBeat, 82, 84, 36, 1, 99);
   Sc_OutTick = Number(this, punch, Ed_OutTick, 142, 84, 50, 0, 3839);
-  NewControl<vcl::TLabel>(this, p, 8, 132, 120, 16, "Count-in bars:");
+  NewControl<vcl::TLabel>(this, p, 8, 132, 120, 16, T(0x4029000A));
   Sc_CountOff = Number(this, p, Me_CountOff, 130, 128, 36, 0, 9);
-  RG_StepWindowType = Radios(this, p, 8, 156, 250, 44, "Step recording in", {"Piano roll", "Score"});
+  RG_StepWindowType = Radios(this, p, 8, 156, 250, 44, 0x4029000B, {0x400D0007, 0x400D0008});
   RG_StepWindowType->SetColumns(2);
-  auto* step = NewControl<vcl::TGroupBox>(this, p, 266, 128, 250, 76, "Step recording");
-  Ch_RecHead = Check(this, step, 8, 16, "From the head");
-  Ch_StepPreview = Check(this, step, 8, 34, "Preview");
-  Ch_NewStepRec = Check(this, step, 8, 52, "New step recording");
+  auto* step = Group(this, p, 266, 128, 250, 76, 0x4029000C);
+  Ch_RecHead = Check(this, step, 8, 16, 0x4029000D);
+  Ch_StepPreview = Check(this, step, 8, 34, 0x4029000E);
+  Ch_NewStepRec = Check(this, step, 8, 52, 0x4029000F);
   Ed_InMeas->OnChange = [this](vcl::TObject*) { PunchMeasureChanged(Sc_InBeat, Sc_InTick); };
   Ed_InBeat->OnChange = [this](vcl::TObject*) { PunchMeasureChanged(nullptr, Sc_InTick); };
   Ed_OutMeas->OnChange = [this](vcl::TObject*) { PunchMeasureChanged(Sc_OutBeat, Sc_OutTick); };
   Ed_OutBeat->OnChange = [this](vcl::TObject*) { PunchMeasureChanged(nullptr, Sc_OutTick); };
 
-  TS_File = NewPage(this, PC_Main, "File");
+  TS_File = NewPage(this, PC_Main, 0x402B0000);
   p = TS_File;
-  auto* smf = NewControl<vcl::TGroupBox>(this, p, 8, 8, 250, 76, "Reading Standard MIDI Files");
-  Ch_LoadSMFError = Check(this, smf, 8, 16, "Report errors");
-  Ch_LoadSMFText = Check(this, smf, 8, 34, "Read texts");
-  Ch_Device = Check(this, smf, 8, 52, "Read the ports");
-  Ch_AutoBackup = Check(this, p, 8, 92, "Keep a backup");
+  auto* smf = Group(this, p, 8, 8, 250, 76, 0x402B0001);
+  Ch_LoadSMFError = Check(this, smf, 8, 16, 0x402B0002);
+  Ch_LoadSMFText = Check(this, smf, 8, 34, 0x402B0003);
+  Ch_Device = Check(this, smf, 8, 52, 0x402B0004);
+  Ch_AutoBackup = Check(this, p, 8, 92, 0x402B0005);
 
-  TS_Audio = NewPage(this, PC_Main, "Audio");
+  TS_Audio = NewPage(this, PC_Main, 0x40020000);
   p = TS_Audio;
-  RG_Driver = Radios(this, p, 8, 8, 250, 44, "Driver", {"Wave", "ASIO"});
+  RG_Driver = Radios(this, p, 8, 8, 250, 44, 0x40020001, {0x40020002, 0x40020005});
   RG_Driver->SetColumns(2);
-  auto* temp = NewControl<vcl::TGroupBox>(this, p, 8, 58, 508, 48, "Temporary folder");
+  auto* temp = Group(this, p, 8, 58, 508, 48, 0x40020006);
   Ed_Path = NewControl<vcl::TEdit>(this, temp, 8, 18, 410, 20);
-  Bu_Path = NewControl<vcl::TButton>(this, temp, 424, 16, 75, 25, "Browse...");
-  Ch_AntiClip = Check(this, p, 266, 8, "Prevent clipping");
-  Ch_HiResEFX = Check(this, p, 266, 26, "High-resolution effects");
-  Ch_HiResMix = Check(this, p, 8, 112, "High-resolution mixing");
-  NewControl<vcl::TLabel>(this, p, 266, 116, 120, 16, "File buffer:");
+  Bu_Path = NewControl<vcl::TButton>(this, temp, 424, 16, 75, 25, T(0x40020007));
+  Ch_AntiClip = Check(this, p, 266, 8, 0x40020009);
+  Ch_HiResEFX = Check(this, p, 266, 26, 0x4002000B);
+  Ch_HiResMix = Check(this, p, 8, 112, 0x4002000C);
+  NewControl<vcl::TLabel>(this, p, 266, 116, 120, 16, T(0x4002000D));
   Co_FileBuf = NewControl<vcl::TComboBox>(this, p, 390, 112, 100, 20);
   Co_FileBuf->SetStyle(vcl::csDropDownList);
   for (const char* item : {"128k", "256k", "512k", "1M", "2M", "4M"}) Co_FileBuf->Items()->Add(item);
-  auto* vst = NewControl<vcl::TGroupBox>(this, p, 8, 140, 508, 48, "VST folder");
+  auto* vst = Group(this, p, 8, 140, 508, 48, 0x40020012);
   Ed_VSTFolder = NewControl<vcl::TEdit>(this, vst, 8, 18, 330, 20);
-  Bu_VSTFolder = NewControl<vcl::TButton>(this, vst, 344, 16, 75, 25, "Browse...");
-  Bu_VSTFolderClear = NewControl<vcl::TButton>(this, vst, 424, 16, 75, 25, "Clear");
+  Bu_VSTFolder = NewControl<vcl::TButton>(this, vst, 344, 16, 75, 25, T(0x40020013));
+  Bu_VSTFolderClear = NewControl<vcl::TButton>(this, vst, 424, 16, 75, 25, T(0x40020014));
   Bu_Path->OnClick = [this](vcl::TObject* s) { Bu_PathClick(s); };
   Bu_VSTFolder->OnClick = [this](vcl::TObject* s) { Bu_VSTFolderClick(s); };
   Bu_VSTFolderClear->OnClick = [this](vcl::TObject* s) { Bu_VSTFolderClearClick(s); };
 
-  TS_IMap = NewPage(this, PC_Main, "Instrument map");
+  TS_IMap = NewPage(this, PC_Main, 0x40100000);
   p = TS_IMap;
   Li_DC = NewControl<vcl::TListBox>(this, p, 8, 8, 250, 270);
   Li_DC->SetMultiSelect(true);

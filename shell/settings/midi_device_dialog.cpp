@@ -30,7 +30,7 @@ constexpr int kMidiGridRowHeight = 18;
 }  // namespace
 
 TFo_Device::TFo_Device(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "MIDI devices", 657, 385);
+  SetUpDialogFrame(*this, "MIDI Devices", 657, 385);
   SetPosition(vcl::poMainFormCenter);
 
   La_Out = NewControl<vcl::TLabel>(this, this, 8, 4, 120, 16, "MIDI Out");

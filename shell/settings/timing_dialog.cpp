@@ -37,7 +37,7 @@ vcl::TEdit* IntervalEdit(vcl::TComponent* owner, vcl::TWinControl* parent, int l
 }  // namespace
 
 TFo_SysConf::TFo_SysConf(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "System timing", 337, 209);
+  SetUpDialogFrame(*this, "System Timing", 337, 209);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poScreenCenter);
 

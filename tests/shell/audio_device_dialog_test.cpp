@@ -52,7 +52,7 @@ TEST(AudioDeviceDialog, ShowsTheSlotsAsTheEngineHoldsThemAndTheBufferItems) {
     EXPECT_EQ(d.Co_BufSize->ItemIndex(), 20) << "a stored 100 is no item: 8192 frames";
     EXPECT_EQ(d.Co_BufNum->ItemIndex(), 3) << "a stored 5: 8";
     EXPECT_TRUE(d.Ra_SyncWithOut->Checked());
-    EXPECT_EQ(d.GB_Sync->Caption(), "同期の補正");
+    EXPECT_EQ(d.GB_Sync->Caption(), "Sync correction");
     Click(d.Bu_Cancel);
   });
 }
@@ -80,8 +80,8 @@ TEST(AudioDeviceDialog, ADeviceOfAnotherSlotOfTheGridIsRefusedAndOneOfTheOtherGr
     Click(d.Bu_OK);
   });
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "このデバイスは既に割り当てられています");
-  EXPECT_EQ(boxes[0].caption, "Audio devices");
+  EXPECT_EQ(boxes[0].text, "This device is assigned already");
+  EXPECT_EQ(boxes[0].caption, "Audio Devices");
   EXPECT_EQ(LiveAudioProject().GetWaveInSlot(2), -1);
   EXPECT_EQ(LiveAudioProject().GetWaveInSlot(0), 1);
   EXPECT_EQ(world.MainKey("WInDevice2"), "-1");

@@ -201,7 +201,7 @@ TEST_F(ChainPlayer, EditButtonsDropsAndTheListFile) {
   EXPECT_EQ(w.Items().size(), 4u) << "cancelled";
   const std::vector<vcl::testkit::MessageBoxRecord> asked = vcl::testkit::TakeMessageBoxes();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].caption, "開く");
+  EXPECT_EQ(asked[0].caption, "Open");
   vcl::testkit::AnswerNextMessageBox(vcl::IDNO);
   vcl::testkit::DropFiles(&w, {list, "ignored.PLF"}, {10, 10});
   EXPECT_EQ(w.Items(), (std::vector<std::string>{"a.mid", "d.mid"}));
@@ -228,7 +228,7 @@ TEST_F(ChainPlayer, ClosingAsksForAModifiedList) {
   EXPECT_EQ(test::ReadFile(home.File("kept.PLF")), "a.mid\r\n");
   EXPECT_FALSE(status.ChainPlayerOpen);
   EXPECT_TRUE(status.PlayListFileName.empty());
-  EXPECT_EQ(Boxes().back(), "プレイリストは変更されています。保存しますか？");
+  EXPECT_EQ(Boxes().back(), "The play list has been changed. Save it?");
   player = nullptr;
 }
 

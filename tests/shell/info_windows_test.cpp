@@ -64,7 +64,7 @@ TEST_F(InfoWindows, TheSplashMirrorsTheHintAndClosesASecondAfterItIsAsked) {
   auto* splash = new TFo_First(vcl::Application, "Tonwerk", "1.0");
   EXPECT_TRUE(SplashExists);
   splash->Show();
-  EXPECT_EQ(splash->La_First->Caption(), "Tonwerkを起動しています");
+  EXPECT_EQ(splash->La_First->Caption(), "Starting Tonwerk...");
   EXPECT_EQ(splash->ClientWidth(), kSplashWidth);
   EXPECT_EQ(splash->Im_Pict->Picture()->Width(), kSplashWidth);
   vcl::Application->SetHint("Loading definitions");
@@ -85,7 +85,7 @@ TEST_F(InfoWindows, TheSplashMirrorsTheHintAndClosesASecondAfterItIsAsked) {
 TEST_F(InfoWindows, TheAboutBoxShowsTheTitleVersionAndCreditsAndEscapeClosesIt) {
   auto* box = vcl::CreateForm<TFo_About>(vcl::Application, "Tonwerk", "1.2.3");
   tk::WhenModal([box](vcl::TForm*) {
-    EXPECT_EQ(box->Caption(), "バージョン情報");
+    EXPECT_EQ(box->Caption(), "About");
     EXPECT_EQ(box->La_AppTitle->Caption(), "Tonwerk 1.2.3");
     EXPECT_EQ(box->La_AppCopyright->Caption(), kCopyrightNotice);
     EXPECT_EQ(box->La_AppURL->Caption(), kWebAddress);
@@ -113,22 +113,22 @@ TEST_F(InfoWindows, DeviceInformationListsTheDevicesAndCountsThoseInUse) {
 
   auto* info = vcl::CreateForm<TFo_SysInfo>(vcl::Application);
   tk::WhenModal([info](vcl::TForm*) {
-    EXPECT_EQ(info->Caption(), "デバイス情報");
+    EXPECT_EQ(info->Caption(), "Device Information");
     vcl::TStringGrid* out = info->Gr_MidiOut;
     ASSERT_EQ(out->RowCount(), kMidiDeviceRows);
     EXPECT_EQ(out->ColWidths(0), 17);
     EXPECT_EQ(out->Cells(0, 0), " 1");
     EXPECT_EQ(out->Cells(1, 0), "Virtual MIDI Out 1");
-    EXPECT_EQ(out->Cells(2, 0), "使用中");
+    EXPECT_EQ(out->Cells(2, 0), "In use");
     EXPECT_EQ(out->Cells(1, 1), "Virtual MIDI Out 2");
-    EXPECT_EQ(out->Cells(2, 1), "未使用");
+    EXPECT_EQ(out->Cells(2, 1), "Not in use");
     for (int r = 2; r < kMidiDeviceRows; ++r) {
       EXPECT_EQ(out->Cells(1, r), "----") << r;
-      EXPECT_EQ(out->Cells(2, r), "未使用") << r;
+      EXPECT_EQ(out->Cells(2, r), "Not in use") << r;
     }
     EXPECT_EQ(out->Cells(0, 63), "64");
-    EXPECT_EQ(info->La_MidiOut->Caption(), "1つのOutを使用中。");
-    EXPECT_EQ(info->La_MidiIn->Caption(), "0つのInを使用中。");
+    EXPECT_EQ(info->La_MidiOut->Caption(), "Outputs in use: 1");
+    EXPECT_EQ(info->La_MidiIn->Caption(), "Inputs in use: 0");
     EXPECT_EQ(info->Gr_WaveIn->RowCount(), kWaveDeviceRows);
     EXPECT_EQ(info->Gr_WaveOut->Cells(1, kWaveDeviceRows - 1), "----");
     tk::Click(info->Bu_OK);

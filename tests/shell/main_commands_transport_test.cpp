@@ -365,7 +365,7 @@ TEST_F(MainTransport, ASpeedChosenWhileAudioPlaysTooSaysOnceThatAudioKeepsItsSpe
       plain->Free();
     }
   };
-  const std::string notice = "再生対象がMIDI+Audio、Audioの場合再生速度を変更することはできません。";
+  const std::string notice = "The play speed cannot be changed while the play mode is MIDI+Audio or Audio.";
   // MIDI only: no notice.
   choose(2, true);
   EXPECT_TRUE(shown.empty());

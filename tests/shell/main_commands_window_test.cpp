@@ -294,7 +294,7 @@ TEST_F(MainWindows, TheStatusBarShowsHintsAndDeactivationClosesThePortsWhenAsked
     const char* hint;
     std::string shown;
   };
-  for (const Case& c : {Case{"$40000F22", GetUIText(0x40000F22)}, Case{"$zz", "レディ"}, Case{"plain", "plain"}}) {
+  for (const Case& c : {Case{"$40000F22", GetUIText(0x40000F22)}, Case{"$zz", "Ready"}, Case{"plain", "plain"}}) {
     vcl::Application->SetHint(c.hint);
     EXPECT_EQ(m->Pa_Status->Panels(0)->Text(), c.shown) << c.hint;
   }

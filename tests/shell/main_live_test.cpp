@@ -117,9 +117,9 @@ TEST_F(MainLiveCheck, TheEditMenuFollowsTheTarget) {
     bool filter;
   };
   const Case cases[] = {
-      {2, "切り取り-イベント(&T)", true, true},
-      {1, "切り取り-小節(&T)", false, false},
-      {0, "切り取り-トラック(&T)", true, false},
+      {2, "Cu&t - Event", true, true},
+      {1, "Cu&t - Measure", false, false},
+      {0, "Cu&t - Track", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -253,9 +253,9 @@ TEST_F(MainLiveCheck, TheWaveEditorsItemsAreMirrored) {
     const char* caption;
     bool enabled;
   };
-  const Item items[] = {{"ME_Undo", "元に戻す(&U)", true},   {"ME_Redo", "再度行う(&R)", false},
-                        {"ME_Cut", "切り取り-波形(&T)", true},  {"ME_Paste", "貼りつけ-波形(&P)", false},
-                        {"ME_SelFil", "フィルター(&F)", false}, {"ME_SelCha", "切り替え(&H)", true}};
+  const Item items[] = {{"ME_Undo", "&Undo", true},   {"ME_Redo", "&Redo", false},
+                        {"ME_Cut", "Cu&t - Wave", true},  {"ME_Paste", "&Paste - Wave", false},
+                        {"ME_SelFil", "&Filter", false}, {"ME_SelCha", "C&hange", true}};
   for (const Item& it : items) {
     auto* item = new vcl::TMenuItem(editor);
     item->SetName(it.name);
@@ -278,7 +278,7 @@ TEST_F(MainLiveCheck, TheWaveEditorsItemsAreMirrored) {
   LiveSong().SetEditTarget(2);
   m->Tick();
   EXPECT_TRUE(m->Bu_PlayMode->Enabled());
-  EXPECT_EQ(m->ME_Cut->Caption(), "切り取り-イベント(&T)");
+  EXPECT_EQ(m->ME_Cut->Caption(), "Cu&t - Event");
   editor->Free();
   vcl::Application->SetMainForm(previous);
 }

@@ -523,21 +523,21 @@ TEST_F(MainWindow, TheFormCarriesItsMenusKeysTagsAndHints) {
 TEST_F(MainWindow, ACaptionFromTheTextTableKeepsTheFormsOwnWhereTheTableHasNone) {
   MainHarness h;
   TMain* m = h.main();
-  CaptionFromText(*m->MF_NewTWF, 0x001);  // no text yet
+  CaptionFromText(*m->MF_NewTWF, 0x233);  // an id no window shows: no text
   EXPECT_EQ(m->MF_NewTWF->Caption(), "&New");
   CaptionFromText(*m->MF_ReOpen, 0x007);
-  EXPECT_EQ(m->MF_ReOpen->Caption(), "最近使ったファイル(&E)");
-  CaptionFromText(*m->Bu_SetRec, 0x40000800);
+  EXPECT_EQ(m->MF_ReOpen->Caption(), "Recent &Files");
+  CaptionFromText(*m->Bu_SetRec, 0x40000820);
   EXPECT_EQ(m->Bu_SetRec->Caption(), "Set");
-  HintFromText(*m->Bu_Rew, 0x40000801);
+  HintFromText(*m->Bu_Rew, 0x40000820);
   EXPECT_EQ(m->Bu_Rew->Hint(), "$40000801");
   HintFromText(*m->ME_Undo, 0x40000F22);
-  EXPECT_EQ(m->ME_Undo->Hint(), "保存");
-  EXPECT_EQ(UITextArgOr(0x101, "-削除-トラック", "&Undo"), "元に戻す-削除-トラック(&U)");
-  EXPECT_EQ(UITextArgOr(0x001, "x", "&New"), "&New");
-  EXPECT_EQ(HintText("$40000F22", "own"), "保存");
-  EXPECT_EQ(HintText("$40000800", "Back step"), "Back step");
-  EXPECT_EQ(HintText("$zz", "own"), "レディ");
+  EXPECT_EQ(m->ME_Undo->Hint(), "Save");
+  EXPECT_EQ(UITextArgOr(0x101, " - Delete - Track", "&Undo"), "&Undo - Delete - Track");
+  EXPECT_EQ(UITextArgOr(0x233, "x", "&New"), "&New");
+  EXPECT_EQ(HintText("$40000F22", "own"), "Save");
+  EXPECT_EQ(HintText("$40000820", "Back step"), "Back step");
+  EXPECT_EQ(HintText("$zz", "own"), "Ready");
   EXPECT_EQ(HintText("plain", "own"), "plain");
 }
 

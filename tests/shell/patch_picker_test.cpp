@@ -110,7 +110,7 @@ TEST_F(PatchPicker, TheStoredPatchsGroupAndEntryAreChosenAndNothingIsSent) {
   LiveSequencer().output.SendTrackBankProgram(kTrack, Key(8, 1, 41));
   Sent();
   Run([](TFo_Patch* p) {
-    EXPECT_EQ(p->Caption(), "音色の選択 ( Test Set )");
+    EXPECT_EQ(p->Caption(), "Select Patch ( Test Set )");
     EXPECT_EQ(p->Co_List->Items()->Count(), 5);
     EXPECT_EQ(p->Co_List->ItemIndex(), 3);
     EXPECT_EQ(p->Li_Data->Items()->ToVector(), (std::vector<std::string>{"-", "Violin", "Viola", "Cello"}));
@@ -216,7 +216,7 @@ TEST_F(PatchPicker, ASearchListsAtMost1024HitsAndTheGroupKeysLeaveIt) {
   const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("zzz"), std::string::npos);
-  EXPECT_EQ(boxes[0].caption, "音色の選択");
+  EXPECT_EQ(boxes[0].caption, "Select Patch");
 }
 
 TEST_F(PatchPicker, SpaceHeldWithKeyRepeatSoundsOneNoteAndTypedNamesMoveIt) {

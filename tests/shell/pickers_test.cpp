@@ -48,7 +48,7 @@ TEST_F(ChannelDialog, CancelChangesNothingWhateverTheCheckBoxSays) {
   for (bool ticked : {true, false}) {
     tk::WhenModal([dlg, ticked](vcl::TForm*) {
       EXPECT_EQ(dlg->Ed_Ch->Text(), "3");
-      EXPECT_EQ(dlg->La_Ch->Caption(), "チャンネル:");
+      EXPECT_EQ(dlg->La_Ch->Caption(), "Channel:");
       dlg->Ch_Change->SetChecked(ticked);
       dlg->Ed_Ch->SetText("9");
       tk::Click(dlg->Bu_Cancel);
@@ -135,7 +135,7 @@ class NotePalette : public ::testing::Test {
   TFo_Onpu* Open(int current) {
     auto* p = vcl::CreateForm<TFo_Onpu>(owner);
     palette = p->Handle();
-    p->Popup(owner->Handle(), vcl::Point(40, 50), current, "音符");
+    p->Popup(owner->Handle(), vcl::Point(40, 50), current, "Note");
     tk::ProcessEvents();
     return p;
   }
@@ -160,7 +160,7 @@ TEST_F(NotePalette, AClickSendsTheValuesKeysEachDownThenUpAndCloses) {
   for (const Case& c : cases) {
     keys.clear();
     TFo_Onpu* p = Open(-1);
-    EXPECT_EQ(p->Caption(), "音符");
+    EXPECT_EQ(p->Caption(), "Note");
     EXPECT_EQ(p->Left(), 40);
     EXPECT_EQ(p->Top(), 50);
     tk::Click(p, 17 * c.column + 8, 21 * c.row + 10);

@@ -57,7 +57,7 @@ TEST_F(ProjectDialog, OkStoresTheTextsAndTheLayoutAndCancelKeepsThem) {
   project().SetSurroundMode(0);
   Run(
       [this] {
-        EXPECT_EQ(dlg->Caption(), "プロジェクト");
+        EXPECT_EQ(dlg->Caption(), "Project");
         EXPECT_EQ(dlg->Ed_Name->Text(), "録音");
         EXPECT_EQ(dlg->Co_Surround->Items()->ToVector(), (std::vector<std::string>{"Steteo", "5.1ch", "6.1ch"}));
         EXPECT_EQ(dlg->Co_Surround->ItemIndex(), 0);
@@ -112,8 +112,9 @@ TEST_F(ProjectDialog, TheAudioFolderChangesAtOnceOnlyAfterAYes) {
         true);
     const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "プロジェクトパスを変更すると、今までの録音が無効になります。本当に変更しますか?");
-    EXPECT_EQ(boxes[0].caption, "プロジェクト");
+    EXPECT_EQ(boxes[0].text,
+              "Changing the recording folder makes the recordings made so far unusable. Change it anyway?");
+    EXPECT_EQ(boxes[0].caption, "Project");
     EXPECT_EQ(boxes[0].flags & 0x0F, vcl::MB_YESNOCANCEL);
     EXPECT_EQ(project().GetAudioFolder(), first + "/");
   }
@@ -159,8 +160,8 @@ class FolderChooser : public ::testing::Test {
   static void AnswerPrompt(const std::string& name, bool ok) {
     tk::WhenModal([name, ok](vcl::TForm* f) {
       auto* md = static_cast<TFo_MD*>(f);
-      EXPECT_EQ(md->Caption(), "フォルダの作成");
-      EXPECT_EQ(md->La_MD->Caption(), "新しいフォルダの名前を入力して下さい");
+      EXPECT_EQ(md->Caption(), "New Folder");
+      EXPECT_EQ(md->La_MD->Caption(), "Type the name of the new folder");
       md->Ed_MD->SetText(name);
       tk::Click(ok ? md->Bu_OK : md->Bu_Cancel);
     });
@@ -173,8 +174,8 @@ class FolderChooser : public ::testing::Test {
 TEST_F(FolderChooser, ANewFolderIsMadeAndEnteredAndOneThatExistsIsReported) {
   const std::string a = home.File("a");
   tk::WhenModal([&](vcl::TForm*) {
-    EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
-    EXPECT_EQ(dlg->Bu_MD->Caption(), "作成");
+    EXPECT_EQ(dlg->Caption(), "Recording Folder");
+    EXPECT_EQ(dlg->Bu_MD->Caption(), "New Folder...");
     EXPECT_EQ(dlg->La_Proj->Caption(), a);
     AnswerPrompt("new", true);
     tk::Click(dlg->Bu_MD);
@@ -188,7 +189,7 @@ TEST_F(FolderChooser, ANewFolderIsMadeAndEnteredAndOneThatExistsIsReported) {
     AnswerPrompt("old", true);
     tk::Click(dlg->Bu_MD);
     EXPECT_EQ(dlg->DL_proj->Directory(), a);
-    EXPECT_EQ(dlg->Caption(), "プロジェクトパスの指定");
+    EXPECT_EQ(dlg->Caption(), "Recording Folder");
     // A cancelled prompt makes nothing.
     AnswerPrompt("other", false);
     tk::Click(dlg->Bu_MD);
@@ -210,13 +211,13 @@ TEST_F(FolderChooser, AFolderThatIsGoneIsNotValidAndTheDialogStays) {
   dlg->DL_proj->SetDirectory(gone);
   fs::remove(gone);
   tk::WhenModal([&](vcl::TForm*) {
-    EXPECT_EQ(dlg->Caption(), "一時利用フォルダの指定");
+    EXPECT_EQ(dlg->Caption(), "Temporary Folder");
     tk::Click(dlg->Bu_OK);
     EXPECT_TRUE(dlg->Visible()) << "the dialog stays";
     const std::vector<vcl::MessageBoxRecord> boxes = tk::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "指定したPathは無効です");
-    EXPECT_EQ(boxes[0].caption, "一時利用フォルダの指定");
+    EXPECT_EQ(boxes[0].text, "This folder cannot be used");
+    EXPECT_EQ(boxes[0].caption, "Temporary Folder");
     tk::PressKey(dlg->DL_proj, vcl::VK_ESCAPE);
   });
   EXPECT_EQ(dlg->ShowModal(), vcl::mrCancel);

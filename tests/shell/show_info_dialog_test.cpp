@@ -32,8 +32,8 @@ class ShowInfo : public ::testing::Test {
       }
       tk::RunUntil([box] { return box->Active(); }, 2000);
       shown.push_back(box->Me_Info->Text());
-      EXPECT_EQ(box->Caption(), "情報");
-      EXPECT_EQ(box->Ch_Show->Caption(), "今後もこのメッセージを表示する");
+      EXPECT_EQ(box->Caption(), "Information");
+      EXPECT_EQ(box->Ch_Show->Caption(), "Show this message again");
       EXPECT_TRUE(box->Ch_Show->Checked());
       EXPECT_TRUE(box->Me_Info->ReadOnly());
       if (!again) tk::Click(box->Ch_Show);

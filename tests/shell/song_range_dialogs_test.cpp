@@ -118,7 +118,7 @@ TEST_F(RangeDialog, OnePositionResetsTheFinerFieldsAndHidesTheEnd) {
     dlg->LeftTick = song.MBTToTick(5, 3, 100);
     Run(
         [c](TFo_Sel* d) {
-          EXPECT_EQ(d->Caption(), "位置の指定");
+          EXPECT_EQ(d->Caption(), "Set Position");
           EXPECT_FALSE(d->MBT[1][0].edit->Visible());
           EXPECT_FALSE(d->HMS[1][3].edit->Visible());
           EXPECT_FALSE(d->La_MBTSep->Visible());
@@ -171,9 +171,9 @@ TEST_F(RangeDialog, StartTickAndTimeZeroShowTheFirstBeat) {
         EXPECT_EQ(d->MBT[0][1].edit->Text(), "1");
         EXPECT_EQ(d->MBT[0][2].edit->Text(), "0");
         for (int i = 0; i < 4; ++i) EXPECT_EQ(d->HMS[0][static_cast<size_t>(i)].edit->Text(), "0");
-        EXPECT_EQ(d->Caption(), "選択範囲の指定");
-        EXPECT_EQ(d->Ra_MBT->Caption(), "小節単位");
-        EXPECT_EQ(d->Bu_Cancel->Caption(), "キャンセル");
+        EXPECT_EQ(d->Caption(), "Select Range");
+        EXPECT_EQ(d->Ra_MBT->Caption(), "By measure");
+        EXPECT_EQ(d->Bu_Cancel->Caption(), "Cancel");
         // Text that is not a number keeps the last position.
         Type(d->MBT[0][1].edit, "x");
       },
@@ -197,7 +197,7 @@ TEST_F(SongDialog, OkStoresTheTextsAsCodePage932CutAt255AndCancelKeepsThem) {
   std::string longText;
   for (int i = 0; i < 200; ++i) longText += "音";
   tk::WhenModal([&](vcl::TForm*) {
-    EXPECT_EQ(dlg->Caption(), "ソング");
+    EXPECT_EQ(dlg->Caption(), "Song");
     EXPECT_EQ(dlg->Ed_Name->Text(), "春の歌");
     EXPECT_EQ(dlg->Me_Comment->Text(), "一行目\n二行目");
     dlg->Ed_Name->SelectAll();

@@ -26,7 +26,7 @@ class WaitWindow : public ::testing::Test {
 };
 
 TEST_F(WaitWindow, ShowsTextAndProgress) {
-  ShowWaitMessage("読み込み中･･･song.twf", true);
+  ShowWaitMessage("Loading... song.twf", true);
   TFo_WaitMsg* form = window.Form();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(window.IsUp());
@@ -37,7 +37,7 @@ TEST_F(WaitWindow, ShowsTextAndProgress) {
   EXPECT_EQ(form->FormStyle(), vcl::fsStayOnTop);
   EXPECT_EQ(form->Font()->Height(), -13);
   EXPECT_EQ(form->Font()->Name(), "ＭＳ Ｐゴシック");
-  EXPECT_EQ(form->Pa_MSG->Caption(), "読み込み中･･･song.twf");
+  EXPECT_EQ(form->Pa_MSG->Caption(), "Loading... song.twf");
   EXPECT_TRUE(form->Pr_Progress->Visible());
   EXPECT_EQ(form->Pr_Progress->Position(), 0);
   EXPECT_EQ(vcl::Screen->Cursor(), vcl::crHourGlass);
@@ -58,9 +58,9 @@ TEST_F(WaitWindow, ShowsTextAndProgress) {
   EXPECT_TRUE(varied);
 
   // A second call only changes the text.
-  ShowWaitMessage("保存中･･･other.twf", true);
+  ShowWaitMessage("Saving... other.twf", true);
   EXPECT_EQ(window.Form(), form);
-  EXPECT_EQ(form->Pa_MSG->Caption(), "保存中･･･other.twf");
+  EXPECT_EQ(form->Pa_MSG->Caption(), "Saving... other.twf");
   EXPECT_EQ(form->Pr_Progress->Position(), 0);
 
   CloseWaitMessage();

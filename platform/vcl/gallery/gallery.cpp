@@ -17,14 +17,14 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
   f->SetKeyPreview(true);
 
   auto* menu = new TMainMenu(f);
-  auto* file = NewItem(f, "ファイル(&F)", scNone, false, true, nullptr);
+  auto* file = NewItem(f, "&File", scNone, false, true, nullptr);
   menu->Items()->Add(file);
-  file->Add(NewItem(f, "開く(&O)...", ShortCut('O', ssCtrl), false, true, nullptr));
+  file->Add(NewItem(f, "&Open...", ShortCut('O', ssCtrl), false, true, nullptr));
   file->Add(NewItem(f, "-", scNone, false, true, nullptr));
-  file->Add(NewItem(f, "終了(&X)", scNone, false, true, [f](TObject*) { f->Close(); }));
-  auto* view = NewItem(f, "表示(&V)", scNone, false, true, nullptr);
+  file->Add(NewItem(f, "E&xit", scNone, false, true, [f](TObject*) { f->Close(); }));
+  auto* view = NewItem(f, "&View", scNone, false, true, nullptr);
   menu->Items()->Add(view);
-  view->Add(NewItem(f, "ツールバー", scNone, true, true, nullptr));
+  view->Add(NewItem(f, "Tool Bar", scNone, true, true, nullptr));
   f->SetMenu(menu);
 
   auto* cool = new TCoolBar(f);
@@ -46,13 +46,13 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
 
   auto* status = new TStatusBar(f);
   status->AddPanel()->SetWidth(300);
-  status->Panels(0)->SetText("レディ");
+  status->Panels(0)->SetText("Ready");
   status->AddPanel()->SetText("Tonwerk");
 
   auto* jp = new TLabel(f);
   jp->SetName("La_Japanese");
   jp->SetBounds(8, 40, 300, 20);
-  jp->SetCaption("日本語のテキスト：ピアノロール");
+  jp->SetCaption("Track name: ピアノ");
 
   auto* label = new TLabel(f);
   label->SetBounds(8, 64, 100, 17);
@@ -65,7 +65,7 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
   button->SetDefault(true);
   auto* cancel = new TButton(f);
   cancel->SetBounds(88, 88, 90, 25);
-  cancel->SetCaption("キャンセル");
+  cancel->SetCaption("Cancel");
   cancel->SetCancel(true);
 
   auto* check = new TCheckBox(f);
@@ -74,11 +74,11 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
   check->SetChecked(true);
   auto* radio1 = new TRadioButton(f);
   radio1->SetBounds(8, 142, 160, 17);
-  radio1->SetCaption("スムーズ");
+  radio1->SetCaption("Smooth");
   radio1->SetChecked(true);
   auto* radio2 = new TRadioButton(f);
   radio2->SetBounds(8, 162, 160, 17);
-  radio2->SetCaption("ページ");
+  radio2->SetCaption("By page");
 
   auto* edit = new TEdit(f);
   edit->SetBounds(8, 186, 80, 21);
@@ -96,25 +96,25 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
 
   auto* memo = new TMemo(f);
   memo->SetBounds(8, 214, 212, 60);
-  memo->Lines()->Add("メモ 1");
+  memo->Lines()->Add("Memo 1");
   memo->Lines()->Add("Memo line 2");
 
   auto* list = new TListBox(f);
   list->SetBounds(8, 280, 212, 80);
   list->SetMultiSelect(true);
-  for (int i = 1; i <= 16; ++i) list->Items()->Add("  " + std::to_string(i) + "-ポート");
+  for (int i = 1; i <= 16; ++i) list->Items()->Add("  " + std::to_string(i) + "-Port");
   list->SetSelected(1, true);
 
   auto* group = new TGroupBox(f);
   group->SetBounds(230, 40, 200, 70);
-  group->SetCaption("グループ");
+  group->SetCaption("Group");
   auto* gcheck = new TCheckBox(group);
   gcheck->SetBounds(10, 24, 150, 17);
   gcheck->SetCaption("MIDI Thru");
 
   auto* rg = new TRadioGroup(f);
   rg->SetBounds(230, 116, 200, 80);
-  rg->SetCaption("ラジオグループ");
+  rg->SetCaption("Radio group");
   rg->SetColumns(2);
   for (const char* s : {"Name", "File Name", "NO.", "none"}) rg->Items()->Add(s);
   rg->SetItemIndex(0);
@@ -122,7 +122,7 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
   auto* panel = new TPanel(f);
   panel->SetBounds(230, 202, 200, 24);
   panel->SetBevelOuter(bvLowered);
-  panel->SetCaption("読み込み中･･･");
+  panel->SetCaption("Loading... ");
 
   auto* progress = new TProgressBar(f);
   progress->SetBounds(230, 232, 200, 16);
@@ -170,7 +170,7 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
     c->Font()->SetName("Arial");
     c->Font()->SetHeight(-11);
     c->Brush()->SetStyle(bsClear);
-    c->TextOut(100, 20, "C4 ド");
+    c->TextOut(100, 20, "C4 Do");
   };
 
   auto* image = new TImage(f);
@@ -185,13 +185,13 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
 
   auto* pages = new TPageControl(f);
   pages->SetBounds(440, 40, 270, 180);
-  for (const char* cap : {"動作", "表示", "MIDI"}) {
+  for (const char* cap : {"Operation", "View", "MIDI"}) {
     auto* sheet = new TTabSheet(f);
     sheet->SetPageControl(pages);
     sheet->SetCaption(cap);
     auto* l = new TLabel(sheet);
     l->SetBounds(8, 8, 200, 17);
-    l->SetCaption(std::string("ページ: ") + cap);
+    l->SetCaption(std::string("Page: ") + cap);
   }
   pages->SetActivePageIndex(0);
 
@@ -206,7 +206,7 @@ TForm* CreateGalleryForm(TComponent* owner, const std::string& caption) {
     grid->SetCells(0, r, std::to_string(r));
     grid->SetCells(1, r, "MIDI Out " + std::to_string(r));
   }
-  grid->SetCells(1, 0, "デバイス");
+  grid->SetCells(1, 0, "Device");
   grid->SetCells(2, 0, "Default");
   grid->SetCells(2, 1, "Yes");
 

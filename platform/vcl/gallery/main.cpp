@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Application->SetTitle("Tonwerk");
-  TForm* form = CreateGalleryForm(Application, "Tonwerk ギャラリー");
+  TForm* form = CreateGalleryForm(Application, "Tonwerk Gallery");
   Application->SetMainForm(form);
   if (argc == 3 && std::strcmp(argv[1], "--grab") == 0) {
     form->Show();

@@ -62,7 +62,7 @@ TEST_F(SoundCardMixer, WithoutAMixerDeviceTheRowsAreEmptyAndTheBarHasNoRange) {
   TFo_SCMix* win = Open(false);
   ASSERT_NE(win, nullptr);
   EXPECT_TRUE(harness.main()->SCMixOpen);
-  EXPECT_EQ(win->Caption(), "オーディオカードミキサー");
+  EXPECT_EQ(win->Caption(), "Sound Card Mixer");
   ASSERT_NE(win->Mix(), nullptr);
   EXPECT_EQ(win->Mix()->StripCount(), 0);
   EXPECT_EQ(win->Sc_Mixer->Max(), 0);

@@ -53,7 +53,7 @@ TEST_F(SpectrumWindow, OpensOnceAndWithoutAnalysisKeepsThePeaksOverAFlatLevelLin
   ASSERT_NE(win, nullptr);
   tk::ProcessEvents();
   EXPECT_TRUE(AppStatus->SpectrumOpen);
-  EXPECT_EQ(win->Caption(), "オーディオ スペクトル");
+  EXPECT_EQ(win->Caption(), "Audio Spectrum");
   EXPECT_EQ(win->ClientWidth(), 320);
   EXPECT_EQ(win->ClientHeight(), 144);
   EXPECT_EQ(harness.main()->OpenWindow(WindowKind::AudioSpectrum), win);

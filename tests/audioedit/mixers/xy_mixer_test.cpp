@@ -57,8 +57,8 @@ TEST_F(XYMixer, BothModesOpenTogetherWithTheirOwnAxesAndFlags) {
   EXPECT_NE(midi, audio);
   EXPECT_TRUE(harness.main()->XYMixerMIDIOpen);
   EXPECT_TRUE(harness.main()->XYMixerAudioOpen);
-  EXPECT_EQ(midi->Caption(), "XYミキサー");
-  EXPECT_EQ(audio->Caption(), "オーディオXYミキサー");
+  EXPECT_EQ(midi->Caption(), "XY Mixer");
+  EXPECT_EQ(audio->Caption(), "Audio XY Mixer");
   EXPECT_EQ(midi->Co_X->Items()->Count(), 18);
   EXPECT_EQ(audio->Co_X->Items()->Count(), 11);
   EXPECT_EQ(midi->Co_X->GetText(), "Pan");

@@ -54,7 +54,7 @@ TEST_F(NoteChangeDialog, CancelLeavesTheSongOkWithNeutralSettingsOnlySelects) {
   Run(0, [](TFo_NoteC* d) {
     EXPECT_TRUE(d->Trial.Applied);
     EXPECT_TRUE(d->Ra_AddCh->Checked());
-    EXPECT_EQ(d->RowMode[TFo_NoteC::kNoteRow][TFo_NoteC::kScale]->Caption(), UITextOr(0x401D000F, "スケール"));
+    EXPECT_EQ(d->RowMode[TFo_NoteC::kNoteRow][TFo_NoteC::kScale]->Caption(), UITextOr(0x401D000F, "Scale"));
     EXPECT_EQ(d->Caption(), UITextOr(0x401D0F00, "Change Event") + UITextOr(0x130, " - Track"));
     EXPECT_EQ(d->RowValue[TFo_NoteC::kNoteRow].Ed->Text(), NoteName(60));
     Type(d->NoteNO2.Ed, "3");

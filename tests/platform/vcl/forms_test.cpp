@@ -30,7 +30,7 @@ class TFo_Dialog : public TForm {
     Bu_OK->SetModalResult(mrOk);
     Bu_Cancel = new TButton(this);
     Bu_Cancel->SetBounds(120, 80, 75, 25);
-    Bu_Cancel->SetCaption("キャンセル");
+    Bu_Cancel->SetCaption("Cancel");
     Bu_Cancel->SetCancel(true);
     Bu_Cancel->SetModalResult(mrCancel);
     Ed_Value = new TEdit(this);
@@ -267,7 +267,8 @@ class VclDialogs : public VclTest {};
 
 TEST_F(VclDialogs, MessageBoxesAnswerWithTheOriginalButtonResults) {
   testkit::AnswerNextMessageBox(IDNO);
-  EXPECT_EQ(Application->MessageBox("データは変更されています。保存しますか？", "終了", MB_YESNOCANCEL | MB_ICONQUESTION),
+  EXPECT_EQ(Application->MessageBox("The song has been changed. Save it?", "Save Changes",
+                                    MB_YESNOCANCEL | MB_ICONQUESTION),
             IDNO);
   testkit::AnswerNextMessageBox(IDCANCEL);
   EXPECT_EQ(Application->MessageBox("text", "caption", MB_YESNOCANCEL), IDCANCEL);
@@ -277,7 +278,7 @@ TEST_F(VclDialogs, MessageBoxesAnswerWithTheOriginalButtonResults) {
   EXPECT_EQ(Application->MessageBox("text", "caption", MB_OKCANCEL), IDCANCEL);
   const auto boxes = testkit::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[0].caption, "終了");
+  EXPECT_EQ(boxes[0].caption, "Save Changes");
   EXPECT_EQ(boxes[0].result, IDNO);
   EXPECT_EQ(boxes[0].flags, MB_YESNOCANCEL | MB_ICONQUESTION);
 }

@@ -1,4 +1,4 @@
-// The gallery form draws every control, Japanese text included.
+// The gallery form draws every control, and a label holding Japanese data.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 class VclGallery : public VclTest {};
 
 TEST_F(VclGallery, TheJapaneseCaptionDraws) {
-  TForm* gallery = CreateGalleryForm(nullptr, "ギャラリー");
+  TForm* gallery = CreateGalleryForm(nullptr, "Gallery");
   gallery->Show();
   TControl* label = nullptr;
   for (int i = 0; i < gallery->ControlCount(); ++i) {
