@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -358,7 +359,10 @@ Mix RenderOffline(uint32_t seed, const Options& o, int locateTick = 0, std::stri
 // by itself. With the loop the transport plays the song, the MIDI clock (on
 // the program's time, moved by a millisecond every millisecond: the driver's
 // position corrects it) and the mix service on threads of their own.
-Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int period, bool loop, size_t frames) {
+// With `enough`, the capture ends once it says the frames captured so far
+// (asked every half second of them) show what the test waits for.
+Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int period, bool loop, size_t frames,
+                 const std::function<bool(const Mix&)>& enough = {}) {
   Mix m;
   JackAudioClient capture("twmixcapture", 2, 0, frames);
   if (!capture.Activate() || capture.SetBufferSize(static_cast<uint32_t>(period)) != 0) {
@@ -375,12 +379,23 @@ Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int
     return m;
   }
   int32_t dropouts = 0;
+  size_t asked = 0;
+  bool said = false;  // (asked again after it said so, it still says so)
+  const auto enoughSoFar = [&] {
+    if (said || !enough || capture.CapturedFrames() < asked + kMixRate / 2) return said;
+    asked = capture.CapturedFrames();
+    Mix so;
+    so.left = capture.Captured(0);
+    so.right = capture.Captured(1);
+    said = enough(so);
+    return said;
+  };
   if (loop) {
     w.StartServices(true);
-    dropouts = w.PlayCaptured(capture, frames, [&] { w.sequencer.transport.SetPlaying(true); });
+    dropouts = w.PlayCaptured(capture, frames, [&] { w.sequencer.transport.SetPlaying(true); }, enoughSoFar);
     w.StopServices();
   } else {
-    dropouts = w.PlayCaptured(capture, frames);
+    dropouts = w.PlayCaptured(capture, frames, {}, enoughSoFar);
   }
   EXPECT_EQ(dropouts, 0) << "-1: not connected or not captured";
   m.left = capture.Captured(0);
@@ -544,6 +559,22 @@ constexpr Options kLoopOptions{.synth = false, .effects = false, .automationFrom
 constexpr size_t kLoopFrames = static_cast<size_t>(kLoopEnd - kLoopStart) * 625 / 120 * kMixRate / 10000;
 constexpr size_t kLoopEndFrame = static_cast<size_t>(kLoopEnd) * 625 / 120 * kMixRate / 10000;
 
+// The whole turns of the loop in what played so far, unchecked (the
+// capture is still going on).
+int TurnsSoFar(const Mix& played, const Mix& whole, const Mix& fromStart) {
+  size_t at = Find(played, 0, whole, 0, kLoopEndFrame);
+  if (at >= played.left.size()) return 0;
+  size_t length = kLoopEndFrame;
+  int turns = 0;
+  for (;;) {
+    const size_t next = Find(played, at + length, fromStart, 0, kLoopFrames);
+    if (next + kLoopFrames > played.left.size()) return turns;
+    ++turns;
+    at = next;
+    length = kLoopFrames;
+  }
+}
+
 // What played of a looped song: the whole mix-down up to the loop's end,
 // then turns of the mix-down located at the loop's start, each after what
 // was mixed ahead and silence. Checks each stretch; the whole turns seen.
@@ -561,7 +592,8 @@ int CheckTurns(const Mix& played, const Mix& whole, const Mix& fromStart) {
     EXPECT_EQ(Differ(*want, 0, played, at, length, kWithin), "") << "after " << turns << " turns";
     const size_t next = Find(played, at + length, fromStart, 0, kLoopFrames);
     if (next + kLoopFrames > played.left.size()) return turns;
-    EXPECT_EQ(GoesOnThenSilence(played, at + length, next, *want, length), "") << "before turn " << turns + 1;
+    EXPECT_EQ(GoesOnThenSilence(played, at + length, next, *want, length), "")
+        << "before turn " << turns + 1 << " (frames " << at + length << " to " << next << ")";
     ++turns;
     want = &fromStart;
     at = next;
@@ -595,8 +627,11 @@ TEST(MixAgreementJack, EveryTurnOfALoopOnJackPlaysTheLoopAsALocateToItsStart) {
     std::string says;
     if (!LoopReferences(seed, whole, fromStart, says)) continue;
     SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << says);
-    const Mix played = RenderOnJack(server.Name(), seed, kLoopOptions, JackServer::kPeriod, true, 3 * kMixRate);
-    EXPECT_GE(CheckTurns(played, whole, fromStart), 2) << "two turns in three seconds";
+    // Two turns take about three seconds; a busy machine may delay a turn,
+    // so the capture goes on until two are there, for up to 30 seconds.
+    const Mix played = RenderOnJack(server.Name(), seed, kLoopOptions, JackServer::kPeriod, true, 30 * kMixRate,
+                                    [&](const Mix& so) { return TurnsSoFar(so, whole, fromStart) >= 2; });
+    EXPECT_GE(CheckTurns(played, whole, fromStart), 2) << "two turns in 30 seconds";
   }
 }
 

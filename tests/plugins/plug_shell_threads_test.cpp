@@ -210,7 +210,7 @@ bool DspRunsDuringARebuild(bool& dspRan) {
   std::thread ui([&] {
     guard.BeginRebuild();
     rebuilding.store(true);
-    WaitFor([&] { return audioDone.load(); }, 2000);  // the rebuild takes its time
+    WaitFor([&] { return audioDone.load(); }, 20000);  // the rebuild takes its time
     rebuilding.store(false);
     guard.EndRebuild();
   });

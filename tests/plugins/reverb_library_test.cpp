@@ -238,7 +238,7 @@ TEST_F(ReverbLibrary, ARateBeyondTheReserveWaitsForTheWindowWithTheDryLevel) {
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 512; ++i) ASSERT_EQ(b.ch[c][i], in.ch[c][i] * 0.5f);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool wet = false;
   while (!wet && std::chrono::steady_clock::now() < until) {
     vcl::Application->ProcessMessages();

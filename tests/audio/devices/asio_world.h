@@ -84,10 +84,12 @@ struct AsioWorld : EngineWorld {
   }
   // Plays the song from its position (by start; else the engine starts by
   // itself) with outputs 0 and 1 of the driver connected to capture's first
-  // two inputs, until capture holds `frames` frames from before the start;
-  // the most drop-outs counted meanwhile, -1 when the connections or the
-  // capture failed.
-  int32_t PlayCaptured(JackAudioClient& capture, size_t frames, const std::function<void()>& start = {}) {
+  // two inputs, until capture holds `frames` frames from before the start,
+  // or until `enough` (asked as the frames come in) says so; the most
+  // drop-outs counted meanwhile, -1 when the connections or the capture
+  // failed.
+  int32_t PlayCaptured(JackAudioClient& capture, size_t frames, const std::function<void()>& start = {},
+                       const std::function<bool()>& enough = {}) {
     if (!capture.Connect("tonwerk-asio:out_1", capture.InPort(0)) ||
         !capture.Connect("tonwerk-asio:out_2", capture.InPort(1)))
       return -1;
@@ -102,7 +104,7 @@ struct AsioWorld : EngineWorld {
     const bool captured = JackTestClient::WaitFor(
         [&] {
           dropouts = std::max(dropouts, shared.ADropoutCount.load());
-          return capture.CapturedFrames() >= frames;
+          return capture.CapturedFrames() >= frames || (enough && enough());
         },
         60000);
     return captured ? dropouts : -1;

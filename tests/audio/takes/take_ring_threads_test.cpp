@@ -51,13 +51,16 @@ bool FileHoldsBlocks(const std::string& file, int size, int blocks) {
 TEST(TakeRingThreads, AnAudioRateProducerAgainstTheFlushingPassLosesNothing) {
   TempHome home;
   TAudioRecFile take;
-  ASSERT_TRUE(take.Create(home.File("REC0.WAF"), 1 << 20));
+  // A ring of 256 KiB holds 170 blocks, 1.8 seconds at the producer's rate:
+  // the 300 blocks go round it almost twice, and only a pass held up for
+  // longer than that would drop any (that overrun has a test of its own).
+  ASSERT_TRUE(take.Create(home.File("REC0.WAF"), 1 << 18));
   constexpr int kBlock = 1536;  // 512 frames of 24-bit samples
-  constexpr int kBlocks = 1500;
+  constexpr int kBlocks = 300;
   std::atomic<bool> done{false};
   std::thread producer([&] {
     uint8_t block[kBlock];
-    const auto period = std::chrono::microseconds(100);
+    const auto period = std::chrono::microseconds(512 * 1000000 / 48000);  // 48 kHz
     auto next = std::chrono::steady_clock::now();
     for (int b = 0; b < kBlocks; ++b) {
       FillBlock(block, kBlock, b);

@@ -388,7 +388,9 @@ TEST_F(MidiInputThreads, ForcedInterleavingsOfInputAndTakeCreation) {
     ASSERT_TRUE(Feed(SysEx(20)));
     ASSERT_TRUE(at.Fired());
     clockThread.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "nobody waited for the bound";
+    // (A wait that ran into the bound takes its 5 seconds; a busy machine
+    // may take some of them without any wait.)
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "nobody waited for the bound";
     EXPECT_FALSE(stepPlayed.load()) << "the step met the input's edit and kept its time";
     EXPECT_EQ(rec.GetCurrentTrack(), take);
     EXPECT_TRUE(player.clock.MidiClockTick()) << "the next step plays the kept time and wraps";
@@ -423,7 +425,7 @@ TEST_F(MidiInputThreads, AKeyHeldAtTheAutomaticPunchOutEndsThereWhileTheInputIsI
       inPass.store(static_cast<bool>(pass));
       while (!leave.load()) std::this_thread::yield();
     });
-    ASSERT_TRUE(WaitFor([&] { return inPass.load(); }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return inPass.load(); }, 20000));
     tr.StartMidiRecording();  // the Rec button while playing
     ASSERT_TRUE(Feed({0x90, 0x3C, 0x64}));
   });

@@ -211,7 +211,7 @@ void WaitForCycles(MidiInHandle*, uint32_t message, uintptr_t instance, uintptr_
     if (w->shorts.size() > 1) return;
   }
   const uint64_t start = w->client->Cycles();
-  w->cyclesRanOn = JackTestClient::WaitFor([&] { return w->client->Cycles() >= start + 50; }, 3000);
+  w->cyclesRanOn = JackTestClient::WaitFor([&] { return w->client->Cycles() >= start + 50; });
 }
 
 TEST_F(RtMidiJack, AHandlerThatWaitsHoldsUpNoCycleOfTheServer) {

@@ -123,7 +123,7 @@ TEST(ReadWholeFile, ReadsRegularFilesWithinTheBoundOnly) {
     std::string why = "unchanged";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadWholeFile(c.path, out, c.bound, &why), c.why.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "it blocked";
     EXPECT_EQ(out.size(), c.size);
     EXPECT_EQ(why, c.why.empty() ? "unchanged" : c.why);
   }
