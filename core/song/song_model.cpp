@@ -755,12 +755,15 @@ void Song::MarkTrackChanged(int track) {
   const int t = track & 0x7FF;
   if (t >= kTrackSlots) return;
   Live().TrackViewCounts[t].fetch_add(1);
-  if (!(track & 0x800)) SongModified.store(true);
+  if (track & 0x800) return;
+  EditCount.fetch_add(1);
+  SongModified.store(true);
 }
 
 void Song::MarkTrackDataChanged(int track) {
   if (!ValidTrack(track)) return;
   Live().TrackDataCounts[track].fetch_add(1);
+  EditCount.fetch_add(1);
   SongModified.store(true);
 }
 

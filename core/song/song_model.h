@@ -231,6 +231,9 @@ class Song {
   int GetSongLoadCount() const { return SongLoadCount.load(); }
   void BumpSongLoadCount() { SongLoadCount.fetch_add(1); }
   int GetTimeMapChangeCount() const { return TimeMapChangeCount.load(); }
+  // Counts every mark of a change that makes the song modified (not the
+  // display-only ones), from any thread; it only grows.
+  int GetEditCount() const { return EditCount.load(); }
   bool IsModified() const;
   void SetSongModified(bool on) { SongModified.store(on); }
 
@@ -401,6 +404,7 @@ class Song {
   std::atomic<int32_t> SongChangeCount{0};
   std::atomic<int32_t> TimeMapChangeCount{0};
   std::atomic<int32_t> SongLoadCount{0};
+  std::atomic<int32_t> EditCount{0};
   std::atomic<bool> SongModified{false};
 
   ShortString<255> SongTitle;

@@ -8,6 +8,7 @@
 #include "core/edit/recorder.h"
 #include "core/playback/engine_state.h"
 #include "core/song/undo.h"
+#include "platform/rt/busy_gate.h"
 #include "shell/main/ui_captions.h"
 #include "shell/settings/dialog_kit.h"
 
@@ -86,15 +87,25 @@ LiveTrial::~LiveTrial() { seq_.transport.ReleaseRecordingMerge(); }
 void LiveTrial::TakeBack() {
   if (!Applied) return;
   Applied = false;
-  if (GetNewestUndoId(seq_.song) != own_) {
-    // Another edit stored a step after the trial: undoing now would take
-    // that edit back (and whatever joined it), not the trial.
+  Song& song = seq_.song;
+  bool takenBack = false;
+  {
+    // The song held still from the check to the undo: the clock makes the
+    // take tracks of a loop recording on its own.
+    EditGuard hold(song.SequencerBusy, "Timeout at LiveTrial::TakeBack()");
+    // Another edit that stored a step after the trial, or changed the song
+    // without one (a take track made at a loop's turn): undoing now would
+    // take that back too, with what it holds.
+    if (GetNewestUndoId(song) == own_ && song.GetEditCount() == editsAfter_) {
+      UndoRedo(song, false);
+      takenBack = true;
+    }
+  }
+  if (!takenBack) {
     vcl::Application->MessageBox(
         "The last trial could not be taken back: another change of the song came after it.", form_->Caption(),
         vcl::MB_OK | vcl::MB_ICONEXCLAMATION);
-    return;
   }
-  UndoRedo(seq_.song, false);
 }
 
 void LiveTrial::StartTrial() {
@@ -106,6 +117,7 @@ void LiveTrial::EndTrial() {
   const uint64_t newest = GetNewestUndoId(seq_.song);
   Applied = newest != 0 && newest != before_;
   own_ = Applied ? newest : 0;
+  editsAfter_ = seq_.song.GetEditCount();
 }
 
 void LiveTrial::TogglePreview() {

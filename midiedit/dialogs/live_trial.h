@@ -7,7 +7,7 @@
 // button plays the song from where it stood when the dialog opened.
 //
 // A trial is taken back only while its own undo step (known by the identity
-// it had when stored) is the newest; and while the dialog is open the
+// it had when stored) is the newest and the song has not changed since; and while the dialog is open the
 // recording merge is held, so that a loop recording or a recording the
 // Preview button ends lands in the song after the dialog, not between a
 // trial and its take-back.
@@ -80,7 +80,8 @@ class LiveTrial {
   vcl::TTimer* Ti_Check;
 
   // Takes a standing trial back (one undo step), only while its own step is
-  // the newest; otherwise it stays in the song and a message says so.
+  // the newest and nothing has changed the song since; otherwise it stays in
+  // the song and a message says so.
   void TakeBack();
   // Starts a new trial: takes the standing one back and notes the newest
   // undo step. The dialog then applies its settings and calls EndTrial.
@@ -97,6 +98,7 @@ class LiveTrial {
   Sequencer& seq_;
   uint64_t before_ = 0;  // the newest undo step when the trial started
   uint64_t own_ = 0;     // the standing trial's undo step
+  int editsAfter_ = 0;   // the song's edit count when the trial stood
 };
 
 }  // namespace tw

@@ -152,6 +152,43 @@ TEST_F(LiveTrialTest, CancelTakesBackOnlyTheTrialsOwnStep) {
   }
 }
 
+TEST_F(LiveTrialTest, ATakeTrackMadeAtALoopsTurnKeepsItsRecordingOverCancel) {
+  // Record mode 4: the clock makes a take track at each turn of the loop; the
+  // recording's undo step is stored already, so the take stores none.
+  const int mode = rec().GetRecMode();
+  ASSERT_TRUE(rec().SetRecMode(kRecNewTrack));
+  for (const DialogCase& c : Dialogs()) {
+    SCOPED_TRACE(c.name);
+    rec().RecTrack.store(4);
+    rec().SetCurrentTrack(song(), 4);
+    rec().RecUndoSaved.store(true);
+    const int undo = GetUndoCount(song());
+    Image trial;
+    int take = -1;
+    tk::TakeMessageBoxes();
+    Open(c, [&](vcl::TForm* d) {
+      ASSERT_TRUE(c.trial(d).Applied);
+      trial = Track3();
+      rec().SetRecording(true);
+      CreateTakeTrack(rec(), song());
+      take = rec().GetCurrentTrack();
+      AddRecordedEvent(rec(), song(), take, 500, 240, 240, Note(64));
+      SealRecordedEvents(rec());
+      tk::Click(c.button(d, false));
+    });
+    ASSERT_GT(take, 4);
+    EXPECT_TRUE(song().TrackExists(take)) << "Cancel left the take track";
+    EXPECT_EQ(Track3(), trial) << "the trial stays";
+    EXPECT_EQ(tk::TakeMessageBoxes().size(), 1u) << "and a message says so";
+    harness.main()->Tick();
+    EXPECT_EQ(Ticks(take), Ints{500}) << "the take's recording merged";
+    rec().SetRecording(false);
+    EXPECT_EQ(GetUndoCount(song()), undo + 1) << "the trial's step stays in the ring";
+    UndoRedo(song(), false);
+  }
+  rec().SetRecMode(mode);
+}
+
 TEST_F(LiveTrialTest, UndoAndRedoAfterCancelAndAfterOk) {
   for (const DialogCase& c : Dialogs()) {
     SCOPED_TRACE(c.name);
