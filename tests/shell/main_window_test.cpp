@@ -25,6 +25,7 @@
 #include "shell/main/main_menus.h"
 #include "shell/main/ui_captions.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/menu_texts.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -518,6 +519,38 @@ TEST_F(MainWindow, TheFormCarriesItsMenusKeysTagsAndHints) {
   }
   EXPECT_EQ(MainMenuCaptionId(*m, m->MD_Play), -1);
   EXPECT_EQ(MainMenuCaptionId(*m, m->MF_Sep1), -1);
+}
+
+// Every menu of the main window, and its pop-up menu, in English with
+// distinct accelerators, whatever the edit target the Edit menu is captioned
+// for; the recent files and folders are the user's and only need a caption.
+TEST_F(MainWindow, TheMenusSpeakEnglishWithDistinctAccelerators) {
+  MainHarness h;
+  h.Show();
+  auto* m = h.main();
+  auto recent = [m](const vcl::TMenuItem& item) {
+    return item.Parent() == m->MF_ReOpen || item.Parent() == m->MF_ReOpenD;
+  };
+  for (int target : {0, 1, 2, 10, 11, 12}) {
+    SCOPED_TRACE("edit target " + std::to_string(target));
+    LiveSong().SetEditTarget(target);
+    m->Tick();
+    std::vector<std::string> problems;
+    test::CheckMenuTexts(*m->MainMenu1->Items(), "main menu", problems, recent);
+    test::CheckMenuTexts(*m->PM_PlayMode->Items(), "play mode", problems);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+  }
+  // The check sees each kind of fault.
+  std::vector<std::string> problems;
+  auto* menu = new vcl::TMenuItem(m);
+  for (const char* caption : {"&Open", "&Other", "", "キャンセル", "A&b&c", "&&Plain"}) {
+    auto* item = new vcl::TMenuItem(m);
+    item->SetCaption(caption);
+    menu->Add(item);
+  }
+  test::CheckMenuTexts(*menu, "m", problems);
+  EXPECT_EQ(problems.size(), 4u) << "a taken accelerator, an empty caption, Japanese, two accelerators";
+  EXPECT_EQ(test::Accelerators("A&b&&c &D"), "bd");
 }
 
 TEST_F(MainWindow, ACaptionFromTheTextTableKeepsTheFormsOwnWhereTheTableHasNone) {
