@@ -125,6 +125,7 @@ void TFo_Config2::BuildOperationPages() {
   RG_OpenWindow = Radios(this, p, 8, 96, 250, 40, 0, {0x400D0006, 0x400D0007, 0x400D0008});
   RG_OpenWindow->SetColumns(3);
   Ch_AOpenOnDblClick = Check(this, p, 8, 140, 0x400D0009);
+  Ch_AOpenOnDblClick->SetWidth(250);  // the longest caption of the page
   RG_AOpenWindow = Radios(this, p, 8, 158, 250, 40, 0, {0x400D000A});
   Ch_WOpenOnDblClick = Check(this, p, 8, 202, 0x400D000B);
   RG_WOpenWindow = Radios(this, p, 8, 220, 250, 40, 0, {0x400D000C, 0x400D000D});
