@@ -5,12 +5,14 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/mm/frame_resampler.h"
 #include "platform/mm/wave_devices.h"
 
 namespace tw {
@@ -65,6 +67,41 @@ std::vector<std::pair<std::string, unsigned>> RtAudioDevicesOf(RtAudio& audio, b
   return found;
 }
 
+// The rate a device runs at for a format of the given rate: that rate when
+// the device takes it (or says nothing of its rates), else the device's own
+// (a JACK server runs at its rate only), else the nearest it has.
+unsigned DeviceRateFor(const RtAudio::DeviceInfo& info, unsigned rate) {
+  if (info.sampleRates.empty()) return rate;
+  for (unsigned r : info.sampleRates) {
+    if (r == rate) return rate;
+  }
+  if (info.preferredSampleRate > 0) return info.preferredSampleRate;
+  unsigned best = info.sampleRates.front();
+  for (unsigned r : info.sampleRates) {
+    if ((r > rate ? r - rate : rate - r) < (best > rate ? best - rate : rate - best)) best = r;
+  }
+  return best;
+}
+
+// One PCM sample of 16 or 24 bits (little-endian) as a float of full scale 1.
+float PcmToFloat(const uint8_t* p, int bits) {
+  if (bits == 24) {
+    const uint32_t u = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    return static_cast<float>(static_cast<int32_t>(u << 8) >> 8) / 8388608.0f;
+  }
+  return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))) / 32768.0f;
+}
+
+// A float sample to 16 or 24-bit PCM, rounded and saturated.
+void FloatToPcm(float v, int bits, uint8_t* p) {
+  const double scale = bits == 24 ? 8388608.0 : 32768.0;
+  double q = std::nearbyint(static_cast<double>(v) * scale);
+  if (!(q >= -scale)) q = -scale;  // NaN too
+  if (q > scale - 1.0) q = scale - 1.0;
+  const auto u = static_cast<uint32_t>(static_cast<int32_t>(q));
+  for (int i = 0; i < bits / 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
 // The headers a device holds, in order: queued by the one thread that writes
 // at a time (never waiting), taken by the stream's callback.
 class RtHeaderRing {
@@ -108,6 +145,12 @@ class RtAudioStream {
     for (const auto& [name, i] : RtAudioDevicesOf(*audio_, output_)) {
       if (name == deviceName_) index = static_cast<int>(i);
     }
+    unsigned rate = format.samplesPerSec;
+    try {
+      if (index >= 0) rate = DeviceRateFor(audio_->getDeviceInfo(static_cast<unsigned>(index)), rate);
+    } catch (const RtAudioError&) {
+      index = -1;
+    }
     if (index < 0) {
       audio_.reset();
       return WAVE_ERROR;
@@ -115,6 +158,11 @@ class RtAudioStream {
     format_ = format;
     done_ = done;
     context_ = context;
+    // A device at another rate runs on float frames that the stream
+    // converts from or to the format's rate.
+    deviceRate_ = rate;
+    converting_ = rate != format.samplesPerSec;
+    ResetResampler();
     RtAudio::StreamParameters params;
     params.deviceId = static_cast<unsigned>(index);
     params.nChannels = format.channels;
@@ -122,9 +170,10 @@ class RtAudioStream {
     options.streamName = "Tonwerk";
     options.numberOfBuffers = 4;
     unsigned frames = 256;
+    const RtAudioFormat sampleType =
+        converting_ ? RTAUDIO_FLOAT32 : format.bitsPerSample == 24 ? RTAUDIO_SINT24 : RTAUDIO_SINT16;
     try {
-      audio_->openStream(output_ ? &params : nullptr, output_ ? nullptr : &params,
-                         format.bitsPerSample == 24 ? RTAUDIO_SINT24 : RTAUDIO_SINT16, format.samplesPerSec, &frames,
+      audio_->openStream(output_ ? &params : nullptr, output_ ? nullptr : &params, sampleType, rate, &frames,
                          callback, user, &options, &QuietAudioErrors);
     } catch (const RtAudioError&) {
       audio_.reset();
@@ -175,6 +224,16 @@ class RtAudioStream {
   // stream's caller).
   void HandBack(WaveHeader* h) { done_(context_, h); }
   const WaveFormat& Format() const { return format_; }
+  // Whether the device runs at another rate (float frames through the
+  // resampler), set by Open; the resampler is the stream callback's.
+  bool Converting() const { return converting_; }
+  FrameResampler& Resampler() { return resampler_; }
+  // A fresh start of the conversion (the callback stopped or not yet run).
+  void ResetResampler() {
+    if (!converting_) return;
+    const double rate = format_.samplesPerSec;
+    resampler_.Reset(format_.channels, output_ ? rate : deviceRate_, output_ ? deviceRate_ : rate);
+  }
 
  private:
   void StopLocked() {
@@ -193,6 +252,9 @@ class RtAudioStream {
   WaveFormat format_;
   WaveDoneProc done_ = nullptr;
   void* context_ = nullptr;
+  bool converting_ = false;
+  double deviceRate_ = 0;
+  FrameResampler resampler_;
 };
 
 class RtAudioWaveOut;
@@ -241,6 +303,7 @@ class RtAudioWaveOut final : public WaveOutDevice {
     while (WaveHeader* h = ring_.Pop()) stream_.HandBack(h);
     offset_ = 0;
     started_.store(false);
+    stream_.ResetResampler();
     stream_.Start();
   }
 
@@ -261,8 +324,50 @@ class RtAudioWaveOut final : public WaveOutDevice {
  private:
   // RtAudio's thread: no allocation, no lock, no log.
   static int Callback(void* out, void* /*in*/, unsigned frames, double, RtAudioStreamStatus, void* user) {
-    static_cast<RtAudioWaveOut*>(user)->Play(static_cast<uint8_t*>(out), frames);
+    auto* self = static_cast<RtAudioWaveOut*>(user);
+    if (self->stream_.Converting()) {
+      self->PlayConverted(static_cast<float*>(out), frames);
+    } else {
+      self->Play(static_cast<uint8_t*>(out), frames);
+    }
     return 0;
+  }
+
+  // The device's frames at its own rate, interpolated from the buffers'
+  // frames; the position and the statistics count the buffers' frames.
+  void PlayConverted(float* out, unsigned frames) {
+    const WaveFormat& f = stream_.Format();
+    const int channels = f.channels;
+    const int bytes = f.bitsPerSample / 8;
+    int64_t played = 0, silent = 0;
+    auto next = [&](float* frame) {
+      if (current_ == nullptr) {
+        current_ = ring_.Pop();
+        offset_ = 0;
+        if (current_ == nullptr) {
+          if (started_.load(std::memory_order_relaxed)) ++silent;
+          return;  // silence
+        }
+        started_.store(true, std::memory_order_relaxed);
+      }
+      for (int c = 0; c < channels; ++c) frame[c] = PcmToFloat(current_->data + offset_ + c * bytes, f.bitsPerSample);
+      offset_ += f.blockAlign;
+      ++played;
+      if (offset_ + f.blockAlign > current_->bufferLength) {
+        framesPlayed_.fetch_add(played);
+        played = 0;
+        WaveHeader* done = std::exchange(current_, nullptr);
+        buffersPlayed_.fetch_add(1);
+        stream_.HandBack(done);
+      }
+    };
+    FrameResampler& r = stream_.Resampler();
+    for (unsigned i = 0; i < frames; ++i) r.Pull(out + static_cast<size_t>(i) * channels, next);
+    if (played > 0) framesPlayed_.fetch_add(played);
+    if (silent > 0) {
+      silentPeriods_.fetch_add(1);
+      silentFrames_.fetch_add(silent);
+    }
   }
 
   void Play(uint8_t* out, unsigned frames) {
@@ -349,6 +454,7 @@ class RtAudioWaveIn final : public WaveInDevice {
     }
     while (WaveHeader* h = ring_.Pop()) stream_.HandBack(h);
     offset_ = 0;
+    stream_.ResetResampler();
     stream_.Start();
   }
 
@@ -367,8 +473,46 @@ class RtAudioWaveIn final : public WaveInDevice {
 
  private:
   static int Callback(void* /*out*/, void* in, unsigned frames, double, RtAudioStreamStatus, void* user) {
-    static_cast<RtAudioWaveIn*>(user)->Capture(static_cast<const uint8_t*>(in), frames);
+    auto* self = static_cast<RtAudioWaveIn*>(user);
+    if (self->stream_.Converting()) {
+      self->CaptureConverted(static_cast<const float*>(in), frames);
+    } else {
+      self->Capture(static_cast<const uint8_t*>(in), frames);
+    }
     return 0;
+  }
+
+  // The device's frames at its own rate, interpolated to the buffers' rate.
+  void CaptureConverted(const float* in, unsigned frames) {
+    if (!capturing_.load(std::memory_order_relaxed) || in == nullptr) return;
+    const WaveFormat& f = stream_.Format();
+    const int channels = f.channels;
+    const int bytes = f.bitsPerSample / 8;
+    int64_t captured = 0, lost = 0;
+    auto emit = [&](const float* frame) {
+      if (current_ == nullptr) {
+        current_ = ring_.Pop();
+        offset_ = 0;
+        if (current_ == nullptr) {
+          ++lost;
+          return;
+        }
+      }
+      for (int c = 0; c < channels; ++c) FloatToPcm(frame[c], f.bitsPerSample, current_->data + offset_ + c * bytes);
+      offset_ += f.blockAlign;
+      ++captured;
+      if (offset_ + f.blockAlign > current_->bufferLength) {
+        current_->bytesRecorded.store(static_cast<uint32_t>(offset_));
+        buffersFilled_.fetch_add(1);
+        framesCaptured_.fetch_add(captured);
+        captured = 0;
+        stream_.HandBack(std::exchange(current_, nullptr));
+      }
+    };
+    FrameResampler& r = stream_.Resampler();
+    for (unsigned i = 0; i < frames; ++i) r.Push(in + static_cast<size_t>(i) * channels, emit);
+    if (captured > 0) framesCaptured_.fetch_add(captured);
+    if (lost > 0) framesLost_.fetch_add(lost);
   }
 
   void Capture(const uint8_t* in, unsigned frames) {

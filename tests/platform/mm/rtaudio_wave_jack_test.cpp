@@ -54,6 +54,25 @@ void RtInData(WaveInHandle*, uint32_t message, uintptr_t instance, uintptr_t par
   c.done.fetch_add(1);
 }
 
+// Connects our first output port to the listener's input, starts its
+// capture, then plays every header and waits until all came back.
+void PlayToListener(WaveOutHandle* h, std::vector<WaveHeader>& headers, RtCalls& calls, JackAudioClient& listener) {
+  ASSERT_TRUE(listener.Activate());
+  const std::string ours = FirstJackAudioPort("^Tonwerk.*:outport 0$");
+  ASSERT_FALSE(ours.empty());
+  ASSERT_TRUE(listener.Connect(ours, listener.InPort(0)));
+  // A connection counts from the server's next cycle on: the buffers go out
+  // only after cycles that began since it was made.
+  const uint64_t connected = listener.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > connected + 4; }));
+  listener.StartCapture();
+  for (WaveHeader& hd : headers) {
+    ASSERT_EQ(waveOutPrepareHeader(h, &hd), WAVE_NOERROR);
+    ASSERT_EQ(waveOutWrite(h, &hd), WAVE_NOERROR);
+  }
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return calls.done.load() == static_cast<int>(headers.size()); }));
+}
+
 class RtAudioWaveJack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,20 +168,7 @@ TEST_F(RtAudioWaveJack, AnOutputPlaysItsBuffersInOrderThenSilence) {
   ASSERT_EQ(waveOutOpen(&h, d, MakeWaveFormat(48000, 16), &RtOutDone, reinterpret_cast<uintptr_t>(&calls)),
             WAVE_NOERROR);
   JackAudioClient listener("twlisten", 1, 0, 48000);
-  ASSERT_TRUE(listener.Activate());
-  const std::string ours = FirstJackAudioPort("^Tonwerk.*:outport 0$");
-  ASSERT_FALSE(ours.empty());
-  ASSERT_TRUE(listener.Connect(ours, listener.InPort(0)));
-  // A connection counts from the server's next cycle on: the buffers go out
-  // only after cycles that began since it was made.
-  const uint64_t connected = listener.Cycles();
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > connected + 4; }));
-  listener.StartCapture();
-  for (WaveHeader& hd : headers) {
-    ASSERT_EQ(waveOutPrepareHeader(h, &hd), WAVE_NOERROR);
-    ASSERT_EQ(waveOutWrite(h, &hd), WAVE_NOERROR);
-  }
-  ASSERT_TRUE(JackTestClient::WaitFor([&] { return calls.done.load() == kBuffers; }));
+  PlayToListener(h, headers, calls, listener);
   // Some periods of silence after the last buffer.
   const uint64_t cycles = listener.Cycles();
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return listener.Cycles() > cycles + 4; }));
@@ -235,6 +241,115 @@ TEST_F(RtAudioWaveJack, AnInputFillsItsBuffersInOrder) {
   EXPECT_EQ(waveInReset(h), WAVE_NOERROR);
   for (WaveHeader& hd : headers) EXPECT_EQ(waveInUnprepareHeader(h, &hd), WAVE_NOERROR);
   EXPECT_EQ(waveInClose(h), WAVE_NOERROR);
+}
+
+// A tone's level (peak, after its first frames) and pitch (from its rising
+// zero crossings).
+void MeasureTone(const std::vector<float>& x, double rate, double& peak, double& frequency) {
+  peak = 0.0;
+  frequency = 0.0;
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = 64; i < x.size(); ++i) {
+    peak = std::max(peak, static_cast<double>(std::fabs(x[i])));
+    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+  }
+  if (crossings > 1) frequency = (crossings - 1) * rate / static_cast<double>(last - first);
+}
+
+// A project runs at 44100 Hz, the server at 48000 Hz, which is the only rate
+// a JACK device has: the device opens all the same and converts, so what
+// is played is heard at its pitch and level, and what comes in is recorded
+// so; the position counts the program's frames.
+TEST_F(RtAudioWaveJack, AnOutputAndAnInputAtAnotherRateThanTheServersOpenAndConvert) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr int kRate = 44100;
+  const int out = WaveOutNamed("JACK: system");
+  ASSERT_GE(out, 0);
+  constexpr int kBuffers = 4;
+  constexpr int kFrames = kRate / 4;  // one second in all
+  std::vector<std::vector<int16_t>> data(kBuffers, std::vector<int16_t>(2 * kFrames));
+  std::vector<WaveHeader> headers(kBuffers);
+  for (int b = 0; b < kBuffers; ++b) {
+    for (int f = 0; f < kFrames; ++f) {
+      const double t = static_cast<double>(b * kFrames + f) / kRate;
+      data[b][2 * f] = data[b][2 * f + 1] = static_cast<int16_t>(std::lround(16384.0 * std::sin(2 * kPi * 440.0 * t)));
+    }
+    headers[b].data = reinterpret_cast<uint8_t*>(data[b].data());
+    headers[b].bufferLength = 4 * kFrames;
+    headers[b].user = static_cast<uintptr_t>(b);
+  }
+  RtCalls calls;
+  WaveOutHandle* h = nullptr;
+  ASSERT_EQ(waveOutOpen(&h, out, MakeWaveFormat(kRate, 16), &RtOutDone, reinterpret_cast<uintptr_t>(&calls)),
+            WAVE_NOERROR);
+  JackAudioClient listener("twlisten", 1, 0, 96000);
+  PlayToListener(h, headers, calls, listener);
+  int64_t frames = -1;
+  EXPECT_EQ(waveOutGetPosition(h, frames), WAVE_NOERROR);
+  EXPECT_EQ(frames, kBuffers * kFrames) << "the program's frames";
+  EXPECT_EQ(calls.outOfOrder.load(), 0);
+  for (WaveHeader& hd : headers) EXPECT_EQ(waveOutUnprepareHeader(h, &hd), WAVE_NOERROR);
+  EXPECT_EQ(waveOutClose(h), WAVE_NOERROR);
+  std::vector<float> heard = listener.Captured(0);
+  const auto sound = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0.0f; });
+  ASSERT_NE(sound, heard.end()) << "the tone was heard";
+  const size_t start = static_cast<size_t>(sound - heard.begin());
+  ASSERT_GE(heard.size(), start + 40000);
+  heard = std::vector<float>(heard.begin() + static_cast<std::ptrdiff_t>(start), heard.begin() + static_cast<std::ptrdiff_t>(start + 40000));
+  double peak = 0, frequency = 0;
+  MeasureTone(heard, 48000, peak, frequency);
+  EXPECT_NEAR(frequency, 440.0, 0.5);
+  EXPECT_NEAR(20 * std::log10(peak / 0.5), 0.0, 0.1);
+
+  // The input: the server's 48000 Hz tone comes in at 44100 Hz.
+  const int in = WaveInNamed("JACK: system");
+  ASSERT_GE(in, 0);
+  JackAudioClient player("twplayer", 0, 1, 0);
+  std::vector<float> tone(96000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 440.0 * i / 48000.0));
+  player.SetPlay(0, tone);
+  std::vector<std::vector<int16_t>> rec(kBuffers, std::vector<int16_t>(2 * kFrames));
+  RtCalls inCalls;
+  WaveInHandle* hi = nullptr;
+  ASSERT_EQ(waveInOpen(&hi, in, MakeWaveFormat(kRate, 16), &RtInData, reinterpret_cast<uintptr_t>(&inCalls)),
+            WAVE_NOERROR);
+  std::vector<WaveHeader> inHeaders(kBuffers);
+  for (int b = 0; b < kBuffers; ++b) {
+    inHeaders[b].data = reinterpret_cast<uint8_t*>(rec[b].data());
+    inHeaders[b].bufferLength = 4 * kFrames;
+    inHeaders[b].user = static_cast<uintptr_t>(b);
+    ASSERT_EQ(waveInPrepareHeader(hi, &inHeaders[b]), WAVE_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(hi, &inHeaders[b]), WAVE_NOERROR);
+  }
+  const std::string inPort = FirstJackAudioPort("^Tonwerk.*:inport 0$");
+  ASSERT_FALSE(inPort.empty());
+  ASSERT_TRUE(player.Activate());
+  ASSERT_TRUE(player.Connect(player.OutPort(0), inPort));
+  const uint64_t cycles = player.Cycles();
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return player.Cycles() > cycles + 4; }));
+  ASSERT_EQ(waveInStart(hi), WAVE_NOERROR);
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return inCalls.done.load() == kBuffers; }));
+  EXPECT_EQ(inCalls.outOfOrder.load(), 0);
+  std::vector<float> got;
+  for (int b = 0; b < kBuffers; ++b) {
+    EXPECT_EQ(inHeaders[b].bytesRecorded.load(), 4u * kFrames);
+    for (int f = 0; f < kFrames; ++f) got.push_back(static_cast<float>(rec[b][2 * f]) / 32768.0f);
+  }
+  // The played tone loops: the recording holds it from some frame on.
+  const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0f; });
+  ASSERT_NE(first, got.end());
+  got.erase(got.begin(), first);
+  ASSERT_GT(got.size(), 20000u);
+  MeasureTone(got, kRate, peak, frequency);
+  EXPECT_NEAR(frequency, 440.0, 0.5);
+  EXPECT_NEAR(20 * std::log10(peak / 0.5), 0.0, 0.1);
+  EXPECT_EQ(waveInReset(hi), WAVE_NOERROR);
+  for (WaveHeader& hd : inHeaders) EXPECT_EQ(waveInUnprepareHeader(hi, &hd), WAVE_NOERROR);
+  EXPECT_EQ(waveInClose(hi), WAVE_NOERROR);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class HttpClient : public ::testing::Test {
   LoopbackHttpServer server_;
 };
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> BodyBytes(const std::string& s) { return {s.begin(), s.end()}; }
 std::string Text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
 TEST_F(HttpClient, GetSendsTheRequestByteForByte) {
@@ -77,7 +77,7 @@ TEST_F(HttpClient, PostSendsTheRequestAndBodyByteForByte) {
   server_.Reply("/netlib/netlib.lbq", HttpReply::Ok("OK\r\n"));
   const std::string body = "user\raccount\rKalvex\rBass\rdeep one\r0123ABCD\r00000002\rFF00";
   std::vector<std::string> lines;
-  ASSERT_TRUE(PostToStrings(lines, server_.Url("/netlib/netlib.lbq"), Bytes(body).data(), body.size()));
+  ASSERT_TRUE(PostToStrings(lines, server_.Url("/netlib/netlib.lbq"), BodyBytes(body).data(), body.size()));
   EXPECT_EQ(lines, std::vector<std::string>{"OK"});
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -122,13 +122,13 @@ TEST_F(HttpClient, AStatusOtherThan200IsReturnedWithNothingRead) {
     reply.body = "an error page";
     reply.headers = {"Location: http://elsewhere.invalid/"};
     server_.Reply("/page", reply);
-    std::vector<uint8_t> dest = Bytes("stale");
+    std::vector<uint8_t> dest = BodyBytes("stale");
     EXPECT_EQ(HttpRequest(server_.Url("/page"), nullptr, 0, dest), c.status);
     EXPECT_TRUE(dest.empty());
     std::vector<std::string> lines{"stale"};
     EXPECT_FALSE(GetToStrings(lines, server_.Url("/page")));
     EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(PostToStrings(lines, server_.Url("/page"), Bytes("x").data(), 1));
+    EXPECT_FALSE(PostToStrings(lines, server_.Url("/page"), BodyBytes("x").data(), 1));
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(DownloadToFile(file, server_.Url("/page")));
     EXPECT_EQ(test::ReadFile(file), "last page");
@@ -222,7 +222,7 @@ TEST_F(HttpClient, AUrlTooLongIsRefusedBeforeAnyRequest) {
   EXPECT_EQ(HttpRequest(over, nullptr, 0, dest), 0);
   std::vector<std::string> lines;
   EXPECT_FALSE(GetToStrings(lines, over));
-  EXPECT_FALSE(PostToStrings(lines, over, Bytes("x").data(), 1));
+  EXPECT_FALSE(PostToStrings(lines, over, BodyBytes("x").data(), 1));
   EXPECT_EQ(server_.RequestCount(), 0u);
   EXPECT_EQ(HttpRequest(fits, nullptr, 0, dest), 200);
   EXPECT_EQ(server_.RequestCount(), 1u);
