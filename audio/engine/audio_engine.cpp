@@ -177,6 +177,7 @@ void AudioEngine::APlayInitialize() {
     project_.PublishAllMix();
     project_.ClearMixRuntime();
 
+    if (!offline) deviceFailures_.clear();
     // 3. The ring.
     int frames = 0, count = 0;
     if (offline) {
@@ -218,6 +219,7 @@ void AudioEngine::APlayInitialize() {
           // A device busy elsewhere (WAVE_ALLOCATED) leaves the slot closed:
           // it would wait for buffers that never come.
           s.Open = r == WAVE_NOERROR;
+          if (!s.Open) NoteDeviceFailure("Wave In " + std::to_string(n + 1), waveInGetDevName(device), r, format);
         }
       }
       takes_.ClearSlots();
@@ -306,6 +308,7 @@ void AudioEngine::APlayInitialize() {
       // A device busy elsewhere (WAVE_ALLOCATED) leaves the slot closed: a
       // slot that waits for buffers that never come would stall every output.
       s.Open = r == WAVE_NOERROR;
+      if (!s.Open) NoteDeviceFailure("Wave Out " + std::to_string(k + 1), waveOutGetDevName(device), r, format);
       if (h != nullptr && firstOpen == nullptr) firstOpen = h;
     }
     auto reference = [&](int slot) {
@@ -557,6 +560,22 @@ void AudioEngine::APlayBeginStop() {
   while ((s == kEngineStarting || s == kEngineRunning) &&
          !e_.AEngineState.compare_exchange_weak(s, kEngineStopRequested)) {
   }
+}
+
+void AudioEngine::NoteDeviceFailure(const std::string& slot, const std::string& device, int result,
+                                    const WaveFormat& format) {
+  std::string why;
+  switch (result) {
+    case WAVE_ALLOCATED: why = "it is in use by another program"; break;
+    case WAVERR_BADFORMAT:
+      why = "it does not play " + std::to_string(format.bitsPerSample) + "-bit stereo at " +
+            std::to_string(format.samplesPerSec) + " Hz";
+      break;
+    default: why = "it cannot be opened (it may have gone, or its server may not run)"; break;
+  }
+  const std::string text = slot + ": " + device + " - " + why;
+  WriteLog(text);
+  deviceFailures_.push_back(text);
 }
 
 void AudioEngine::APlayEndStop() {

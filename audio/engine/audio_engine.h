@@ -361,6 +361,9 @@ class AudioEngine : public SequencerEngine {
   // What went wrong with the last recording's takes (a take not made, audio
   // dropped, a failed write, a full entry list).
   const std::vector<std::string>& RecordingProblems() const { return recProblems_; }
+  // The wave devices the last open of the engine could not open, one text
+  // each ("Wave Out 1: JACK: system - ..."); their slots stay silent.
+  const std::vector<std::string>& DeviceOpenFailures() const { return deviceFailures_; }
   // The recordings that wrote takes and have ended, counted from 1 on; a
   // window that reports them remembers the last number it reported, so a
   // recording that ends while another starts is reported all the same.
@@ -374,6 +377,8 @@ class AudioEngine : public SequencerEngine {
   friend class MixPassRunner;
 
   void FreeEngineBuffers(bool nothingHoldsThem);
+  // A wave device of slot ("Wave Out 1") that did not open with result.
+  void NoteDeviceFailure(const std::string& slot, const std::string& device, int result, const WaveFormat& format);
   void AllocateMixBuffers(int frames, int channels, int ringCount);
   void OpenWaveSlots(bool offline, bool live);
   void CloseWaveSlots();
@@ -470,6 +475,7 @@ class AudioEngine : public SequencerEngine {
   std::atomic<int32_t> recStartTick_{0};
   std::atomic<bool> finishing_{false};
   std::vector<std::string> recProblems_;
+  std::vector<std::string> deviceFailures_;
   // User-interface thread: the count of finished recordings and the problems
   // of the last ones, by number.
   int64_t finishedRecordings_ = 0;

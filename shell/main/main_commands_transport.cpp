@@ -484,6 +484,18 @@ void TMain::ShowRecordingProblems() {
   }
 }
 
+void TMain::ShowDeviceFailures() {
+  // Once for each set of devices that did not open (the engine opens again
+  // at every suspend and resume); the device dialog asks for a new report.
+  std::string text;
+  for (const std::string& f : engine_.DeviceOpenFailures()) text += "\n" + f;
+  if (text == Checks.DeviceFailuresReported) return;
+  Checks.DeviceFailuresReported = text;
+  if (text.empty()) return;
+  ShowMainMessage("These audio devices could not be opened and stay silent:" + text, "Audio devices",
+                  vcl::MB_OK | vcl::MB_ICONERROR);
+}
+
 void TMain::Bu_SetRecClick(vcl::TObject* Sender) {
   if (Sg().GetEditTarget() < 10) {
     MS_SetMRecClick(Sender);

@@ -272,6 +272,10 @@ void TMain::ShowAudioDevices() {
   RebuildLevelMeter();
   SeqEngine().CreateSoundCardMixers(reinterpret_cast<uintptr_t>(PostHandle()));
   engine_.APlayInitialize();
+  // The devices just chosen: a device that does not open is told of now,
+  // even when it failed before.
+  Checks.DeviceFailuresReported.clear();
+  ShowDeviceFailures();
 }
 
 void TMain::ShowHelpContents() {

@@ -261,6 +261,7 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   // clock handed over, the chain player's stop) reports what went wrong
   // with it here, once.
   if (engine.FinishedRecordings() > Checks.RecordingsReported) ShowRecordingProblems();
+  ShowDeviceFailures();
 
   // 3: caption
   std::string caption = DisplayName();

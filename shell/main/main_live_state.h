@@ -49,6 +49,8 @@ struct CheckCaches {
   // The audio recordings reported so far (the engine's finished-recording
   // number of the last one); ShowRecordingProblems reports the later ones.
   int64_t RecordingsReported = 0;
+  // The audio devices that did not open, as last reported (one text).
+  std::string DeviceFailuresReported;
   int32_t LastAudioRedoCode = 0;
   int32_t LastAEventCount = 0;
   // The metronome lamp as last shown: its colour, or clNone while invisible.

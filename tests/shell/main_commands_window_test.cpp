@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/live_engine.h"
 #include "core/playback/transport.h"
 #include "core/ports/midi_ports.h"
 #include "core/sequencer.h"
@@ -19,13 +21,17 @@
 #include "core/settings/settings_file.h"
 #include "core/song/song_model.h"
 #include "core/texts/ui_text.h"
+#include "platform/mm/wave_devices.h"
 #include "platform/os/ini_file.h"
 #include "platform/os/open_document.h"
 #include "platform/os/program_folder.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/main/main_menus.h"
+#include "shell/settings/audio_device_dialog.h"
+#include "shell/settings/settings_dialogs.h"
 #include "tests/shell/main_window_case.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/settings_dialog_fixture.h"
 #include "tests/support/temp_home.h"
 
 namespace tw {
@@ -311,6 +317,43 @@ TEST_F(MainWindows, TheStatusBarShowsHintsAndDeactivationClosesThePortsWhenAsked
   m->CallActivate(true);
   EXPECT_TRUE(LiveMidiPorts().IsOpen());
   AppSetting->SetCloseMIDIOnDeactivate(false);
+}
+
+// A device chosen in the audio device dialog that does not open (here one
+// that someone else holds) is named in a message when the dialog closes,
+// and again at the check timer only when the devices that fail change.
+TEST_F(MainWindows, AnAudioDeviceThatDoesNotOpenIsToldOfOnceAfterTheDialog) {
+  RegisterSettingsDialogs(h->windows);
+  const int broken = 1;  // Virtual Wave Out 2, held below
+  WaveOutHandle* held = nullptr;
+  ASSERT_EQ(waveOutOpen(&held, broken, MakeWaveFormat(44100, 16), nullptr, 0), WAVE_NOERROR);
+  vcl::testkit::TakeMessageBoxes();
+  vcl::testkit::WhenModal([&](vcl::TForm* form) {
+    auto* d = dynamic_cast<TFo_ADevice*>(form);
+    ASSERT_NE(d, nullptr);
+    test::ChooseInCellList(d->Gr_WaveOut, TFo_ADevice::kOutColDevice, 0, d->Co_OutDev, broken + 1);
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  vcl::testkit::ChooseMenuItem(m->MS_ADevice);
+  std::vector<vcl::MessageBoxRecord> boxes = vcl::testkit::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Audio devices");
+  EXPECT_NE(boxes[0].text.find("Wave Out 1: Virtual Wave Out 2 - it is in use"), std::string::npos) << boxes[0].text;
+  m->Tick();
+  EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty()) << "told once";
+
+  // Back on a virtual output: nothing to tell.
+  vcl::testkit::WhenModal([&](vcl::TForm* form) {
+    auto* d = dynamic_cast<TFo_ADevice*>(form);
+    ASSERT_NE(d, nullptr);
+    test::ChooseInCellList(d->Gr_WaveOut, TFo_ADevice::kOutColDevice, 0, d->Co_OutDev, 1);
+    vcl::testkit::Click(d->Bu_OK);
+  });
+  vcl::testkit::ChooseMenuItem(m->MS_ADevice);
+  m->Tick();
+  EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty());
+  EXPECT_TRUE(LiveAudioEngine().IsWaveOutDeviceOpen(0));
+  EXPECT_EQ(waveOutClose(held), WAVE_NOERROR);
 }
 
 }  // namespace
