@@ -64,6 +64,12 @@ constexpr size_t kMinMixBytes = 256 + 4;
 
 bool IsLevelStep(int32_t v) { return v >= 0 && v <= kLastLevelStep; }
 
+// The stored pans and phases held to what the model's setters allow: a
+// damaged one would otherwise scale a signal without bound. (A level step
+// off the table refuses the file.)
+int32_t HeldPan(int32_t v) { return std::clamp(v, -256, 256); }
+int32_t HeldPhase(int32_t v) { return v < 0 ? -1 : 1; }
+
 // A legacy level of an effect parameter in degrees of the present form.
 int32_t LegacyParam(int32_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * 60 / 64, -180, 180));
@@ -211,6 +217,7 @@ bool Reader::ReadLevelAndPhase(int32_t& volume, int32_t& phase) {
     volume = LevelToTableIndex(level);
   }
   if (!IsLevelStep(volume)) return Fail("bad volume step " + std::to_string(volume));
+  phase = HeldPhase(phase);
   return true;
 }
 
@@ -242,8 +249,10 @@ bool Reader::ReadSendPairs(int32_t* sends, int32_t* phases) {
     r_.I32(phases[i]);
   }
   if (!r_.Ok()) return Short("the sends");
-  for (int i = 0; i < kSendCount; ++i)
+  for (int i = 0; i < kSendCount; ++i) {
     if (!IsLevelStep(sends[i])) return Fail("bad send step " + std::to_string(sends[i]));
+    phases[i] = HeldPhase(phases[i]);
+  }
   return true;
 }
 
@@ -257,6 +266,7 @@ bool Reader::ReadTrack(int slot, TATrackData& t) {
   if (v_ <= 121) t.Flags |= ATF_AUTOREAD;
   if (v_ < 112 && !ReadLegacyEffect(t.Slots[0], v_ < 110)) return false;
   if (!r_.I32(t.Pan)) return Short("a track record");
+  t.Pan = HeldPan(t.Pan);
   if (!ReadLevelAndPhase(t.Volume, t.Phase)) return false;
   if (v_ >= 115) {
     for (int32_t& p : t.Params) r_.I32(p);
@@ -365,6 +375,7 @@ bool Reader::ReadBus(int bus, TABusData& b) {
   if (!r_.Ok()) return Short("a bus record");
   if (v_ < 112 && !ReadLegacyEffect(b.Slots[0], false)) return false;
   if (!r_.I32(b.Pan)) return Short("a bus record");
+  b.Pan = HeldPan(b.Pan);
   if (!ReadLevelAndPhase(b.Volume, b.Phase)) return false;
   if (!r_.I32(b.Output)) return Short("a bus record");
   if (v_ >= 114 && !ReadSendPairs(b.Sends, b.SendPhases)) return false;

@@ -397,6 +397,54 @@ TEST_F(KwfVersions, EachVersionFrom109To122ReadsAsItsRowsSay) {
   EXPECT_TRUE(PrivateCopies().empty());
 }
 
+// Damaged pans and phases of a track and a bus read as the model's setters
+// would hold them: pan within +-256, every phase +1 or -1; values in range
+// read as they are (a level step off the table refuses the file).
+TEST_F(KwfVersions, DamagedPansAndPhasesAreHeldToTheirRanges) {
+  struct Case {
+    const char* what;
+    int32_t pan, volume, phase, send, sendPhase;
+    int32_t heldPan, heldVolume, heldPhase, heldSend, heldSendPhase;
+  };
+  const Case cases[] = {
+      {"in range", -100, 180, -1, 77, -1, -100, 180, -1, 77, -1},
+      {"far out", -25600, 180, 1000, 77, -7, -256, 180, 1, 77, -1},
+      {"the other side", 999, 0, 0, 256, 3, 256, 0, 1, 256, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OldProject p = VersionProject(122);
+    OldTrack& t = p.tracks[0];
+    t.pan = c.pan;
+    t.volume = c.volume;
+    t.phase = c.phase;
+    t.sends[2] = c.send;
+    t.sendPhases[2] = c.sendPhase;
+    test::OldBus& bus = p.buses[9];  // bus 2
+    bus.pan = c.pan;
+    bus.volume = c.volume;
+    bus.phase = c.phase;
+    bus.sends[6] = c.send;
+    bus.sendPhases[6] = c.sendPhase;
+    KwfContent content;
+    std::string error;
+    ASSERT_TRUE(Read(BuildKwf(p), content, &error)) << error;
+    const TATrackData* rt = content.layer->Track(3);
+    ASSERT_NE(rt, nullptr);
+    const TABusData* rb = content.layer->Bus(1);
+    ASSERT_NE(rb, nullptr);
+    for (const auto& [pan, volume, phase, send, sendPhase] :
+         {std::tuple{rt->Pan, rt->Volume, rt->Phase, rt->Sends[2], rt->SendPhases[2]},
+          std::tuple{rb->Pan, rb->Volume, rb->Phase, rb->Sends[6], rb->SendPhases[6]}}) {
+      EXPECT_EQ(pan, c.heldPan);
+      EXPECT_EQ(volume, c.heldVolume);
+      EXPECT_EQ(phase, c.heldPhase);
+      EXPECT_EQ(send, c.heldSend);
+      EXPECT_EQ(sendPhase, c.heldSendPhase);
+    }
+  }
+}
+
 TEST_F(KwfVersions, AVersion115FileOpensWithItsPointsMovedAndItsBusesNamedAnew) {
   const std::string path = home.File("old.kwf");
   ASSERT_TRUE(test::WriteFile(path, [] {
