@@ -242,6 +242,16 @@ void TFo_ARec::Bu_OKClick(vcl::TObject* /*Sender*/) {
   seq.transport.SetCountInBars(bars);
   const int32_t position = seq.song.MBTToTick(UpDownValue(*Sc_Meas), UpDownValue(*Sc_Beat), UpDownValue(*Sc_Tick));
   engine_.SetAudioPunchOutPos(position);
+  // An offline mix runs from the song position to the punch-out: without a
+  // punch-out after the position it would mix nothing and say nothing.
+  // Clearing the tick instead would start a live recording: nothing starts.
+  const bool noEnd = !Ch_PunchOut->Checked() || seq.song.GetSongPosition() >= position;
+  if (Mode != 1 && Ch_OfflineMix->Checked() && noEnd) {
+    vcl::Application->MessageBox("An offline mix needs an automatic punch-out after the song position.",
+                                 UITextOr(kARecCaption, "Audio Recording"), vcl::MB_OK | vcl::MB_ICONWARNING);
+    Canceled = true;
+    return;
+  }
   // A punch-out that is not after the song position is switched off; the
   // offline choice stays as the user made it.
   applying_ = true;

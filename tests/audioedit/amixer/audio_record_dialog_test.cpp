@@ -107,15 +107,42 @@ TEST_F(RecordDialog, OkAppliesTheSettings) {
   EXPECT_EQ(engine.GetAudioPunchOutPos(), song.MBTToTick(5, 1, 0));
   EXPECT_TRUE(engine.GetAudioPunchOut());
   EXPECT_EQ(ini.ReadInteger("Tonwerk", "RecCountOff", -1), 3);
-  // A punch-out at or before the song position is switched off; the offline
-  // choice stays.
+  // A punch-out at or before the song position is switched off for a live
+  // recording; an offline mix needs one after the position, so its Start
+  // starts nothing and says why (the tick and the punch-out stay).
   sequencer.transport.Locate(song.MBTToTick(6, 1, 0), false);
   ASSERT_EQ(song.GetSongPosition(), song.MBTToTick(6, 1, 0));
-  d.Ch_OfflineMix->SetChecked(true);
-  EXPECT_TRUE(d.AcceptWithoutShowing());
-  EXPECT_FALSE(engine.GetAudioPunchOut());
-  EXPECT_FALSE(d.Ch_PunchOut->Checked());
-  EXPECT_TRUE(d.OfflineMix());
+  struct Case {
+    const char* what;
+    bool offline, punchOut;
+    int measure;
+    bool accepted, told;
+  };
+  const Case cases[] = {
+      {"live, punch-out before", false, true, 5, true, false},
+      {"offline, punch-out before", true, true, 5, false, true},
+      {"offline, punch-out at the position", true, true, 6, false, true},
+      {"offline, after the position", true, true, 7, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.SetAudioPunchOut(true);
+    d.Ch_PunchOut->SetChecked(c.punchOut);
+    d.Ch_OfflineMix->SetChecked(c.offline);
+    d.Ed_Meas->SetText(std::to_string(c.measure));
+    vcl::testkit::TakeMessageBoxes();
+    EXPECT_EQ(d.AcceptWithoutShowing(), c.accepted);
+    const std::vector<vcl::MessageBoxRecord> boxes = vcl::testkit::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].text, "An offline mix needs an automatic punch-out after the song position.");
+      EXPECT_TRUE(engine.GetAudioPunchOut()) << "nothing applied";
+    } else {
+      EXPECT_EQ(engine.GetAudioPunchOut(), c.measure > 6);
+    }
+    EXPECT_EQ(d.Ch_PunchOut->Checked(), c.told || c.measure > 6);
+    EXPECT_EQ(d.OfflineMix(), c.offline);
+  }
   // The last item and 16 bits.
   d.RG_Freq->SetItemIndex(6);
   d.RG_Bits->SetItemIndex(1);
