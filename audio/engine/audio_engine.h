@@ -199,7 +199,10 @@ class AudioEngine : public SequencerEngine {
   // ---- recording control
   // Starts an audio recording: refused while playing or while takes are
   // written. Offline: no count-in, the takes open and the engine starts.
-  void StartAudioRecording();
+  // False when nothing started: playing or recording already, or a take
+  // could not be made (RecordRefusal() then says why).
+  bool StartAudioRecording();
+  const std::string& RecordRefusal() const { return recRefusal_; }
   void FinishAudioRecording() override;
   // Nonzero: the offline end time (the engine renders without devices);
   // 0: ends the mix-down (FinishAudioRecording up to the offline end time).
@@ -476,6 +479,7 @@ class AudioEngine : public SequencerEngine {
   std::atomic<bool> finishing_{false};
   std::vector<std::string> recProblems_;
   std::vector<std::string> deviceFailures_;
+  std::string recRefusal_;
   // User-interface thread: the count of finished recordings and the problems
   // of the last ones, by number.
   int64_t finishedRecordings_ = 0;

@@ -121,26 +121,37 @@ void AudioEngine::ServiceAudioFiles() {
 
 // ---------------------------------------------------------------- recording
 
-void AudioEngine::StartAudioRecording() {
+bool AudioEngine::StartAudioRecording() {
   Transport& tr = seq_.transport;
   Song& song = seq_.song;
   MidiRecorder& rec = seq_.recorder;
-  if (tr.GetPlaying() || e_.ARecState.load() >= 2) return;
+  if (tr.GetPlaying() || e_.ARecState.load() >= 2) return false;
   // (Before the locate to the count-in, which a pending stop would drop.)
   EndStopBeforeStart();
   recProblems_.clear();
+  recRefusal_.clear();
+  // Every take is made before anything starts: one that cannot be made (its
+  // folder gone) refuses the whole recording, MIDI included, before the
+  // count-in rather than after the take.
+  if (!takes_.ARecCreateTakes()) {
+    const std::vector<std::string>& problems = takes_.Recorder().Problems();
+    recRefusal_ = "The recording cannot start: " +
+                  (problems.empty() ? std::string("the recorder is not open") : problems.front()) + ".";
+    WriteLog(recRefusal_);
+    return false;
+  }
   const int position = song.GetSongPosition();
   if (e_.OfflineMix.load() != 0) {
     rec.CountInStart.store(position);
     rec.RecFromTick.store(position);
     recStartTick_.store(position);
     recStartTime_.store(song.SongTimeExact());
-    takes_.ARecOpenTakes();
+    takes_.ARecBeginWriting();
     takes_.ARecSetStartOffset(0);
     e_.AFileRepositionRequest.store(true);
     takes_.APlayStandby1File();
     APlayStandby1();
-    return;
+    return true;
   }
   const int countIn = song.GetMeterNumerator() * 3840 / std::max(1, song.GetMeterDenominator()) * tr.GetCountInBars();
   tr.SetCountInTicks(countIn);
@@ -149,13 +160,14 @@ void AudioEngine::StartAudioRecording() {
   recStartTick_.store(position);
   recStartTime_.store(song.SongTimeExact());
   tr.Locate(position - countIn, false);
-  takes_.ARecOpenTakes();
+  takes_.ARecBeginWriting();
   const double offset = (recStartTime_.load() - song.SongTimeExact()) / 10000.0 * e_.ASampleRate.load();
   takes_.ARecSetStartOffset(static_cast<int32_t>(offset));
   song.ExtendSongEnd(position);
   if (song.BeatCounter() + song.BeatTickCounter() == 1) tr.InvalidateMetronomeAtBoundary();
   tr.SetPlaying(true);
   tr.BeginMidiRecording();
+  return true;
 }
 
 void AudioEngine::FinishAudioRecording() {
@@ -266,7 +278,11 @@ bool AudioEngine::RunOfflineMixdown(const std::function<void(int)>& progress, in
   const bool playAtRec = GetPlayAtRec();
   SetOfflineMixdown(static_cast<int32_t>(end));
   APlayInitialize();
-  StartAudioRecording();
+  if (!StartAudioRecording()) {
+    SetOfflineMixdown(0);
+    SetPlayAtRec(playAtRec);
+    return false;
+  }
   int64_t lastPos = GetAudioTime();
   int64_t lastMove = timeGetTime();
   while (GetAudioTime() < end) {

@@ -46,7 +46,9 @@ void EngineTakes::SetSlotActive(int slot, bool on, int track) { recorder_.SetSlo
 bool EngineTakes::SlotActive(int slot) const {
   return slot >= 0 && slot < kRecordSlotCount && recorder_.Slot(slot).Active.load();
 }
-void EngineTakes::ARecOpenTakes() { recorder_.ARecOpenTakes(); }
+bool EngineTakes::ARecCreateTakes() { return recorder_.ARecCreateTakes(); }
+void EngineTakes::ARecBeginWriting() { recorder_.ARecBeginWriting(); }
+bool EngineTakes::ARecOpenTakes() { return recorder_.ARecOpenTakes(); }
 void EngineTakes::ARecSetStartOffset(int32_t samples) { recorder_.ARecSetStartOffset(samples); }
 void EngineTakes::ShrinkStartOffsets(int64_t samples) { recorder_.ShrinkStartOffsets(samples); }
 void EngineTakes::ARecCloseTakes() { recorder_.ARecCloseTakes(); }

@@ -57,7 +57,9 @@ class EngineTakes {
   void ClearSlots();
   void SetSlotActive(int slot, bool on, int track);
   bool SlotActive(int slot) const;
-  void ARecOpenTakes();
+  bool ARecCreateTakes();
+  void ARecBeginWriting();
+  bool ARecOpenTakes();
   void ARecSetStartOffset(int32_t samples);
   void ShrinkStartOffsets(int64_t samples);
   void ARecCloseTakes();

@@ -151,60 +151,76 @@ void AudioRecorder::Report(std::string text) {
   problems_.push_back(std::move(text));
 }
 
-void AudioRecorder::ARecOpenTakes() {
+bool AudioRecorder::ARecOpenTakes() {
+  if (!ARecCreateTakes()) return false;
+  ARecBeginWriting();
+  return true;
+}
+
+bool AudioRecorder::ARecCreateTakes() {
   const bool offline = engine_.OfflineMix.load() > 0;
-  if (engine_.ARecState.load() != kARecOpen && !offline) return;
+  if (engine_.ARecState.load() != kARecOpen && !offline) return false;
   problems_.clear();
   const std::string folder = project_.GetAudioFolder();
   const int32_t ringSize = GetFileBufSize();
   const int32_t rate = engine_.ASampleRate.load();
   const int recordBits = GetRecordBits();
   const bool asio = engine_.UseAsio.load();
-  {
-    EditGuard hold(gate_, "Timeout at ARecOpenTakes()");
-    WaitOutTakes("Timeout at ARecOpenTakes()");
-    for (int i = 0; i < kRecordSlotCount; ++i) {
+  EditGuard hold(gate_, "Timeout at ARecOpenTakes()");
+  WaitOutTakes("Timeout at ARecOpenTakes()");
+  std::vector<int> made;
+  // A take that cannot be made refuses the whole recording: the takes made
+  // before it go again, and every slot stays as it was.
+  auto refuse = [&](std::string text) {
+    for (int i : made) {
       ARecDataPack2& s = Slot(i);
-      if (!s.Active.load()) continue;
       if (s.Take) s.Take->Destroy();
       s.Take.reset();
-      s.BytesWritten.store(0);
-      s.Peak.store(0.0f);
-      s.Skip.store(0);
-      s.ShapeError = 0.0;
+      ::unlink(s.FileName.c_str());
       s.FileName.clear();
-      if (folder.empty()) {
-        s.Active.store(false);
-        Report("Record slot " + std::to_string(i) + ": no audio folder, nothing recorded");
-        continue;
-      }
-      std::string name;
-      for (int tries = 0; tries < kMaxNameTries; ++tries) {
-        name = folder + "REC" + std::to_string(takeNumber_++) + ".WAF";
-        // A folder or a dangling link of the name would refuse the new file.
-        if (!NameTaken(name)) break;
-        name.clear();
-      }
-      auto take = std::make_unique<TAudioRecFile>();
-      if (name.empty() || !take->Create(name, ringSize)) {
-        // Nothing for this slot's data to go to: it stays out of the pass.
-        s.Active.store(false);
-        Report("Record slot " + std::to_string(i) + ": the take " + (name.empty() ? "REC*.WAF" : name) +
-               " cannot be created, nothing recorded");
-        continue;
-      }
-      const bool waveIn = i < kWaveInRecordSlots && !asio;
-      const bool wide = recordBits == 24 && (!waveIn || project_.GetWaveInSlotBits(i / 2) == 24);
-      s.Bits = wide ? 24 : 16;
-      uint8_t header[8];
-      StoreLe(header, rate, 4);
-      StoreLe(header + 4, wide ? 24 : 0, 4);
-      take->Put(header, sizeof header);
-      s.FileName = name;
-      s.Take = std::move(take);
-      if (!s.Scratch) s.Scratch = std::make_unique<uint8_t[]>(kScratchBytes);
     }
+    Report(std::move(text));
+    return false;
+  };
+  for (int i = 0; i < kRecordSlotCount; ++i) {
+    ARecDataPack2& s = Slot(i);
+    if (!s.Active.load()) continue;
+    if (s.Take) s.Take->Destroy();
+    s.Take.reset();
+    s.BytesWritten.store(0);
+    s.Peak.store(0.0f);
+    s.Skip.store(0);
+    s.ShapeError = 0.0;
+    s.FileName.clear();
+    if (folder.empty()) return refuse("No audio folder is set: no take can be made");
+    std::string name;
+    for (int tries = 0; tries < kMaxNameTries; ++tries) {
+      name = folder + "REC" + std::to_string(takeNumber_++) + ".WAF";
+      // A folder or a dangling link of the name would refuse the new file.
+      if (!NameTaken(name)) break;
+      name.clear();
+    }
+    auto take = std::make_unique<TAudioRecFile>();
+    if (name.empty() || !take->Create(name, ringSize)) {
+      return refuse("The take " + (name.empty() ? folder + "REC*.WAF" : name) + " cannot be created in the folder " +
+                    folder);
+    }
+    const bool waveIn = i < kWaveInRecordSlots && !asio;
+    const bool wide = recordBits == 24 && (!waveIn || project_.GetWaveInSlotBits(i / 2) == 24);
+    s.Bits = wide ? 24 : 16;
+    uint8_t header[8];
+    StoreLe(header, rate, 4);
+    StoreLe(header + 4, wide ? 24 : 0, 4);
+    take->Put(header, sizeof header);
+    s.FileName = name;
+    s.Take = std::move(take);
+    if (!s.Scratch) s.Scratch = std::make_unique<uint8_t[]>(kScratchBytes);
+    made.push_back(i);
   }
+  return true;
+}
+
+void AudioRecorder::ARecBeginWriting() {
   RecordStartBuffer.store(engine_.AClockBuffers.load() + engine_.EngineBufCount.load());
   engine_.ARecState.store(kARecWriting);
 }

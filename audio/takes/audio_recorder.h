@@ -119,9 +119,13 @@ class AudioRecorder {
   // ---- the recording (user-interface thread)
   // When ARecState is 1 or the engine renders offline: opens a take for
   // every active slot (REC<n>.WAF, the first number free in the audio
-  // folder), sets the record start and ARecState := 2. A slot whose take
-  // cannot be created stays inactive and is reported; the others record.
-  void ARecOpenTakes();
+  // folder), sets the record start and ARecState := 2. A take that cannot
+  // be created refuses the whole recording: false, nothing open, the reason
+  // in Problems().
+  bool ARecOpenTakes();
+  // Its two halves: the takes made (all or none), and the writing begun.
+  bool ARecCreateTakes();
+  void ARecBeginWriting();
   // Every active slot drops its first frames: 0 offline; else samples, plus
   // for wave-in pairs the recording delay of its wave-in slot; never below 0.
   void ARecSetStartOffset(int32_t samples);

@@ -448,7 +448,12 @@ void TMain::Bu_ARecClick(vcl::TObject* /*Sender*/) {
     Bu_PlayMode->SetTag(1);
     RefreshPlayModeCaption();
   }
-  engine_.StartAudioRecording();
+  if (!engine_.StartAudioRecording()) ShowRecordRefusal();
+}
+
+void TMain::ShowRecordRefusal() {
+  if (engine_.RecordRefusal().empty()) return;
+  ShowMainMessage(engine_.RecordRefusal(), "Audio recording", vcl::MB_OK | vcl::MB_ICONERROR);
 }
 
 void TMain::OfflineMixdown() {
@@ -465,7 +470,11 @@ void TMain::OfflineMixdown() {
   });
   if (waitUp) CloseWaitMessage();
   Ti_Check->SetEnabled(true);
-  if (ran) ShowRecordingProblems();
+  if (ran) {
+    ShowRecordingProblems();
+  } else {
+    ShowRecordRefusal();
+  }
 }
 
 void TMain::ShowRecordingProblems() {

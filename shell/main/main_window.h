@@ -271,6 +271,8 @@ class TMain : public vcl::TForm {
   // failed write), in one error box per recording; nothing for one that went
   // well.
   void ShowRecordingProblems();
+  // Tells why the last Record started nothing (a take that cannot be made).
+  void ShowRecordRefusal();
   // Tells the user of the audio devices that did not open (once a set).
   void ShowDeviceFailures();
   void Bu_SetRecClick(vcl::TObject* Sender);

@@ -18,6 +18,9 @@
 #include "platform/mm/virtual_wave.h"
 #include "platform/os/safe_file.h"
 #include "platform/vcl/testkit/testkit.h"
+#include "core/settings/app_setting.h"
+#include "shell/main/do_choices.h"
+#include "shell/main/window_registry.h"
 #include "tests/shell/main_recording_case.h"
 #include "tests/support/file_size_limit.h"
 
@@ -77,6 +80,43 @@ INSTANTIATE_TEST_SUITE_P(Ends, MainRecordingProblems,
                                            Case{"SyncFailsStop", Fault::kSyncFails, false,
                                                 "the disk may not hold all of it"}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A dialog that accepts at once, live (the record dialog's QuickARec path).
+class AcceptingRecordDialog : public vcl::TForm, public AudioRecordChoice {
+ public:
+  explicit AcceptingRecordDialog(vcl::TComponent* owner) : vcl::TForm(owner) {}
+  bool AcceptWithoutShowing() override { return true; }
+  bool OfflineMix() const override { return false; }
+};
+
+class MainRecordRefusal : public test::MainRecordingCase {};
+
+// Record with the audio folder gone: nothing starts, neither the count-in
+// nor the transport, and one error box names the folder.
+TEST_F(MainRecordRefusal, ARecordWhoseTakeCannotBeMadeStartsNothingAndSaysWhy) {
+  h->windows.Register(WindowKind::AudioRecordDialog,
+                      [](const WindowRequest& r) -> vcl::TForm* { return new AcceptingRecordDialog(r.owner); });
+  AppSetting->SetQuickARec(true);
+  const std::string folder = home.Path() + "gone/";
+  LiveAudioProject().SetAudioFolder(folder);
+  LiveSequencer().transport.SetCountInBars(1);
+  vcl::testkit::TakeMessageBoxes();
+  m->Bu_ARecClick(m->Bu_Rec);
+  RunFor(100);
+  EXPECT_LT(LiveAudioEngine().GetARecState(), 2);
+  EXPECT_FALSE(LiveSequencer().transport.GetPlaying());
+  EXPECT_FALSE(LiveSequencer().transport.IsCountingIn());
+  const auto boxes = vcl::testkit::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(folder), std::string::npos) << boxes[0].text;
+  AppSetting->SetQuickARec(false);
+}
 
 }  // namespace
 }  // namespace tw

@@ -77,6 +77,34 @@ TEST_F(RecordingControl, ABusRecordedAfterACountInBecomesAnEntryAndARegionFromIt
   EXPECT_EQ(project.GetAudioUndoOpCode(), kAUndoRecording);
 }
 
+// A take that cannot be made (its folder gone, as the open's folder repair
+// can leave it) refuses the whole Record before the count-in: the position
+// stays, nothing plays, no MIDI is recorded, and the refusal names the
+// folder. With the folder back the same Record counts in and records.
+TEST_F(RecordingControl, ATakeThatCannotBeMadeRefusesTheRecordBeforeTheCountIn) {
+  const std::string folder = home.File("gone/");
+  project.SetAudioFolder(folder);
+  EXPECT_FALSE(engine.StartAudioRecording());
+  EXPECT_EQ(song.GetSongPosition(), 7680) << "no count-in";
+  EXPECT_FALSE(sequencer.transport.GetPlaying());
+  EXPECT_FALSE(sequencer.transport.IsCountingIn());
+  EXPECT_EQ(sequencer.transport.GetCountInTicks(), 0);
+  EXPECT_EQ(engine.GetARecState(), 1);
+  EXPECT_NE(engine.RecordRefusal().find("cannot be created in the folder " + folder), std::string::npos)
+      << engine.RecordRefusal();
+  RunFor(500);
+  EXPECT_EQ(song.GetSongPosition(), 7680);
+
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  EXPECT_TRUE(engine.StartAudioRecording());
+  EXPECT_TRUE(engine.RecordRefusal().empty());
+  EXPECT_EQ(song.GetSongPosition(), 0) << "two bars of count-in";
+  EXPECT_TRUE(sequencer.transport.GetPlaying());
+  EXPECT_FALSE(std::filesystem::is_empty(folder)) << "its takes";
+  RunFor(500);
+  sequencer.transport.SetPlaying(false);
+}
+
 // An edit that holds the file service's reading off (a re-position, a rename
 // of a take) for longer than a take's ring lasts: the mix pass goes on
 // recording the bus, and the takes are still flushed, so nothing is dropped.

@@ -67,6 +67,14 @@ struct RecorderTest : ::testing::Test {
   void Arm(std::initializer_list<int> slots) {
     for (int s : slots) rec.SetSlotActive(s, true, s / 2);
   }
+  // The files of the takes folder.
+  std::vector<std::string> TakesInFolder() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home.Path() + "takes/", ec))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
 };
 
 TEST_F(RecorderTest, TakesGetTheFirstFreeNumbersAndTheirHeaders) {
@@ -220,35 +228,50 @@ TEST_F(RecorderTest, NoiseShapingCarriesTheErrorToTheNextSample) {
   EXPECT_EQ(got, (std::vector<int32_t>{0, 0, 0, 1}));
 }
 
-TEST_F(RecorderTest, ASlotWhoseTakeCannotBeMadeRecordsNothingAndTheOthersRecord) {
-  // The file system refuses the first take (as it would refuse root).
-  Arm({64, 65});
-  {
-    SafeFileFault refused(SafeFileStep::kCreate, EACCES, 0, 1);
-    rec.ARecOpenTakes();
+// A take that cannot be made refuses the whole recording: the takes made
+// before it are gone, every slot stays armed for the next try, nothing is
+// written, and the reason names the folder.
+TEST_F(RecorderTest, ATakeThatCannotBeMadeRefusesTheWholeRecording) {
+  struct Case {
+    const char* what;
+    int skip;  // the creates that succeed before the refused one
+    std::string folder;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the first refused", 0, "", "cannot be created in the folder "},
+      {"the second refused", 1, "", "cannot be created in the folder "},
+      {"no audio folder", 0, "none", "No audio folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.project.SetAudioFolder(c.folder == "none" ? std::string() : home.Path() + "takes/");
+    Arm({64, 65});
+    bool opened = true;
+    {
+      SafeFileFault refused(SafeFileStep::kCreate, EACCES, c.skip, 1);
+      opened = rec.ARecOpenTakes();
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(f.engine.ARecState.load(), kARecOpen) << "nothing writes";
+    for (int slot : {64, 65}) {
+      EXPECT_TRUE(rec.Slot(slot).Active.load()) << "still armed";
+      EXPECT_TRUE(rec.Slot(slot).FileName.empty());
+      EXPECT_EQ(rec.Slot(slot).Take, nullptr);
+    }
+    ASSERT_EQ(rec.Problems().size(), 1u);
+    EXPECT_NE(rec.Problems()[0].find(c.reason), std::string::npos) << rec.Problems()[0];
+    if (c.folder.empty()) EXPECT_NE(rec.Problems()[0].find(home.Path() + "takes/"), std::string::npos);
+    const std::vector<std::string> left = TakesInFolder();
+    EXPECT_TRUE(left.empty()) << left.front();
   }
-  EXPECT_FALSE(rec.Slot(64).Active.load());
-  EXPECT_TRUE(rec.Slot(64).FileName.empty());
-  EXPECT_TRUE(rec.Slot(65).Active.load());
-  EXPECT_EQ(rec.Slot(65).FileName, home.Path() + "takes/REC1.WAF");
-  ASSERT_EQ(rec.Problems().size(), 1u);
-  EXPECT_NE(rec.Problems()[0].find("REC0.WAF cannot be created"), std::string::npos);
-  const float x[] = {0.5f, 0.5f};
-  rec.RecordBusOutput(0, x, x, 2);
+  // The next try, with nothing in the way, records into both.
+  f.project.SetAudioFolder(home.Path() + "takes/");
+  ASSERT_TRUE(rec.ARecOpenTakes());
+  EXPECT_EQ(f.engine.ARecState.load(), kARecWriting);
+  EXPECT_FALSE(rec.Slot(64).FileName.empty());
+  EXPECT_FALSE(rec.Slot(65).FileName.empty());
   rec.ARecCloseTakes();
-  EXPECT_EQ(Samples16(Take("REC1.WAF")), (std::vector<int32_t>{16384, 16384}));
-  EXPECT_FALSE(std::filesystem::exists(home.Path() + "takes/REC0.WAF"));
-  const auto done = rec.CollectFinishedTakes();
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].Slot, 65);
-}
-
-TEST_F(RecorderTest, WithoutAnAudioFolderNoTakeIsMade) {
-  f.project.SetAudioFolder("");
-  Arm({64});
-  rec.ARecOpenTakes();
-  EXPECT_FALSE(rec.Slot(64).Active.load());
-  EXPECT_EQ(rec.Problems().size(), 1u);
 }
 
 TEST_F(RecorderTest, ATakeThatGotNoDataIsDeletedAndTheOthersAreListed) {
