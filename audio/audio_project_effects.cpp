@@ -107,7 +107,7 @@ int SlotChannels(const AudioLayer& L, int t, int slot) {
   auto linked = [&](int u) { return active(u) && (L.Track(u)->Flags & ATF_LINKED); };
   if (linked(t) && t > 0 && active(t - 1)) return 1;
   int n = 1;
-  while (n < kMaxOutChannels && t + n < kAudioTrackCount && linked(t + n)) {
+  while (n < kMaxPluginChannels && t + n < kAudioTrackCount && linked(t + n)) {
     const TEffectSlot& other = L.Track(t + n)->Slots[slot];
     if (other.On && other.EffectType != EFX_NONE) return 1;
     ++n;

@@ -24,6 +24,9 @@ constexpr int kRampCount = 9;        // [0..7] the sends, [8] the main path
 constexpr int kMainRamp = 8;
 constexpr int kTrackParamCount = 32;
 constexpr int kMaxOutChannels = 8;
+// The channels a plug-in slot can be handed: the lead of a linked group runs
+// every track of the group at once, and linking has no limit.
+constexpr int kMaxPluginChannels = kAudioTrackCount;
 constexpr int kMaxInputChannel = 95;
 
 constexpr int32_t EFX_NONE = -1;

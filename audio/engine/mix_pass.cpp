@@ -258,8 +258,8 @@ void MixPassRunner::ProcessSlot(Group g, int s, int32_t first, int32_t last) {
     for (int m = 1; m < g.count; ++m)
       if (SlotRuns(a + m, s) || en.BuiltInIEActive(a + m, s)) othersIdle = false;
     if (othersIdle) {
-      float* chans[kMaxOutChannels];
-      const int n = std::min(g.count, kMaxOutChannels);
+      float* chans[kMaxPluginChannels];
+      const int n = std::min(g.count, kMaxPluginChannels);
       for (int m = 0; m < n; ++m) chans[m] = Buf(a + m);
       en.plugins_.ProcessIEPlugin(chans, n, audible[a], running, produced, last, first, a, s);
       return;
@@ -278,8 +278,9 @@ void MixPassRunner::ProcessSlot(Group g, int s, int32_t first, int32_t last) {
 
 void MixPassRunner::TrackGroup(Group g) {
   const int a = g.lead;
-  int members[kMaxOutChannels];
-  const int count = std::min(g.count, kMaxOutChannels);
+  // Every member's events: a synth may sit on any track of the group.
+  int members[kAudioTrackCount];
+  const int count = std::min(g.count, kAudioTrackCount);
   for (int m = 0; m < count; ++m) members[m] = a + m;
   // Soft-synth events due before the end of this buffer, earliest first.
   const double bufStart = static_cast<double>(clockBuffers) * F;

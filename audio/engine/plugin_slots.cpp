@@ -23,8 +23,8 @@ void PluginSlots::Setup(PluginSlotState& s, const TEffectSlot& rec, int channels
   s.Plug = rec.Plug;
   CallPlug(s.Plug.Clear);
   // The priming call: zero frames at the project rate.
-  float* chans[kMaxOutChannels];
-  channels = std::clamp(channels, 1, kMaxOutChannels);
+  float* chans[kMaxPluginChannels];
+  channels = std::clamp(channels, 1, kMaxPluginChannels);
   for (int c = 0; c < channels; ++c) chans[c] = silence_.get();
   const int32_t rate = rate_.load();
   if (s.Plug.PostWave)
@@ -67,8 +67,8 @@ void PluginSlots::Run(const TPlugRec& plug, float* const* chans, int32_t count, 
   const int32_t rate = rate_.load();
   calls_.fetch_add(1, std::memory_order_relaxed);
   if (plug.PostWave) {
-    float* moved[kMaxOutChannels];
-    const int32_t n = std::min(count, kMaxOutChannels);
+    float* moved[kMaxPluginChannels];
+    const int32_t n = std::min(count, kMaxPluginChannels);
     for (int c = 0; c < n; ++c) moved[c] = chans[c] + first;
     CallPlug(plug.PostWave, moved, rate, n, frames);
   } else if (count == 1) {

@@ -52,6 +52,42 @@ class MixPass : public EngineTest {
   }
 };
 
+// A linked group of ten tracks, every one hard left on output 1: a soft synth
+// on its tenth track hears its notes and sounds, and one on the lead runs
+// with the group's ten channels (the Dc synth adds its value to each).
+TEST_F(MixPass, ASoftSynthAnywhereInALinkedGroupOfTenSounds) {
+  struct Case {
+    const char* what;
+    int synthTrack;
+    float value;
+    int32_t want;  // the left sample at 16 bits
+  };
+  const Case cases[] = {
+      {"on the tenth track", 9, 0.25f, 8192},
+      {"on the lead, ten channels", 0, 0.05f, 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineWorld w;
+    w.shared.ASampleRate.store(48000);
+    w.host.AddPluginEntry(TestPluginDir() + "Dc.tfx", "TstDc|Test Dc", 1);
+    for (int t = 0; t < 10; ++t) {
+      w.project.CreateATrack(t);
+      if (t > 0) w.project.SetATrackLinked(t, true);
+    }
+    for (int t = 0; t < 10; ++t) w.project.SetATrackPan(t, -256, 0);
+    w.PluginTrack(c.synthTrack, "Test Dc");
+    w.SetPluginValue(c.synthTrack, 0, c.value);
+    w.SynthTrack(3, c.synthTrack);
+    w.Note(3, 0, 60, 100, 96000);
+    w.PlayOffline();
+    w.Pass(2);
+    EXPECT_NEAR(w.OutSample(0, 100, 0), c.want, 2);
+    EXPECT_EQ(w.OutSample(0, 100, 1), 0);
+    for (int t = 1; t < 10; ++t) EXPECT_TRUE(w.project.IsATrackLinked(t)) << "the group stays";
+  }
+}
+
 TEST_F(MixPass, OutputsConvertToTheDevicesIntegersAndSaturateWhereNothingClamps) {
   struct Case {
     float value;
