@@ -367,6 +367,10 @@ void TFo_CPlay::Play() {
   ListBox->SetItemIndex(PlayIndex);
   ListBox->SetSelected(PlayIndex, true);
   const std::string song = ListBox->Items()->Get(PlayIndex);
+  if (Main != nullptr && !Main->ReplaceSongAfterRecording()) {
+    Bu_Play->SetDown(false);
+    return;
+  }
   AudioEngine& engine = project_.engine;
   AudioProject& audio = engine.Project();
   bool opened = false;

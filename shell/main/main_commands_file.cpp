@@ -119,6 +119,7 @@ void TMain::WireFile() {
 // ---------------------------------------------------------------- the save prompt
 
 bool TMain::AskSaveIfModified() {
+  EndRecordingForReplace();
   if (!LiveSong().IsModified()) return true;
   const int answer =
       ShowMainMessage(GetUIText(0x40000F03), GetUIText(0x40000F04), vcl::MB_YESNOCANCEL | vcl::MB_ICONQUESTION);
@@ -194,6 +195,7 @@ void TMain::RecentFolderClick(vcl::TObject* Sender) {
 }
 
 void TMain::ReloadSong() {
+  EndRecordingForReplace();
   if (LiveSong().IsModified() &&
       ShowMainMessage(GetUIText(0x40000F17), GetUIText(0x40000F18), vcl::MB_OKCANCEL | vcl::MB_ICONQUESTION) !=
           vcl::IDOK) {

@@ -477,6 +477,19 @@ void TMain::OfflineMixdown() {
   }
 }
 
+bool TMain::EndRecordingForReplace() {
+  // A recording that still writes takes would be finished into the project
+  // that the new song replaces: its takes would stay on disk, named by
+  // nothing, and no question would be asked.
+  if (engine_.GetARecState() < 2) return false;
+  Tp().EndRecording(false);
+  Tp().SetPlaying(false);
+  ShowRecordingProblems();
+  return true;
+}
+
+bool TMain::ReplaceSongAfterRecording() { return !EndRecordingForReplace() || AskSaveIfModified(); }
+
 void TMain::ShowRecordingProblems() {
   // Every recording that ended since the last report, each in its own box,
   // once: a recording that ended while the next one started is not lost

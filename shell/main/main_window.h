@@ -75,6 +75,14 @@ class TMain : public vcl::TForm {
 
   // Writes LoadSuccessful = true.
   void LoadSuccessful();
+  // Before the song is replaced: an audio recording that writes takes is
+  // ended and its takes entered (the project is then modified); true when
+  // one was ended.
+  bool EndRecordingForReplace();
+  // For a window that replaces the song without asking (the chain player):
+  // false when a recording was ended for it and the save question that
+  // follows was cancelled.
+  bool ReplaceSongAfterRecording();
   // Brings the main window to the front, then shows a modal message box
   // (text, caption, MB_ flags) and returns the button pressed (IDYES ...).
   int ShowMainMessage(const std::string& text, const std::string& caption, int flags);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "audio/engine/live_engine.h"
 #include "core/playback/transport.h"
 #include "core/sequencer.h"
+#include "audio/project_file/song_project.h"
 #include "core/song/song_model.h"
 #include "platform/mm/virtual_wave.h"
 #include "platform/os/safe_file.h"
@@ -116,6 +118,49 @@ TEST_F(MainRecordRefusal, ARecordWhoseTakeCannotBeMadeStartsNothingAndSaysWhy) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(folder), std::string::npos) << boxes[0].text;
   AppSetting->SetQuickARec(false);
+}
+
+// Every command that replaces the song, pressed during an audio recording:
+// the recording ends first and its take becomes an entry and a region, so
+// the song counts as modified and the question comes; Cancel keeps the song
+// with its take.
+class MainReplaceWhileRecording : public test::MainRecordingCase {};
+
+TEST_F(MainReplaceWhileRecording, TheRecordingEndsAndItsTakeIsKeptBeforeTheQuestion) {
+  m->realCommands = true;
+  const std::string other = home.Path() + "other.twf";
+  ASSERT_TRUE(SaveTwf(other));
+  LiveSong().SetSongModified(false);
+  LiveAudioProject().SetAudioModified(false);
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+  };
+  const Case cases[] = {
+      {"New", [&] { m->NewSong(); }},
+      {"Open by path", [&] { m->CallOpenByPath(other, true); }},
+      {"a drop", [&] { vcl::testkit::DropFiles(m, {other}, {10, 10}); }},
+      {"Reload", [&] {
+         LiveSong().SetSongFileName(other);
+         m->ReloadSong();
+       }},
+  };
+  int entries = LiveAudioProject().GetAudioEntryCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::testkit::TakeMessageBoxes();
+    ASSERT_TRUE(LiveAudioEngine().StartAudioRecording());
+    RunFor(500);
+    ASSERT_EQ(LiveAudioEngine().GetARecState(), 2);
+    vcl::testkit::AnswerNextMessageBox(vcl::IDCANCEL);
+    c.command();
+    EXPECT_LT(LiveAudioEngine().GetARecState(), 2) << "the recording ended";
+    EXPECT_EQ(LiveAudioProject().GetAudioEntryCount(), ++entries) << "its take entered and kept";
+    const auto boxes = vcl::testkit::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "the question came";
+    EXPECT_EQ(boxes[0].result, vcl::IDCANCEL);
+    EXPECT_TRUE(LiveSong().IsModified());
+  }
 }
 
 }  // namespace
