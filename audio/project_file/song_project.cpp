@@ -193,10 +193,22 @@ void WriteTwf(ByteWriter& w, const SongProject& p) {
 
   SongFileTransport transport;
   song.Owner().GetTransport(transport);
+  AudioProjectHead head = project.GetFileHead();
+  // The wave editor's preview plays its takes at their rate, in its own
+  // surround mode and between its own loop points: the file holds the
+  // project's values, whatever path saves.
+  int32_t rate = 0;
+  int surround = 0, loopStart = -1, loopEnd = -1;
+  if (project.Regions().ProjectValuesUnderPreview(rate, surround, loopStart, loopEnd)) {
+    head.SampleRate = rate;
+    head.SurroundMode = surround;
+    transport.LoopStartIndex = loopStart;
+    transport.LoopEndIndex = loopEnd;
+  }
   WriteRwf(w, song, transport, scenes.GetCurrent());
 
   KwfSource src;
-  src.head = project.GetFileHead();
+  src.head = head;
   src.layer = &project.Live();
   src.timing = GetSongTiming(song, transport);
   src.midiFaders = &p.midiFaders;

@@ -99,6 +99,17 @@ class AudioRegions {
   // restores what entering changed.
   void LeaveWaveEditPreview();
   bool InPreview() const { return preview_.active; }
+  // While in preview, the project's own values that the preview stands in
+  // for (the sample rate, the surround mode and the loop locator indexes),
+  // which a save writes; false when not in preview.
+  bool ProjectValuesUnderPreview(int32_t& rate, int& surround, int& loopStart, int& loopEnd) const {
+    if (!preview_.active) return false;
+    rate = preview_.rate;
+    surround = preview_.surround;
+    loopStart = preview_.loopStart;
+    loopEnd = preview_.loopEnd;
+    return true;
+  }
 
   // ---- the clipboard
   int ClipKind() const { return clipKind_; }

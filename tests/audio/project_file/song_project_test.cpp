@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/playback/transport.h"
+
 #include <cerrno>
 #include <filesystem>
 
@@ -380,6 +382,35 @@ TEST_F(SongFiles, ASaveThatFailsPartWayLeavesTheOldFileItsNameAndBothModifiedFla
 }
 
 // ---------------------------------------------------------------- new project
+
+// A save while the wave editor previews a take of another rate in six
+// channels between its own loop points writes the project's rate, surround
+// mode and loop indexes, and the file opens again as the project was.
+TEST_F(SongFiles, ASaveDuringThePreviewWritesTheProjectsOwnValues) {
+  SetUpLoaded();
+  project.SetSurroundMode(0);
+  Transport& tr = sequencer.transport;
+  tr.SetLoopStartIndex(11);
+  tr.SetLoopEndIndex(12);
+  const int32_t rate = project.GetSampleRate();
+  std::string take(8 + 2205 * 2, '\0');
+  take[0] = static_cast<char>(0x22);  // 22050 Hz
+  take[1] = static_cast<char>(0x56);
+  for (int c = 0; c < 6; ++c) ASSERT_TRUE(test::WriteFile(home.File("p" + std::to_string(c) + ".WAF"), take));
+  ASSERT_TRUE(project.Regions().EnterWaveEditPreview({"p0.WAF", "p1.WAF", "p2.WAF", "p3.WAF", "p4.WAF", "p5.WAF"}, 6));
+  ASSERT_EQ(project.GetSampleRate(), 22050) << "the preview's rate";
+  ASSERT_EQ(tr.GetLoopStartIndex(), 14);
+  const std::string path = home.File("during.twf");
+  std::string error;
+  ASSERT_TRUE(SaveTwf(files, path, &error)) << error;
+  EXPECT_TRUE(project.Regions().InPreview()) << "the save leaves the preview as it was";
+  project.Regions().LeaveWaveEditPreview();
+  ASSERT_TRUE(OpenSongFile(files, path, &error)) << error;
+  EXPECT_EQ(project.GetSampleRate(), rate);
+  EXPECT_EQ(project.GetSurroundMode(), 0);
+  EXPECT_EQ(tr.GetLoopStartIndex(), 11);
+  EXPECT_EQ(tr.GetLoopEndIndex(), 12);
+}
 
 TEST_F(SongFiles, ANewProjectLeavesThePreviewAndReopensTheEngineOnTheDefaults) {
   SetUpLoaded();
