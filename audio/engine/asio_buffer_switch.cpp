@@ -15,9 +15,16 @@ namespace tw {
 
 int32_t AudioEngine::AsioBufferSwitch(int32_t frames, int32_t inCount, float* const* in, int32_t outCount,
                                       float* const* out) {
-  // 1. Held off, blocked, or nothing to mix for.
+  // 1. Blocked, or nothing to mix for.
   const int32_t rate = e_.ASampleRate.load();
-  if (e_.IsBusy(kBusySlot) || asioGuard_.load() > 0 || e_.EngineBufSamples.load() == 0 || rate <= 0) return 0;
+  if (asioGuard_.load() > 0 || e_.EngineBufSamples.load() == 0 || rate <= 0) return 0;
+  // Held off by an edit of the slots: nothing is mixed, but the driver's
+  // input of this buffer still goes to the takes (the recorder has a gate
+  // of its own); else it would be lost and the take would close up over it.
+  if (e_.IsBusy(kBusySlot)) {
+    RecordHeldAsioInputs(frames, inCount, in);
+    return 0;
+  }
   // 2. Another buffer size: nothing until the engine opens with it.
   if (2 * frames != e_.AsioDriverBufSamples.load() || 2 * frames != e_.EngineBufSamples.load()) {
     if (frames > 0 && frames <= kMaxEngineFrames) e_.AsioDriverBufSamples.store(2 * frames);
@@ -71,6 +78,27 @@ int32_t AudioEngine::AsioBufferSwitch(int32_t frames, int32_t inCount, float* co
   APlay();
   asioGuard_.store(0);
   return 0;
+}
+
+// A buffer switch while the slot gate is held: the inputs to the recorder
+// only, one switch at a time, on an open engine of this buffer size.
+void AudioEngine::RecordHeldAsioInputs(int32_t frames, int32_t inCount, float* const* in) {
+  if (in == nullptr || 2 * frames != e_.EngineBufSamples.load()) return;
+  int32_t idle = 0;
+  if (!asioGuard_.compare_exchange_strong(idle, 1)) return;
+  // A closed engine leaves the guard up, as the switch itself does.
+  if (!e_.EngineOpen() || e_.AEngineClosing.load()) return;
+  if (project_.EngineLayerIndex() == kLiveLayer) {
+    const int state = e_.ARecState.load();
+    const bool writeOn = state == 2 && e_.AClockBuffers.load() - 1 >= takes_.RecordStartBuffer();
+    EngineAsio& asio = Asio();
+    for (int input = 0; input < 64 && (state == 1 || state == 2); ++input) {
+      const int channel = asio.InputChannelOf(input);
+      if (channel < 0 || channel >= inCount || in[channel] == nullptr) continue;
+      takes_.RecordInputFloats(input, in[channel], frames, writeOn);
+    }
+  }
+  asioGuard_.store(0);
 }
 
 // The ASIO inputs to the monitoring tracks and the recorder.

@@ -403,6 +403,7 @@ class AudioEngine : public SequencerEngine {
   void MeterUsersChanged(bool first);
   void WaveInDone(WaveInSlotRec& slot, WaveHeader* header);
   void WriteAsioRecordedSamples(int32_t frames, int32_t inCount, float* const* in);
+  void RecordHeldAsioInputs(int32_t frames, int32_t inCount, float* const* in);
   // The built-in effect codes of the slots, through the effect runtime
   // (built_in_slots.cpp); until it runs them a built-in slot passes its
   // audio unchanged.

@@ -120,7 +120,10 @@ struct Loopback {
 // holdFiles, an edit holds the file service's pass off for two seconds in the
 // middle of the recording (the driver's thread goes on writing the input) and
 // the take's ring holds a sixth of a second: the take still loses nothing.
-void LoopbackTakeEqualsWhatWasPlayed(bool holdFiles) {
+enum class Hold { kNothing, kFiles, kSlots };
+
+void LoopbackTakeEqualsWhatWasPlayed(Hold what) {
+  const bool holdFiles = what == Hold::kFiles;
   Loopback loop(8 * kRate);
   loop.Open();
   if (::testing::Test::HasFatalFailure()) return;
@@ -133,6 +136,15 @@ void LoopbackTakeEqualsWhatWasPlayed(bool holdFiles) {
     ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(kRate); }));
     EditGuard edit(w.shared.ProjectBusy);
     ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(3 * kRate); }));
+  }
+  if (what == Hold::kSlots) {
+    // An edit of the slots (a plug-in loaded, a save) holds the mix off for
+    // a third of a second after the take's anchor (while held, the driver
+    // repeats one buffer): nothing is mixed, the input still reaches the take.
+    ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(2 * kRate); }));
+    EditGuard edit(w.shared.Busy(kBusySlot));
+    const size_t from = capture.CapturedFrames();
+    ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= from + kRate / 3; }));
   }
   ASSERT_TRUE(JackTestClient::WaitFor([&] { return capture.CapturedFrames() >= static_cast<size_t>(4 * kRate); }));
   w.engine.FinishAudioRecording();
@@ -169,10 +181,14 @@ void LoopbackTakeEqualsWhatWasPlayed(bool holdFiles) {
                     << (bad < n ? " take " + std::to_string(take[bad]) + " played " + std::to_string(played[offset + bad] * 32768.0) : "");
 }
 
-TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) { LoopbackTakeEqualsWhatWasPlayed(false); }
+TEST(AsioPlaybackJack, ALoopbackTakeEqualsWhatWasPlayed) { LoopbackTakeEqualsWhatWasPlayed(Hold::kNothing); }
 
 TEST(AsioPlaybackJack, ALoopbackTakeLosesNothingWhileAnEditHoldsTheFileServiceOff) {
-  LoopbackTakeEqualsWhatWasPlayed(true);
+  LoopbackTakeEqualsWhatWasPlayed(Hold::kFiles);
+}
+
+TEST(AsioPlaybackJack, ALoopbackTakeLosesNothingWhileAnEditHoldsTheSlotsOff) {
+  LoopbackTakeEqualsWhatWasPlayed(Hold::kSlots);
 }
 
 // A playback, then two recordings, each started in the same pass as the one
