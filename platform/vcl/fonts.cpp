@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/vcl/impl/qt_common.h"
@@ -49,6 +51,8 @@ struct Pin {
 struct FaceFiles {
   QByteArray data;
   bool ok = false;
+  // The file whose private mapping data wraps, when it is mapped.
+  std::shared_ptr<QFile> mapped;
 };
 
 constexpr const char* kNotoSans = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
@@ -105,9 +109,21 @@ class FontRegistry {
     auto it = data_.find(key);
     if (it != data_.end()) return it->second;
     FaceFiles f;
-    QFile qf(detail::ToQ(file));
-    if (!file.empty() && qf.open(QIODevice::ReadOnly)) {
-      f.data = ExtractFace(qf.readAll(), faceIndex);
+    auto qf = std::make_shared<QFile>(detail::ToQ(file));
+    if (!file.empty() && qf->open(QIODevice::ReadOnly)) {
+      // A private mapping, not a copy: a collection of Japanese faces is some
+      // 20 MB, of which the pages that a few glyphs need are ever read, and
+      // moving a face's directory to the start changes only the first page.
+      const qint64 size = qf->size();
+      uchar* map = size > 0 ? qf->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+      if (map != nullptr) {
+        MoveFaceToStart(reinterpret_cast<char*>(map), size, faceIndex);
+        f.data = QByteArray::fromRawData(reinterpret_cast<const char*>(map), size);
+        f.mapped = qf;
+      } else {
+        f.data = qf->readAll();
+        MoveFaceToStart(f.data.data(), f.data.size(), faceIndex);
+      }
       f.ok = !f.data.isEmpty();
     }
     return data_[key] = f;
@@ -150,30 +166,32 @@ class FontRegistry {
   }
 
  private:
-  static quint32 Be32(const QByteArray& d, qsizetype at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(d.constData() + at);
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+  static qint64 Be32(const char* d, qint64 at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(d + at);
+    return (qint64{p[0]} << 24) | (qint64{p[1]} << 16) | (qint64{p[2]} << 8) | qint64{p[3]};
   }
-  static quint32 Be16(const QByteArray& d, qsizetype at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(d.constData() + at);
-    return (quint32(p[0]) << 8) | quint32(p[1]);
+  static qint64 Be16(const char* d, qint64 at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(d + at);
+    return (qint64{p[0]} << 8) | qint64{p[1]};
   }
 
-  static QByteArray ExtractFace(const QByteArray& d, int index) {
-    if (d.size() < 16 || d.left(4) != "ttcf") return d;
-    const quint32 count = Be32(d, 8);
-    if (index < 0 || static_cast<quint32>(index) >= count || 12 + 4 * (index + 1) > d.size()) return d;
-    const quint32 offset = Be32(d, 12 + 4 * index);
-    if (offset + 12 > static_cast<quint32>(d.size())) return d;
-    const quint32 tables = Be16(d, offset + 4);
-    const quint32 dirSize = 12 + 16 * tables;
-    if (offset + dirSize > static_cast<quint32>(d.size())) return d;
-    for (quint32 t = 0; t < tables; ++t) {
-      if (Be32(d, offset + 12 + 16 * t + 8) < dirSize) return d;  // a table would be overwritten
+  // Makes face `index` of a collection (a "ttcf" file) a font of its own by
+  // moving its table directory to the start, in place; the tables stay where
+  // they are, at their offsets from the start. Anything else, and a
+  // collection whose directory does not fit, stays as it is.
+  static void MoveFaceToStart(char* d, qint64 size, int index) {
+    if (size < 16 || std::memcmp(d, "ttcf", 4) != 0) return;
+    const qint64 count = Be32(d, 8);
+    if (index < 0 || index >= count || 12 + 4 * (qint64{index} + 1) > size) return;
+    const qint64 offset = Be32(d, 12 + 4 * qint64{index});
+    if (offset + 12 > size) return;
+    const qint64 tables = Be16(d, offset + 4);
+    const qint64 dirSize = 12 + 16 * tables;
+    if (offset + dirSize > size) return;
+    for (qint64 t = 0; t < tables; ++t) {
+      if (Be32(d, offset + 12 + 16 * t + 8) < dirSize) return;  // a table would be overwritten
     }
-    QByteArray out = d;
-    std::copy(d.constData() + offset, d.constData() + offset + dirSize, out.data());
-    return out;
+    std::memmove(d, d + offset, static_cast<size_t>(dirSize));
   }
 
   std::map<std::string, Pin> pins_;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/platform/vcl/vcl_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -200,6 +205,39 @@ TEST_F(VclCanvas, PinnedFontsGiveTheSameMetricsEverywhere) {
   c->Font()->SetStyle(fsBold);
   EXPECT_GT(c->TextWidth("Tonwerk"), w);
   EXPECT_EQ(c->TextExtent("x").cy, c->TextHeight("Tonwerk"));
+}
+
+// A collection file whose face table points past its end (a damaged or
+// hostile file pinned to a face) is kept as it is: nothing is read or moved
+// outside the file, and text in that face is measured from the other faces.
+TEST_F(VclCanvas, ACollectionWhoseFacePointsPastItsEndIsKeptAsItIs) {
+  tw::test::TempHome home;
+  struct Case {
+    const char* name;
+    std::uint32_t count, offset;
+  };
+  const Case cases[] = {{"wraps", 1, 0xFFFFFFF8u}, {"past the end", 1, 0x7FFFFFF0u}, {"no such face", 0, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = "ttcf";
+    for (std::uint32_t word : {0x00010000u, c.count, c.offset}) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((word >> shift) & 0xFF);
+    }
+    bytes.append(16, '\0');
+    const std::string file = home.File(std::string("damaged ") + c.name + ".ttc");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << bytes;
+    }
+    const std::string face = std::string("Damaged ") + c.name;
+    EXPECT_TRUE(PinFontFace(face, file));
+    TBitmap bmp(10, 10);
+    bmp.Canvas()->Font()->SetName(face);
+    bmp.Canvas()->Font()->SetHeight(-12);
+    EXPECT_EQ(bmp.Canvas()->TextWidth("\xe3\x81\x82"), 12) << "the Japanese face stands in";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "the file is left as it was";
+  }
 }
 
 TEST_F(VclCanvas, AFormGrabbedToAPngReadsBackAsTheWindowShowsIt) {
