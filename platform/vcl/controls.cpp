@@ -8,6 +8,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/vcl/impl/qt_common.h"
 
@@ -151,6 +152,20 @@ void TControl::SetText(const std::string& s) {
 
 void TControl::TextChanged() {}
 
+namespace {
+THintResolver& HintResolver() {
+  static auto* resolver = new THintResolver;
+  return *resolver;
+}
+}  // namespace
+
+void SetHintResolver(THintResolver resolver) { HintResolver() = std::move(resolver); }
+
+std::string ResolvedHint(const std::string& hint) {
+  const THintResolver& resolver = HintResolver();
+  return resolver ? resolver(hint) : hint;
+}
+
 void TControl::SetHint(const std::string& hint) {
   hint_ = hint;
   SetShowHint(showHint_);
@@ -159,8 +174,8 @@ void TControl::SetHint(const std::string& hint) {
 void TControl::SetShowHint(bool show) {
   showHint_ = show;
   if (!impl_ || !impl_->widget) return;
-  const auto bar = hint_.find('|');
-  impl_->widget->setToolTip(show ? detail::ToQ(hint_.substr(0, bar)) : QString());
+  const std::string hint = show ? ResolvedHint(hint_) : std::string();
+  impl_->widget->setToolTip(detail::ToQ(hint.substr(0, hint.find('|'))));
 }
 
 TColor TControl::Color() const {

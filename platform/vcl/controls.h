@@ -40,6 +40,16 @@ using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TMessageHandler = std::function<void(TMessage& Message)>;
 
+// Hints that name a text of the program's text table ("$" and its id in
+// hexadecimal) are shown as that text: the program installs the look-up at
+// start-up, since the window layer knows no texts. It answers "" for an id
+// without a text, and any other hint as it is. Without one, hints show as
+// they are. User-interface thread.
+using THintResolver = std::function<std::string(const std::string& hint)>;
+void SetHintResolver(THintResolver resolver);
+// A hint as it is shown (the resolver's answer).
+std::string ResolvedHint(const std::string& hint);
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -87,6 +97,8 @@ class TControl : public TComponent {
 
   // Hints: "short|long"; the application's Hint shows the long part of the
   // hint of the control under the pointer (or of its nearest parent with one).
+  // With ShowHint the short part of the resolved hint is the control's tool
+  // tip; an empty one shows none.
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
   bool ShowHint() const { return showHint_; }

@@ -72,6 +72,9 @@ void ChooseItem(TMenuItem* item) {
   MenuItemImpl::Of(item)->action->trigger();
 }
 
+QWidget* SubmenuWidget(TMenuItem* item) { return MenuItemImpl::Of(item)->submenu; }
+QAction* ActionOf(TMenuItem* item) { return MenuItemImpl::Of(item)->action; }
+
 }  // namespace detail
 
 // ------------------------------------------------------------- TMenuItem
@@ -92,8 +95,10 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::ApplyAction() {
   QAction* a = impl_->action;
   a->setSeparator(IsLine());
-  QString text = detail::ToQ(caption_);
-  if (shortCut_ != scNone) text += "\t" + detail::ToQ(ShortCutToText(shortCut_));
+  // A separator's caption "-" only marks it as one: the style would draw it
+  // as text at the line's left end.
+  QString text = IsLine() ? QString() : detail::ToQ(caption_);
+  if (!IsLine() && shortCut_ != scNone) text += "\t" + detail::ToQ(ShortCutToText(shortCut_));
   a->setText(text);
   a->setEnabled(enabled_);
   a->setVisible(visible_);

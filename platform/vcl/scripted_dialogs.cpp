@@ -111,9 +111,15 @@ void RecordMessageBoxResult(int result) {
 
 void NotifyModalShown(TForm* form) {
   ScriptedDialogs& k = Scripted();
-  if (k.modalActions.empty()) return;
-  std::function<void(TForm*)> action = std::move(k.modalActions.front());
-  k.modalActions.pop_front();
+  std::function<void(TForm*)> action;
+  if (!k.modalActions.empty()) {
+    action = std::move(k.modalActions.front());
+    k.modalActions.pop_front();
+  } else if (k.unscriptedModal) {
+    action = k.unscriptedModal;
+  } else {
+    return;
+  }
   const HWND h = form->Handle();
   QTimer::singleShot(0, [action, h] {
     if (auto* f = dynamic_cast<TForm*>(FindControl(h))) action(f);

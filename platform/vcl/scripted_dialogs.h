@@ -54,6 +54,10 @@ struct ScriptedDialogs {
   std::deque<TMenuItem*> popupAnswers;
   TPoint lastPopup;
   std::deque<std::function<void(TForm*)>> modalActions;
+  // Set by a test kit: runs (as a modal action does) for a modal form shown
+  // while no action is queued, so that a dialog nobody expected is seen and
+  // closed instead of waiting for a hand.
+  std::function<void(TForm*)> unscriptedModal;
 };
 
 ScriptedDialogs& Scripted();

@@ -10,6 +10,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+class QAction;
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,6 +172,10 @@ void RemoveForm(TForm* f);
 QWidget* MenuBarWidget(TMainMenu* menu);
 // Opens the item's parent menus (their OnClick) and chooses it (testkit).
 void ChooseItem(TMenuItem* item);
+// The menu an item's subitems show in (nullptr while it has none), and the
+// action that stands for an item in its parent's menu (testkit).
+QWidget* SubmenuWidget(TMenuItem* item);
+QAction* ActionOf(TMenuItem* item);
 
 // Scripted answers of the dialogs (scripted_dialogs.h); each returns true
 // when it answered instead of the real dialog.

@@ -18,7 +18,14 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
@@ -26,6 +33,7 @@
 
 #include <xcb/xcb.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -279,6 +287,194 @@ FileDialogRecord LastFileDialog() { return detail::Scripted().lastFile; }
 void AnswerNextColorDialog(TColor color) { detail::Scripted().colorAnswers.push_back(color); }
 void AnswerNextSelectDirectory(const std::string& folder) { detail::Scripted().folderAnswers.push_back(folder); }
 void WhenModal(std::function<void(TForm*)> action) { detail::Scripted().modalActions.push_back(std::move(action)); }
+void WhenUnscriptedModal(std::function<void(TForm*)> action) { detail::Scripted().unscriptedModal = std::move(action); }
+
+std::vector<ShownWindow> ShownWindows() {
+  EnsureApplication();
+  std::vector<ShownWindow> shown;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->isMinimized()) continue;
+    // Pop-up menus, tool tips and the like are no windows of their own.
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop) continue;
+    ShownWindow s;
+    s.caption = detail::FromQ(w->windowTitle());
+    // A message box lies over a form's window: its form only when the
+    // form's widget is this window.
+    auto* form = dynamic_cast<TForm*>(detail::ControlOfWidgetTree(w));
+    if (form != nullptr && form->Impl()->widget && form->Impl()->widget->window() == w) s.form = form;
+    s.modal = w->isModal();
+    const QRect g = w->frameGeometry();
+    s.bounds = Rect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    shown.push_back(s);
+  }
+  return shown;
+}
+
+namespace {
+
+// The text as drawn: "&x" shows as "x", "&&" as "&".
+QString WithoutMarks(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+class CaptionWalk {
+ public:
+  explicit CaptionWalk(QWidget* top) : top_(top) {}
+
+  void Walk(QWidget* w) {
+    for (QObject* o : w->children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (!child || child->isWindow() || !child->isVisibleTo(top_)) continue;
+      Visit(child);
+      Walk(child);
+    }
+  }
+
+  std::vector<ShownCaption> captions;
+
+ private:
+  // The pixels of the widget cut off by its parent's right edge.
+  static int CutByParent(const QWidget* w) {
+    const QWidget* p = w->parentWidget();
+    return p ? std::max(0, w->x() + w->width() - p->width()) : 0;
+  }
+
+  void Add(TControl* control, const std::string& part, const QString& text, int needed, int room) {
+    if (text.isEmpty()) return;
+    captions.push_back(ShownCaption{control, part, detail::FromQ(text), needed, room});
+  }
+
+  // The vcl control shown by exactly this widget, else nullptr.
+  static TControl* OwnControl(QWidget* w) {
+    TControl* c = detail::ControlOfWidgetTree(w);
+    return c && c->Impl() && c->Impl()->widget.data() == w ? c : nullptr;
+  }
+
+  void Visit(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return Button(b);
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return Group(g);
+    if (auto* t = qobject_cast<QTabWidget*>(w)) return Tabs(t);
+    TControl* c = OwnControl(w);
+    if (!c) return;
+    const QFontMetrics fm(w->font());
+    if (auto* label = dynamic_cast<TLabel*>(c)) {
+      const QString text = label->ShowAccelChar() ? WithoutMarks(detail::ToQ(label->Caption())) : detail::ToQ(label->Caption());
+      if (label->WordWrap()) {
+        const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, w->width()), 100000), Qt::TextWordWrap, text);
+        Add(c, "lines", text, r.height(), w->height());
+      } else {
+        Add(c, "caption", text, fm.horizontalAdvance(text), w->width() - CutByParent(w));
+      }
+    } else if (auto* panel = dynamic_cast<TPanel*>(c)) {
+      int inset = panel->BorderWidth();
+      if (panel->BevelOuter() != bvNone) inset += panel->BevelWidth();
+      if (panel->BevelInner() != bvNone) inset += panel->BevelWidth();
+      const QString text = WithoutMarks(detail::ToQ(panel->Caption()));
+      Add(c, "caption", text, fm.horizontalAdvance(text), w->width() - 2 * inset - CutByParent(w));
+    } else if (auto* speed = dynamic_cast<TSpeedButton*>(c)) {
+      const QString text = WithoutMarks(detail::ToQ(speed->Caption()));
+      if (text.isEmpty()) return;
+      TBitmap measure;
+      measure.SetSize(1, 1);
+      measure.Canvas()->Font()->Assign(*speed->Font());
+      int room = w->width() - 2 - CutByParent(w);
+      TBitmap* glyph = speed->Glyph();
+      const bool beside = speed->Layout() == blGlyphLeft || speed->Layout() == blGlyphRight;
+      if (!glyph->Empty() && beside) room -= glyph->Width() / std::max(1, speed->NumGlyphs()) + 4;
+      Add(c, "caption", text, measure.Canvas()->TextWidth(detail::FromQ(text)), room);
+    }
+  }
+
+  void Button(QAbstractButton* b) {
+    if (qobject_cast<QToolButton*>(b)) return;  // the arrows of up-downs and tab bars
+    const QString text = WithoutMarks(b->text());
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(b)) element = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(b)) element = QStyle::SE_RadioButtonContents;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect contents = b->style()->subElementRect(element, &opt, b);
+    const int room = contents.width() - CutByParent(b);
+    const int needed = QFontMetrics(b->font()).horizontalAdvance(text);
+    if (TControl* own = OwnControl(b)) return Add(own, "caption", text, needed, room);
+    // An item of a radio group.
+    TControl* group = detail::ControlOfWidgetTree(b);
+    int index = 0;
+    for (QObject* o : b->parentWidget()->children()) {
+      if (o == b) break;
+      if (qobject_cast<QRadioButton*>(o)) ++index;
+    }
+    Add(group, "item " + std::to_string(index), text, needed, room);
+  }
+
+  void Group(QGroupBox* g) {
+    const QString title = WithoutMarks(g->title());
+    if (title.isEmpty()) return;
+    TControl* c = detail::ControlOfWidgetTree(g);
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = g->alignment();
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const QFontMetrics fm(g->font());
+    Add(c, "title", title, fm.horizontalAdvance(title), g->width() - 2 * std::max(0, label.left()) - CutByParent(g));
+    // The title's text above the text of the group's highest control.
+    int firstRow = INT_MAX;
+    for (QObject* o : g->children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (!child || child->isWindow() || !child->isVisibleTo(top_)) continue;
+      const int textHeight = QFontMetrics(child->font()).height();
+      firstRow = std::min(firstRow, child->y() + std::max(0, (child->height() - textHeight) / 2));
+    }
+    if (firstRow != INT_MAX) Add(c, "title above its first row", title, label.top() + fm.height(), firstRow);
+  }
+
+  void Tabs(QTabWidget* tabs) {
+    TControl* c = detail::ControlOfWidgetTree(tabs);
+    QTabBar* bar = tabs->tabBar();
+    // The scroll arrows cover the bar's right end while they show.
+    int visibleRight = bar->width();
+    for (QObject* o : bar->children()) {
+      auto* arrow = qobject_cast<QToolButton*>(o);
+      if (arrow && arrow->isVisibleTo(top_)) visibleRight = std::min(visibleRight, arrow->x());
+    }
+    for (int i = 0; i < bar->count(); ++i) {
+      if (!bar->isTabVisible(i)) continue;
+      const QRect r = bar->tabRect(i);
+      const int room = std::max(0, std::min(r.x() + r.width(), visibleRight) - std::max(r.x(), 0));
+      // The text with the space the style keeps around it in a tab.
+      const QString text = WithoutMarks(bar->tabText(i));
+      const int needed = QFontMetrics(bar->font()).horizontalAdvance(text) +
+                         bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+      Add(c, "tab " + std::to_string(i), text, needed, room);
+    }
+  }
+
+  QWidget* top_;
+};
+
+}  // namespace
+
+std::vector<ShownCaption> ShownCaptions(TWinControl* window) {
+  QWidget* w = window && window->Impl() ? window->Impl()->widget.data() : nullptr;
+  if (!w) return {};
+  ProcessEvents();
+  CaptionWalk walk(w->window());
+  walk.Walk(w);
+  return walk.captions;
+}
+
+std::string ToolTip(TControl* control) {
+  QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
+  return w ? detail::FromQ(w->toolTip()) : std::string();
+}
 
 void RunLater(std::function<void()> action) {
   EnsureApplication();
@@ -328,6 +524,23 @@ bool Grab(TControl* control, TBitmap& picture) {
   QWidget* w = control->Impl() ? control->Impl()->widget.data() : nullptr;
   if (!w) return false;
   return CopyImage(w->grab().toImage(), picture);
+}
+
+bool GrabMenu(TMenuItem* item, TBitmap& picture) {
+  auto* menu = qobject_cast<QMenu*>(detail::SubmenuWidget(item));
+  if (!menu) return false;
+  // Its items as it shows them when it opens.
+  emit menu->aboutToShow();
+  menu->ensurePolished();
+  menu->adjustSize();
+  return CopyImage(menu->grab().toImage(), picture);
+}
+
+TRect MenuItemBounds(TMenuItem* item) {
+  auto* menu = item->Parent() ? qobject_cast<QMenu*>(detail::SubmenuWidget(item->Parent())) : nullptr;
+  if (!menu) return TRect{};
+  const QRect r = menu->actionGeometry(detail::ActionOf(item));
+  return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
 bool GrabToPng(TControl* control, const std::string& path) {

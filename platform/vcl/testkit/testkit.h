@@ -84,6 +84,9 @@ void AnswerNextSelectDirectory(const std::string& folder);
 
 // Runs once the next modal form is up (inside its ShowModal).
 void WhenModal(std::function<void(TForm*)> action);
+// Runs for every modal form shown while no WhenModal action waits (nullptr:
+// such a form waits for a hand, the default).
+void WhenUnscriptedModal(std::function<void(TForm*)> action);
 // Runs on the message loop once the current handlers have returned.
 void RunLater(std::function<void()> action);
 
@@ -93,6 +96,44 @@ void RunLater(std::function<void()> action);
 bool RunUntil(const std::function<bool()>& condition, int boundMs = 5000);
 // Handles every pending event and repaint.
 void ProcessEvents();
+
+// A top-level window as the user sees it on the screen: a form that is not
+// a child window of another (an MDI child is not), a message box, a dialog.
+struct ShownWindow {
+  std::string caption;
+  TForm* form = nullptr;  // nullptr: a message box or another dialog of the layer
+  bool modal = false;
+  TRect bounds;           // screen coordinates
+};
+// The top-level windows shown now, in no particular order.
+std::vector<ShownWindow> ShownWindows();
+
+// A caption a window shows now, and the room its control gives it: the
+// caption of a button, check box, radio button, label, panel or speed
+// button, the title of a group box, each item of a radio group, each tab of
+// a page control. Widths in pixels, the text at the font it is drawn in.
+struct ShownCaption {
+  TControl* control = nullptr;  // its control (the radio group of an item, the page control of a tab)
+  std::string part;             // "caption", "title", "item N", "tab N", or "title above its first row"
+  std::string text;             // as shown, without its access-key marks
+  // The text's advance and the width the control leaves it; for a group's
+  // title above its first row, the bottom of the title's text and the top of
+  // the text of the group's highest control.
+  int needed = 0;
+  int room = 0;
+  bool Fits() const { return needed <= room; }
+};
+// Every caption the window shows now (hidden controls and pages other than
+// the shown one left out; an empty caption is no caption).
+std::vector<ShownCaption> ShownCaptions(TWinControl* window);
+
+// The tool tip the control shows under the pointer ("" when none).
+std::string ToolTip(TControl* control);
+
+// The picture of the menu that shows the item's subitems, as it looks when
+// opened (false while it has none), and where a subitem lies in it.
+bool GrabMenu(TMenuItem* item, TBitmap& picture);
+TRect MenuItemBounds(TMenuItem* item);
 
 // The control's picture as the window shows it (children included).
 bool Grab(TControl* control, TBitmap& picture);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/os/cp932.h"
 #include "tests/platform/vcl/vcl_fixture.h"
@@ -23,6 +24,42 @@ class VclControls : public VclTest {
     return g;
   }
 };
+
+TEST_F(VclControls, ToolTipsShowTheResolvedShortHintAndNothingForAnEmptyOne) {
+  TForm* f = NewForm();
+  struct Case {
+    const char* hint;
+    bool resolver;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"$40000801", true, "New song"},
+      {"$40000801|Makes a new song", true, "New song"},
+      {"$40000802", true, ""},  // an id without a text
+      {"Stop|Stops playback", true, "Stop"},
+      {"", true, ""},
+      {"$40000801", false, "$40000801"},
+  };
+  const std::map<std::string, std::string> texts = {{"$40000801", "New song"},
+                                                    {"$40000801|Makes a new song", "New song|Makes a new song"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    if (c.resolver) {
+      SetHintResolver([&texts](const std::string& hint) {
+        if (hint.empty() || hint[0] != '$') return hint;
+        auto it = texts.find(hint);
+        return it == texts.end() ? std::string() : it->second;
+      });
+    }
+    auto* b = new TButton(f);
+    b->SetParent(f);
+    b->SetHint(c.hint);
+    EXPECT_EQ(testkit::ToolTip(b), "") << "without ShowHint";
+    b->SetShowHint(true);
+    EXPECT_EQ(testkit::ToolTip(b), c.tip);
+    SetHintResolver(nullptr);
+  }
+}
 
 TEST_F(VclControls, ButtonsClickByMouseAndKeyAndHandTheirResultToTheForm) {
   TForm* f = NewForm();

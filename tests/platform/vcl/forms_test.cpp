@@ -372,6 +372,49 @@ TEST_F(VclDialogs, MenuItemsChangeAtRunTimeAndOpeningASubmenuClicksItsItem) {
   EXPECT_EQ(window->Count(), 0);
 }
 
+// The columns of a row of a picture that differ from its middle column,
+// its margins of 6 pixels left out (a rule drawn across it differs in none).
+int ColumnsUnlikeTheMiddle(TBitmap& picture, const TRect& row) {
+  const int middle = (row.Left + row.Right) / 2;
+  int unlike = 0;
+  for (int x = row.Left + 6; x < row.Right - 6; ++x) {
+    for (int y = row.Top; y < row.Bottom; ++y) {
+      const auto* line = static_cast<const uint32_t*>(picture.ScanLine(y));
+      if (line[x] != line[middle]) {
+        ++unlike;
+        break;
+      }
+    }
+  }
+  return unlike;
+}
+
+TEST_F(VclDialogs, ASeparatorShowsItsRuleAndNoText) {
+  TForm* f = NewForm();
+  auto* menu = new TMainMenu(f);
+  f->SetMenu(menu);
+  auto* file = NewItem(f, "&File", scNone, false, true, nullptr);
+  menu->Items()->Add(file);
+  auto* first = NewItem(f, "&Open", static_cast<TShortCut>(scCtrl | 'O'), false, true, nullptr);
+  auto* line = NewItem(f, "-", scNone, false, true, nullptr);
+  auto* save = NewItem(f, "&Save", scNone, false, true, nullptr);
+  auto* keyed = NewItem(f, "-", static_cast<TShortCut>(scCtrl | 'Q'), false, true, nullptr);
+  auto* last = NewItem(f, "E&xit", scNone, false, true, nullptr);
+  for (TMenuItem* item : {first, line, save, keyed, last}) file->Add(item);
+  TBitmap picture;
+  ASSERT_TRUE(testkit::GrabMenu(file, picture));
+  for (TMenuItem* separator : {line, keyed}) {
+    const TRect row = testkit::MenuItemBounds(separator);
+    ASSERT_GT(row.Width(), 20);
+    ASSERT_LE(row.Bottom, picture.Height());
+    EXPECT_EQ(ColumnsUnlikeTheMiddle(picture, row), 0) << "a separator shows its rule only";
+  }
+  EXPECT_GT(ColumnsUnlikeTheMiddle(picture, testkit::MenuItemBounds(last)), 5) << "an item shows its caption";
+  line->SetCaption("Save &as");
+  ASSERT_TRUE(testkit::GrabMenu(file, picture));
+  EXPECT_GT(ColumnsUnlikeTheMiddle(picture, testkit::MenuItemBounds(line)), 5) << "and a separator made an item";
+}
+
 }  // namespace
 }  // namespace tw::vcl::test
 
