@@ -167,7 +167,7 @@ void AudioProject::CreateABuses() {
   L.BusesExist = true;
   for (int b = -kMasterCount; b < kBusCount; ++b) {
     mix_->PublishBus(b, L.Bus(b));
-    if (layer == kLiveLayer) MarkBusChanged(b);
+    if (layer == kLiveLayer) BumpBusGen(b);
   }
   if (layer == kLiveLayer) PublishATrackChanges();
 }
@@ -342,8 +342,12 @@ void AudioProject::MarkATrackChanged(int t) {
 
 void AudioProject::MarkBusChanged(int bus) {
   if (!IsValidBus(bus)) return;
-  ++Live().BusGen[static_cast<size_t>(bus + kMasterCount)];
+  BumpBusGen(bus);
   modified_ = true;
+}
+
+void AudioProject::BumpBusGen(int bus) {
+  if (IsValidBus(bus)) ++Live().BusGen[static_cast<size_t>(bus + kMasterCount)];
 }
 
 void AudioProject::MarkATrackEventsChanged(int t) {

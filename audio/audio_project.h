@@ -271,6 +271,8 @@ class AudioProject {
   void CheckPlugIn(bool skipScan, bool noWait);
 
   // ================= change counters
+  // A change of a track's or a bus's settings: its generation moves on (the
+  // mixer and the windows pick the change up) and the project is modified.
   void MarkATrackChanged(int t);
   void MarkBusChanged(int bus);
   void MarkATrackEventsChanged(int t);
@@ -394,6 +396,9 @@ class AudioProject {
   AudioLayer& UndoSlotLayer(int slot) { return *layers_[static_cast<size_t>(UndoSlotLayerIndex(slot))]; }
   static int UndoSlotLayerIndex(int slot) { return slot < kAudioUndoSteps ? kFirstUndoLayer + slot : kAudioLayerCount; }
   bool Playing() const { return engine_.Playing.load(); }
+  // A bus's generation moves on without the project being modified: the
+  // buses made as a project's defaults are no change of the user's.
+  void BumpBusGen(int bus);
   int RampLength(int ramp) const;
   bool SuspendIfOpen();
   void Resume(bool suspended);

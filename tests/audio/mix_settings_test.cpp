@@ -332,6 +332,20 @@ TEST(MixSettings, BusesBeforeAndAfterCreation) {
   EXPECT_EQ(p.GetBusOutput(0), 2) << "ignored while playing";
 }
 
+TEST(MixSettings, TheDefaultBusesAreNoChangeOfTheUsersButAChangeOfOneIs) {
+  MixFixture f;
+  AudioProject& p = f.project;
+  p.SetAudioModified(false);
+  const int32_t gen = p.GetBusChangeGen(0);
+  const int32_t masterGen = p.GetBusChangeGen(-1);
+  p.CreateABuses();
+  EXPECT_GT(p.GetBusChangeGen(0), gen) << "the new buses reach the mixer";
+  EXPECT_GT(p.GetBusChangeGen(-1), masterGen);
+  EXPECT_FALSE(p.AudioModified()) << "making the defaults modifies nothing";
+  p.SetBusVolume(0, 100, 0);
+  EXPECT_TRUE(p.AudioModified()) << "the user's change of a bus does";
+}
+
 TEST(MixSettings, SoloCounts) {
   MixFixture f;
   AudioProject& p = f.project;
