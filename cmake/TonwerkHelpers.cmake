@@ -254,6 +254,12 @@ function(tw_add_plugin name)
   if(NOT ARG_OUTPUT_NAME)
     set(ARG_OUTPUT_NAME ${name})
   endif()
+  # A plug-in of the program folder (not a test's): the whole-program tests
+  # run the program with every one of them.
+  string(FIND "${ARG_OUTPUT_DIR}/" "${TW_BIN_DIR}/" in_bin)
+  if(in_bin EQUAL 0)
+    set_property(GLOBAL APPEND PROPERTY TW_PROGRAM_PLUGINS ${name})
+  endif()
   tw_unity_sources(${name} srcs ${ARG_SOURCES})
   add_library(${name} MODULE ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

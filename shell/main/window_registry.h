@@ -2,7 +2,7 @@
 // The window registry: how the shell opens windows that live in the layers
 // above it (the MIDI editors, the audio editors and mixers, the effect
 // editors) and the dialogs kept from start-up. The program's entry
-// (shell/program/tonwerk.cpp) registers a factory for every kind whose window
+// (shell/program/program.cpp) registers a factory for every kind whose window
 // exists; a kind without one is simply not opened, so a command that asks
 // for it does nothing. Tests register recording factories.
 //

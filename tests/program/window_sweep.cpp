@@ -1,0 +1,131 @@
+#include "tests/program/window_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/testkit/testkit.h"
+#include "tests/support/build_paths.h"
+
+namespace tw::test {
+
+namespace {
+
+constexpr const char* kKindNames[kWindowKindCount] = {
+    "TrackSheet",     "AudioTracks",        "MidiMixer",        "AudioMixer",        "ChainPlayer",
+    "AudioEntries",   "XYMixerMidi",        "XYMixerAudio",     "SoundCardMixer",    "EventList",
+    "PianoRoll",      "ScoreRoll",          "AudioControl",     "WaveEditor",        "SoftKeyboard",
+    "AudioSpectrum",  "InsertEffectEditor", "SystemEffectEditor", "SongDialog",      "ProjectDialog",
+    "SettingsDialog", "MidiDeviceDialog",   "AudioDeviceDialog", "AsioDialog",       "TimingDialog",
+    "ConnectionDialog", "SmfWriteDialog",   "OnlineLibrary",    "InsertSetupDialog", "AssignEffectDialog",
+    "QuantizeDialog", "NoteChangeDialog",   "CreateControlDialog", "SpecialEventsDialog", "AudioRecordDialog",
+};
+
+// The track of the opened song the editors show (its first music track).
+constexpr int kSweptTrack = 1;
+
+// The window once for each page of each of its page controls (once when it
+// has none).
+void VisitPages(const std::string& kind, vcl::TForm& form, const std::function<void(const SweptWindow&)>& visit) {
+  const std::vector<vcl::TPageControl*> pageControls = ControlsOf<vcl::TPageControl>(form);
+  if (pageControls.empty()) {
+    visit(SweptWindow{kind, &form, ""});
+    return;
+  }
+  for (vcl::TPageControl* pages : pageControls) {
+    const vcl::HWND handle = form.Handle();
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      if (!pages->Pages(i)->TabVisible()) continue;
+      vcl::testkit::ClickTab(pages, i);
+      vcl::testkit::ProcessEvents();
+      if (vcl::FindControl(handle) != &form) return;  // a page change that closed it
+      visit(SweptWindow{kind, &form, pages->Pages(i)->Caption()});
+    }
+  }
+}
+
+// The request a command makes for a kind.
+WindowRequest RequestFor(WindowKind kind, TMain& main) {
+  WindowRequest r;
+  r.owner = &main;
+  switch (kind) {
+    case WindowKind::EventList:
+    case WindowKind::PianoRoll:
+    case WindowKind::ScoreRoll:
+    case WindowKind::AudioControl:
+    case WindowKind::CreateControlDialog:
+      r.track = kSweptTrack;
+      break;
+    case WindowKind::InsertEffectEditor:
+    case WindowKind::SystemEffectEditor:
+    case WindowKind::OnlineLibrary:
+      r.track = 0;
+      r.slot = 0;
+      break;
+    case WindowKind::QuantizeDialog:
+    case WindowKind::NoteChangeDialog:
+      r.target = 2;
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+}  // namespace
+
+const char* WindowKindName(WindowKind kind) { return kKindNames[static_cast<int>(kind)]; }
+
+std::vector<std::string> SweepWindows(ProgramKit& kit, const std::function<void(const SweptWindow&)>& visit) {
+  TMain& main = kit.Main();
+  kit.AnswerNextFileDialog({kit.PlaceTestFile("smf/csvmidi_ce3k.mid", "swept.mid")});
+  kit.Choose(main.MF_OpenTWF);
+  VisitPages("MainWindow", main, visit);
+
+  std::vector<std::string> unopened;
+  WindowRegistry& windows = main.Windows();
+  for (int k = 0; k < kWindowKindCount; ++k) {
+    const auto kind = static_cast<WindowKind>(k);
+    if (!windows.Registered(kind)) continue;
+    const std::string name = WindowKindName(kind);
+    SCOPED_TRACE(name);
+    bool seen = false;
+    // A modal dialog is visited inside its modal loop, then cancelled.
+    kit.OnNextDialog([&](vcl::TForm& dialog) {
+      seen = true;
+      VisitPages(name, dialog, visit);
+      dialog.SetModalResult(vcl::mrCancel);
+    });
+    if (kind == WindowKind::SongDialog || kind == WindowKind::ProjectDialog) {
+      kit.Click(kind == WindowKind::SongDialog ? main.Bu_Song : main.Bu_Proj);
+    } else if (WindowRegistry::IsModalDialog(kind)) {
+      windows.ShowModal(kind, RequestFor(kind, main));
+    } else if (vcl::TForm* form = windows.Open(kind, RequestFor(kind, main))) {
+      seen = true;
+      const vcl::HWND handle = form->Handle();
+      kit.Settle();
+      VisitPages(name, *form, visit);
+      if (vcl::FindControl(handle) == form) form->Close();
+    }
+    kit.Settle();
+    if (!seen) {
+      kit.ForgetDialogActions();  // no dialog came to take it
+      unopened.push_back(name);
+    }
+  }
+  return unopened;
+}
+
+std::vector<SweptMenuItem> MenuItems(vcl::TMenuItem* root) {
+  std::vector<SweptMenuItem> items;
+  for (int i = 0; i < root->Count(); ++i) {
+    vcl::TMenuItem* item = root->Items(i);
+    items.push_back(SweptMenuItem{item->Caption(), item});
+    for (SweptMenuItem& below : MenuItems(item)) {
+      below.path = item->Caption() + "/" + below.path;
+      items.push_back(below);
+    }
+  }
+  return items;
+}
+
+}  // namespace tw::test
