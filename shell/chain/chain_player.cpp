@@ -214,6 +214,10 @@ bool TFo_CPlay::AskSaveList(const std::string& caption) {
       vcl::Application->MessageBox(UITextOr(kAskSaveList, kAskSaveListText), caption, vcl::MB_YESNOCANCEL);
   if (answer == vcl::IDCANCEL) return false;
   if (answer == vcl::IDYES) return SaveListOrAsk();
+  // No: the changes are the user's to drop; nothing is left to ask about (a
+  // close of the program asks the window once as the frame closes and again
+  // as it closes its children).
+  AppStatus->PlayListModified = false;
   return true;
 }
 
@@ -334,6 +338,17 @@ void TFo_CPlay::ListBoxDblClick(vcl::TObject* Sender) {
   Bu_PlayClick(Sender);
 }
 
+bool TFo_CPlay::AskSaveSong() {
+  // The user starts the chain: a modified song is saved or dropped as the
+  // user says first; a chain that goes on by itself never stops to ask.
+  return Main == nullptr || Main->AskSaveIfModified();
+}
+
+void TFo_CPlay::KeepUnmodified() {
+  project_.engine.Seq().song.SetSongModified(false);
+  project_.engine.Project().SetAudioModified(false);
+}
+
 // ---- playing
 
 bool TFo_CPlay::ChainRecording() const { return !Bu_Rec->Enabled(); }
@@ -350,6 +365,10 @@ void TFo_CPlay::Bu_RecClick(vcl::TObject* /*Sender*/) {
 void TFo_CPlay::Bu_PlayClick(vcl::TObject* /*Sender*/) {
   if (!Bu_Play->Down()) {
     project_.engine.Seq().transport.SetPlaying(false);
+    return;
+  }
+  if (!AskSaveSong()) {
+    Bu_Play->SetDown(false);
     return;
   }
   Play();
@@ -405,6 +424,9 @@ void TFo_CPlay::Play() {
     ShowFileLoadError();
     return;
   }
+  // The play mode and the armed pair are the chain's, not the user's: the
+  // song stays as unmodified as it was opened.
+  KeepUnmodified();
   Transport& transport = engine.Seq().transport;
   if (audio.GetPlayMode() == 0) {
     transport.SetPlaying(true);
@@ -453,6 +475,8 @@ void TFo_CPlay::WriteChainRecording() {
       if (audio.GetAudioEntry(i).FileName.View() == take) audio.DeleteAudioEntry(i, true);
     }
   }
+  // The recording's takes came and went: nothing of the user's changed.
+  KeepUnmodified();
 }
 
 void TFo_CPlay::CheckTimer(vcl::TObject* /*Sender*/) {

@@ -62,8 +62,9 @@ class TFo_CPlay : public vcl::TForm {
   // false when the dialog was cancelled or the save failed.
   bool SaveListOrAsk();
   // When the list is modified: asks whether to save it (Yes/No/Cancel with
-  // caption); Yes saves as SaveListOrAsk does. False for Cancel (or a save
-  // that did not happen): the caller stops.
+  // caption); Yes saves as SaveListOrAsk does, No drops the changes (the list
+  // counts as unmodified). False for Cancel (or a save that did not happen):
+  // the caller stops.
   bool AskSaveList(const std::string& caption);
 
   // The generator of the random choice; tests seed it.
@@ -92,7 +93,9 @@ class TFo_CPlay : public vcl::TForm {
   void CheckTimer(vcl::TObject* Sender);
 
   // Starts the song PlayIndex names (or a random one); Bu_Play goes up when
-  // the list is empty or the song fails to load.
+  // the list is empty or the song fails to load. What the chain changes
+  // itself (the play mode, a chain recording's armed pair and takes) leaves
+  // the song unmodified.
   void Play();
   // The next song by the switches, started; false when the chain ends.
   bool PlayNext();
@@ -100,6 +103,10 @@ class TFo_CPlay : public vcl::TForm {
  private:
   void BuildControls();
   void Modified();
+  // Play pressed or a song double-clicked: the main window's question about
+  // a modified song (true: go on). Without a main window nothing is asked.
+  bool AskSaveSong();
+  void KeepUnmodified();
   // The takes this chain recording added, as one stereo WAV beside the song;
   // they are deleted only when it was written.
   void WriteChainRecording();

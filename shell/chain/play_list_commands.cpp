@@ -54,10 +54,11 @@ void OpenPlayListCommand(TMain& main) {
   if (player->OpenPL(dialog.FileName())) main.UpdateRO(dialog.FileName());
 }
 
-void OpenPlayListFile(TMain& main, const std::string& path, bool askSave) {
+OpenOutcome OpenPlayListFile(TMain& main, const std::string& path, bool askSave) {
   TFo_CPlay* player = OpenChainPlayer(main);
-  if (player == nullptr || (askSave && !player->AskSaveList(UITextOr(kOpenListCaption, "Open")))) return;
-  player->OpenPL(path);
+  if (player == nullptr) return OpenOutcome::Failed;
+  if (askSave && !player->AskSaveList(UITextOr(kOpenListCaption, "Open"))) return OpenOutcome::Cancelled;
+  return player->OpenPL(path) ? OpenOutcome::Opened : OpenOutcome::Reported;
 }
 
 void SavePlayListCommand(TMain& main) {

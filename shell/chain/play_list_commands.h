@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "shell/main/main_window.h"
+
 namespace tw {
 
-class TMain;
 class TFo_CPlay;
 
 // The chain player, opened when it is not; nullptr when it cannot be made.
@@ -19,9 +20,10 @@ void OpenPlayListCommand(TMain& main);
 void SavePlayListCommand(TMain& main);
 void SavePlayListAsCommand(TMain& main);
 
-// A play list opened by path (command line, drop, recent list): the chain
-// player loads it, after asking to save a modified list when askSave.
-void OpenPlayListFile(TMain& main, const std::string& path, bool askSave);
+// A play list opened by path (command line, drop, recent list, the Open
+// dialog): the chain player loads it, after asking to save a modified list
+// when askSave. Reported when it could not be read (the player said so).
+OpenOutcome OpenPlayListFile(TMain& main, const std::string& path, bool askSave);
 
 // Wires the four commands to their menu items and tool-bar buttons.
 void WirePlayListCommands(TMain& main);

@@ -132,15 +132,16 @@ bool TMain::AskSaveIfModified() {
 
 // ---------------------------------------------------------------- opening
 
-bool TMain::OpenByPath(const std::string& path, bool askSave) {
+OpenOutcome TMain::OpenByPath(const std::string& path, bool askSave) {
   CloseChildWindows();
   const std::string upper = UpperAscii(path);
   if (upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "PLF") == 0) {
     // A play list goes to the chain player.
-    OpenPlayListFile(*this, path, askSave);
-    return false;
+    const OpenOutcome outcome = OpenPlayListFile(*this, path, askSave);
+    if (outcome == OpenOutcome::Opened) UpdateRO(path);
+    return outcome;
   }
-  if (askSave && !AskSaveIfModified()) return false;
+  if (askSave && !AskSaveIfModified()) return OpenOutcome::Cancelled;
   bool ok = false;
   {
     BusyFile busy(GetUIText(0x40000F02), path);
@@ -150,7 +151,7 @@ bool TMain::OpenByPath(const std::string& path, bool askSave) {
   if (!IsBackupName(path)) UpdateRO(path);
   if (LiveSong().GetEventCount() > 0) OpenWindow(WindowKind::TrackSheet);
   if (project_.GetAudioEventCount() > 0) OpenWindow(WindowKind::AudioTracks);
-  return ok;
+  return ok ? OpenOutcome::Opened : OpenOutcome::Failed;
 }
 
 void TMain::FormDropFiles(vcl::TObject* /*Sender*/, const std::vector<std::string>& files, vcl::TPoint at) {
@@ -173,9 +174,11 @@ void TMain::OpenSongDialog(const std::string& folder) {
   dialog.SetInitialDir(InitialFolder(folder));
   dialog.SetFileName("*.twf;*.rwf;*.kwf;*.mid");
   if (!dialog.Execute()) return;
-  if (!OpenByPath(dialog.FileName(), false)) {
-    ShowMainMessage(GetUIText(0x7F000025), GetUIText(0x40000F13), vcl::MB_OK | vcl::MB_ICONERROR);
-  }
+  if (OpenByPath(dialog.FileName(), false) == OpenOutcome::Failed) ShowOpenFailure();
+}
+
+void TMain::ShowOpenFailure() {
+  ShowMainMessage(GetUIText(0x7F000025), GetUIText(0x40000F13), vcl::MB_OK | vcl::MB_ICONERROR);
 }
 
 void TMain::RecentFileClick(vcl::TObject* Sender) {
@@ -183,9 +186,7 @@ void TMain::RecentFileClick(vcl::TObject* Sender) {
   if (item == nullptr || item->Tag() < 0 || item->Tag() >= 10) return;
   const std::string path = RecentFiles[static_cast<size_t>(item->Tag())];
   if (path.empty()) return;
-  if (!OpenByPath(path, true)) {
-    ShowMainMessage(GetUIText(0x7F000025), GetUIText(0x40000F13), vcl::MB_OK | vcl::MB_ICONERROR);
-  }
+  if (OpenByPath(path, true) == OpenOutcome::Failed) ShowOpenFailure();
 }
 
 void TMain::RecentFolderClick(vcl::TObject* Sender) {
@@ -208,7 +209,7 @@ void TMain::ReloadSong() {
     BusyFile busy(GetUIText(0x40000F02), name);
     ok = OpenSongFile(name);
   }
-  if (!ok) ShowMainMessage(GetUIText(0x7F000025), GetUIText(0x40000F13), vcl::MB_OK | vcl::MB_ICONERROR);
+  if (!ok) ShowOpenFailure();
 }
 
 void TMain::NewSong() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "audio/audio_project.h"
 #include "audio/engine/audio_engine.h"
@@ -251,7 +252,6 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
     AppStatus->OnLoadingDefinition = nullptr;
     vcl::Screen->SetCursor(vcl::crDefault);
     vcl::Application->SetHint("Welcome to " + displayName_ + "!");
-    CloseSplashLater();
   }
 
   RunCommandLine();
@@ -290,6 +290,10 @@ void TMain::FormShow(vcl::TObject* /*Sender*/) {
   vcl::Application->OnActivate = [this](vcl::TObject* s) { TWXActivate(s); };
   vcl::Application->OnDeactivate = [this](vcl::TObject* s) { TWXDeactivate(s); };
   CheckNews();
+  // The splash goes once the start-up stands, whatever it found; it never
+  // shows again (what starts later reports in the wait window or the status
+  // bar).
+  CloseSplashLater();
   WriteLog(" MainWndShow(ret)");
 }
 
@@ -310,13 +314,28 @@ void TMain::DeleteObsoletePlugins() {
 void TMain::RunCommandLine() {
   playFlag_ = false;
   for (const std::string& arg : context_.args) {
-    if (arg.empty()) continue;
-    if (arg[0] == '/' || arg[0] == '-') {
-      if (arg.size() == 2 && (arg[1] == 'P' || arg[1] == 'p')) playFlag_ = true;
-      continue;
+    switch (ClassifyArgument(arg)) {
+      case CommandArgument::PlaySwitch: playFlag_ = true; break;
+      case CommandArgument::File: OpenByPath(AbsolutePath(arg), false); break;
+      case CommandArgument::Ignored: break;
     }
-    OpenByPath(arg, false);
   }
+}
+
+CommandArgument ClassifyArgument(const std::string& arg) {
+  if (arg.empty()) return CommandArgument::Ignored;
+  const bool play = arg.size() == 2 && (arg[1] == 'P' || arg[1] == 'p');
+  // "-" begins a switch; "/" begins one only as "/P", since a path may begin
+  // with "/" here.
+  if (arg[0] == '-') return play ? CommandArgument::PlaySwitch : CommandArgument::Ignored;
+  if (arg[0] == '/' && play) return CommandArgument::PlaySwitch;
+  return CommandArgument::File;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
 }
 
 void TMain::OpenWindowsOfLastRun(const SettingsValues& v) {
@@ -375,9 +394,14 @@ void TMain::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {
   for (const char* clip : kAudioClipFiles) RemoveIfThere(ProgramFolder() + clip);
   project_.Regions().LeaveWaveEditPreview();
 
-  // Every child left, the first one as many times as there were children.
-  const int children = MDIChildCount();
-  for (int i = 0; i < children && MDIChildCount() > 0; ++i) MDIChildren(0)->Close();
+  // Every child left, each once: a child that frees itself on closing stays
+  // in the list until its release comes, and must not be asked again (a
+  // modified play list would ask once for every child).
+  std::vector<vcl::HWND> children;
+  for (int i = 0; i < MDIChildCount(); ++i) children.push_back(MDIChildren(i)->Handle());
+  for (vcl::HWND child : children) {
+    if (auto* form = dynamic_cast<vcl::TForm*>(vcl::FindControl(child))) form->Close();
+  }
 
   for (WindowKind kind : {WindowKind::SoftKeyboard, WindowKind::AudioSpectrum}) {
     if (vcl::TForm* f = windows_->Find(kind)) f->Close();

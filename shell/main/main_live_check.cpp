@@ -268,7 +268,9 @@ void TMain::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   const std::string file = song.GetSongFileName();
   if (!file.empty()) caption += " - " + file;
   if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
-  if (Caption().compare(0, caption.size(), caption) != 0) {
+  // The whole caption: one that only begins with the text (the file of the
+  // song before a New) is out of date too.
+  if (Caption() != caption) {
     SetCaption(caption);
     Live.Count();
   }

@@ -37,6 +37,14 @@ class AudioProject;
 class ATimerThread;
 class ATimerThread2;
 
+// What an open by path came to (TMain::OpenByPath).
+enum class OpenOutcome {
+  Opened,
+  Failed,     // the file could not be opened: the caller says so
+  Reported,   // it could not, and the user was told already (a damaged play list)
+  Cancelled,  // the user cancelled the question before it: nothing to say
+};
+
 // What the program's entry hands the main window.
 struct MainContext {
   // Starts the sequencer when the window is first shown: the program lists
@@ -299,8 +307,15 @@ class TMain : public vcl::TForm {
   vcl::TMenuItem* EditItem(EditCommand command) const;
 
   // ---- file commands (main_commands_file.cpp)
+  // When the song is modified: asks whether to save it (Yes saves, No drops
+  // it); true to go on, false for Cancel or a save that did not happen. Used
+  // before anything replaces the song: New, Open, open by path, the close,
+  // the chain player's start.
+  virtual bool AskSaveIfModified();
   void NewSong();
   void OpenSongDialog(const std::string& folder);
+  // The message that a file is damaged or cannot be read (Open's caption).
+  void ShowOpenFailure();
   void ReloadSong();
   // Save and Save as: true when the song was written; false when it failed
   // or the dialog was cancelled.
@@ -415,9 +430,11 @@ class TMain : public vcl::TForm {
   virtual void LoadRecentLists();
   virtual void RecentFileClick(vcl::TObject* Sender);
   virtual void RecentFolderClick(vcl::TObject* Sender);
-  // file commands: true to go on closing; true when opened
-  virtual bool AskSaveIfModified();
-  virtual bool OpenByPath(const std::string& path, bool askSave);
+  // file commands: a song file opened (after the question about a modified
+  // song when askSave), or a play list (".PLF") loaded into the chain player
+  // (after the question about a modified list when askSave); what opened
+  // enters the recent lists.
+  virtual OpenOutcome OpenByPath(const std::string& path, bool askSave);
   // transport
   virtual void LocatorButtonClick(vcl::TObject* Sender);
   virtual void CaptionLocatorButtons();
@@ -511,6 +528,17 @@ class TMain : public vcl::TForm {
   bool started_ = false;
   vcl::TWindowState restoreState_ = vcl::wsMaximized;
 };
+
+// An argument of the command line: a file to open, the play switch ("/P",
+// "-P" in either case, which plays from the start once the program is up),
+// or an ignored switch (any other that begins with "-"). A path may begin
+// with "/", so "/" begins a switch only as "/P".
+enum class CommandArgument { File, PlaySwitch, Ignored };
+CommandArgument ClassifyArgument(const std::string& arg);
+// A path made absolute against the working folder (as it is when the
+// program starts), so that it opens, and reopens from the recent lists,
+// wherever the program runs later; unchanged when it cannot be.
+std::string AbsolutePath(const std::string& path);
 
 // The main window while it exists (nullptr before and after).
 extern TMain* Main;

@@ -374,8 +374,10 @@ TEST_F(ChainRecording, TheTwoTakesBecomeOneStereoWaveBesideTheSongAndAreDeleted)
   Open();
   RecordSong(4);  // 2 s
   EXPECT_EQ(TakeFiles().size(), 3u) << "the pair is being recorded";
+  EXPECT_FALSE(song.IsModified()) << "the play mode and the armed pair are the chain's";
   player->CheckTimer(nullptr);
   EXPECT_TRUE(messages.shown.empty());
+  EXPECT_FALSE(song.IsModified()) << "so are the takes that came and went";
   sequencer.SetServices({.engine = &engine});
   EXPECT_FALSE(player->Bu_Play->Down()) << "the end of the list";
   EXPECT_TRUE(player->Bu_Rec->Enabled());
@@ -450,6 +452,7 @@ TEST_F(ChainRecording, AFailedExportKeepsTheTakesAndSaysSo) {
     messages.shown.clear();
     const std::vector<std::string> kept = EntryNames();
     EXPECT_EQ(kept.size(), 2u) << "the pair's entries stay";
+    EXPECT_TRUE(song.IsModified()) << "and the song holds them for the user to save";
     for (const std::string& take : kept) EXPECT_TRUE(fs::exists(home.File(take))) << take;
     EXPECT_EQ(TakeFiles().size(), takesBefore + 2);
     for (const auto& e : fs::directory_iterator(home.Path())) {

@@ -81,11 +81,11 @@ void RecordingMain::ResetPanelCaches() {
   TMain::ResetPanelCaches();
 }
 
-bool RecordingMain::OpenByPath(const std::string& path, bool askSave) {
+OpenOutcome RecordingMain::OpenByPath(const std::string& path, bool askSave) {
   if (realCommands) return TMain::OpenByPath(path, askSave);
   trace_.Add("OpenByPath(" + path + (askSave ? ", true)" : ", false)"));
   opened.push_back(path);
-  return true;
+  return OpenOutcome::Opened;
 }
 
 void RecordingShell::ShowScanHint(const std::string& fileName) {

@@ -91,7 +91,8 @@ class RecordingMain : public TMain {
   // The command areas' own methods instead of the recording ones (tests of
   // the commands themselves).
   bool realCommands = false;
-  bool CallOpenByPath(const std::string& path, bool askSave) { return OpenByPath(path, askSave); }
+  bool CallOpenByPath(const std::string& path, bool askSave) { return OpenByPath(path, askSave) == OpenOutcome::Opened; }
+  OpenOutcome CallOpenByPathFor(const std::string& path, bool askSave) { return OpenByPath(path, askSave); }
   bool CallAskSaveIfModified() { return AskSaveIfModified(); }
   void CallLocalizeMenus() { LocalizeMenus(); }
   // The live areas as the window's own events run them.
@@ -159,7 +160,7 @@ class RecordingMain : public TMain {
     trace_.Add("AskSaveIfModified");
     return askSaveAnswer;
   }
-  bool OpenByPath(const std::string& path, bool askSave) override;
+  OpenOutcome OpenByPath(const std::string& path, bool askSave) override;
   void CaptionLocatorButtons() override {
     if (realCommands) return TMain::CaptionLocatorButtons();
     trace_.Add("CaptionLocatorButtons");

@@ -78,6 +78,9 @@ TEST_F(MainWindow, CreationFirstShowCloseAndDestructionComeInTheirOrder) {
       "ResetCheckCaches", "CreateSoundCardMixers", "LoadRecentLists", "Open TrackSheet", "InstallHintHandler",
       "CaptionLocatorButtons", "ResetPanelCaches (threads running)", "SuspendPlaying(true)", "ResumePlaying",
       "RefreshPlayModeCaption", "ShowTrackProperty", "RebuildLevelMeter", "CheckNews",
+      // the splash goes at the end, though the folder holds no instrument
+      // definitions
+      "CloseSplashLater",
       // close
       "AskSaveIfModified", "CloseChildWindows",
       // destruction
@@ -276,11 +279,16 @@ TEST_F(MainWindow, TheCommandLineOpensFilesAndThePlaySwitchPlaysAtTheEnd) {
     std::vector<std::string> opened;
     bool plays;
   };
+  // A relative path opens as the absolute path of the working folder; an
+  // argument that begins with "/" is a path unless it is "/P".
+  const std::string here = fs::current_path().string() + "/";
   const Case cases[] = {
-      {{"song.mid", "/p"}, {"song.mid"}, true},
-      {{"/play", "song.mid"}, {"song.mid"}, false},
+      {{"song.mid", "/p"}, {here + "song.mid"}, true},
+      {{"/home/me/song.mid", "/P"}, {"/home/me/song.mid"}, true},
+      {{"/play", "song.mid"}, {"/play", here + "song.mid"}, false},
       {{"-P"}, {}, true},
-      {{"/x", "a.twf", "/P", "b.mid", "-"}, {"a.twf", "b.mid"}, true},
+      {{"-play", "./dir/../b.mid"}, {here + "b.mid"}, false},
+      {{"/x", "a.twf", "/P", "b.mid", "-"}, {"/x", here + "a.twf", here + "b.mid"}, true},
       {{}, {}, false},
   };
   for (const Case& c : cases) {

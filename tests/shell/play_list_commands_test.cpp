@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/settings/app_status.h"
+#include "core/song/song_model.h"
+#include "core/texts/ui_text.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "shell/chain/chain_player.h"
 #include "shell/chain/play_list.h"
@@ -77,12 +80,82 @@ TEST_F(PlayListCommands, OpenSaveAndNewThroughTheMenu) {
   EXPECT_EQ(Player(), player) << "one chain player";
 }
 
-TEST_F(PlayListCommands, APlayListOpenedByPathGoesToTheChainPlayer) {
+// A play list opened by path from the recent files, the Open dialog or a
+// drop: loaded into the chain player, it enters the recent files and says
+// nothing; one that cannot be read says so once; a question cancelled says
+// nothing.
+TEST_F(PlayListCommands, APlayListOpenedByPathLoadsIntoTheChainPlayerAndEntersTheRecentFiles) {
   m->realCommands = true;
-  EXPECT_FALSE(m->CallOpenByPath(list, true)) << "no song was opened";
-  ASSERT_NE(Player(), nullptr);
-  EXPECT_EQ(Player()->Items(), (std::vector<std::string>{"a.mid", "b.twf"}));
-  EXPECT_EQ(AppStatus->PlayListFileName, list);
+  struct Way {
+    const char* name;
+    std::function<void(const std::string&)> open;
+  };
+  const Way ways[] = {
+      {"recent file",
+       [this](const std::string& path) {
+         m->RecentFiles[0] = path;
+         m->RefreshRO();
+         vcl::testkit::ChooseMenuItem(m->RecentFileItems[0]);
+       }},
+      {"Open dialog",
+       [this](const std::string& path) {
+         vcl::testkit::AnswerNextFileDialog({path});
+         vcl::testkit::ChooseMenuItem(m->MF_OpenTWF);
+       }},
+      {"drop", [this](const std::string& path) { vcl::testkit::DropFiles(m, {path}, {100, 100}); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.open(list);
+    vcl::testkit::ProcessEvents();
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_EQ(Player()->Items(), (std::vector<std::string>{"a.mid", "b.twf"}));
+    EXPECT_EQ(AppStatus->PlayListFileName, list);
+    EXPECT_EQ(m->RecentFiles[0], list);
+    EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty()) << "a list that loaded is no damaged file";
+
+    const std::string missing = home.File("missing.PLF");
+    way.open(missing);
+    EXPECT_EQ(vcl::testkit::TakeMessageBoxes().size(), 1u) << "a list that cannot be read is reported once";
+    EXPECT_EQ(AppStatus->PlayListFileName, list);
+    if (m->RecentFiles[0] != list) EXPECT_EQ(way.name, std::string("recent file")) << "it does not enter the list";
+
+    Player()->ListBox->Items()->Add("c.mid");
+    AppStatus->PlayListModified = true;
+    vcl::testkit::AnswerNextMessageBox(vcl::IDCANCEL);
+    way.open(list);
+    // (The Open dialog's own question is the song's; it replaces the list.)
+    const std::vector<vcl::MessageBoxRecord> asked = vcl::testkit::TakeMessageBoxes();
+    if (std::string(way.name) != "Open dialog") {
+      ASSERT_EQ(asked.size(), 1u) << "the question about the modified list, and nothing after Cancel";
+      EXPECT_EQ(Player()->Items().size(), 3u);
+    }
+    m->RecentFiles[0] = "";
+    AppStatus->PlayListModified = false;
+  }
+}
+
+// A click on a recent song while the song is modified: Cancel on the
+// question keeps the song and says nothing more.
+TEST_F(PlayListCommands, ACancelledRecentSongSaysNothing) {
+  m->realCommands = true;
+  const std::string song = home.File("song.mid");
+  ASSERT_TRUE(test::WriteFile(song, "MThd"));
+  m->RecentFiles[0] = song;
+  m->RefreshRO();
+  LiveSong().SetSongModified(true);
+  vcl::testkit::AnswerNextMessageBox(vcl::IDCANCEL);
+  vcl::testkit::ChooseMenuItem(m->RecentFileItems[0]);
+  const std::vector<vcl::MessageBoxRecord> asked = vcl::testkit::TakeMessageBoxes();
+  ASSERT_EQ(asked.size(), 1u) << "only the question";
+  EXPECT_EQ(asked[0].text, GetUIText(0x40000F03));
+  EXPECT_TRUE(LiveSong().IsModified());
+  LiveSong().SetSongModified(false);
+  // Without the question in the way, a file that cannot be read says so.
+  vcl::testkit::ChooseMenuItem(m->RecentFileItems[0]);
+  const std::vector<vcl::MessageBoxRecord> failed = vcl::testkit::TakeMessageBoxes();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].text, GetUIText(0x7F000025));
 }
 
 }  // namespace
