@@ -1464,8 +1464,6 @@ class HeldNoteTable {
   static constexpr int kKeys = 16 * 256;  // channel | key byte << 4
   static_assert(kHeldNoteSlots == 256);
 
-  HeldNoteTable() : ofKey_(kKeys) {}
-
   static int KeyOf(uint32_t msg) { return static_cast<int>((msg & 0x0F) | ((msg >> 4) & 0xFF0)); }
 
   // The lowest free slot, -1 when all are held.
@@ -1477,7 +1475,9 @@ class HeldNoteTable {
   }
   // The lowest slot holding a note of key, -1 when none.
   int SlotOf(int key) const {
-    const Mask& m = ofKey_[key];
+    const uint16_t at = maskOf_[static_cast<size_t>(key)];
+    if (at == 0) return -1;
+    const Mask& m = masks_[at - 1u];
     for (int w = 0; w < 4; ++w) {
       if (m[w] != 0) return w * 64 + std::countr_zero(m[w]);
     }
@@ -1485,14 +1485,22 @@ class HeldNoteTable {
   }
   void Hold(int slot, int key, uint32_t note) {
     Flip(used_, slot);
-    Flip(ofKey_[key], slot);
+    uint16_t& at = maskOf_[static_cast<size_t>(key)];
+    if (at == 0) at = TakeMask();
+    Flip(masks_[at - 1u], slot);
     key_[slot] = static_cast<uint16_t>(key);
     note_[slot] = note;
   }
   // Frees a held slot; the note it held.
   uint32_t Release(int slot) {
     Flip(used_, slot);
-    Flip(ofKey_[key_[slot]], slot);
+    uint16_t& at = maskOf_[key_[slot]];
+    Mask& m = masks_[at - 1u];
+    Flip(m, slot);
+    if ((m[0] | m[1] | m[2] | m[3]) == 0) {
+      spare_[spareCount_++] = at;
+      at = 0;
+    }
     return note_[slot];
   }
   bool Any() const { return (used_[0] | used_[1] | used_[2] | used_[3]) != 0; }
@@ -1507,8 +1515,22 @@ class HeldNoteTable {
   using Mask = std::array<uint64_t, 4>;
   static void Flip(Mask& m, int slot) { m[slot >> 6] ^= uint64_t{1} << (slot & 63); }
 
+  // A clear mask for a key that holds no slot yet (its number, from 1). Every
+  // key that has a mask holds a slot, so 256 masks always suffice.
+  uint16_t TakeMask() {
+    if (spareCount_ > 0) return spare_[--spareCount_];
+    masks_[made_] = Mask{};
+    return static_cast<uint16_t>(++made_);
+  }
+
   Mask used_{};
-  std::vector<Mask> ofKey_;
+  // The slots each key holds, kept only for keys that hold one: the key's mask
+  // number (0: none), so that a reader's table is small and quick to make.
+  std::array<uint16_t, kKeys> maskOf_{};
+  std::array<Mask, kHeldNoteSlots> masks_;
+  std::array<uint16_t, kHeldNoteSlots> spare_;  // masks given back, all clear
+  int spareCount_ = 0;
+  int made_ = 0;
   std::array<uint16_t, kHeldNoteSlots> key_{};
   std::array<uint32_t, kHeldNoteSlots> note_{};
 };

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ struct FileShape {
   int longSysExEvery = 0;  // every n-th event a SysEx in several packets (0: none)
   int texts = 2;           // text events per chunk
   int quietEvery = 0;      // of every n chunks, the second holds no events, the third texts alone (0: none)
+  int otherChannelEvery = 10;  // one event in n goes to any channel, the rest to the chunk's own
 };
 
 // What a made file holds, so that a test can show it covers its case.
@@ -85,6 +87,7 @@ struct FileStats {
   int restrikes = 0;  // note-ons of a key that sounds on the same channel
   int peakHeld = 0;   // notes sounding at once, at most
   int leftOpen = 0;   // notes without a note-off
+  int peakKeys = 0;   // distinct channel and key pairs sounding at once, at most
 };
 
 class SeededFile {
@@ -169,7 +172,7 @@ class SeededFile {
           channelMessage(off.time, static_cast<uint8_t>(0x80 | off.channel), {off.key, off.velocity});
         }
       }
-      const uint8_t ch = static_cast<uint8_t>(Below(10) == 0 ? Below(16) : channel);
+      const uint8_t ch = static_cast<uint8_t>(Below(static_cast<uint32_t>(shape_.otherChannelEvery)) == 0 ? Below(16) : channel);
       const uint32_t kind = Below(100);
       if (shape_.longSysExEvery > 0 && n % shape_.longSysExEvery == 0) {
         // A SysEx in three packets, the later ones after some time: its event
@@ -191,6 +194,9 @@ class SeededFile {
         const uint32_t length = Below(5) == 0 ? 0 : Below(static_cast<uint32_t>(shape_.maxLength));
         sounding.push_back({time + length, ch, key, static_cast<uint8_t>(Below(3) == 0 ? 0 : Below(128))});
         stats.peakHeld = std::max(stats.peakHeld, static_cast<int>(sounding.size()));
+        std::set<int> keys;
+        for (const Off& o : sounding) keys.insert(o.channel << 8 | o.key);
+        stats.peakKeys = std::max(stats.peakKeys, static_cast<int>(keys.size()));
       } else if (kind < 75) {
         channelMessage(time, static_cast<uint8_t>(0xB0 | ch), {static_cast<uint8_t>(Below(120)), static_cast<uint8_t>(Below(128))});
       } else if (kind < 83) {
@@ -239,6 +245,7 @@ FileStats ExpectSameForSeeds(const FileShape& shape, const std::string& what, in
     all.restrikes += made.stats.restrikes;
     all.peakHeld = std::max(all.peakHeld, made.stats.peakHeld);
     all.leftOpen += made.stats.leftOpen;
+    all.peakKeys = std::max(all.peakKeys, made.stats.peakKeys);
     SmfReadOptions options;
     options.LoadSMFText = seed % 2 == 1;
     options.LoadSMFDevice = seed % 3 == 0;
@@ -283,6 +290,19 @@ TEST(SmfReaderOracle, MoreNotesHeldThanTheRecorderHasSlots) {
   shape.chunks = 2;
   shape.eventsPerChunk = 3000;
   EXPECT_GT(ExpectSameForSeeds(shape, "held", 3).peakHeld, 256);
+}
+
+// Every channel and key its own held notes: more distinct keys sound at once
+// than there are slots.
+TEST(SmfReaderOracle, MoreKeysHeldThanTheRecorderHasSlots) {
+  FileShape shape;
+  shape.keys = 68;
+  shape.otherChannelEvery = 1;
+  shape.maxHeld = 700;
+  shape.maxLength = 200000;
+  shape.chunks = 2;
+  shape.eventsPerChunk = 3000;
+  EXPECT_GT(ExpectSameForSeeds(shape, "keys", 3).peakKeys, 256);
 }
 
 TEST(SmfReaderOracle, NotesOpenAtAChunksEnd) {
