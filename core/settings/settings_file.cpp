@@ -493,6 +493,9 @@ SettingsValues::SettingsValues() : MtaInput(kPortChannelCount, 0), MtaMode(kPort
 }
 
 SettingsValues ReadSettings(const TIniFileB& ini) {
+  // A few thousand keys: the file is looked at once, and they come from one
+  // state of it.
+  const IniSnapshot snapshot(ini);
   SettingsValues v;
   for (const Row& row : kKeys) ReadRow(ini, row, v);
   // An older release kept the recent folders in file entries 4 to 7.

@@ -304,6 +304,7 @@ struct TIniFile::Shared {
   bool loaded = false;
   Signature signature;
   int batchDepth = 0;
+  int snapshotDepth = 0;
   bool dirty = false;
   // The file is there but could not be read (no regular file, too large,
   // unreadable): it is never saved over, so that nothing of it is lost.
@@ -322,9 +323,10 @@ struct TIniFile::Shared {
   }
 
   // Brings the copy up to date with the file (caller holds the mutex). Changes
-  // of a running batch are newer than the file and stay.
+  // of a running batch are newer than the file and stay; a running snapshot
+  // keeps the copy it began with.
   void Refresh() {
-    if (dirty) return;
+    if (dirty || (snapshotDepth > 0 && loaded)) return;
     Signature now = Stat(path);
     if (loaded && now == signature) return;
     std::vector<uint8_t> bytes;
@@ -483,6 +485,17 @@ IniBatch::IniBatch(TIniFile& file) : shared_(file.shared_) {
 IniBatch::~IniBatch() {
   std::lock_guard lock(shared_->mutex);
   if (--shared_->batchDepth == 0 && shared_->dirty) shared_->Save();
+}
+
+IniSnapshot::IniSnapshot(const TIniFile& file) : shared_(file.shared_) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->Refresh();
+  ++shared_->snapshotDepth;
+}
+
+IniSnapshot::~IniSnapshot() {
+  std::lock_guard lock(shared_->mutex);
+  --shared_->snapshotDepth;
 }
 
 }  // namespace tw

@@ -37,6 +37,10 @@
 // a write through one (CopyIniSection's own instance, for example) is seen at
 // once by every other; a change made by another process is noticed by the
 // file's size, time stamp and inode. Instances may be used from any thread.
+// While an IniSnapshot is alive, reads through any instance on the file take
+// the copy as it stood when the snapshot began, so that a burst of reads (the
+// settings at start-up: a few thousand keys) looks at the file once and sees
+// one state of it.
 
 #include <cstdint>
 #include <memory>
@@ -159,6 +163,7 @@ class TIniFile {
 
  private:
   friend class IniBatch;
+  friend class IniSnapshot;
   std::string path_;
   std::shared_ptr<Shared> shared_;
 };
@@ -171,6 +176,20 @@ class IniBatch {
   ~IniBatch();
   IniBatch(const IniBatch&) = delete;
   IniBatch& operator=(const IniBatch&) = delete;
+
+ private:
+  std::shared_ptr<TIniFile::Shared> shared_;
+};
+
+// While a snapshot is alive, reads through any instance on the same file
+// take the copy brought up to date when the (first) snapshot began, without
+// looking at the file again.
+class IniSnapshot {
+ public:
+  explicit IniSnapshot(const TIniFile& file);
+  ~IniSnapshot();
+  IniSnapshot(const IniSnapshot&) = delete;
+  IniSnapshot& operator=(const IniSnapshot&) = delete;
 
  private:
   std::shared_ptr<TIniFile::Shared> shared_;

@@ -250,6 +250,39 @@ TEST(IniFile, BatchSavesOnceAtTheEnd) {
   EXPECT_EQ(other.ReadInteger("MTA", "DC512", -1), 512);
 }
 
+// A snapshot's reads come from the copy it began with: another program's
+// change shows only after it, while writes in this process show at once; a
+// snapshot over a file not read before takes it as it is then.
+TEST(IniFile, ASnapshotReadsOneStateOfTheFile) {
+  test::TempHome home;
+  const std::string path = home.File("snap.ini");
+  ASSERT_TRUE(test::WriteFile(path, "[S]\nk=before\n"));
+  TIniFile ini(path);
+  {
+    const IniSnapshot snapshot(ini);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "before");
+    ASSERT_TRUE(test::WriteFile(path, "[S]\nk=outside, and longer\n"));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "before");
+    TIniFile other(path);
+    EXPECT_EQ(other.ReadString("S", "k", ""), "before") << "every instance on the file";
+    {
+      const IniSnapshot inner(other);
+      ini.WriteString("S", "mine", "1");
+    }
+    EXPECT_EQ(other.ReadString("S", "mine", ""), "1") << "a write of this process";
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "before") << "the outer snapshot still holds";
+  }
+  // The write saved the copy over the other program's change, as any write
+  // of an older copy does; a change after the snapshot is seen again.
+  EXPECT_EQ(ini.ReadString("S", "mine", ""), "1");
+  ASSERT_TRUE(test::WriteFile(path, "[S]\nk=after\n"));
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "after");
+  TIniFile fresh(home.File("new.ini"));
+  ASSERT_TRUE(test::WriteFile(home.File("new.ini"), "[S]\nk=there\n"));
+  const IniSnapshot snapshot(fresh);
+  EXPECT_EQ(fresh.ReadString("S", "k", ""), "there");
+}
+
 // A save that fails, for root as well: the folder refuses the temporary file
 // (a read-only file system), or the file may not grow (a full disk).
 TEST(IniFile, FailedWriteKeepsTheOldFileAndReadsShowIt) {
