@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "plugins/effects/Keyslide/dsp/keyslide_params.h"
 
@@ -21,11 +22,18 @@ int Wrap(int i, int len) {
 
 void TPitchShift::Reserve(int maxRate) {
   maxRate = std::max(maxRate, 0);
-  inRing_.assign(static_cast<size_t>(maxRate / 2), 0.0f);
-  outRing_.assign(static_cast<size_t>(maxRate / 2), 0.0f);
-  cut_.assign(static_cast<size_t>(MaxGrainSamples(maxRate) + 2), 0.0f);
-  resampled_.assign(static_cast<size_t>(MaxWindowSamples(maxRate) + 1), 0.0f);
-  grain_ = cut_.data();
+  // Made without zeroing (see the header): a store for a high rate is large,
+  // and only the part a rate uses is ever touched.
+  auto make = [](int n) { return std::unique_ptr<float[]>(new float[static_cast<size_t>(n)]); };
+  ringCapacity_ = maxRate / 2;
+  grainCapacity_ = MaxGrainSamples(maxRate) + 2;
+  windowCapacity_ = MaxWindowSamples(maxRate) + 1;
+  inRing_ = make(ringCapacity_);
+  outRing_ = make(ringCapacity_);
+  cut_ = make(grainCapacity_);
+  resampled_ = make(windowCapacity_);
+  silent_ = 0;
+  grain_ = cut_.get();
   len_ = 0;
   pos_ = 0;
   countdown_ = 0;
@@ -40,10 +48,12 @@ bool TPitchShift::Fits(int rate) const {
 }
 
 void TPitchShift::FreeBuffers() {
-  inRing_ = {};
-  outRing_ = {};
-  cut_ = {};
-  resampled_ = {};
+  inRing_.reset();
+  outRing_.reset();
+  cut_.reset();
+  resampled_.reset();
+  ringCapacity_ = grainCapacity_ = windowCapacity_ = 0;
+  silent_ = 0;
   grain_ = nullptr;
   len_ = 0;
   pos_ = 0;
@@ -59,8 +69,12 @@ void TPitchShift::SetLength(int n) {
 
 void TPitchShift::Clear() {
   if (len_ == 0) return;
-  std::fill_n(inRing_.begin(), len_, 0.0f);
-  std::fill_n(outRing_.begin(), len_, 0.0f);
+  // Rings that nothing has written since they were zeroed are zeroed still.
+  if (silent_ < len_) {
+    std::memset(inRing_.get(), 0, sizeof(float) * static_cast<size_t>(len_));
+    std::memset(outRing_.get(), 0, sizeof(float) * static_cast<size_t>(len_));
+    silent_ = len_;
+  }
   pos_ = 0;
   countdown_ = 0;
   lastFade_ = 0;
@@ -84,6 +98,7 @@ bool TPitchShift::Configure(float ratio, int window, int fade) {
 
 void TPitchShift::ProcessSamples(float* x, int n) {
   if (len_ == 0) return;
+  if (n > 0) Touch();
   for (int i = 0; i < n; ++i) x[i] = Step(x[i]);
 }
 
@@ -92,6 +107,7 @@ void TPitchShift::Process(TWavBuffer& buf) { ProcessSamples(buf.Data(), buf.Coun
 void TPitchShift::ProcessTo(const TWavBuffer& src, TWavBuffer& dst) {
   if (len_ == 0) return;
   dst.SetLength(src.Count());
+  if (src.Count() > 0) Touch();
   const float* s = src.Data();
   float* d = dst.Data();
   for (int i = 0; i < src.Count(); ++i) d[i] = Step(s[i]);
@@ -102,6 +118,7 @@ void TPitchShift::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
   const float* s = src.Data();
   float* d = dst.Data();
   const int n = src.Count(), m = dst.Count();
+  if (n > 0) Touch();
   for (int i = 0; i < n; ++i) {
     const float y = Step(s[i]);
     if (i < m) d[i] += y;
@@ -112,7 +129,7 @@ void TPitchShift::ProcessAdd(const TWavBuffer& src, TWavBuffer& dst) {
 
 void TPitchShift::CutGrain() {
   FreeGrain();
-  grain_ = cut_.data();
+  grain_ = cut_.get();
   const int len = GrainSamples(window_, ratio_);
   grainLen_ = std::clamp(len, 0, GrainCapacity() - 1);
   // The GrainLen most recent inputs, wherever they lie in the ring.
@@ -120,7 +137,7 @@ void TPitchShift::CutGrain() {
   const int fin = std::min(Nearest(lastFade_ / static_cast<double>(ratio_)), grainLen_);
   const int fout = std::min(Nearest(fade_ / static_cast<double>(ratio_)), grainLen_ - fin);
   float* g = grain_;
-  const float* in = inRing_.data();
+  const float* in = inRing_.get();
   int k = 0;
   auto next = [&]() {
     const float x = in[e];
@@ -137,7 +154,7 @@ void TPitchShift::Resample() {
   const float step = 1.0f / ratio_;
   const float* g = grain_;
   const int last = grainLen_;
-  float* out = resampled_.data();
+  float* out = resampled_.get();
   // Indices outside the grain read 0.
   auto at = [&](int j) { return j >= 0 && j <= last ? g[j] : 0.0f; };
   for (int b = 0; b < window_; ++b) {
@@ -152,7 +169,7 @@ void TPitchShift::Resample() {
 
 void TPitchShift::OverlapAdd() {
   const float* g = grain_;
-  float* out = outRing_.data();
+  float* out = outRing_.get();
   const int fadeIn = std::min(lastFade_, window_);
   int p = pos_;
   for (int k = 0; k < window_; ++k) {

@@ -14,10 +14,13 @@
 // the longest settings at rates up to maxRate; SetLength, Clear, the
 // settings and the processing never allocate while the rate stays within
 // that, so a rate change on the audio side and every grain run without the
-// allocator. Clear empties the grain rather than freeing it.
+// allocator. Clear empties the grain rather than freeing it. The stores are
+// not zero-filled when made: the rings are zeroed over Len when they come
+// into use (and a zeroing is skipped while they are known silent there), and
+// every grain is written before it is read.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "plugins/common/effectlib/effectlib.h"
 
@@ -81,12 +84,12 @@ class TPitchShift : public TEffect {
   // The current grain: GrainLen + 1 samples after CutGrain, Window after
   // Resample (the stores are reused, so it lasts until the next grain).
   const float* GrainData() const { return grain_; }
-  const float* InRing() const { return inRing_.data(); }
-  const float* OutRing() const { return outRing_.data(); }
+  const float* InRing() const { return inRing_.get(); }
+  const float* OutRing() const { return outRing_.get(); }
   // The reserve: ring and grain store capacities.
-  int RingCapacity() const { return static_cast<int>(inRing_.size()); }
-  int GrainCapacity() const { return static_cast<int>(cut_.size()); }
-  int WindowCapacity() const { return static_cast<int>(resampled_.size()); }
+  int RingCapacity() const { return ringCapacity_; }
+  int GrainCapacity() const { return grainCapacity_; }
+  int WindowCapacity() const { return windowCapacity_; }
 
  private:
   float Step(float x) {
@@ -102,12 +105,19 @@ class TPitchShift : public TEffect {
     return y;
   }
 
+  // The rings have been written since they were last zeroed.
+  void Touch() { silent_ = 0; }
+
   int len_ = 0;
   int grainLen_ = 0;
-  std::vector<float> inRing_;
-  std::vector<float> outRing_;
-  std::vector<float> cut_;        // the grain as cut (GrainLen + 1 samples)
-  std::vector<float> resampled_;  // the grain after resampling (Window samples)
+  std::unique_ptr<float[]> inRing_;
+  std::unique_ptr<float[]> outRing_;
+  std::unique_ptr<float[]> cut_;        // the grain as cut (GrainLen + 1 samples)
+  std::unique_ptr<float[]> resampled_;  // the grain after resampling (Window samples)
+  int ringCapacity_ = 0;
+  int grainCapacity_ = 0;
+  int windowCapacity_ = 0;
+  int silent_ = 0;  // both rings hold zeros over their first silent_ samples
   float* grain_ = nullptr;        // whichever of the two holds the grain now
   int pos_ = 0;
   int countdown_ = 0;

@@ -1,6 +1,7 @@
 #include "plugins/effects/Panwise/dsp/stereo_image.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tw::panwise {
 
@@ -21,10 +22,13 @@ TStereoWindowFFT::~TStereoWindowFFT() {
 
 void TStereoWindowFFT::Reserve(int n) {
   if (n <= room_) return;
-  in_.assign(2 * static_cast<size_t>(n), 0.0f);
-  out_.assign(2 * static_cast<size_t>(n), 0.0f);
-  frame_.assign(2 * static_cast<size_t>(n), 0.0f);
-  for (auto* v : {&a_, &l_, &r_}) v->assign(static_cast<size_t>(n) + 1, plug::TSComplex{0.0f, 0.0f});
+  // Made without zeroing (see the header).
+  const size_t two = 2 * static_cast<size_t>(n);
+  in_.reset(new float[two]);
+  out_.reset(new float[two]);
+  frame_.reset(new float[two]);
+  for (auto* v : {&a_, &l_, &r_}) v->reset(new plug::TSComplex[static_cast<size_t>(n) + 1]);
+  silent_ = 0;
   tables_.Reserve(n);
   room_ = n;
   n_ = w_ = 0;
@@ -41,24 +45,31 @@ bool TStereoWindowFFT::SetSize(int n) {
 }
 
 void TStereoWindowFFT::FreeBuffers() {
-  for (auto* v : {&in_, &out_, &frame_}) std::vector<float>().swap(*v);
-  for (auto* v : {&a_, &l_, &r_}) std::vector<plug::TSComplex>().swap(*v);
+  for (auto* v : {&in_, &out_, &frame_}) v->reset();
+  for (auto* v : {&a_, &l_, &r_}) v->reset();
   plug::FftFreeTables(tables_);
   room_ = n_ = w_ = 0;
+  silent_ = 0;
 }
 
 void TStereoWindowFFT::Clear() {
-  std::fill(in_.begin(), in_.end(), 0.0f);
-  std::fill(out_.begin(), out_.end(), 0.0f);
+  // Rings that nothing has written since they were zeroed are zeroed still.
+  const int used = 2 * n_;
+  if (silent_ < used) {
+    std::memset(in_.get(), 0, sizeof(float) * static_cast<size_t>(used));
+    std::memset(out_.get(), 0, sizeof(float) * static_cast<size_t>(used));
+    silent_ = used;
+  }
   position_ = 0;
   countdown_ = 0;
 }
 
 void TStereoWindowFFT::ProcessStereo(float* left, float* right, int frames) {
   if (n_ == 0) return;
-  float* inL = in_.data();
+  if (frames > 0) silent_ = 0;
+  float* inL = in_.get();
   float* inR = inL + n_;
-  float* outL = out_.data();
+  float* outL = out_.get();
   float* outR = outL + n_;
   for (int i = 0; i < frames; ++i) {
     inL[position_] = left[i];
@@ -82,8 +93,8 @@ void TStereoWindowFFT::ProcessStereo(float* left, float* right, int frames) {
 void TStereoWindowFFT::LoadFrame() {
   const int f = n_;
   for (int c = 0; c < 2; ++c) {
-    const float* ring = in_.data() + static_cast<size_t>(c) * n_;
-    float* frame = frame_.data() + static_cast<size_t>(c) * f;
+    const float* ring = in_.get() + static_cast<size_t>(c) * n_;
+    float* frame = frame_.get() + static_cast<size_t>(c) * f;
     for (int j = 0; j < f; ++j) {
       int at = position_ + j;
       if (at >= n_) at -= n_;
@@ -98,10 +109,10 @@ void TStereoWindowFFT::LoadFrame() {
 
 void TStereoWindowFFT::Transform() {
   const int f = n_;
-  plug::TSComplex* a = a_.data();
-  plug::TSComplex* l = l_.data();
-  plug::TSComplex* r = r_.data();
-  const float* left = frame_.data();
+  plug::TSComplex* a = a_.get();
+  plug::TSComplex* l = l_.get();
+  plug::TSComplex* r = r_.get();
+  const float* left = frame_.get();
   const float* right = left + f;
   for (int j = 0; j < f; ++j) a[j] = {left[j], right[j]};
   plug::FftForward(tables_, a, f);
@@ -118,7 +129,7 @@ void TStereoWindowFFT::Transform() {
     a[f - k] = {L.re + R.im, R.re - L.im};
   }
   plug::FftInverse(tables_, a, f);
-  float* outLeft = frame_.data();
+  float* outLeft = frame_.get();
   float* outRight = outLeft + f;
   for (int j = 0; j < f; ++j) {
     outLeft[j] = a[j].re;
@@ -132,8 +143,8 @@ void TStereoWindowFFT::Transform() {
 int TStereoWindowFFT::OverlapAdd() {
   const int f = n_;
   for (int c = 0; c < 2; ++c) {
-    float* ring = out_.data() + static_cast<size_t>(c) * n_;
-    const float* frame = frame_.data() + static_cast<size_t>(c) * f;
+    float* ring = out_.get() + static_cast<size_t>(c) * n_;
+    const float* frame = frame_.get() + static_cast<size_t>(c) * f;
     int at = position_;
     for (int j = 0; j < f; ++j) {
       if (j < w_) {

@@ -20,10 +20,13 @@
 // Memory: Reserve makes the rings, the frame, the three complex arrays and
 // the FFT tables for frames up to its length; SetSize re-plans within them
 // and allocates nothing, so the audio side may set a new size. Clear zeroes
-// the rings, the position and the countdown.
+// the rings, the position and the countdown. The memory is not zero-filled
+// when made: the rings are zeroed over the size in use when a size is set
+// (skipped while they are known silent there), and the frame and the
+// complex arrays are written before they are read.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "plugins/common/effectlib/effectlib.h"
 #include "plugins/common/fft/fft.h"
@@ -71,10 +74,12 @@ class TStereoWindowFFT : public plug::TEffect {
   int room_ = 0;
   int n_ = 0;  // ring and frame length
   int w_ = 0;  // ramp length
-  std::vector<float> in_;     // left ring, then right ring
-  std::vector<float> out_;    // the same
-  std::vector<float> frame_;  // left frame, then right frame
-  std::vector<plug::TSComplex> a_, l_, r_;
+  // Each ring pair laid out as left ring, then right ring, of n_ samples each.
+  std::unique_ptr<float[]> in_;
+  std::unique_ptr<float[]> out_;
+  std::unique_ptr<float[]> frame_;  // left frame, then right frame
+  std::unique_ptr<plug::TSComplex[]> a_, l_, r_;
+  int silent_ = 0;  // both ring pairs hold zeros over their first silent_ samples
   plug::TSFftTables tables_;
   int position_ = 0;
   int countdown_ = 0;
