@@ -13,6 +13,9 @@ void TSpectrumFilter::Reserve() {
   w_.assign(2 * static_cast<size_t>(n) + 3, TDComplex{0.0, 0.0});
   twiddle_.assign(static_cast<size_t>(n) + 1, TDComplex{0.0, 0.0});
   bitrev_.assign(static_cast<size_t>(n), 0);
+  twiddleC_.assign(static_cast<size_t>(c) + 1, TDComplex{0.0, 0.0});
+  bitrevC_.assign(static_cast<size_t>(c), 0);
+  tablesFor_ = -1;
   hRe_.assign(static_cast<size_t>(c) + 1, 0.0f);
   hIm_.assign(static_cast<size_t>(c) + 1, 0.0f);
   n_ = c_ = m_ = 0;
@@ -23,6 +26,9 @@ void TSpectrumFilter::Free() {
   std::vector<TDComplex>().swap(w_);
   std::vector<TDComplex>().swap(twiddle_);
   std::vector<int32_t>().swap(bitrev_);
+  std::vector<TDComplex>().swap(twiddleC_);
+  std::vector<int32_t>().swap(bitrevC_);
+  tablesFor_ = -1;
   std::vector<float>().swap(hRe_);
   std::vector<float>().swap(hIm_);
   n_ = c_ = m_ = 0;
@@ -44,14 +50,17 @@ void TSpectrumFilter::Design(const TSpectrumFilterParams& p, int channels) {
   }
   for (int k = 0; k < m_; ++k) w[c_ - k] = w[k];
   w[m_] = {0.0, 0.0};
+  if (tablesFor_ != e_) {
+    plug::DFftInitTables(twiddleC_.data(), bitrevC_.data(), c_);
+    plug::DFftInitTables(twiddle_.data(), bitrev_.data(), n_);
+    tablesFor_ = e_;
+  }
   // The C real taps.
-  plug::DFftInitTables(twiddle_.data(), bitrev_.data(), c_);
-  plug::DFftInverse(w, twiddle_.data(), bitrev_.data(), c_);
+  plug::DFftInverse(w, twiddleC_.data(), bitrevC_.data(), c_);
   for (int k = c_; k <= n_; ++k) w[k].re = 0.0;
   for (int k = 0; k <= n_; ++k) w[k].im = 0.0;
   for (int k = 0; k <= c_; ++k) w[k].re /= c_;
-  // Their spectrum over N points; the tables for N stay for the blocks.
-  plug::DFftInitTables(twiddle_.data(), bitrev_.data(), n_);
+  // Their spectrum over N points; the tables for N serve the blocks too.
   plug::DFftForward(w, twiddle_.data(), bitrev_.data(), n_);
   for (int k = 0; k <= c_; ++k) {
     hRe_[k] = static_cast<float>(w[k].re);

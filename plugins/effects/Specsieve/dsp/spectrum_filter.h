@@ -23,7 +23,8 @@
 // kernel's centre (3N/4) with two channels and by N plus it (5N/4) with one.
 //
 // Memory: Reserve makes everything for the largest frame (e = 3) once;
-// Design, Plan and Process allocate nothing.
+// Design, Plan and Process allocate nothing. The transform tables for C and
+// N are kept from one design to the next and made anew only when e changes.
 
 #include <cstdint>
 #include <vector>
@@ -70,6 +71,9 @@ class TSpectrumFilter {
   std::vector<plug::TDComplex> w_;         // 2N + 3: the block, then X and Y
   std::vector<plug::TDComplex> twiddle_;   // N + 1
   std::vector<int32_t> bitrev_;            // N
+  std::vector<plug::TDComplex> twiddleC_;  // C + 1
+  std::vector<int32_t> bitrevC_;           // C
+  int tablesFor_ = -1;                     // the e both table sets are made for
   std::vector<float> hRe_, hIm_;           // C + 1
   int count_ = 0, read_ = 0, write_ = 0;
   double s_ = 0.0;
