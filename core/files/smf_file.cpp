@@ -260,6 +260,50 @@ class DueQueue {
     Reach(t);
   }
 
+  // The end of the ring: every note waiting in it is due before this.
+  int64_t RingEnd() const { return ringEnd_; }
+
+  // Calls f(position) for every note in the ring due from `from` to `to`
+  // (base_ <= from, to < RingEnd()), without taking them out.
+  template <class F>
+  void ForEachInRing(int64_t from, int64_t to, F f) const {
+    while (from <= to) {
+      const size_t b = static_cast<size_t>(from & (kRing - 1));
+      const size_t bit = b % 64;
+      const int64_t span = std::min<int64_t>(static_cast<int64_t>(64 - bit), to - from + 1);
+      uint64_t bits = filled_[b / 64] >> bit;
+      if (span < 64) bits &= (uint64_t{1} << span) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const size_t at = b + static_cast<size_t>(std::countr_zero(bits));
+        for (int32_t p = head_[at]; p >= 0; p = next_[static_cast<size_t>(p)]) f(static_cast<size_t>(p));
+      }
+      from += span;
+    }
+  }
+
+  // A note a look ahead plays, put into the ring when it falls there (true)
+  // and taken out again by Unpush, in the reverse order, before anything
+  // else changes the queue; the earliest off time and the count stay as
+  // they were.
+  bool PushInRing(int64_t off, size_t position) {
+    if ((off < base_) | (off >= ringEnd_)) return false;
+    if (next_.size() <= position) next_.resize(position + 1024, -1);
+    const size_t b = static_cast<size_t>(off & (kRing - 1));
+    next_[position] = head_[b];
+    head_[b] = static_cast<int32_t>(position);
+    filled_[b / 64] |= uint64_t{1} << (b % 64);
+    summary_ |= uint64_t{1} << (b / 64);
+    return true;
+  }
+  void Unpush(int64_t off, size_t position) {
+    const size_t b = static_cast<size_t>(off & (kRing - 1));
+    head_[b] = next_[position];
+    if (head_[b] < 0) {
+      filled_[b / 64] &= ~(uint64_t{1} << (b % 64));
+      summary_ &= ~(uint64_t{filled_[b / 64] == 0} << (b / 64));
+    }
+  }
+
   // Time has come to t (nothing is due by then).
   [[gnu::always_inline]] void Reach(int64_t t) {
     if (t < INT64_MAX) Advance(std::min(t + 1, first_));
@@ -664,33 +708,38 @@ class ChunkWriter {
 
   // ---- note-ons of one time
 
-  // The note-ons of one time. Where none strikes a key that sounds (a held
-  // note of its channel and key, its note-off due then or later), no two
-  // strike one key, and no note sounds or strikes whose key strikes again
-  // while it sounds, the note-offs due then come first, in slot order, and
-  // the note-ons follow in the song's order. Otherwise the order of that
-  // time's note-ons and note-offs decides which note each note-off ends, now
-  // or later: the writer replays the reader's slot table over the orders it
-  // can take (SearchRun) and writes the first that ends every note by its
-  // own note-off, now and as far as a look ahead can tell, the note-offs
-  // first and the song's order where that one does.
+  // The note-ons of one time, [i, end). The order of a time's note-ons and of
+  // the note-offs due then decides which slot each note-on takes, and so
+  // which note each note-off ends, now or later. Where nothing can hang on it
+  // - one note-on and no note-off due then; or note-ons none of which strikes
+  // a key that sounds (a held note of its channel and key, its note-off due
+  // then or later) or a key that strikes again while it sounds, no two on one
+  // key, and no note-off due then below a held note whose key strikes again
+  // while it sounds - the note-offs due come first, in slot order, and the
+  // note-ons follow in the song's order. Otherwise the writer replays the
+  // reader's slot table over the orders the time can take (SearchRun) and
+  // writes the first that ends every note by its own note-off, now and as far
+  // as a look ahead can tell.
   void WriteRun(size_t i, size_t end) {
     const int64_t t = s_.plan[i].t;
     FlushDue(t - 1);
-    // (With no note-off due now, the held notes' slots stay as they are
-    // whatever the order of note-ons without a wish.)
-    bool ordered = (heldWishes_ > 0) & (s_.due.First() <= t);
-    for (size_t p = i; p < end && !ordered; ++p) {
-      const PlannedNote& n = s_.plan[p];
-      ordered = (n.want != 0) | (s_.firstOfKey[static_cast<size_t>(n.key)] >= 0);
-      for (size_t q = i; q < p && !ordered; ++q) ordered = s_.plan[q].key == n.key;
+    const bool offsNow = s_.due.First() <= t;
+    if ((end - i == 1) & !offsNow) {
+      Take(i);
+      return;
     }
-    if (!ordered) {
+    const bool strikes = StrikesMatter(i, end);
+    if (!strikes & !(offsNow & (heldWishes_ > 0))) {
       FlushDue(t);
       for (size_t p = i; p < end; ++p) Take(p);
       return;
     }
     PopDue(t, dueNow_);
+    if (!strikes && !WishAboveDue()) {
+      for (size_t d : dueNow_) End(d);
+      for (size_t p = i; p < end; ++p) Take(p);
+      return;
+    }
     SearchRun(i, end, t);
     for (const int32_t step : search_.best) {
       if (step >= 0) {
@@ -701,12 +750,39 @@ class ChunkWriter {
     }
   }
 
-  // ---- the order of a time where a key strikes again
+  // Whether a note-on of [i, end) strikes a key that sounds or one that
+  // strikes again while it sounds, or two strike one key.
+  bool StrikesMatter(size_t i, size_t end) const {
+    for (size_t p = i; p < end; ++p) {
+      const PlannedNote& n = s_.plan[p];
+      if ((n.want != 0) | (s_.firstOfKey[static_cast<size_t>(n.key)] >= 0)) return true;
+      for (size_t q = i; q < p; ++q) {
+        if (s_.plan[q].key == n.key) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether a held note whose key strikes again while it sounds lies above
+  // the slot of a note-off due now: whether the note-ons take that slot then
+  // decides whether a slot below that note is free when its key strikes.
+  bool WishAboveDue() const {
+    int32_t lowest = INT32_MAX;
+    for (size_t d : dueNow_) lowest = std::min(lowest, s_.plan[d].slot);
+    for (size_t w = s_.wishSlots.size(); w-- > 0;) {
+      if (s_.wishSlots[w] != 0) {
+        return static_cast<int32_t>(w * 64 + 63 - static_cast<size_t>(std::countl_zero(s_.wishSlots[w]))) > lowest;
+      }
+    }
+    return false;
+  }
+
+  // ---- the order of a time where it matters
 
   // A schedule's cost, lower first: note-offs that end another note than
-  // their own (and note-ons placed so that one will), held notes whose next
-  // note of their key will find no slot on its side as far as can be told
-  // now, and how well the slots suit the notes' wishes.
+  // their own (and note-ons placed so that one will), notes of the keys
+  // looked after that a look ahead finds placed so that one will later, and
+  // how well the slots suit the notes' wishes.
   struct Score {
     int wrong = 0;
     int later = 0;
@@ -714,16 +790,18 @@ class ChunkWriter {
     bool operator<(const Score& o) const { return std::tie(wrong, later, wish) < std::tie(o.wrong, o.later, o.wish); }
   };
 
-  // A note the search's copy of the slot table holds: of a key that a note-on
-  // or a note-off of the time has.
+  // A held note of the search's copy of the slot table (of a key that a
+  // note-on or a note-off of the time has), or one the look ahead strikes.
   struct Held {
     int32_t slot;
     uint32_t off;
-    int32_t note;  // plan position
+    int32_t note;  // plan position (-1: struck by the look ahead)
     int16_t key;
   };
 
   struct RunSearch {
+    size_t first = 0;  // plan position of the time's first note-on
+    int64_t t = 0;
     std::vector<Held> held;
     std::vector<uint64_t> used;    // the slot table's taken slots, a bit each
     std::vector<int32_t> steps;    // the schedule so far: note-on j of the run, or -1 - d for note-off d
@@ -732,28 +810,50 @@ class ChunkWriter {
     std::vector<uint8_t> ended;    // by note-off due
     std::vector<uint8_t> plain;    // by note-on: no other note of its key is held or struck now, no wish
     std::vector<int32_t> slotOf;   // by note-on: the slot it took
-    std::vector<int32_t> keyOf;
-    std::vector<uint32_t> offOf;
+    std::vector<uint32_t> rank;    // the note-ons in the order they are tried
+    std::vector<int32_t> seen;     // the note-ons' slots of each schedule looked ahead from
     Score score, bestScore;
     bool found = false;
-    bool wishes = false;  // the later and wish parts of the score can differ between schedules
+    // The best is the first placement with no note ended wrongly, not yet
+    // looked ahead from: until a second such placement turns up there is no
+    // choice to make (its slots and table, for when one does).
+    bool pending = false;
+    std::vector<int32_t> pendingSlots;
+    std::vector<uint64_t> pendingUsed;
+    bool ahead = false;  // some note is looked after: the later and wish parts can differ between schedules
     int nodes = 0;
     int rollouts = 0;
-    // The look ahead's slot table (Rollout).
-    std::vector<uint64_t> rolledUsed, dueHeap;
-    std::vector<int16_t> watched;
+    // The look ahead: the keys it looks after (a bit each), how far it looks,
+    // where it starts among the chunk's note-ons, its copy of the slot table,
+    // the note-offs of the notes placed since the time (off << 32 | slot) and
+    // the notes of the keys looked after that it strikes.
+    std::vector<uint64_t> watched = std::vector<uint64_t>(kPairKeys / 64, 0);
+    std::vector<int16_t> watchedKeys;
+    uint32_t horizon = 0;
+    uint32_t ringLast = 0;
+    size_t after = 0;
+    std::vector<uint64_t> rolledUsed;
+    std::vector<uint32_t> pushed;
+    std::vector<Held> struck;
   };
 
-  // Schedules tried per time at most; the best found by then is written.
+  // Steps tried per time at most, and schedules looked ahead from; the best
+  // found by then is written. A look ahead plays at most kRolloutNotes
+  // note-ons, those of one time kRolloutGroup at a time.
   static constexpr int kSearchNodes = 512;
-  // Schedules looked ahead from per time at most, and note-ons a look ahead
-  // plays at most.
-  static constexpr int kRollouts = 8;
+  static constexpr int kRollouts = 16;
   static constexpr int kRolloutNotes = 32;
+  static constexpr size_t kRolloutGroup = 8;
+
+  bool Watched(int16_t key) const {
+    return (search_.watched[static_cast<size_t>(key) / 64] >> (static_cast<size_t>(key) % 64) & 1) != 0;
+  }
 
   void SearchRun(size_t i, size_t end, int64_t t) {
     RunSearch& r = search_;
     const size_t count = end - i;
+    r.first = i;
+    r.t = t;
     r.held.clear();
     auto gather = [&](int16_t key) {
       for (const Held& h : r.held) {
@@ -773,22 +873,62 @@ class ChunkWriter {
     r.ended.assign(dueNow_.size(), 0);
     r.slotOf.assign(count, -1);
     r.plain.assign(count, 0);
-    r.wishes = heldWishes_ > 0;
+    r.rank.resize(count);
     for (size_t j = 0; j < count; ++j) {
       const PlannedNote& n = s_.plan[i + j];
-      r.wishes = r.wishes || n.want != 0;
       bool alone = n.want == 0;
       for (const Held& h : r.held) alone = alone && h.key != n.key;
       for (size_t q = 0; q < count && alone; ++q) alone = q == j || s_.plan[i + q].key != n.key;
       r.plain[j] = alone;
+      r.rank[j] = static_cast<uint32_t>(j);
     }
+    // Notes that want a low slot first, those that want a high one last.
+    std::stable_sort(r.rank.begin(), r.rank.end(),
+                     [&](uint32_t a, uint32_t b) { return s_.plan[i + a].want < s_.plan[i + b].want; });
+    PrepareLookAhead(i, end, t);
     r.steps.clear();
     r.best.clear();
+    r.seen.clear();
     r.score = Score{};
     r.found = false;
+    r.pending = false;
     r.nodes = 0;
     r.rollouts = 0;
-    Search(i, t, -1);
+    Search(-1);
+  }
+
+  // The keys the look ahead looks after: those of the held notes and the
+  // time's note-ons whose key strikes again while they sound, after now; it
+  // looks until the last of them ends (and further for each note of those
+  // keys it strikes whose key strikes again while it sounds), as far as the
+  // due queue's ring reaches.
+  void PrepareLookAhead(size_t i, size_t end, int64_t t) {
+    RunSearch& r = search_;
+    for (const int16_t key : r.watchedKeys) {
+      r.watched[static_cast<size_t>(key) / 64] &= ~(uint64_t{1} << (static_cast<size_t>(key) % 64));
+    }
+    r.watchedKeys.clear();
+    r.horizon = 0;
+    const auto consider = [&](const PlannedNote& n) {
+      if (n.want == 0 || n.nextT <= t || n.off <= t) return;
+      r.horizon = std::max(r.horizon, n.off - 1);
+      if (!Watched(n.key)) {
+        r.watched[static_cast<size_t>(n.key) / 64] |= uint64_t{1} << (static_cast<size_t>(n.key) % 64);
+        r.watchedKeys.push_back(n.key);
+      }
+    };
+    for (size_t w = 0; w < s_.wishSlots.size(); ++w) {
+      for (uint64_t bits = s_.wishSlots[w]; bits != 0; bits &= bits - 1) {
+        consider(s_.plan[static_cast<size_t>(s_.noteIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))])]);
+      }
+    }
+    for (size_t p = i; p < end; ++p) consider(s_.plan[p]);
+    r.ringLast = static_cast<uint32_t>(std::min<int64_t>(s_.due.RingEnd() - 1, UINT32_MAX));
+    r.horizon = std::min(r.horizon, r.ringLast);
+    r.ahead = r.horizon > t;
+    r.after = static_cast<size_t>(
+        std::lower_bound(s_.notes.begin(), s_.notes.begin() + static_cast<std::ptrdiff_t>(noteCount_),
+                         static_cast<uint32_t>(end)) - s_.notes.begin());
   }
 
   int32_t SearchLowestFree() const {
@@ -798,32 +938,36 @@ class ChunkWriter {
     }
   }
 
-  // Depth first over the schedules, note-offs (in slot order) before
-  // note-ons (in the song's order) at every step, so that the first
-  // schedule is the plain one; a schedule no better than the best found is
-  // left as soon as it falls behind. lastEnded: the slot of the note-off
-  // just scheduled (-1: the last step was none), so that note-offs next to
-  // each other come in one order only.
-  void Search(size_t i, int64_t t, int32_t lastEnded) {
-    RunSearch& r = search_;
-    if (r.found && (r.score.wrong > r.bestScore.wrong || (r.bestScore.wrong > 0 && r.score.wrong == r.bestScore.wrong))) {
-      return;
+  // Whether note n in slot would lie on the wrong side of a held note of its
+  // key (one ending earlier above it, or one ending later below it).
+  bool Misplaced(const PlannedNote& n, int32_t slot) const {
+    bool wrong = false;
+    for (const Held& h : search_.held) {
+      wrong = wrong || (h.key == n.key && ((h.off < n.off && h.slot > slot) || (h.off > n.off && h.slot < slot)));
     }
-    if (r.found && ((r.bestScore.wrong == 0 && (!r.wishes || r.bestScore.later == 0 || r.rollouts >= kRollouts)) ||
-                    r.nodes >= kSearchNodes)) {
-      return;
+    return wrong;
+  }
+
+  // Depth first over the schedules, note-offs (in slot order) before
+  // note-ons at every step, the note-ons that fit the lowest free slot before
+  // those that do not, each group in rank order; a plain note-on is passed
+  // over where one of the same length was tried in its place. A schedule no
+  // better than the best found is left as soon as it falls behind.
+  // lastEnded: the slot of the note-off just scheduled (-1: the last step was
+  // none), so that note-offs next to each other come in one order only.
+  void Search(int32_t lastEnded) {
+    RunSearch& r = search_;
+    if (r.found) {
+      if (r.score.wrong > r.bestScore.wrong || (r.bestScore.wrong > 0 && r.score.wrong == r.bestScore.wrong)) return;
+      if ((r.bestScore.wrong == 0 && (!r.ahead || (r.bestScore.later == 0 && !r.pending) || r.rollouts >= kRollouts)) ||
+          r.nodes >= kSearchNodes) {
+        return;
+      }
     }
     ++r.nodes;
     const size_t count = r.placed.size();
     if (r.steps.size() == count + r.ended.size()) {
-      Score s = r.score;
-      s.later = r.rollouts < kRollouts ? Rollout(i + count, t) : INT32_MAX;
-      r.rollouts += r.wishes;
-      if (!r.found || s < r.bestScore) {
-        r.found = true;
-        r.bestScore = s;
-        r.best = r.steps;
-      }
+      Leaf();
       return;
     }
     // Note-offs: each in slot order among those of its key.
@@ -854,7 +998,7 @@ class ChunkWriter {
       r.score.wrong += wrong;
       r.ended[d] = 1;
       r.steps.push_back(-1 - static_cast<int32_t>(d));
-      Search(i, t, n.slot);
+      Search(n.slot);
       r.steps.pop_back();
       r.ended[d] = 0;
       r.score.wrong -= wrong;
@@ -863,124 +1007,200 @@ class ChunkWriter {
       std::swap(r.held[lowest], r.held.back());
       if (wrong) r.held[own] = kept;
     }
-    // Note-ons: each takes the lowest free slot; one whose key nothing else
-    // holds or strikes only in the song's order among those.
+    // Note-ons: each takes the lowest free slot.
     const int32_t slot = SearchLowestFree();
-    bool plainTried = false;
-    for (size_t j = 0; j < count; ++j) {
-      if (r.placed[j] || (r.plain[j] && plainTried)) continue;
-      plainTried = plainTried || r.plain[j];
-      const PlannedNote& n = s_.plan[i + j];
-      bool wrong = false;
-      for (const Held& h : r.held) {
-        if (h.key != n.key) continue;
-        wrong = wrong || (h.off < n.off && h.slot > slot) || (h.off > n.off && h.slot < slot);
+    for (const bool misfits : {false, true}) {
+      for (size_t k = 0; k < count; ++k) {
+        const size_t j = r.rank[k];
+        if (r.placed[j]) continue;
+        const PlannedNote& n = s_.plan[r.first + j];
+        const bool wrong = Misplaced(n, slot);
+        if (wrong != misfits) continue;
+        bool twin = false;
+        for (size_t q = 0; q < k && r.plain[j] && !twin; ++q) {
+          const size_t o = r.rank[q];
+          twin = !r.placed[o] && r.plain[o] && s_.plan[r.first + o].off == n.off;
+        }
+        if (twin) continue;
+        r.held.push_back({slot, n.off, static_cast<int32_t>(r.first + j), n.key});
+        r.used[static_cast<size_t>(slot) / 64] |= uint64_t{1} << (slot % 64);
+        r.score.wrong += wrong;
+        r.score.wish -= static_cast<int64_t>(n.want) * slot;
+        r.placed[j] = 1;
+        r.slotOf[j] = slot;
+        r.steps.push_back(static_cast<int32_t>(j));
+        Search(-1);
+        r.steps.pop_back();
+        r.placed[j] = 0;
+        r.score.wish += static_cast<int64_t>(n.want) * slot;
+        r.score.wrong -= wrong;
+        r.used[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
+        r.held.pop_back();
       }
-      r.held.push_back({slot, n.off, static_cast<int32_t>(i + j), n.key});
-      r.used[static_cast<size_t>(slot) / 64] |= uint64_t{1} << (slot % 64);
-      r.score.wrong += wrong;
-      r.score.wish -= static_cast<int64_t>(n.want) * slot;
-      r.placed[j] = 1;
-      r.slotOf[j] = slot;
-      r.steps.push_back(static_cast<int32_t>(j));
-      Search(i, t, -1);
-      r.steps.pop_back();
-      r.placed[j] = 0;
-      r.score.wish += static_cast<int64_t>(n.want) * slot;
-      r.score.wrong -= wrong;
-      r.used[static_cast<size_t>(slot) / 64] &= ~(uint64_t{1} << (slot % 64));
-      r.held.pop_back();
     }
   }
 
-  // Notes a schedule leaves to be ended by another note's note-off later
-  // on: from the slot table the schedule leaves, the chunk is played on (at
-  // each time the note-offs due first, then the note-ons in the song's
-  // order) until the held notes whose key strikes again while they sound
-  // have ended or a few dozen notes have been struck, and the notes of their
-  // keys that land on the wrong side of a held note of their key are counted.
-  int Rollout(size_t end, int64_t t) {
+  // A whole schedule: looked ahead from when it ends every note by its own
+  // note-off so far (once for each placement of the note-ons: schedules that
+  // differ only in where the note-offs come between them can place the
+  // note-ons alike).
+  void Leaf() {
     RunSearch& r = search_;
-    if (!r.wishes) return 0;
-    // How far to look, and at which keys: to the end of the last held note
-    // whose key strikes again while it sounds (every such strike, not only
-    // the next, needs its slot on the right side of it).
-    uint32_t horizon = 0;
-    r.watched.clear();
-    const auto consider = [&](const PlannedNote& n) {
-      if (n.want == 0 || n.nextT <= t || n.off <= t) return;
-      horizon = std::max(horizon, n.off - 1);
-      if (std::find(r.watched.begin(), r.watched.end(), n.key) == r.watched.end()) r.watched.push_back(n.key);
-    };
-    for (size_t w = 0; w < s_.wishSlots.size(); ++w) {
-      for (uint64_t bits = s_.wishSlots[w]; bits != 0; bits &= bits - 1) {
-        consider(s_.plan[static_cast<size_t>(s_.noteIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))])]);
+    Score s = r.score;
+    if (s.wrong == 0 && r.ahead) {
+      const size_t count = r.slotOf.size();
+      for (size_t at = 0; at < r.seen.size(); at += count) {
+        if (std::equal(r.slotOf.begin(), r.slotOf.end(), r.seen.begin() + static_cast<std::ptrdiff_t>(at))) return;
+      }
+      if (!r.found || r.bestScore.wrong > 0) {
+        r.pending = true;
+        r.pendingSlots.assign(r.slotOf.begin(), r.slotOf.end());
+        r.pendingUsed.assign(r.used.begin(), r.used.end());
+        r.seen.insert(r.seen.end(), r.slotOf.begin(), r.slotOf.end());
+        r.found = true;
+        r.bestScore = s;
+        r.best = r.steps;
+        return;
+      }
+      if (r.pending) {
+        // A second placement: the first is looked ahead from now, from its
+        // own slots.
+        r.pending = false;
+        r.slotOf.swap(r.pendingSlots);
+        r.used.swap(r.pendingUsed);
+        r.bestScore.later = Rollout(INT32_MAX);
+        ++r.rollouts;
+        r.slotOf.swap(r.pendingSlots);
+        r.used.swap(r.pendingUsed);
+        if (r.bestScore.later == 0) return;
+      }
+      if (r.rollouts >= kRollouts) {
+        s.later = INT32_MAX;
+      } else {
+        r.seen.insert(r.seen.end(), r.slotOf.begin(), r.slotOf.end());
+        s.later = Rollout(r.found && r.bestScore.wrong == 0 ? r.bestScore.later : INT32_MAX);
+        ++r.rollouts;
       }
     }
-    for (size_t j = 0; j < r.placed.size(); ++j) consider(s_.plan[end - r.placed.size() + j]);
-    if (horizon == 0) return 0;
-    // The table the schedule leaves: its taken slots, per slot the key held
-    // and when it ends, and the note-offs waiting by time (off << 16 | slot).
+    if (!r.found || s < r.bestScore) {
+      r.found = true;
+      r.bestScore = s;
+      r.best = r.steps;
+    }
+  }
+
+  // Notes of the keys looked after that the slot table a schedule leaves
+  // would have ended by another note's note-off: the chunk is played on from
+  // that table (at each time the note-offs due first, then the note-ons,
+  // those of the keys looked after each in the lowest free slot that puts it
+  // on the right side of the held notes of its key, the others in the
+  // song's order in the slots left) until the notes looked after have ended
+  // or kRolloutNotes notes have been struck, and the notes of those keys
+  // that no slot suits are counted. Stops once the count reaches bound.
+  int Rollout(int bound) {
+    RunSearch& r = search_;
+    const size_t count = r.slotOf.size();
     std::vector<uint64_t>& used = r.rolledUsed;
-    std::vector<int32_t>& keyOf = r.keyOf;
-    std::vector<uint32_t>& offOf = r.offOf;
-    std::vector<uint64_t>& due = r.dueHeap;
     used.assign(r.used.begin(), r.used.end());
-    used.resize(used.size() + kRolloutNotes / 64 + 1, 0);
-    size_t top = 0;  // slots in use lie below
-    for (size_t w = 0; w < r.used.size(); ++w) top = r.used[w] != 0 ? w * 64 + 64 - std::countl_zero(r.used[w]) : top;
-    keyOf.resize(used.size() * 64);
-    offOf.resize(used.size() * 64);
-    due.clear();
-    for (size_t u = 0; u < top; ++u) {
-      // (A slot the schedule took is filled in from its notes below.)
-      if ((used[u / 64] >> (u % 64) & 1) == 0 || u >= s_.noteIn.size() || s_.noteIn[u] < 0) continue;
-      const PlannedNote& n = s_.plan[static_cast<size_t>(s_.noteIn[u])];
-      keyOf[u] = n.key;
-      offOf[u] = n.off;
-    }
-    for (const Held& h : r.held) {
-      keyOf[static_cast<size_t>(h.slot)] = h.key;
-      offOf[static_cast<size_t>(h.slot)] = h.off;
-    }
-    for (size_t u = 0; u < top; ++u) {
-      if (used[u / 64] >> (u % 64) & 1) due.push_back(uint64_t{offOf[u]} << 16 | u);
-    }
-    std::make_heap(due.begin(), due.end(), std::greater<>());
+    used.push_back(0);
+    // The notes placed since the time go into the due queue's ring with
+    // their slots for as long as the look ahead runs (their slot entries
+    // are not used before they are taken).
+    std::vector<uint32_t>& pushed = r.pushed;
+    pushed.clear();
+    const auto enqueue = [&](size_t position, int32_t slot) {
+      PlannedNote& n = s_.plan[position];
+      if (!s_.due.PushInRing(n.off, position)) return;
+      n.slot = slot;
+      pushed.push_back(static_cast<uint32_t>(position));
+    };
+    for (size_t j = 0; j < count; ++j) enqueue(r.first + j, r.slotOf[j]);
+    r.struck.clear();
+    uint32_t horizon = r.horizon;
+    int64_t freedTo = r.t;
     int misses = 0;
-    size_t k = static_cast<size_t>(
-        std::lower_bound(s_.notes.begin(), s_.notes.begin() + static_cast<std::ptrdiff_t>(noteCount_),
-                         static_cast<uint32_t>(end)) - s_.notes.begin());
-    for (int steps = 0; k < noteCount_ && steps < kRolloutNotes; ++k, ++steps) {
-      const PlannedNote& n = s_.plan[s_.notes[k]];
-      if (n.t > horizon) break;
-      // The note-offs due by now free their slots (each taken to end its own
-      // note: a note ended by another's note-off was counted when placed).
-      while (!due.empty() && (due.front() >> 16) <= n.t) {
-        const size_t slot = static_cast<size_t>(due.front() & 0xFFFF);
-        std::pop_heap(due.begin(), due.end(), std::greater<>());
-        due.pop_back();
+    const auto put = [&](size_t position, size_t slot) {
+      const PlannedNote& n = s_.plan[position];
+      used[slot / 64] |= uint64_t{1} << (slot % 64);
+      enqueue(position, static_cast<int32_t>(slot));
+      if (Watched(n.key)) {
+        r.struck.push_back({static_cast<int32_t>(slot), n.off, -1, n.key});
+        if (n.want != 0) horizon = std::max(horizon, std::min(n.off - 1, r.ringLast));
+      }
+    };
+    size_t k = r.after;
+    for (int played = 0; k < noteCount_ && played < kRolloutNotes && misses < bound;) {
+      const uint32_t at = s_.plan[s_.notes[k]].t;
+      if (at > horizon) break;
+      s_.due.ForEachInRing(freedTo + 1, at, [&](size_t p) {
+        const size_t slot = static_cast<size_t>(s_.plan[p].slot);
         used[slot / 64] &= ~(uint64_t{1} << (slot % 64));
-      }
-      size_t w = 0;
-      while (~used[w] == 0) ++w;
-      const size_t slot = w * 64 + static_cast<size_t>(std::countr_zero(~used[w]));
-      used[w] |= uint64_t{1} << (slot % 64);
-      top = std::max(top, slot + 1);
-      if (std::find(r.watched.begin(), r.watched.end(), n.key) != r.watched.end()) {
-        bool wrong = false;
-        for (size_t u = 0; u < top; ++u) {
-          if (keyOf[u] != n.key || (used[u / 64] >> (u % 64) & 1) == 0 || u == slot) continue;
-          wrong = wrong || (offOf[u] < n.off && u > slot) || (offOf[u] > n.off && u < slot);
+      });
+      freedTo = at;
+      size_t g = k + 1;
+      while (g < noteCount_ && g - k < kRolloutGroup && s_.plan[s_.notes[g]].t == at) ++g;
+      if (g == k + 1) {
+        const size_t position = s_.notes[k];
+        size_t w = 0;
+        while (~used[w] == 0) ++w;
+        const size_t slot = w * 64 + static_cast<size_t>(std::countr_zero(~used[w]));
+        misses += Watched(s_.plan[position].key) && !Fits(s_.plan[position], static_cast<int32_t>(slot), at);
+        put(position, slot);
+      } else {
+        // The time's free slots, then its notes into them.
+        std::array<size_t, kRolloutGroup> slots;
+        const size_t group = g - k;
+        for (size_t c = 0, w = 0; c < group; ++w) {
+          for (uint64_t bits = ~used[w]; bits != 0 && c < group; bits &= bits - 1) {
+            slots[c++] = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+          }
         }
-        misses += wrong;
+        uint32_t taken = 0;
+        for (const bool watched : {true, false}) {
+          for (size_t q = k; q < g; ++q) {
+            const PlannedNote& n = s_.plan[s_.notes[q]];
+            if (Watched(n.key) != watched) continue;
+            size_t c = 0;
+            while (watched && c < group && ((taken >> c & 1) != 0 || !Fits(n, static_cast<int32_t>(slots[c]), at))) ++c;
+            if (c == group || !watched) {
+              misses += watched;
+              c = static_cast<size_t>(std::countr_zero(~taken));
+            }
+            taken |= uint32_t{1} << c;
+            put(s_.notes[q], slots[c]);
+          }
+        }
       }
-      keyOf[slot] = n.key;
-      offOf[slot] = n.off;
-      due.push_back(uint64_t{n.off} << 16 | slot);
-      std::push_heap(due.begin(), due.end(), std::greater<>());
+      played += static_cast<int>(g - k);
+      k = g;
+    }
+    for (size_t e = pushed.size(); e-- > 0;) {
+      PlannedNote& n = s_.plan[pushed[e]];
+      s_.due.Unpush(n.off, pushed[e]);
+      n.slot = -1;
     }
     return misses;
+  }
+
+  // Whether note n (of a key looked after) in slot at time `at` lies on the
+  // right side of every note of its key held then: the table's, the time's
+  // and those the look ahead struck.
+  bool Fits(const PlannedNote& n, int32_t slot, uint32_t at) const {
+    const RunSearch& r = search_;
+    const auto misfit = [&](int32_t s, uint32_t off) {
+      return off > at && ((off < n.off && s > slot) || (off > n.off && s < slot));
+    };
+    for (int32_t s = s_.firstOfKey[static_cast<size_t>(n.key)]; s >= 0; s = s_.nextOfKey[static_cast<size_t>(s)]) {
+      if (misfit(s, s_.plan[static_cast<size_t>(s_.noteIn[static_cast<size_t>(s)])].off)) return false;
+    }
+    for (size_t j = 0; j < r.slotOf.size(); ++j) {
+      const PlannedNote& o = s_.plan[r.first + j];
+      if (o.key == n.key && misfit(r.slotOf[j], o.off)) return false;
+    }
+    for (const Held& h : r.struck) {
+      if (h.key == n.key && misfit(h.slot, h.off)) return false;
+    }
+    return true;
   }
 
   // ---- other events

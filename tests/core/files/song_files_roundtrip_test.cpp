@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -514,10 +515,15 @@ std::vector<std::string> WholeNotes(const Song& song) {
   return lines;
 }
 
+// Seeds 1..2000, or TW_RESTRIKE_FIRST (1)..TW_RESTRIKE_SEEDS for longer runs
+// by hand.
 TEST(SongFileRoundTrip, KeysStruckAgainWhileTheySoundWriteBackWithEveryNoteWhole) {
-  constexpr uint32_t kRestrikeSeeds = 400;
+  const char* last = std::getenv("TW_RESTRIKE_SEEDS");
+  const char* first = std::getenv("TW_RESTRIKE_FIRST");
+  const uint32_t firstSeed = first ? static_cast<uint32_t>(std::atoi(first)) : 1;
+  const uint32_t lastSeed = last ? static_cast<uint32_t>(std::atoi(last)) : 2000;
   uint32_t used = 0;
-  for (uint32_t seed = 1; seed <= kRestrikeSeeds; ++seed) {
+  for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
     std::mt19937 rng(seed);
     const int format = seed % 4 == 0 ? 0 : 1;
     const int chunks = format == 0 ? 1 : 1 + static_cast<int>(rng() % 3);
@@ -551,7 +557,7 @@ TEST(SongFileRoundTrip, KeysStruckAgainWhileTheySoundWriteBackWithEveryNoteWhole
     const std::vector<std::string> got = WholeNotes(back);
     EXPECT_EQ(want, got) << FirstLineDifference(want, got);
   }
-  EXPECT_GT(used, kRestrikeSeeds * 3 / 4);
+  EXPECT_GT(used, (lastSeed + 1 - firstSeed) * 3 / 4);
 }
 
 // ---------------------------------------------------------------- damage
