@@ -9,9 +9,11 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/effects/dynamics_test_support.h"
+#include "tests/support/test_size.h"
 
 namespace tw::dyntest {
 namespace {
@@ -136,17 +138,19 @@ double DynLevelExpectedGain(const DynLevelPoint& c) {
   return target / a;
 }
 
-// Runs a square of the point's level through a code and returns the output
-// levels (|y| / a) of the last stretch, after the gain has settled.
+// Runs a square of the point's level through a code for four seconds (one
+// when the tests run small; the gain settles within 50 ms) and returns the
+// output levels (|y| / a) of the last half second, after the gain has settled.
 std::vector<double> DynLevelSettled(int32_t code, const std::vector<int32_t>& params, const DynLevelPoint& c, int32_t rate,
                                bool system) {
   const float a = static_cast<float>(std::pow(10.0, c.level / 20.0));
-  const int n = 4 * rate;
-  const std::vector<float> x = Square(n, a, 96);
+  const int n = test::RepeatCount(4, 1) * rate;
+  std::vector<float> x = Square(n, a, 96);
   EffectSetting s = Setting(code, {});
   for (size_t i = 0; i < params.size(); ++i) s.Params[i] = params[i];
-  std::vector<float> y = system ? RunSE(s, x, x, rate).first : RunIE(s, x, rate);
+  std::vector<float> y = system ? RunSE(s, x, x, rate).first : RunIE(s, std::move(x), rate);
   std::vector<double> levels;
+  levels.reserve(static_cast<size_t>(rate / 2));
   for (int i = n - rate / 2; i < n; ++i) levels.push_back(std::fabs(y[static_cast<size_t>(i)]) / a);
   return levels;
 }
@@ -179,7 +183,11 @@ TEST(DynamicsCompressors, ASteadySquareSettlesAtTheCurvesLevel) {
           // The peak forms swing by a step each way; the averaging forms'
           // velocity takes two samples to turn, so they swing twice as far.
           const double tolerance = (f.averaging ? 2.0 : 1.0) * swing * out + 1e-6;
-          for (double l : DynLevelSettled(f.code, params, c, rate, f.system)) ASSERT_NEAR(l, want, tolerance);
+          const std::vector<double> levels = DynLevelSettled(f.code, params, c, rate, f.system);
+          const auto off = std::find_if(levels.begin(), levels.end(),
+                                        [&](double l) { return !(std::fabs(l - want) <= tolerance); });
+          ASSERT_TRUE(off == levels.end()) << "level " << *off << " at " << (off - levels.begin())
+                                           << " of the settled stretch, not " << want << " +- " << tolerance;
           ++checked;
         }
       }

@@ -4,6 +4,9 @@
   dynamics_model.py CODE RATE IN OUT P0 P1 ...
       runs the float32 samples of IN through the insertion type CODE (hex) at RATE with the
       parameters P0.. (already within their rows) and writes the float32 result to OUT; prints "ok".
+  dynamics_model.py --runs FILE
+      does the same for each line "CODE RATE IN OUT P0 P1 ..." of FILE, in one start of the
+      interpreter; prints "ok" once all are written.
 
 The model is written from the types' definitions, not from their code: every cell is a float32 and
 every sample's arithmetic is float32 in the order the definitions give, except where they ask for
@@ -261,12 +264,22 @@ TYPES = {
 }
 
 
-def main():
-    code, sr = int(sys.argv[1], 16), int(sys.argv[2])
-    params = [int(v) for v in sys.argv[5:]] + [0] * 16
-    x = [F(v) for v in np.fromfile(sys.argv[3], dtype=np.float32)]
+def run(args):
+    code, sr = int(args[0], 16), int(args[1])
+    params = [int(v) for v in args[4:]] + [0] * 16
+    x = [F(v) for v in np.fromfile(args[2], dtype=np.float32)]
     y = TYPES[code](x, params, sr)
-    np.array(y, dtype=np.float32).tofile(sys.argv[4])
+    np.array(y, dtype=np.float32).tofile(args[3])
+
+
+def main():
+    if sys.argv[1] == "--runs":
+        with open(sys.argv[2]) as runs:
+            for line in runs:
+                if line.split():
+                    run(line.split())
+    else:
+        run(sys.argv[1:])
     print("ok")
 
 

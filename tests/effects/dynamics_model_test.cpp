@@ -40,19 +40,30 @@ class DynModelFolder {
   std::string path_;
 };
 
-// The model's output for x, or an empty vector (and a failure) when it did
-// not run.
-std::vector<float> DynModel(const DynModelFolder& dir, int32_t code, int32_t rate, const std::vector<float>& x,
-                            const std::vector<int32_t>& params) {
+struct DynModelCase {
+  int32_t code, rate;
+  std::vector<int32_t> params;
+};
+
+// The model's outputs for x through every case, from one start of the
+// interpreter, or an empty list (and a failure) when it did not run.
+std::vector<std::vector<float>> DynModel(const DynModelFolder& dir, const std::vector<DynModelCase>& cases,
+                                         const std::vector<float>& x) {
   {
     std::ofstream in(dir.File("in.f32"), std::ios::binary);
     in.write(reinterpret_cast<const char*>(x.data()), static_cast<std::streamsize>(x.size() * sizeof(float)));
+    std::ofstream runs(dir.File("runs.txt"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(cases[i].code));
+      runs << hex << " " << cases[i].rate << " " << dir.File("in.f32") << " "
+           << dir.File(("out" + std::to_string(i) + ".f32").c_str());
+      for (int32_t p : cases[i].params) runs << " " << p;
+      runs << "\n";
+    }
   }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(code));
-  std::string command = "/usr/bin/python3 '" + test::SourceDir() + "tests/effects/dynamics_model.py' " + hex + " " +
-                        std::to_string(rate) + " '" + dir.File("in.f32") + "' '" + dir.File("out.f32") + "'";
-  for (int32_t p : params) command += " " + std::to_string(p);
+  const std::string command = "/usr/bin/python3 '" + test::SourceDir() + "tests/effects/dynamics_model.py' --runs '" +
+                              dir.File("runs.txt") + "'";
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run the model";
@@ -65,21 +76,21 @@ std::vector<float> DynModel(const DynModelFolder& dir, int32_t code, int32_t rat
     ADD_FAILURE() << "the model failed: " << said;
     return {};
   }
-  std::ifstream out(dir.File("out.f32"), std::ios::binary);
-  std::vector<float> y(x.size());
-  out.read(reinterpret_cast<char*>(y.data()), static_cast<std::streamsize>(y.size() * sizeof(float)));
-  if (!out) return {};
-  return y;
+  std::vector<std::vector<float>> ys;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::ifstream out(dir.File(("out" + std::to_string(i) + ".f32").c_str()), std::ios::binary);
+    std::vector<float> y(x.size());
+    out.read(reinterpret_cast<char*>(y.data()), static_cast<std::streamsize>(y.size() * sizeof(float)));
+    if (!out) y.clear();
+    ys.push_back(std::move(y));
+  }
+  return ys;
 }
 
 TEST(DynamicsModel, InsertionTypesGiveTheModelsSamples) {
   DynModelFolder dir;
   ASSERT_TRUE(dir.Ready());
-  struct Case {
-    int32_t code, rate;
-    std::vector<int32_t> params;
-  };
-  const Case cases[] = {
+  const std::vector<DynModelCase> cases = {
       {0x0100, 48000, {-600, 10, 30}},
       {0x0100, 44100, {-150, 0, 2}},
       {0x0180, 48000, {-200, 32, 10, 200, 0}},
@@ -110,11 +121,14 @@ TEST(DynamicsModel, InsertionTypesGiveTheModelsSamples) {
   std::vector<float> x = Program(6000, 100, 1.0f);
   std::vector<float> loud = Square(3000, 1.0f, 40);
   x.insert(x.end(), loud.begin(), loud.end());
-  for (const Case& c : cases) {
+  const std::vector<std::vector<float>> wants = DynModel(dir, cases, x);
+  ASSERT_EQ(wants.size(), cases.size());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const DynModelCase& c = cases[k];
     EffectSetting s = Setting(c.code, {});
     for (size_t i = 0; i < c.params.size(); ++i) s.Params[i] = c.params[i];
     SCOPED_TRACE(std::to_string(c.code) + " at " + std::to_string(c.rate) + " P0 " + std::to_string(c.params[0]));
-    const std::vector<float> want = DynModel(dir, c.code, c.rate, x, c.params);
+    const std::vector<float>& want = wants[k];
     ASSERT_EQ(want.size(), x.size());
     const std::vector<float> got = RunIE(s, x, c.rate, 0);
     int differ = 0;

@@ -93,7 +93,7 @@ inline std::pair<std::vector<float>, std::vector<float>> RunSE(
     from = to;
   }
   FreeSE(st);
-  return {a, b};
+  return {std::move(a), std::move(b)};
 }
 
 using test::FirstDifference;

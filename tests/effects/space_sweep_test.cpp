@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/effects/space_test_support.h"
+#include "tests/support/test_size.h"
 
 namespace tw::spacetest {
 namespace sweeps {
@@ -302,7 +303,8 @@ struct Sweep {
   int32_t rate, delay, frequency, aspect;
 };
 
-// Runs a layout at full depth over two whole periods in blocks of noise. A
+// Runs a layout at full depth over two whole periods (one when the tests run
+// small: it still walks the whole sweep) in blocks of noise. A
 // triangle type's blocks end at every turn of its sweep as well (the counter
 // K at H - 1, where the offset is highest, and at -1, where it is lowest),
 // so that the offsets seen there, and at every other block end, go to lo and
@@ -329,7 +331,7 @@ void RunFullDepth(const Layout& l, const Sweep& w, float& lo, float& hi, float& 
   step = cells->CoefF(3);
   const int64_t half = cells->CoefI(2);
   const int counterCell = 10;  // K of channel A on both sides
-  const int64_t samples = int64_t{w.rate} * 100 / w.frequency * 2;
+  const int64_t samples = int64_t{w.rate} * 100 / w.frequency * test::RepeatCount(2, 1);
   constexpr int64_t kBlock = 4096;
   const Signal noise = Noise(kBlock, 9);
   Signal a(kBlock), b(kBlock);
@@ -356,8 +358,9 @@ void RunFullDepth(const Layout& l, const Sweep& w, float& lo, float& hi, float& 
       lo = std::min(lo, cells->CoefF(l.offsetCell));
       hi = std::max(hi, cells->CoefF(l.offsetCell));
     }
-    for (int64_t i = 0; i < n; ++i)
-      ASSERT_TRUE(std::isfinite(a[static_cast<size_t>(i)]) && std::isfinite(b[static_cast<size_t>(i)]));
+    const auto finite = [](float v) { return std::isfinite(v); };
+    ASSERT_TRUE(std::all_of(a.begin(), a.begin() + n, finite) && std::all_of(b.begin(), b.begin() + n, finite))
+        << "a block from " << at;
     at += n;
   }
   FreeIE(ie);

@@ -12,6 +12,7 @@
 
 #include "effects/dsp/effect_shapes.h"
 #include "tests/effects/tone_test_support.h"
+#include "tests/support/test_size.h"
 
 namespace tw {
 namespace {
@@ -136,14 +137,18 @@ TEST(ToneEqualisers, EightBandGraphicAt96kHzHasA1024SampleLineAndMeansOfAConstan
   EXPECT_EQ(at192.State().BufferBytes, 2048 * 4);
 }
 
-// Ten minutes of loud noise, then silence: the single-precision sums are
-// made afresh from the line whenever the write position wraps, so they never
-// drift far from the exact means, and from the first fresh sum more than the
-// longest window into the silence every output is an exact zero.
+// Ten minutes of loud noise (one when the tests run small), then silence:
+// the single-precision sums are made afresh from the line whenever the write
+// position wraps, so they never drift far from the exact means, and from the
+// first fresh sum more than the longest window into the silence every output
+// is an exact zero.
 TEST(ToneEqualisers, EightBandGraphicGivesExactZerosAfterTenMinutesOfNoise) {
   constexpr int32_t kRate = 48000, kLine = 512, kLongest = 128;
-  constexpr int64_t kNoise = int64_t{600} * kRate;
+  const int64_t noise = int64_t{test::RepeatCount(600, 60)} * kRate;
+  ASSERT_EQ(noise % kLine, 0);
   const int32_t gains[8] = {60, -60, 120, -120, 30, -30, 90, -90};
+  double deltas[8];
+  for (int b = 0; b < 8; ++b) deltas[b] = GainDelta(gains[b]);
   EffectSetting s = Setting(kGEQ8);
   for (int b = 0; b < 8; ++b) s.Params[b] = gains[b];
   IERun ie(s, kRate);
@@ -160,17 +165,17 @@ TEST(ToneEqualisers, EightBandGraphicGivesExactZerosAfterTenMinutesOfNoise) {
       const int n = 1 << b;
       sums[b] += x - line[static_cast<size_t>((w - n + kLine) % kLine)];
       const double a = sums[b] / n;
-      acc += (a - prev) * GainDelta(gains[b]);
+      acc += (a - prev) * deltas[b];
       prev = a;
     }
     w = (w + 1) % kLine;
-    return acc + (x - prev) * GainDelta(gains[0]);
+    return acc + (x - prev) * deltas[0];
   };
 
   uint32_t seed = 99;
   Samples chunk(kRate);
   double worst = 0.0;
-  for (int64_t at = 0; at < kNoise; at += kRate) {
+  for (int64_t at = 0; at < noise; at += kRate) {
     for (float& v : chunk) {
       seed = seed * 1664525u + 1013904223u;
       v = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
@@ -181,7 +186,6 @@ TEST(ToneEqualisers, EightBandGraphicGivesExactZerosAfterTenMinutesOfNoise) {
     for (size_t i = 0; i < chunk.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(chunk[i]) - ref[i]));
   }
   EXPECT_LT(worst, 1e-5) << "the sums drifted";
-  static_assert(kNoise % kLine == 0);
   Samples silence(4 * kLine, 0.0f);
   ie.Run(silence, {256});
   // Silence began at a wrap; the next wrap (kLine in) is the first fresh sum

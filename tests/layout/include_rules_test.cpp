@@ -106,6 +106,10 @@ std::string Breaches(const std::string& path, const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
+    // Every rule reads an include line: the regular expressions run only on
+    // lines that begin with "#", a few in a hundred.
+    const size_t first = line.find_first_not_of(" \t\r\f\v");
+    if (first == std::string::npos || line[first] != '#') continue;
     std::smatch m;
     if (std::regex_search(line, m, angled) && !qtAllowed) {
       out += path + ": a Qt header outside platform/vcl: " + m[1].str() + "\n";

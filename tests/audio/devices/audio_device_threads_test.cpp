@@ -20,6 +20,7 @@
 #include "tests/support/device_lookup.h"
 #include "tests/support/jack_client.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/test_size.h"
 
 namespace tw {
 namespace {
@@ -28,7 +29,9 @@ using test::JackServer;
 using test::JackTestClient;
 using test::WaveOutNamed;
 
-constexpr int kCycles = 50;
+// Fifty cycles; ten when the tests run small (each cycle still plays every
+// other time and opens the control panel once).
+const int kCycles = test::RepeatCount(50, 10);
 
 // A buffer switch that does a little of an engine's work on every buffer.
 struct BusyEngine {

@@ -26,6 +26,7 @@
 #include "platform/os/safe_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_size.h"
 
 namespace tw {
 namespace {
@@ -673,14 +674,15 @@ TEST_F(WaveTakesTest, FadesLinearAndCurved) {
   EXPECT_NEAR(v[0], 16000 * std::pow(2.0, 0.1 * (2 - 11)), 2);
 }
 
-// Fades over ranges from 8 frames to 10 minutes, at 44.1 and 96 kHz, on a
-// take of a constant 20000: the frames at chosen indexes hold the level the
-// fade's definition gives in double, 20000 x g(k) rounded (and held to full
-// scale), for a range of L frames: straight in g = (k + 1)/(L + 2), straight
-// out g = (L - 1 - k)/(L - 2); curved with m = exp(ln(factor)/rate), in
-// g = m^(2 - L + k), out g = m^(k + 1). A gain stepped frame by frame in
-// single precision ends a 60-second curve 4.8 % too loud and a 10-second
-// straight fade out at 21, and a long curve in sinks to silence.
+// Fades over ranges from 8 frames to 10 minutes (to one minute when the tests
+// run small), at 44.1 and 96 kHz, on a take of a constant 20000: the frames
+// at chosen indexes hold the level the fade's definition gives in double,
+// 20000 x g(k) rounded (and held to full scale), for a range of L frames:
+// straight in g = (k + 1)/(L + 2), straight out g = (L - 1 - k)/(L - 2);
+// curved with m = exp(ln(factor)/rate), in g = m^(2 - L + k), out
+// g = m^(k + 1). A gain stepped frame by frame in single precision ends a
+// 60-second curve 4.8 % too loud and a 10-second straight fade out at 21,
+// and a long curve in sinks to silence.
 class WaveFadeLengths : public ::testing::TestWithParam<int32_t> {
  protected:
   test::TempHome home;
@@ -698,7 +700,8 @@ TEST_P(WaveFadeLengths, EveryFrameGetsTheGainOfItsIndex) {
                         {"straight out", false, false, 1.0},
                         {"curve in at 6 dB a second", true, true, 2.0},
                         {"curve out at -6 dB a second", false, true, 0.5}};
-  const int64_t lengths[] = {8, 9, 8193, 10 * int64_t{rate}, 150 * int64_t{rate}, 600 * int64_t{rate}};
+  const int64_t lengths[] = {8, 9, 8193, 10 * int64_t{rate}, test::RepeatCount(150, 30) * int64_t{rate},
+                             test::RepeatCount(600, 60) * int64_t{rate}};
   for (const int64_t L : lengths) {
     SCOPED_TRACE(std::to_string(L) + " frames at " + std::to_string(rate) + " Hz");
     WaveTakes t;

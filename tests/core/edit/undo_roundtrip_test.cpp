@@ -44,6 +44,7 @@
 #include "tests/core/edit_test_support.h"
 #include "tests/core/random_song.h"
 #include "tests/support/first_difference.h"
+#include "tests/support/test_size.h"
 
 namespace tw {
 namespace {
@@ -567,10 +568,12 @@ class UndoRoundTripRun {
 };
 
 // TW_UNDO_ROUNDTRIP_SEEDS=n runs seeds 1..n instead of the fixed ones (a
-// longer run by hand; a seed takes some 0.2 s).
+// longer run by hand; a seed takes some 0.2 s). When the tests run small,
+// the first three fixed seeds: each walks every operation some eight times.
 TEST(UndoRoundTrip, EveryEditUndoesAndRedoesExactly) {
   static constexpr uint32_t kSeeds[] = {1, 7, 42, 1234, 20251, 99991, 314159, 4000000007u};
-  std::vector<uint32_t> seeds(std::begin(kSeeds), std::end(kSeeds));
+  const size_t count = test::RepeatCount(std::size(kSeeds), size_t{3});
+  std::vector<uint32_t> seeds(std::begin(kSeeds), std::begin(kSeeds) + static_cast<std::ptrdiff_t>(count));
   if (const char* many = std::getenv("TW_UNDO_ROUNDTRIP_SEEDS")) {
     seeds.clear();
     for (uint32_t seed = 1; seed <= static_cast<uint32_t>(std::max(0L, std::strtol(many, nullptr, 10))); ++seed) {
