@@ -81,8 +81,8 @@ void TFo_Event::BuildMenus() {
   PE_Merge = AddItem(this, root, "PE_Merge", "&Merge - Event", on(&TFo_Event::PE_MergeClick));
   AddLine(this, root);
   PE_Quantize = AddItem(this, root, "PE_Quantize", "&Quantize - Event...", on(&TFo_Event::PE_QuantizeClick));
-  PE_NoteC = AddItem(this, root, "PE_NoteC", "Eve&nt Change - Event...", on(&TFo_Event::PE_NoteCClick));
-  PE_CreateC = AddItem(this, root, "PE_CreateC", "C&reate Control...", on(&TFo_Event::PE_CreateCClick));
+  PE_NoteC = AddItem(this, root, "PE_NoteC", "E&vent Change - Event...", on(&TFo_Event::PE_NoteCClick));
+  PE_CreateC = AddItem(this, root, "PE_CreateC", "Create Contro&l...", on(&TFo_Event::PE_CreateCClick));
   AddLine(this, root);
   PE_SelectAll = AddItem(this, root, "PE_SelectAll", "Select &All - Event", on(&TFo_Event::PE_SelectAllClick));
   PE_ClearSel = AddItem(this, root, "PE_ClearSel", "Clear &Select - Event", on(&TFo_Event::PE_ClearSelClick));
@@ -97,7 +97,7 @@ void TFo_Event::BuildMenus() {
   Po_Insert->SetAutoPopup(false);
   PI_Event = AddItem(this, Po_Insert->Items(), "PI_Event", "&Event", on(&TFo_Event::PI_EventClick));
   PT_Ins = AddItem(this, Po_Insert->Items(), "PT_Ins", "&Instrument", on(&TFo_Event::PT_InsClick));
-  PT_Ini = AddItem(this, Po_Insert->Items(), "PT_Ini", "Event to &initialize track", on(&TFo_Event::PT_IniClick));
+  PT_Ini = AddItem(this, Po_Insert->Items(), "PT_Ini", "Event to initialize &track", on(&TFo_Event::PT_IniClick));
   Po_Insert->OnPopup = [this](vcl::TObject* s) { Po_InsertPopup(s); };
 
   Bu_Insert->OnClick = on(&TFo_Event::Bu_InsertClick);

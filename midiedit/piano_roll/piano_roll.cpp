@@ -288,8 +288,8 @@ void TFo_PRoll::BuildMenus() {
   PE_Merge = item(Po_Event, "PE_Merge", "&Merge", [this] { PE_MergeClick(this); });
   PE_Sep2 = item(Po_Event, "PE_Sep2", "-", nullptr);
   PE_Quantize = item(Po_Event, "PE_Quantize", "&Quantize...", [this] { PE_QuantizeClick(this); });
-  PE_NoteC = item(Po_Event, "PE_NoteC", "Eve&nt Change...", [this] { PE_NoteCClick(this); });
-  PE_CreateC = item(Po_Event, "PE_CreateC", "C&reate Control...", [this] { PE_CreateCClick(this); });
+  PE_NoteC = item(Po_Event, "PE_NoteC", "E&vent Change...", [this] { PE_NoteCClick(this); });
+  PE_CreateC = item(Po_Event, "PE_CreateC", "Create Contro&l...", [this] { PE_CreateCClick(this); });
   PE_Sep3 = item(Po_Event, "PE_Sep3", "-", nullptr);
   PE_SelectAll = item(Po_Event, "PE_SelectAll", "Select &All", [this] { PE_SelectAllClick(this); });
   PE_ClearSel = item(Po_Event, "PE_ClearSel", "Clear &Select", [this] { PE_ClearSelClick(this); });

@@ -46,16 +46,16 @@ struct MenuCaption {
 const MenuCaption kCaptions[] = {
     {&TFo_Track::PT_StepRec, 0x307, "Step Recordin&g...", false, false},
     {&TFo_Track::PT_EventList, 0x404, "&Event List", false, false},
-    {&TFo_Track::PT_PianoRoll, 0x405, "&Piano Roll", false, false},
-    {&TFo_Track::PT_ScoreRoll, 0x406, "&Score Roll", false, false},
+    {&TFo_Track::PT_PianoRoll, 0x405, "P&iano Roll", false, false},
+    {&TFo_Track::PT_ScoreRoll, 0x406, "Sc&ore Roll", false, false},
     {&TFo_Track::PT_Cut, 0x110, "Cu&t*", true, false},
     {&TFo_Track::PT_Copy, 0x111, "&Copy*", true, false},
     {&TFo_Track::PT_Paste, 0x112, "&Paste*", true, false},
     {&TFo_Track::PT_Del, 0x113, "&Delete*", true, false},
     {&TFo_Track::PT_Merge, 0x114, "&Merge*", true, false},
     {&TFo_Track::PT_Quantize, 0x301, "&Quantize*...", true, false},
-    {&TFo_Track::PT_NoteC, 0x302, "Eve&nt Change*...", true, false},
-    {&TFo_Track::PT_CreateC, 0x303, "C&reate Control...", false, false},
+    {&TFo_Track::PT_NoteC, 0x302, "E&vent Change*...", true, false},
+    {&TFo_Track::PT_CreateC, 0x303, "Create Contro&l...", false, false},
     {&TFo_Track::PT_SelectAll, 0x120, "Select &All*", true, false},
     {&TFo_Track::PT_ClearSel, 0x121, "Clear &Select*", true, false},
     {&TFo_Track::PT_SelectChange, 0x122, "C&hange Select*", true, false},
@@ -68,8 +68,8 @@ const MenuCaption kCaptions[] = {
     {&TFo_Track::PM_TimeDel, 0x116, "Tim&e Delete*", true, true},
     {&TFo_Track::PM_TimeIns, 0x117, "Time I&nsert*", true, true},
     {&TFo_Track::PM_Quantize, 0x301, "&Quantize*...", true, true},
-    {&TFo_Track::PM_NoteC, 0x302, "Eve&nt Change*...", true, true},
-    {&TFo_Track::PM_CreateC, 0x303, "C&reate Control...", false, true},
+    {&TFo_Track::PM_NoteC, 0x302, "E&vent Change*...", true, true},
+    {&TFo_Track::PM_CreateC, 0x303, "Create Contro&l...", false, true},
     {&TFo_Track::PM_SelectAll, 0x120, "Select &All*", true, true},
 };
 
@@ -104,8 +104,8 @@ void TFo_Track::BuildMenus() {
   PT_StepRec->SetVisible(false);
   PT_StepRec->SetShortCut(vcl::ShortCut(vcl::VK_F9, vcl::ssCtrl));
   PT_EventList = add(Po_Track, "&Event List", [this](vcl::TObject* s) { Bu_EventListClick(s); });
-  PT_PianoRoll = add(Po_Track, "&Piano Roll", [this](vcl::TObject* s) { Bu_PianoRollClick(s); });
-  PT_ScoreRoll = add(Po_Track, "&Score Roll", [this](vcl::TObject* s) { Bu_ScoreRollClick(s); });
+  PT_PianoRoll = add(Po_Track, "P&iano Roll", [this](vcl::TObject* s) { Bu_PianoRollClick(s); });
+  PT_ScoreRoll = add(Po_Track, "Sc&ore Roll", [this](vcl::TObject* s) { Bu_ScoreRollClick(s); });
   for (auto* i : {PT_EventList, PT_PianoRoll, PT_ScoreRoll}) i->SetEnabled(false);
   line(Po_Track);
   PT_Undo = add(Po_Track, "&Undo", [this](vcl::TObject*) { UndoClick(false); });
@@ -118,8 +118,8 @@ void TFo_Track::BuildMenus() {
   PT_Merge = add(Po_Track, "&Merge", [this](vcl::TObject*) { TrackCommand(sheet::kMerge); });
   line(Po_Track);
   PT_Quantize = add(Po_Track, "&Quantize...", [this](vcl::TObject*) { QuantizeClick(0); });
-  PT_NoteC = add(Po_Track, "Eve&nt Change...", [this](vcl::TObject*) { NoteChangeClick(0); });
-  PT_CreateC = add(Po_Track, "C&reate Control...", [this](vcl::TObject*) { CreateControlClick(0); });
+  PT_NoteC = add(Po_Track, "E&vent Change...", [this](vcl::TObject*) { NoteChangeClick(0); });
+  PT_CreateC = add(Po_Track, "Create Contro&l...", [this](vcl::TObject*) { CreateControlClick(0); });
   line(Po_Track);
   PT_SelectAll = add(Po_Track, "Select &All", [this](vcl::TObject* s) { PT_SelectAllClick(s); });
   PT_ClearSel = add(Po_Track, "Clear &Select", [this](vcl::TObject* s) { PT_ClearSelClick(s); });
@@ -140,8 +140,8 @@ void TFo_Track::BuildMenus() {
   PM_TimeIns = add(Po_Measure, "Time I&nsert", [this](vcl::TObject*) { MeasureCommand(sheet::kTimeInsert); });
   line(Po_Measure);
   PM_Quantize = add(Po_Measure, "&Quantize...", [this](vcl::TObject*) { QuantizeClick(1); });
-  PM_NoteC = add(Po_Measure, "Eve&nt Change...", [this](vcl::TObject*) { NoteChangeClick(1); });
-  PM_CreateC = add(Po_Measure, "C&reate Control...", [this](vcl::TObject*) { CreateControlClick(1); });
+  PM_NoteC = add(Po_Measure, "E&vent Change...", [this](vcl::TObject*) { NoteChangeClick(1); });
+  PM_CreateC = add(Po_Measure, "Create Contro&l...", [this](vcl::TObject*) { CreateControlClick(1); });
   line(Po_Measure);
   PM_SelectAll = add(Po_Measure, "Select &All", [this](vcl::TObject* s) { PM_SelectAllClick(s); });
   SetPopupMenu(Po_Measure);
