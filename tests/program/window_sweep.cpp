@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "audio/audio_project.h"
+#include "core/playback/plug_rec.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/support/build_paths.h"
 
@@ -37,6 +42,12 @@ void VisitPages(const std::string& kind, vcl::TForm& form, const std::function<v
       if (!pages->Pages(i)->TabVisible()) continue;
       vcl::testkit::ClickTab(pages, i);
       vcl::testkit::ProcessEvents();
+      // A tab the click did not reach (scrolled out of a single row of tabs)
+      // is brought forward as the bar's arrows would bring it.
+      if (pages->ActivePageIndex() != i && vcl::FindControl(handle) == &form) {
+        pages->SetActivePageIndex(i);
+        vcl::testkit::ProcessEvents();
+      }
       if (vcl::FindControl(handle) != &form) return;  // a page change that closed it
       visit(SweptWindow{kind, &form, pages->Pages(i)->Caption()});
     }
@@ -113,6 +124,58 @@ std::vector<std::string> SweepWindows(ProgramKit& kit, const std::function<void(
     }
   }
   return unopened;
+}
+
+std::vector<std::string> SweepPlugInEditors(ProgramKit& kit, const std::function<void(const SweptWindow&)>& visit) {
+  AudioProject& project = kit.Main().Project();
+  PluginHost& host = project.Host();
+  std::vector<std::string> silent;
+  const int count = host.PluginCount();
+  for (int i = 0; i < count; ++i) {
+    const std::string name = host.GetPluginLongName(i);
+    SCOPED_TRACE(name);
+    // A track of its own, two apart: a stereo synth takes the next one too.
+    const int track = 2 * i;
+    TEffectSlot slot;
+    slot.On = 1;
+    slot.EffectType = EFX_PLUGIN;
+    slot.Plug.Name = name;
+    project.SetATrackEffect(track, 0, slot);
+    TEffectSlot bound;
+    if (!project.GetATrackEffect(track, 0, bound) || !bound.Plug.Loaded) {
+      ADD_FAILURE() << "the plug-in " << name << " was not loaded into its slot";
+      silent.push_back(name);
+      continue;
+    }
+    std::set<vcl::TForm*> before;
+    for (const vcl::testkit::ShownWindow& w : kit.ShownWindows()) before.insert(w.form);
+    auto editors = [&] {
+      std::vector<vcl::TForm*> fresh;
+      for (const vcl::testkit::ShownWindow& w : kit.ShownWindows()) {
+        if (w.form != nullptr && before.count(w.form) == 0) fresh.push_back(w.form);
+      }
+      return fresh;
+    };
+    CallPlug(bound.Plug.Show);
+    kit.WaitFor([&] { return !editors().empty(); });
+    kit.Settle();
+    const std::vector<vcl::TForm*> shown = editors();
+    if (shown.empty()) silent.push_back(name);
+    for (vcl::TForm* form : shown) VisitPages(name, *form, visit);
+    CallPlug(bound.Plug.Hide);
+    kit.Settle();
+    project.SetATrackEffect(track, 0, TEffectSlot{});
+    kit.Settle();
+  }
+  return silent;
+}
+
+std::vector<vcl::TPopupMenu*> PopupMenusOf(vcl::TForm& form) {
+  std::vector<vcl::TPopupMenu*> menus;
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    if (auto* menu = dynamic_cast<vcl::TPopupMenu*>(form.Components(i))) menus.push_back(menu);
+  }
+  return menus;
 }
 
 std::vector<SweptMenuItem> MenuItems(vcl::TMenuItem* root) {

@@ -2,8 +2,8 @@
 // The window sweep: every window and dialog kind the program registers,
 // opened one after the other over the running program (program_kit.h), and
 // the main window itself, each handed to a visitor while it shows, once for
-// every page of its page controls; and the items of the main window's
-// menus. What is checked is the visitor's: the captions the windows show
+// every page of its page controls; the editors of the plug-ins; and the
+// items of the main window's menus and of the pop-up menus a window owns. What is checked is the visitor's: the captions the windows show
 // (vcl::testkit::ShownCaptions: each caption with the room its control
 // gives it), their texts, their tool tips.
 //
@@ -45,6 +45,19 @@ const char* WindowKindName(WindowKind kind);
 // after its visit. Returns the names of the registered kinds that opened no
 // window for the sweep's request (the visitor did not see them).
 std::vector<std::string> SweepWindows(ProgramKit& kit, const std::function<void(const SweptWindow&)>& visit);
+
+// Every plug-in the program's scan registered at the start (the kit's
+// ProgramKitOptions::plugins), one after the other: put into the first
+// effect slot of an audio track of its own as the slot menu puts it, its
+// editor shown as the slot's Edit shows it, and each window that came up
+// handed to visit (kind: the plug-in's name), once for every page; then the
+// editor is hidden and the slot emptied. Returns the names of the plug-ins
+// whose editor brought up no window.
+std::vector<std::string> SweepPlugInEditors(ProgramKit& kit, const std::function<void(const SweptWindow&)>& visit);
+
+// The pop-up menus a window owns (the menus of its controls and the ones its
+// commands pop up), in the order it made them.
+std::vector<vcl::TPopupMenu*> PopupMenusOf(vcl::TForm& form);
 
 // An item of a menu, with the captions of the items above it ("&File/&Open").
 struct SweptMenuItem {
