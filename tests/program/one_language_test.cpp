@@ -85,13 +85,19 @@ void CheckShownTexts(const test::SweptWindow& w, std::vector<std::string>& probl
   const std::string where = w.Where();
   auto problem = [&](const std::string& what) { problems.push_back(where + ": " + what); };
 
+  const vcl::HWND handle = form.Handle();
+  const std::vector<vcl::testkit::ShownCaption> captions = vcl::testkit::ShownCaptions(&form);
+  if (vcl::FindControl(handle) != &form) {
+    problem("the window closed itself while it was looked at");
+    return;
+  }
   if (form.Caption().empty()) problem("the window has no title");
   if (HoldsCjk(form.Caption())) problem("Japanese title \"" + form.Caption() + "\"");
 
   // Captions, titles, tabs and items, and the accelerators among them.
   std::map<char, std::string> keys;
   std::set<std::string> seen;  // a caption met twice (a control walked twice) is one
-  for (const vcl::testkit::ShownCaption& c : vcl::testkit::ShownCaptions(&form)) {
+  for (const vcl::testkit::ShownCaption& c : captions) {
     const std::string name = c.control->Name() + " " + c.part;
     if (HoldsCjk(c.text)) problem(name + ": Japanese text \"" + c.text + "\"");
     if (!seen.insert(name).second) continue;
@@ -170,8 +176,9 @@ TEST(ProgramOneLanguage, EveryWindowDialogAndMenuShowsEnglishWithoutBlanksAndDis
   std::set<std::string> swept;
   const auto check = [&](const test::SweptWindow& w) {
     swept.insert(w.kind);
+    const vcl::HWND handle = w.form->Handle();
     CheckShownTexts(w, problems);
-    CheckOwnMenus(w, problems);
+    if (vcl::FindControl(handle) == w.form) CheckOwnMenus(w, problems);
     CheckMessageBoxes(kit, w.Where(), problems);
   };
   EXPECT_EQ(test::SweepWindows(kit, check), std::vector<std::string>{}) << "kinds that opened no window";

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "audio/audio_project.h"
+#include "core/settings/app_status.h"
 #include "core/playback/plug_rec.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
@@ -82,6 +84,30 @@ WindowRequest RequestFor(WindowKind kind, TMain& main) {
   return r;
 }
 
+// A take as a recording makes it: a mono 16-bit wave file of a tenth of a
+// second at 44.1 kHz, a quiet ramp; its path.
+std::string WriteMonoTake(const std::string& path) {
+  constexpr uint32_t kFrames = 4410;
+  auto le = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  };
+  std::string wav = "RIFF";
+  le(wav, 36 + kFrames * 2, 4);
+  wav += "WAVEfmt ";
+  le(wav, 16, 4);
+  le(wav, 1, 2);
+  le(wav, 1, 2);
+  le(wav, 44100, 4);
+  le(wav, 88200, 4);
+  le(wav, 2, 2);
+  le(wav, 16, 2);
+  wav += "data";
+  le(wav, kFrames * 2, 4);
+  for (uint32_t i = 0; i < kFrames; ++i) le(wav, i % 256, 2);
+  std::ofstream(path, std::ios::binary) << wav;
+  return path;
+}
+
 }  // namespace
 
 const char* WindowKindName(WindowKind kind) { return kKindNames[static_cast<int>(kind)]; }
@@ -106,6 +132,16 @@ std::vector<std::string> SweepWindows(ProgramKit& kit, const std::function<void(
       VisitPages(name, dialog, visit);
       dialog.SetModalResult(vcl::mrCancel);
     });
+    // The editor of a slot whose track is gone closes itself: the user opens
+    // it on a track of the project.
+    if (kind == WindowKind::InsertEffectEditor && !main.Project().ATrackExists(0)) main.Project().CreateATrack(0);
+    // The wave editor without a take closes itself: it opens on the take
+    // the entry or track window names, as they name it.
+    if (kind == WindowKind::WaveEditor) {
+      const std::string take = WriteMonoTake(kit.File("swept take.wav"));
+      main.Project().AddAudioEntry(take);
+      AppStatus->WaveEditFiles[0] = take;
+    }
     if (kind == WindowKind::SongDialog || kind == WindowKind::ProjectDialog) {
       kit.Click(kind == WindowKind::SongDialog ? main.Bu_Song : main.Bu_Proj);
     } else if (WindowRegistry::IsModalDialog(kind)) {
