@@ -165,6 +165,52 @@ TEST(SpecsieveFilter, OutputScaleAndAFreshRingOnANewChannelCount) {
   EXPECT_EQ(stereo, in);
 }
 
+// A design repeated with the same settings (a new sample rate, a Clear) keeps
+// the kernel and starts a fresh ring; a change of the range, the size or a
+// point the size reads makes the kernel anew, and going back gives the first.
+TEST(SpecsieveFilter, ADesignMakesTheKernelAnewOnlyForAChangeItReads) {
+  auto spectrum = [](const TSpectrumFilter& f) {
+    return std::vector<float>(f.SpectrumRe(), f.SpectrumRe() + f.Kernel() + 1);
+  };
+  TSpectrumFilterParams p = Params(36, 1);
+  p.Curve[40] = 50;
+  TSpectrumFilter f, fresh;
+  f.Reserve();
+  fresh.Reserve();
+  f.Design(p, 2);
+  const std::vector<float> first = spectrum(f);
+  std::vector<float> loud = test::SeededNoise(2 * 20000, 8);
+  RunBlocks(f, loud, 2);
+  f.Design(p, 2);
+  EXPECT_EQ(spectrum(f), first);
+  std::vector<float> a = test::SeededNoise(2 * 9000, 9), b = a;
+  fresh.Design(p, 2);
+  RunBlocks(f, a, 2);
+  RunBlocks(fresh, b, 2);
+  EXPECT_EQ(a, b) << "the same settings again: nothing of the earlier sound";
+
+  struct Change {
+    const char* what;
+    void (*apply)(TSpectrumFilterParams&);
+  };
+  const Change changes[] = {
+      {"range", [](TSpectrumFilterParams& q) { q.Range = 12; }},
+      {"size", [](TSpectrumFilterParams& q) { q.Exponent = 2; }},
+      {"a point it reads", [](TSpectrumFilterParams& q) { q.Curve[41] = -30; }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    TSpectrumFilterParams q = p;
+    c.apply(q);
+    f.Design(q, 2);
+    fresh.Design(q, 2);
+    EXPECT_EQ(spectrum(f), spectrum(fresh));
+    EXPECT_NE(spectrum(f), first);
+    f.Design(p, 2);
+    EXPECT_EQ(spectrum(f), first);
+  }
+}
+
 TEST(SpecsieveFilter, DesignPlanAndProcessAllocateNothing) {
   TSpectrumFilter f;
   f.Reserve();

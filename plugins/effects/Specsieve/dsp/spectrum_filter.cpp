@@ -16,6 +16,7 @@ void TSpectrumFilter::Reserve() {
   twiddleC_.assign(static_cast<size_t>(c) + 1, TDComplex{0.0, 0.0});
   bitrevC_.assign(static_cast<size_t>(c), 0);
   tablesFor_ = -1;
+  designedE_ = -1;
   hRe_.assign(static_cast<size_t>(c) + 1, 0.0f);
   hIm_.assign(static_cast<size_t>(c) + 1, 0.0f);
   n_ = c_ = m_ = 0;
@@ -29,6 +30,7 @@ void TSpectrumFilter::Free() {
   std::vector<TDComplex>().swap(twiddleC_);
   std::vector<int32_t>().swap(bitrevC_);
   tablesFor_ = -1;
+  designedE_ = -1;
   std::vector<float>().swap(hRe_);
   std::vector<float>().swap(hIm_);
   n_ = c_ = m_ = 0;
@@ -41,6 +43,19 @@ void TSpectrumFilter::Design(const TSpectrumFilterParams& p, int channels) {
   c_ = KernelOf(e_);
   m_ = PointsOf(e_);
   const int range = std::clamp(p.Range, 0, kMaxRange);
+  // The kernel of the size, range and points of the last design is the one
+  // that design left (a new sample rate or a Clear designs again with them).
+  if (designedE_ != e_ || designedRange_ != range || !std::equal(p.Curve, p.Curve + m_, designedCurve_.begin())) {
+    DesignKernel(p, range);
+    designedE_ = e_;
+    designedRange_ = range;
+    std::copy(p.Curve, p.Curve + m_, designedCurve_.begin());
+  }
+  Plan(channels);
+  SetOutput(p.Output);
+}
+
+void TSpectrumFilter::DesignKernel(const TSpectrumFilterParams& p, int range) {
   TDComplex* w = w_.data();
   // The sampled response, its sign centring the kernel, mirrored.
   for (int k = 0; k < m_; ++k) {
@@ -66,8 +81,6 @@ void TSpectrumFilter::Design(const TSpectrumFilterParams& p, int channels) {
     hRe_[k] = static_cast<float>(w[k].re);
     hIm_[k] = static_cast<float>(w[k].im);
   }
-  Plan(channels);
-  SetOutput(p.Output);
 }
 
 void TSpectrumFilter::Plan(int channels) {

@@ -24,8 +24,11 @@
 //
 // Memory: Reserve makes everything for the largest frame (e = 3) once;
 // Design, Plan and Process allocate nothing. The transform tables for C and
-// N are kept from one design to the next and made anew only when e changes.
+// N are kept from one design to the next and made anew only when e changes;
+// the kernel is computed anew only when e, the range or one of the points it
+// reads changes.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +67,8 @@ class TSpectrumFilter {
 
  private:
   void BlockStep();
+  // The kernel (hRe_, hIm_) of p's points at the range, for e_.
+  void DesignKernel(const TSpectrumFilterParams& p, int range);
 
   int e_ = 0, n_ = 0, c_ = 0, m_ = 0;
   int channels_ = 2;
@@ -74,6 +79,9 @@ class TSpectrumFilter {
   std::vector<plug::TDComplex> twiddleC_;  // C + 1
   std::vector<int32_t> bitrevC_;           // C
   int tablesFor_ = -1;                     // the e both table sets are made for
+  // What the kernel was computed from (e -1: none since Reserve).
+  int designedE_ = -1, designedRange_ = 0;
+  std::array<int16_t, kPoints> designedCurve_{};
   std::vector<float> hRe_, hIm_;           // C + 1
   int count_ = 0, read_ = 0, write_ = 0;
   double s_ = 0.0;
