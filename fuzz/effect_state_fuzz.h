@@ -36,12 +36,14 @@ struct RateBlockSeed {
 
 // The whole input handed to the module's SetData changes its state (and its
 // change count) only when the input is exactly a block.
+// (A module kept for a long run counts past the int32_t range: the steps are
+// compared as the counter wraps.)
 template <class M>
 bool SetDataTakesOnlyABlock(M& m, const uint8_t* data, size_t size, size_t blockSize) {
-  const int32_t changed = m.EntryGetPlugChanged();
+  const auto changed = static_cast<uint32_t>(m.EntryGetPlugChanged());
   std::vector<uint8_t> whole(data, data + size);
   m.EntrySetData(whole.data(), static_cast<int32_t>(whole.size()));
-  return m.EntryGetPlugChanged() == changed + (size == blockSize ? 1 : 0);
+  return static_cast<uint32_t>(m.EntryGetPlugChanged()) - changed == (size == blockSize ? 1u : 0u);
 }
 
 // The input's byte at, or missing where the input ends before it.
