@@ -17,6 +17,7 @@
 #include "core/settings/app_setting.h"
 #include "core/settings/app_status.h"
 #include "core/song/song_model.h"
+#include "platform/os/cp932.h"
 #include "shell/common/interface_helpers.h"
 #include "shell/fonts.h"
 #include "shell/main/main_window.h"
@@ -370,7 +371,7 @@ void TFo_XYMixer::Im_DrawPaint(vcl::TObject* /*Sender*/) {
       c->Brush()->SetStyle(vcl::bsSolid);
       c->Brush()->SetColor(vcl::clNavy);
       if (!name.empty()) {
-        c->TextOut(p.X - static_cast<int>(2.8 * static_cast<double>(name.size())), p.Y + 14, name);
+        c->TextOut(p.X - static_cast<int>(2.8 * static_cast<double>(name.size())), p.Y + 14, Cp932ToUtf8(name));
       }
     }
     c->Brush()->SetStyle(vcl::bsSolid);

@@ -21,6 +21,7 @@
 #include "midiedit/event_list/event_edit_dialog.h"
 #include "midiedit/piano_roll/piano_roll.h"
 #include "midiedit/piano_roll/piano_roll_parts.h"
+#include "platform/os/cp932.h"
 #include "shell/common/interface_helpers.h"
 #include "shell/dialogs/range_dialog.h"
 #include "shell/keyboard/soft_keyboard.h"
@@ -449,7 +450,7 @@ void TFo_PRoll::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift
           La_Info2->SetCaption("");
         } else {
           La_Info1->SetCaption(FormatTrackDesignator(slot));
-          La_Info2->SetCaption(s.GetTrackName(slot));
+          La_Info2->SetCaption(Cp932ToUtf8(s.GetTrackName(slot)));
         }
         return;
       }

@@ -15,6 +15,7 @@
 #include "midiedit/piano_roll/piano_roll_parts.h"
 #include "midiedit/score/score_notation.h"
 #include "midiedit/score/score_roll.h"
+#include "platform/os/cp932.h"
 
 namespace tw {
 
@@ -340,7 +341,7 @@ void TFo_SRoll::DrawRows(int /*rows*/) {
     c->Brush()->SetStyle(vcl::bsClear);
     c->Font()->SetColor(static_cast<vcl::TColor>(TrackColor(slot)));
     c->TextOut(TrackListWidth + 4, yC - 116, label);
-    c->TextOut(TrackListWidth + 12, yC - 100, s.GetTrackName(slot));
+    c->TextOut(TrackListWidth + 12, yC - 100, Cp932ToUtf8(s.GetTrackName(slot)));
     c->Brush()->SetStyle(vcl::bsSolid);
   }
   c->SetCopyMode(vcl::cmSrcCopy);
