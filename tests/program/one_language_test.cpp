@@ -1,12 +1,13 @@
 // The program speaks one language wherever a user looks: every window and
 // dialog kind, each page of each, the menus and pop-up menus the windows
 // own, and the editors of the build's plug-ins, swept over the running
-// program. No caption, label, button, title, tab, item or hint shown holds a
-// Japanese character; no window is without a title, no button, check box or
-// radio button shown has neither caption nor tool tip; a hint that names a text id has a text; the "&" accelerators within
-// one window (the shown page) and within one menu differ. The swept song's
-// names are plain English, so the fields that show the user's data need no
-// exception here; the message boxes the sweep brings up are held to the same.
+// program. No caption, label, button, title, tab, item, hint or status text
+// shown holds a Japanese character; no window is without a title; no button,
+// check box or radio button shown has neither caption nor tool tip; a hint
+// that names a text id has a text; the "&" accelerators within one window
+// (the shown page) and within one menu differ. The swept song's names are
+// plain English, so the fields that show the user's data need no exception
+// here; the message boxes the sweep brings up are held to the same.
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,14 @@ void CheckShownTexts(const test::SweptWindow& w, std::vector<std::string>& probl
     const std::string hint = c->Hint().starts_with("$") ? ResolveHint(c->Hint()) : c->Hint();
     if (c->Hint().starts_with("$") && hint.empty()) problem(name + ": hint " + c->Hint() + " has no text");
     if (HoldsCjk(hint)) problem(name + ": Japanese hint \"" + hint + "\"");
+    // The status bar's texts.
+    if (auto* bar = dynamic_cast<vcl::TStatusBar*>(c)) {
+      std::vector<std::string> texts{bar->SimpleText()};
+      for (int i = 0; i < bar->PanelCount(); ++i) texts.push_back(bar->Panels(i)->Text());
+      for (const std::string& text : texts) {
+        if (HoldsCjk(text)) problem(name + ": Japanese status text \"" + text + "\"");
+      }
+    }
     // The choices of a list.
     vcl::TStrings* items = nullptr;
     if (auto* combo = dynamic_cast<vcl::TComboBox*>(c)) items = combo->Items();
