@@ -357,12 +357,13 @@ Mix RenderOffline(uint32_t seed, const Options& o, int locateTick = 0, std::stri
 // pass; what a client of the server captured of output 0, `frames` frames
 // from before the start. Without a loop the engine starts at the song's start
 // by itself. With the loop the transport plays the song, the MIDI clock (on
-// the program's time, moved by a millisecond every millisecond: the driver's
-// position corrects it) and the mix service on threads of their own.
+// the program's time, which moves on with the frames the server has run: the
+// driver's position corrects it) and the mix service (every mixEveryMs
+// milliseconds) on threads of their own.
 // With `enough`, the capture ends once it says the frames captured so far
 // (asked every half second of them) show what the test waits for.
 Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int period, bool loop, size_t frames,
-                 const std::function<bool(const Mix&)>& enough = {}) {
+                 const std::function<bool(const Mix&)>& enough = {}, int mixEveryMs = 1) {
   Mix m;
   JackAudioClient capture("twmixcapture", 2, 0, frames);
   if (!capture.Activate() || capture.SetBufferSize(static_cast<uint32_t>(period)) != 0) {
@@ -391,7 +392,7 @@ Mix RenderOnJack(const std::string& server, uint32_t seed, const Options& o, int
     return said;
   };
   if (loop) {
-    w.StartServices(true);
+    w.StartServices(true, mixEveryMs);
     dropouts = w.PlayCaptured(capture, frames, [&] { w.sequencer.transport.SetPlaying(true); }, enoughSoFar);
     w.StopServices();
   } else {
@@ -619,19 +620,26 @@ TEST(MixAgreement, EveryTurnOfALoopPlaysTheLoopAsALocateToItsStart) {
   }
 }
 
+// At the loop's end the clock locates; the file service re-positions the
+// streams, then the mix service stops the engine and starts it again. The
+// driver's passes go on meanwhile; a mix service kept waiting longer than a
+// buffer (a busy machine) leaves passes between the re-position and the stop.
 TEST(MixAgreementJack, EveryTurnOfALoopOnJackPlaysTheLoopAsALocateToItsStart) {
   JackServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
-  for (uint32_t seed : Seeds({17})) {
-    Mix whole, fromStart;
-    std::string says;
-    if (!LoopReferences(seed, whole, fromStart, says)) continue;
-    SCOPED_TRACE(testing::Message() << "seed " << seed << "\n" << says);
-    // Two turns take about three seconds; a busy machine may delay a turn,
-    // so the capture goes on until two are there, for up to 30 seconds.
-    const Mix played = RenderOnJack(server.Name(), seed, kLoopOptions, JackServer::kPeriod, true, 30 * kMixRate,
-                                    [&](const Mix& so) { return TurnsSoFar(so, whole, fromStart) >= 2; });
-    EXPECT_GE(CheckTurns(played, whole, fromStart), 2) << "two turns in 30 seconds";
+  for (const int mixEveryMs : {1, 25}) {
+    for (uint32_t seed : Seeds({17})) {
+      Mix whole, fromStart;
+      std::string says;
+      if (!LoopReferences(seed, whole, fromStart, says)) continue;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", mix service every " << mixEveryMs << " ms\n" << says);
+      // Two turns take about three seconds; a busy machine may delay a turn,
+      // so the capture goes on until two are there, for up to 30 seconds.
+      const Mix played =
+          RenderOnJack(server.Name(), seed, kLoopOptions, JackServer::kPeriod, true, 30 * kMixRate,
+                       [&](const Mix& so) { return TurnsSoFar(so, whole, fromStart) >= 2; }, mixEveryMs);
+      EXPECT_GE(CheckTurns(played, whole, fromStart), 2) << "two turns in 30 seconds";
+    }
   }
 }
 

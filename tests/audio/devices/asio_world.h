@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,21 +112,40 @@ struct AsioWorld : EngineWorld {
   }
   // The MIDI clock and the mix service on threads of their own, as in the
   // program (the test's thread is the user-interface thread), until
-  // StopServices. With moveTime the clock moves the program's time on by a
-  // millisecond at every step (the driver's position corrects the rest).
-  void StartServices(bool moveTime = false) {
+  // StopServices. Without moveTime the clock steps every millisecond on a
+  // program's time that stands. With it the program's own timer thread steps
+  // the clock by the program's time gone by, and that time is the server's:
+  // it moves on with the frames the server has run (the driver's position
+  // corrects the rest). The test's server waits in every cycle for late
+  // clients, so on a busy machine its frames fall behind the wall clock,
+  // which a sound card's never do; a program's time on the wall clock would
+  // then run ahead of the audio by more than the position corrects (a
+  // millisecond a buffer), and the song would reach a loop's end before the
+  // audio had played up to it. The mix service runs every mixEveryMs
+  // milliseconds (a busy machine keeps it waiting longer than a buffer).
+  void StartServices(bool moveTime = false, int mixEveryMs = 1) {
     services.store(true);
+    if (moveTime) sequencer.clock.StartTimerThread();
     clockThread = std::thread([this, moveTime] {
+      int64_t lastFrame = -1, ranFrames = 0, movedMs = 0;
       while (services.load()) {
-        if (moveTime) clock.Advance(1);
-        sequencer.clock.MidiClockTick();
+        int64_t frames = 0, stampNs = 0;
+        if (!moveTime) {
+          sequencer.clock.MidiClockTick();
+        } else if (host.GetASIOSamplePosition(frames, stampNs) == 0) {
+          if (lastFrame >= 0 && frames > lastFrame) ranFrames += frames - lastFrame;  // (a new bridge counts from 0)
+          lastFrame = frames;
+          const int64_t ms = ranFrames * 1000 / kRate;
+          clock.Advance(ms - movedMs);
+          movedMs = ms;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    mixThread = std::thread([this] {
+    mixThread = std::thread([this, mixEveryMs] {
       while (services.load()) {
         engine.ServiceAudioMix();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(mixEveryMs));
       }
     });
   }
@@ -133,6 +153,7 @@ struct AsioWorld : EngineWorld {
     services.store(false);
     if (clockThread.joinable()) clockThread.join();
     if (mixThread.joinable()) mixThread.join();
+    sequencer.clock.StopTimerThread();
   }
   AsioHost host;
   AsioEngineSide side{host};
