@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,12 +26,13 @@ namespace tw::test {
 
 namespace {
 
-// Safety bounds (never measured against): the turn of other test processes,
-// start-up and shutdown of jackd.
-constexpr int kLockBoundMs = 180000;
+// Safety bounds (never measured against): the turn of other test processes
+// (under the 300 s ctest gives a JACK test), start-up and shutdown of jackd.
+constexpr int kLockBoundMs = 280000;
 constexpr int kStartBoundMs = 15000;
 constexpr int kStopBoundMs = 5000;
 constexpr char kLockPath[] = "/tmp/tonwerk-jack-tests.lock";
+constexpr char kWaitingPath[] = "/tmp/tonwerk-jack-tests.waiting";
 constexpr char kSharedName[] = "tonwerk-tests";
 
 std::string FindJackd() {
@@ -69,6 +72,41 @@ bool Exited(pid_t pid) {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The turns taken so far, counted in the lock file by each process that
+// takes one; the count at this process's last turn (-1 before its first).
+int64_t ReadTurns(int fd) {
+  char text[32] = {};
+  return pread(fd, text, sizeof text - 1, 0) > 0 ? std::atoll(text) : 0;
+}
+int64_t gLastTurn = -1;
+
+// The turn at the lock file (lockFd) within boundMs. Processes that wait
+// hold a shared lock on the waiting file meanwhile. A process whose test had
+// the last turn lets them go first: it asks again once another process has
+// taken a turn or nobody waits (each process looks every 10 ms, and the one
+// that just let go would otherwise take the next turn too, test after test).
+bool TakeTurn(int lockFd, int boundMs) {
+  const int waitingFd = open(kWaitingPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int waited = 0;
+  for (; gLastTurn >= 0 && waitingFd >= 0 && waited < boundMs; waited += 10) {
+    if (flock(waitingFd, LOCK_EX | LOCK_NB) == 0) break;  // nobody waits
+    if (ReadTurns(lockFd) != gLastTurn) break;           // another had a turn since
+    SleepMs(10);
+  }
+  if (waitingFd >= 0) flock(waitingFd, LOCK_SH);  // waiting now (an exclusive lock above turns shared)
+  bool locked = false;
+  for (; !locked && waited < boundMs; waited += 10) {
+    locked = flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked) SleepMs(10);
+  }
+  if (waitingFd >= 0) close(waitingFd);
+  if (!locked) return false;
+  gLastTurn = ReadTurns(lockFd) + 1;
+  const std::string text = std::to_string(gLastTurn) + "\n";
+  if (ftruncate(lockFd, 0) != 0 || pwrite(lockFd, text.data(), text.size(), 0) < 0) gLastTurn = -1;
+  return true;
+}
+
 }  // namespace
 
 JackServer::JackServer(JackServerPorts ports) : ports_(ports) {
@@ -80,12 +118,7 @@ JackServer::JackServer(JackServerPorts ports) : ports_(ports) {
     return;
   }
   lockFd_ = open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  bool locked = false;
-  for (int waited = 0; lockFd_ >= 0 && waited < kLockBoundMs && !locked; waited += 10) {
-    locked = flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
-    if (!locked) SleepMs(10);
-  }
-  if (!locked) {
+  if (lockFd_ < 0 || !TakeTurn(lockFd_, kLockBoundMs)) {
     error_ = std::string("no turn at ") + kLockPath;
     return;
   }

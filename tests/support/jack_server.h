@@ -15,7 +15,8 @@
 // registry lets a client fail to connect now and then while clients connect
 // to other servers at the same moment, so a test process holds a lock file
 // ("/tmp/tonwerk-jack-tests.lock", flock) from before its server starts until
-// it has stopped. Test processes running side by side take turns there.
+// it has stopped. Test processes running side by side take turns there, in
+// turn: a process whose test just had one lets those waiting go first.
 
 #include <sys/types.h>
 
