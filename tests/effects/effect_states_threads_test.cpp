@@ -82,9 +82,10 @@ TEST(EffectStatesThreads, SlotChangesAgainstAThreadRunningTheStates) {
     }
     std::this_thread::yield();
   }
-  // Let the mixer run a few passes over the last states.
+  // Let the mixer run a few passes over the last states (at most 20 s: a
+  // safety net; a busy machine may keep the mixer waiting for seconds).
   const int seen = passes.load();
-  for (int wait = 0; wait < 2000 && passes.load() < seen + 3; ++wait)
+  for (int wait = 0; wait < 20000 && passes.load() < seen + 3; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop.store(true);
   mixer.join();

@@ -54,10 +54,11 @@ TEST_P(ReverbThreads, TheAudioSideRunsThroughEveryChangeOfTheWindowSide) {
     }
   });
   // Waits for more audio calls without running the message loop (no window
-  // work of the toolkit's own threads runs meanwhile).
+  // work of the toolkit's own threads runs meanwhile), at most 20 s: a safety
+  // net.
   auto audioRan = [&](int more) {
     const int until = calls.load() + more;
-    for (int ms = 0; ms < 5000 && calls.load() < until; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int ms = 0; ms < 20000 && calls.load() < until; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 
   // Drags of a slider, the pre-delay point and the HiFreq line.

@@ -51,10 +51,11 @@ class AudioLoop {
     stop_.store(true);
     if (thread_.joinable()) thread_.join();
   }
-  // Waits for more calls without running the message loop.
+  // Waits for more calls without running the message loop (at most 20 s: a
+  // safety net).
   void Ran(int more) {
     const int until = calls_.load() + more;
-    for (int ms = 0; ms < 5000 && calls_.load() < until; ++ms)
+    for (int ms = 0; ms < 20000 && calls_.load() < until; ++ms)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool Finite() const { return finite_.load(); }

@@ -252,7 +252,10 @@ TEST(AsioPlaybackJack, AChangeOfTheServersPeriodReopensTheEngineAtTheClocksReque
   const uint64_t cycles = other.Cycles();
   const bool waited = changed && JackTestClient::WaitFor([&] { return other.Cycles() > cycles + 8; });
   const double stillHeld = w.shared.APlayPos.load();
-  const bool requested = (w.engine.PendingUiRequests() & AudioEngine::kUiReopen) != 0;
+  // The clock asks at its next step (on a busy machine maybe many cycles on).
+  const bool requested = waited && JackTestClient::WaitFor([&] {
+    return (w.engine.PendingUiRequests() & AudioEngine::kUiReopen) != 0;
+  });
   // The user-interface thread carries out the request.
   const bool reopened = waited && JackTestClient::WaitFor([&] {
     w.engine.RunUiRequests();

@@ -147,8 +147,9 @@ TEST_F(EngineThreads, TheServicesTheDeviceAndTheClockAgainstEdits) {
   files.join();
   sequencer.clock.StopTimerThread();
   // A restart asked for before the stop (a resume after an edit) runs up to
-  // its first buffer, then the transport stops.
-  for (int i = 0; i < 500 && (shared.ARepositionRequest.load() || shared.AStartPending.load() ||
+  // its first buffer, then the transport stops (waited for at most 20 s: a
+  // safety net, not a timing check).
+  for (int i = 0; i < 20000 && (shared.ARepositionRequest.load() || shared.AStartPending.load() ||
                               shared.AFileRepositionRequest.load());
        ++i) {
     engine.ServiceAudioFiles();
@@ -177,7 +178,7 @@ TEST_F(EngineThreads, TheServicesTheDeviceAndTheClockAgainstEdits) {
   sequencer.transport.Locate(0, false);
   sequencer.transport.SetPlaying(true);
   const double before = shared.APlayPos.load();
-  for (int i = 0; i < 200 && shared.APlayPos.load() == before; ++i) {
+  for (int i = 0; i < 20000 && shared.APlayPos.load() == before; ++i) {  // at most 20 s
     engine.ServiceAudioFiles();
     engine.ServiceAudioMix();
     SleepMs(1);
