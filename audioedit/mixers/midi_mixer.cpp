@@ -442,9 +442,10 @@ void TFo_Mixer::DrawTextCell(int row, int column, vcl::TColor face, const std::s
 void TFo_Mixer::DrawName(int row, bool toScreen) {
   if (!RowVisible(row) || !Shown[kColName]) return;
   const TTrackM& r = Rows[static_cast<size_t>(row)];
-  DrawTextCell(row, kColName, r.Exists != 0 ? cell_ : cellDim_, r.Exists != 0 ? Cp932ToUtf8(r.Name) : std::string(),
-               toScreen);
+  DrawTextCell(row, kColName, r.Exists != 0 ? cell_ : cellDim_, r.Exists != 0 ? NameText(row) : std::string(), toScreen);
 }
+
+std::string TFo_Mixer::NameText(int row) const { return Cp932ToUtf8(Rows[static_cast<size_t>(row)].Name); }
 
 std::string TFo_Mixer::PatchText(int row) const {
   const TTrackM& r = Rows[static_cast<size_t>(row)];

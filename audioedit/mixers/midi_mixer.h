@@ -169,6 +169,9 @@ class TFo_Mixer : public TWheelForm {
   void SendValue(int track, int column, int value);
   // The patch cell's text of a row.
   std::string PatchText(int row) const;
+  // The name cell's text of a row: the track's name as it reads (the song
+  // holds code page 932 bytes).
+  std::string NameText(int row) const;
   // The grid's picture (header and visible rows).
   vcl::TBitmap* Grid() const { return grid_.get(); }
   int GridTop() const;

@@ -384,6 +384,19 @@ TEST_F(MidiMixer, ASoftSynthTracksPatchCellNamesItsSynthAndItsMenuUnassignsIt) {
   EXPECT_EQ(slot.On, 0);
 }
 
+TEST_F(MidiMixer, ATrackNameShowsAsItReadsInJapaneseToo) {
+  song().SetTrackPort(3, 9);
+  if (!win->Bu_Name->Down()) tk::Click(win->Bu_Name);
+  ASSERT_TRUE(win->Bu_Name->Down()) << "the name column shows";
+  for (const auto& [stored, shown] : {std::pair<std::string, std::string>{"\x83\x73\x83\x41\x83\x6D", "ピアノ"},
+                                      {"Bass", "Bass"}, {"", ""}}) {
+    song().SetTrackName(3, stored);
+    win->Refresh(10);
+    EXPECT_EQ(Row(3).Name, stored) << "the row keeps the song's bytes";
+    EXPECT_EQ(win->NameText(0), shown);
+  }
+}
+
 TEST_F(MidiMixer, ActivationTurnsAnAudioEditTargetIntoItsMidiCounterpart) {
   struct Case {
     int target, midi;
