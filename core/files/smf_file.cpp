@@ -570,6 +570,7 @@ class ChunkWriter {
       count += IsNoteOnMessage(events_[i].Message);
     }
     noteCount_ = count;
+    noteAfter_ = 0;
     // Per key, going backwards: the note met last (the first of its time) and
     // the first note of the key at a later time than that one.
     std::fill(s_.nearest.begin(), s_.nearest.end(), -1);
@@ -926,9 +927,10 @@ class ChunkWriter {
     r.ringLast = static_cast<uint32_t>(std::min<int64_t>(s_.due.RingEnd() - 1, UINT32_MAX));
     r.horizon = std::min(r.horizon, r.ringLast);
     r.ahead = r.horizon > t;
-    r.after = static_cast<size_t>(
-        std::lower_bound(s_.notes.begin(), s_.notes.begin() + static_cast<std::ptrdiff_t>(noteCount_),
-                         static_cast<uint32_t>(end)) - s_.notes.begin());
+    // (The times come in order: the chunk's note-ons after this one are
+    // found by walking on from the last time's.)
+    while (noteAfter_ < noteCount_ && s_.notes[noteAfter_] < end) ++noteAfter_;
+    r.after = noteAfter_;
   }
 
   int32_t SearchLowestFree() const {
@@ -1329,6 +1331,7 @@ class ChunkWriter {
   int heldWishes_ = 0;  // held notes with want != 0
   RunSearch search_;
   size_t noteCount_ = 0;  // note-ons of the chunk (s_.notes)
+  size_t noteAfter_ = 0;  // the first of s_.notes after the last time searched
 };
 
 // ================================================================ parsing
