@@ -1093,12 +1093,14 @@ class ChunkWriter {
 
   // Notes of the keys looked after that the slot table a schedule leaves
   // would have ended by another note's note-off: the chunk is played on from
-  // that table (at each time the note-offs due first, then the note-ons,
+  // that table (at each time the note-offs due first, then the note-ons:
   // those of the keys looked after each in the lowest free slot that puts it
-  // on the right side of the held notes of its key, the others in the
-  // song's order in the slots left) until the notes looked after have ended
-  // or kRolloutNotes notes have been struck, and the notes of those keys
-  // that no slot suits are counted. Stops once the count reaches bound.
+  // on the right side of the held notes of its key, among the lowest ones
+  // and as many more as note-offs are due then, since a note-on written
+  // before them finds their slots still taken; the others in the song's
+  // order in the slots left) until the notes looked after have ended or
+  // kRolloutNotes notes have been struck, and the notes of those keys that
+  // no slot suits are counted. Stops once the count reaches bound.
   int Rollout(int bound) {
     RunSearch& r = search_;
     const size_t count = r.slotOf.size();
@@ -1134,14 +1136,24 @@ class ChunkWriter {
     for (int played = 0; k < noteCount_ && played < kRolloutNotes && misses < bound;) {
       const uint32_t at = s_.plan[s_.notes[k]].t;
       if (at > horizon) break;
-      s_.due.ForEachInRing(freedTo + 1, at, [&](size_t p) {
+      const auto free = [&](size_t p) {
         const size_t slot = static_cast<size_t>(s_.plan[p].slot);
         used[slot / 64] &= ~(uint64_t{1} << (slot % 64));
-      });
-      freedTo = at;
+      };
+      s_.due.ForEachInRing(freedTo + 1, at - 1, free);
+      // (The note-offs due now are counted: a note-on may come before them,
+      // so a note looked after may take a slot above the lowest free ones.)
+      size_t freedNow = 0;
+      if (at > freedTo) {
+        s_.due.ForEachInRing(at, at, [&](size_t p) {
+          free(p);
+          ++freedNow;
+        });
+        freedTo = at;
+      }
       size_t g = k + 1;
       while (g < noteCount_ && g - k < kRolloutGroup && s_.plan[s_.notes[g]].t == at) ++g;
-      if (g == k + 1) {
+      if ((g == k + 1) & (freedNow == 0)) {
         const size_t position = s_.notes[k];
         size_t w = 0;
         while (~used[w] == 0) ++w;
@@ -1149,11 +1161,15 @@ class ChunkWriter {
         misses += Watched(s_.plan[position].key) && !Fits(s_.plan[position], static_cast<int32_t>(slot), at);
         put(position, slot);
       } else {
-        // The time's free slots, then its notes into them.
-        std::array<size_t, kRolloutGroup> slots;
+        // The time's free slots (as many as its notes, and one more for each
+        // note-off due now), then its notes into them: those looked after
+        // each into the lowest that suits it, the others into the lowest
+        // left.
+        std::array<size_t, 2 * kRolloutGroup> slots;
         const size_t group = g - k;
-        for (size_t c = 0, w = 0; c < group; ++w) {
-          for (uint64_t bits = ~used[w]; bits != 0 && c < group; bits &= bits - 1) {
+        const size_t choice = group + std::min(freedNow, kRolloutGroup);
+        for (size_t c = 0, w = 0; c < choice; ++w) {
+          for (uint64_t bits = ~used[w]; bits != 0 && c < choice; bits &= bits - 1) {
             slots[c++] = w * 64 + static_cast<size_t>(std::countr_zero(bits));
           }
         }
@@ -1163,8 +1179,8 @@ class ChunkWriter {
             const PlannedNote& n = s_.plan[s_.notes[q]];
             if (Watched(n.key) != watched) continue;
             size_t c = 0;
-            while (watched && c < group && ((taken >> c & 1) != 0 || !Fits(n, static_cast<int32_t>(slots[c]), at))) ++c;
-            if (c == group || !watched) {
+            while (watched && c < choice && ((taken >> c & 1) != 0 || !Fits(n, static_cast<int32_t>(slots[c]), at))) ++c;
+            if (c == choice || !watched) {
               misses += watched;
               c = static_cast<size_t>(std::countr_zero(~taken));
             }

@@ -280,6 +280,9 @@ TEST_F(SmfTest, AKeyStruckAgainWhileItSoundsReadsBackAsWritten) {
       {"inside the first, no slot below it", {{0, 60, 200}, {50, 60, 50}}, {{0, 60, 100}, {50, 60, 150}}},
       {"two struck at the note-offs of two other keys while the key sounds: a note-off between them",
        {{9000, 60, 2040}, {9000, 61, 2040}, {10080, 82, 1440}, {11040, 82, 240}, {11040, 82, 960}}, {}},
+      {"two struck before the note-offs of their time, so that the slots these free stay free for two more",
+       {{0, 63, 240}, {0, 45, 100}, {90, 52, 10}, {100, 63, 270}, {100, 63, 410}, {110, 63, 90}, {190, 63, 130}},
+       {}},
   };
   for (const Row& row : rows) {
     for (int mode : {101, 102}) {
