@@ -26,8 +26,9 @@ namespace tw::test {
 
 namespace {
 
-// Safety bounds (never measured against): the turn of other test processes
-// (under the 300 s ctest gives a JACK test), start-up and shutdown of jackd.
+// Safety bounds (never measured against): one turn of another test process
+// (a waiter waits on while the turns change hands), start-up and shutdown of
+// jackd.
 constexpr int kLockBoundMs = 280000;
 constexpr int kStartBoundMs = 15000;
 constexpr int kStopBoundMs = 5000;
@@ -80,25 +81,31 @@ int64_t ReadTurns(int fd) {
 }
 int64_t gLastTurn = -1;
 
-// The turn at the lock file (lockFd) within boundMs. Processes that wait
+// The turn at the lock file (lockFd), or false once no turn has changed hands
+// for boundMs (a test process that keeps its turn). Processes that wait
 // hold a shared lock on the waiting file meanwhile. A process whose test had
 // the last turn lets them go first: it asks again once another process has
 // taken a turn or nobody waits (each process looks every 10 ms, and the one
 // that just let go would otherwise take the next turn too, test after test).
 bool TakeTurn(int lockFd, int boundMs) {
   const int waitingFd = open(kWaitingPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  int waited = 0;
-  for (; gLastTurn >= 0 && waitingFd >= 0 && waited < boundMs; waited += 10) {
-    if (flock(waitingFd, LOCK_EX | LOCK_NB) == 0) break;  // nobody waits
-    if (ReadTurns(lockFd) != gLastTurn) break;           // another had a turn since
+  int64_t turns = ReadTurns(lockFd);
+  int stalled = 0;  // ms since a turn last changed hands
+  const auto pause = [&] {
     SleepMs(10);
+    stalled += 10;
+    const int64_t now = ReadTurns(lockFd);
+    if (now != turns) stalled = 0;
+    turns = now;
+  };
+  while (gLastTurn >= 0 && waitingFd >= 0 && stalled < boundMs) {
+    if (flock(waitingFd, LOCK_EX | LOCK_NB) == 0) break;  // nobody waits
+    if (turns != gLastTurn) break;                       // another had a turn since
+    pause();
   }
   if (waitingFd >= 0) flock(waitingFd, LOCK_SH);  // waiting now (an exclusive lock above turns shared)
   bool locked = false;
-  for (; !locked && waited < boundMs; waited += 10) {
-    locked = flock(lockFd, LOCK_EX | LOCK_NB) == 0;
-    if (!locked) SleepMs(10);
-  }
+  while (stalled < boundMs && !(locked = flock(lockFd, LOCK_EX | LOCK_NB) == 0)) pause();
   if (waitingFd >= 0) close(waitingFd);
   if (!locked) return false;
   gLastTurn = ReadTurns(lockFd) + 1;
