@@ -488,9 +488,10 @@ class SmfBytes {
  private:
   // The vector's size runs ahead of the bytes written by a step at a time
   // (it is cut to them at the end), so that only the memory about to be
-  // written is cleared; its capacity doubles when it runs out.
+  // written is cleared; its capacity doubles when it runs out. (The step is
+  // small: every chunk of a file starts a step anew.)
   [[gnu::noinline]] void Grow(size_t k) {
-    constexpr size_t kStep = 64 * 1024;
+    constexpr size_t kStep = 4 * 1024;
     const size_t want = n_ + k + kStep;
     if (want > out_.capacity()) out_.reserve(std::max(want, out_.capacity() * 2));
     out_.resize(want);
