@@ -21,9 +21,26 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Line breaks never stand in a name, so "\n" separates section and key.
-std::string KeyIndexName(std::string_view section, std::string_view key) {
-  return UpperAscii(section) + '\n' + UpperAscii(key);
+// The folded names a lookup looks for (line breaks never stand in a name, so
+// "\n" separates section and key), made in a buffer the thread keeps: a read
+// of the settings looks up a few thousand keys, and none of them then makes
+// a string.
+void AppendUpper(std::string& out, std::string_view s) {
+  for (char c : s) out += UpperAsciiChar(c);
+}
+const std::string& LookupName(std::string_view section) {
+  thread_local std::string name;
+  name.clear();
+  AppendUpper(name, section);
+  return name;
+}
+const std::string& LookupName(std::string_view section, std::string_view key) {
+  thread_local std::string name;
+  name.clear();
+  AppendUpper(name, section);
+  name += '\n';
+  AppendUpper(name, key);
+  return name;
 }
 
 // The section name of a header line, or nothing for any other line.
@@ -140,9 +157,32 @@ void IniDocument::BuildIndex() const {
   indexed_ = true;
 }
 
+void IniDocument::IndexKeyLine(size_t line, const std::string& section) {
+  if (!indexed_) return;
+  std::string_view k, v;
+  if (HeaderName(lines_[line].text)) {
+    Changed();  // a key that reads as a header starts a section of its own
+  } else if (SplitKeyLine(lines_[line].text, k, v)) {
+    keyIndex_.emplace(section + '\n' + UpperAscii(k), line);
+  }
+}
+
+void IniDocument::IndexTail(size_t header) {
+  if (!indexed_) return;
+  const auto name = HeaderName(lines_[header].text);
+  // A name that does not read back as the header, or one that reads as a
+  // section there already, is left to a rebuild.
+  if (!name || !sectionIndex_.emplace(UpperAscii(*name), header).second) {
+    Changed();
+    return;
+  }
+  const std::string upper = UpperAscii(*name);
+  for (size_t j = header + 1; j < lines_.size() && indexed_; ++j) IndexKeyLine(j, upper);
+}
+
 long IniDocument::FindSection(std::string_view section) const {
   BuildIndex();
-  auto it = sectionIndex_.find(UpperAscii(section));
+  auto it = sectionIndex_.find(LookupName(section));
   return it == sectionIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -154,7 +194,7 @@ size_t IniDocument::SectionEnd(size_t header) const {
 
 long IniDocument::FindKey(std::string_view section, std::string_view key) const {
   BuildIndex();
-  auto it = keyIndex_.find(KeyIndexName(section, key));
+  auto it = keyIndex_.find(LookupName(section, key));
   return it == keyIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -170,10 +210,10 @@ bool IniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::s
   const std::string section = OneLine(sectionIn), key = OneLine(keyIn), value = OneLine(valueIn);
   long header = FindSection(section);
   if (header < 0) {
-    Changed();
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
     lines_.push_back(Line{"[" + section + "]"});
     lines_.push_back(Line{key + "=" + value});
+    IndexTail(lines_.size() - 2);  // the header
     return true;
   }
   long line = FindKey(section, key);
@@ -186,7 +226,6 @@ bool IniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::s
     lines_[static_cast<size_t>(line)].text = std::move(text);
     return true;
   }
-  Changed();
   // Append after the last non-blank line of the section, so that a blank line
   // separating it from the next section stays below the new key.
   size_t end = SectionEnd(static_cast<size_t>(header));
@@ -194,6 +233,13 @@ bool IniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::s
   while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1].text).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<long>(at),
                 Line{key + "=" + value});
+  if (end + 1 == lines_.size()) {
+    // The last section: only blank lines came after the new one, so no
+    // indexed line moved.
+    IndexKeyLine(at, UpperAscii(*HeaderName(lines_[static_cast<size_t>(header)].text)));
+  } else {
+    Changed();
+  }
   return true;
 }
 

@@ -119,9 +119,16 @@ class IniDocument {
   long FindKey(std::string_view section, std::string_view key) const;
   void BuildIndex() const;
   void Changed() { indexed_ = false; }
+  // Keeps a built index up to date with lines added where no indexed line
+  // moved: the key line at line of the section's first copy (the section's
+  // folded name), or a new last section from its header on. A line the index
+  // cannot take that way drops the index, to be built again.
+  void IndexKeyLine(size_t line, const std::string& section);
+  void IndexTail(size_t header);
 
   std::vector<Line> lines_;
-  // Lookups by folded name, rebuilt after a change.
+  // Lookups by folded name, rebuilt after a change (kept up to date when a
+  // key or a section is added at the end).
   mutable bool indexed_ = false;
   mutable std::unordered_map<std::string, size_t> sectionIndex_;
   mutable std::unordered_map<std::string, size_t> keyIndex_;  // section "\n" key

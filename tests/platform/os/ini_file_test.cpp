@@ -8,6 +8,7 @@
 #include <chrono>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,31 @@ TEST(IniFile, BatchSavesOnceAtTheEnd) {
 // A snapshot's reads come from the copy it began with: another program's
 // change shows only after it, while writes in this process show at once; a
 // snapshot over a file not read before takes it as it is then.
+// Keys and sections added one after another (at the end, into an earlier
+// section, with names that read oddly: a "]", an "=", blanks, a mark) are
+// found as a document parsed from the same text finds them, whether the
+// lookups are kept up to date or built again.
+TEST(IniFile, AddedKeysAreFoundAsInTheSameTextReadAgain) {
+  const std::vector<std::string> sections = {"Main", "MAIN", " Tail ", "x]y", "Mid", "x", "G"};
+  const std::vector<std::string> keys = {"A", "a", "B=C", " D ", "[E", ";F", "[G]", "H", "B"};
+  std::mt19937 rng(57);
+  for (int round = 0; round < 40; ++round) {
+    IniDocument doc(round % 2 == 0 ? "[Mid]\r\nK=1\r\n\r\n[Main]\r\nA=0\r\n\r\n" : "");
+    for (int step = 0; step < 30; ++step) {
+      const std::string& section = sections[rng() % sections.size()];
+      const std::string& key = keys[rng() % keys.size()];
+      doc.Set(section, key, std::to_string(step));
+      // Looked up at once (the index as kept) and in the same text read again.
+      const IniDocument again(doc.Serialize());
+      for (const std::string& s : sections) {
+        for (const std::string& k : keys) {
+          ASSERT_EQ(doc.Get(s, k), again.Get(s, k)) << "round " << round << " step " << step << " [" << s << "] " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(IniFile, ASnapshotReadsOneStateOfTheFile) {
   test::TempHome home;
   const std::string path = home.File("snap.ini");
