@@ -706,6 +706,30 @@ void PaintedWidget::paintEvent(QPaintEvent*) {
   if (paint) paint(p);
 }
 
+QRect GroupFrame::TitleRect() const {
+  if (title().isEmpty()) return {};
+  const QFontMetrics fm(font());
+  const QRect text = fm.boundingRect(QRect(0, 0, 100000, fm.height()), Qt::TextShowMnemonic, title());
+  return QRect(8, 0, text.width() + 4, fm.height());
+}
+
+void GroupFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect title = TitleRect();
+  const int top = title.isEmpty() ? 0 : title.height() / 2;
+  // Etched: the shadow, and the highlight one pixel to the right and below.
+  const QRect frame(0, top, width() - 2, height() - top - 2);
+  p.setPen(ToQColor(clBtnShadow));
+  p.drawRect(frame);
+  p.setPen(ToQColor(clBtnHighlight));
+  p.drawRect(frame.translated(1, 1));
+  if (title.isEmpty()) return;
+  p.fillRect(title, palette().color(backgroundRole()));
+  p.setFont(font());
+  p.setPen(isEnabled() ? palette().color(QPalette::WindowText) : ToQColor(clGrayText));
+  p.drawText(title.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, this->title());
+}
+
 }  // namespace detail
 
 // ----------------------------------------------------------- messages

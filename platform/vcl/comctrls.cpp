@@ -1,17 +1,21 @@
 // Page controls, up-downs, progress and track bars, status bars, cool bars
 // and tool bars.
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/vcl/impl/qt_common.h"
 
@@ -40,22 +44,177 @@ class SheetWidget : public detail::PaintedWidget {
   }
 };
 
+// The tab bar of a page control. With MultiLine its tabs stand in as many
+// rows as the width needs, each row stretched across it and the row of the
+// current tab next to the pages, as the original platform draws them; a
+// single row scrolls instead.
+class PageTabBar : public QTabBar {
+ public:
+  void SetMultiLine(bool on) {
+    multiLine_ = on;
+    Relayout();
+  }
+  bool MultiLine() const { return multiLine_; }
+
+  // Where tab index lies in the bar (an empty rect for a hidden tab).
+  QRect RowTabRect(int index) {
+    if (!multiLine_) return tabRect(index);
+    Layout(Width());
+    return index >= 0 && index < static_cast<int>(rects_.size()) ? rects_[static_cast<size_t>(index)] : QRect();
+  }
+  int RowTabAt(QPoint p) {
+    if (!multiLine_) return tabAt(p);
+    Layout(Width());
+    for (size_t i = 0; i < rects_.size(); ++i) {
+      if (rects_[i].contains(p)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // The bar spans the page control, as the original platform's does: a row
+  // that fits never scrolls (a bar only as wide as its tabs could, by a pixel
+  // of rounding, and then hide its first tab behind the arrows' room).
+  QSize sizeHint() const override {
+    auto* self = const_cast<PageTabBar*>(this);
+    if (!multiLine_) return QSize(std::max(QTabBar::sizeHint().width(), Width()), QTabBar::sizeHint().height());
+    return QSize(self->Width(), self->Layout(self->Width()));
+  }
+  QSize minimumSizeHint() const override { return multiLine_ ? sizeHint() : QTabBar::minimumSizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!multiLine_) return QTabBar::paintEvent(e);
+    Layout(width());
+    QPainter p(this);
+    for (int i = 0; i < count(); ++i) {
+      if (i == currentIndex() || rects_[static_cast<size_t>(i)].isEmpty()) continue;
+      DrawTab(p, i);
+    }
+    if (currentIndex() >= 0 && !rects_[static_cast<size_t>(currentIndex())].isEmpty()) DrawTab(p, currentIndex());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!multiLine_) return QTabBar::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const int index = RowTabAt(e->position().toPoint());
+    if (index >= 0) setCurrentIndex(index);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!multiLine_) QTabBar::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!multiLine_) QTabBar::mouseReleaseEvent(e);
+  }
+  void tabLayoutChange() override { Relayout(); }
+  void resizeEvent(QResizeEvent* e) override {
+    QTabBar::resizeEvent(e);
+    if (multiLine_) update();
+  }
+
+ private:
+  // The width the rows fill: the tab widget's.
+  int Width() const { return parentWidget() ? parentWidget()->width() : width(); }
+
+  void Relayout() {
+    laidOutFor_ = -1;
+    updateGeometry();
+    if (auto* tabs = qobject_cast<QTabWidget*>(parentWidget())) {
+      // The tab widget places its pages below the bar's height.
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(tabs, &request);
+    }
+    update();
+  }
+
+  // Lays the visible tabs out in rows of width w; the height they take.
+  int Layout(int w) {
+    const int rowHeight = fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+    if (w == laidOutFor_ && current_ == currentIndex() && static_cast<int>(rects_.size()) == count()) {
+      return rowsHeight_;
+    }
+    laidOutFor_ = w;
+    current_ = currentIndex();
+    rects_.assign(static_cast<size_t>(count()), QRect());
+    const int space = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
+    std::vector<std::vector<int>> rows(1);
+    int used = 0;
+    for (int i = 0; i < count(); ++i) {
+      if (!isTabVisible(i)) continue;
+      const int tw = fontMetrics().horizontalAdvance(tabText(i)) + space;
+      if (used > 0 && used + tw > w) {
+        rows.emplace_back();
+        used = 0;
+      }
+      rows.back().push_back(i);
+      used += tw;
+    }
+    // The row of the current tab goes next to the pages.
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+      if (std::find(rows[r].begin(), rows[r].end(), current_) != rows[r].end()) {
+        std::swap(rows[r], rows.back());
+        break;
+      }
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+      int natural = 0;
+      for (int i : rows[r]) natural += fontMetrics().horizontalAdvance(tabText(i)) + space;
+      // A row of several rows is stretched across the width.
+      const int extra = rows.size() > 1 && !rows[r].empty() ? std::max(0, w - natural) : 0;
+      int x = 0;
+      for (size_t k = 0; k < rows[r].size(); ++k) {
+        const int i = rows[r][k];
+        int tw = fontMetrics().horizontalAdvance(tabText(i)) + space;
+        tw += extra / static_cast<int>(rows[r].size()) + (static_cast<int>(k) < extra % static_cast<int>(rows[r].size()) ? 1 : 0);
+        rects_[static_cast<size_t>(i)] = QRect(x, static_cast<int>(r) * rowHeight, tw, rowHeight);
+        x += tw;
+      }
+    }
+    rowsHeight_ = static_cast<int>(rows.size()) * rowHeight;
+    return rowsHeight_;
+  }
+
+  void DrawTab(QPainter& p, int index) {
+    QStyleOptionTab opt;
+    initStyleOption(&opt, index);
+    opt.rect = rects_[static_cast<size_t>(index)];
+    style()->drawControl(QStyle::CE_TabBarTab, &opt, &p, this);
+  }
+
+  bool multiLine_ = false;
+  std::vector<QRect> rects_;
+  int laidOutFor_ = -1;
+  int current_ = -1;
+  int rowsHeight_ = 0;
+};
+
+// The page control's tab widget, with the tab bar above.
+class PageTabWidget : public QTabWidget {
+ public:
+  PageTabWidget() {
+    setTabBar(bar_ = new PageTabBar);
+    bar_->setExpanding(false);  // tabs as wide as their captions
+  }
+  PageTabBar* Bar() const { return bar_; }
+
+ private:
+  PageTabBar* bar_;
+};
+
 // Lets OnChanging refuse a click on another tab.
 class TabGate : public QObject {
  public:
-  TabGate(QTabBar* bar, std::function<bool(int)> allow) : bar_(bar), allow_(std::move(allow)) {}
+  TabGate(PageTabBar* bar, std::function<bool(int)> allow) : bar_(bar), allow_(std::move(allow)) {}
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o == bar_ && e->type() == QEvent::MouseButtonPress) {
-      const int index = bar_->tabAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+      const int index = bar_->RowTabAt(static_cast<QMouseEvent*>(e)->position().toPoint());
       if (index >= 0 && index != bar_->currentIndex() && !allow_(index)) return true;
     }
     return false;
   }
 
  private:
-  QTabBar* bar_;
+  PageTabBar* bar_;
   std::function<bool(int)> allow_;
 };
 
@@ -124,7 +283,7 @@ void TTabSheet::ApplyGeometry() {
 
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
   auto* impl = new detail::ControlImpl(this);
-  auto* tabs = new QTabWidget;
+  auto* tabs = new PageTabWidget;
   tabs->setUsesScrollButtons(true);
   impl->widget = tabs;
   impl->client = tabs;
@@ -133,7 +292,7 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
     lastIndex_ = index;
     if (OnChange) OnChange(this);
   });
-  auto* gate = new TabGate(tabs->tabBar(), [this](int) {
+  auto* gate = new TabGate(tabs->Bar(), [this](int) {
     bool allow = true;
     if (OnChanging) OnChanging(this, allow);
     return allow;
@@ -141,6 +300,13 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
   gate->setParent(impl->Guard());
   tabs->tabBar()->installEventFilter(gate);
   InitControl(impl, 289, 193);
+}
+
+void TPageControl::SetMultiLine(bool v) {
+  multiLine_ = v;
+  auto* tabs = static_cast<PageTabWidget*>(WidgetOf<QTabWidget>(impl_));
+  tabs->setUsesScrollButtons(!v);
+  tabs->Bar()->SetMultiLine(v);
 }
 
 TPageControl::~TPageControl() {
@@ -221,6 +387,30 @@ TRect TPageControl::DisplayRect() const {
   }
   return ClientRect();
 }
+
+namespace detail {
+
+QRect ShownTabRect(TPageControl* pages, int index) {
+  auto* tabs = static_cast<PageTabWidget*>(WidgetOf<QTabWidget>(pages->Impl()));
+  PageTabBar* bar = tabs->Bar();
+  if (!bar->isVisibleTo(tabs) || !bar->isTabVisible(index)) return QRect();
+  QRect shown = bar->RowTabRect(index) & bar->rect();
+  // The scroll arrows of a single row cover its right end while they show
+  // (they stand outside the bar while it needs none).
+  for (QObject* o : bar->children()) {
+    auto* arrow = qobject_cast<QToolButton*>(o);
+    if (arrow && arrow->isVisibleTo(tabs) && arrow->geometry().intersects(bar->rect())) {
+      shown.setRight(std::min(shown.right(), arrow->x() - 1));
+    }
+  }
+  return shown.isValid() ? shown.translated(bar->mapTo(tabs, QPoint(0, 0))) : QRect();
+}
+
+QWidget* TabHeader(TPageControl* pages) {
+  return static_cast<PageTabWidget*>(WidgetOf<QTabWidget>(pages->Impl()))->Bar();
+}
+
+}  // namespace detail
 
 // ----------------------------------------------------------------- TUpDown
 

@@ -49,8 +49,10 @@ class TPageControl : public TWinControl {
   void SetActivePage(TTabSheet* page);
   int ActivePageIndex() const;
   void SetActivePageIndex(int index);
+  // With MultiLine the tabs stand in as many rows as the width needs (the
+  // pages below take what is left); without, one row that scrolls.
   bool MultiLine() const { return multiLine_; }
-  void SetMultiLine(bool v) { multiLine_ = v; }
+  void SetMultiLine(bool v);
   // The area the pages take, in the page control's client coordinates.
   TRect DisplayRect() const;
 

@@ -296,7 +296,7 @@ struct RadioGroupImpl : detail::ControlImpl {
 TRadioGroup::TRadioGroup(TComponent* AOwner) : TWinControl(AOwner) {
   clickOnRelease_ = false;
   auto* impl = new RadioGroupImpl(this);
-  auto* g = new QGroupBox;
+  auto* g = new detail::GroupFrame;
   impl->widget = g;
   impl->client = g;
   items_ = new TStringList;

@@ -696,7 +696,7 @@ void TLabel::ColorChanged() { Invalidate(); }
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner) {
   auto* impl = new detail::ControlImpl(this);
-  auto* g = new QGroupBox;
+  auto* g = new detail::GroupFrame;
   impl->widget = g;
   impl->client = g;
   InitControl(impl, 185, 105);

@@ -8,6 +8,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QWidget>
 
 class QAction;
@@ -113,6 +114,19 @@ class PaintedWidget : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 };
 
+// The frame of a group box and a radio group as the original platform draws
+// it: an etched rectangle whose top line runs through the middle of the
+// title, which stands at its top left. The children lie where the program
+// places them (no layout of the box's own).
+class GroupFrame : public QGroupBox {
+ public:
+  // Where the title's text stands (an empty rect without a title).
+  QRect TitleRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
 // Access to the protected behaviour of controls for the event routing.
 struct Dispatch {
   static void MouseDown(TControl* c, TMouseButton b, TShiftState s, int x, int y) { c->MouseDown(b, s, x, y); }
@@ -172,6 +186,12 @@ void RemoveForm(TForm* f);
 QWidget* MenuBarWidget(TMainMenu* menu);
 // Opens the item's parent menus (their OnClick) and chooses it (testkit).
 void ChooseItem(TMenuItem* item);
+// A page control's tab as it shows: its place in the page control's widget,
+// cut to what of it shows (empty while it lies out of sight), and the widget
+// that draws it and takes its clicks (testkit).
+QRect ShownTabRect(TPageControl* pages, int index);
+QWidget* TabHeader(TPageControl* pages);
+
 // The menu an item's subitems show in (nullptr while it has none), and the
 // action that stands for an item in its parent's menu (testkit).
 QWidget* SubmenuWidget(TMenuItem* item);

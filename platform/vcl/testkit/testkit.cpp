@@ -246,8 +246,10 @@ void ChooseComboItem(TComboBox* combo, int index) {
 
 void ClickTab(TPageControl* pages, int index) {
   auto* tabs = static_cast<QTabWidget*>(pages->Impl()->widget.data());
-  QTabBar* bar = tabs->tabBar();
-  const QPoint p = bar->tabRect(index).center();
+  auto* bar = static_cast<QTabBar*>(detail::TabHeader(pages));
+  // Where the tab shows (one scrolled out of sight: where it would be).
+  const QRect shown = detail::ShownTabRect(pages, index);
+  const QPoint p = shown.isEmpty() ? bar->tabRect(index).center() : bar->mapFrom(tabs, shown.center());
   K().held |= Qt::LeftButton;
   SendMouse(bar, QEvent::MouseButtonPress, p, Qt::LeftButton, 0);
   K().held &= ~Qt::LeftButton;
@@ -413,47 +415,65 @@ class CaptionWalk {
     Add(group, "item " + std::to_string(index), text, needed, room);
   }
 
+  // The top of the ink of what a child of a group shows first: its text's
+  // (one line, centred in a button and at the top of a label), else its own
+  // top edge (an edit, a list).
+  static int InkTop(QWidget* child) {
+    QString text;
+    bool top = false;
+    if (auto* b = qobject_cast<QAbstractButton*>(child)) {
+      text = WithoutMarks(b->text());
+    } else if (auto* label = dynamic_cast<TLabel*>(OwnControl(child))) {
+      text = WithoutMarks(detail::ToQ(label->Caption()));
+      top = true;
+    }
+    if (text.isEmpty()) return child->y();
+    const QFontMetrics fm(child->font());
+    const int lineTop = child->y() + (top ? 0 : std::max(0, (child->height() - fm.height()) / 2));
+    return lineTop + fm.ascent() + fm.tightBoundingRect(text).top();
+  }
+
   void Group(QGroupBox* g) {
     const QString title = WithoutMarks(g->title());
     if (title.isEmpty()) return;
     TControl* c = detail::ControlOfWidgetTree(g);
-    QStyleOptionGroupBox opt;
-    opt.initFrom(g);
-    opt.text = g->title();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    opt.textAlignment = g->alignment();
-    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    auto* frame = dynamic_cast<detail::GroupFrame*>(g);
+    QRect label;
+    if (frame) {
+      label = frame->TitleRect();
+    } else {
+      QStyleOptionGroupBox opt;
+      opt.initFrom(g);
+      opt.text = g->title();
+      opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+      label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    }
     const QFontMetrics fm(g->font());
     Add(c, "title", title, fm.horizontalAdvance(title), g->width() - 2 * std::max(0, label.left()) - CutByParent(g));
-    // The title's text above the text of the group's highest control.
+    // The ink of the title above the ink of the group's highest control, a
+    // pixel apart.
     int firstRow = INT_MAX;
     for (QObject* o : g->children()) {
       auto* child = qobject_cast<QWidget*>(o);
       if (!child || child->isWindow() || !child->isVisibleTo(top_)) continue;
-      const int textHeight = QFontMetrics(child->font()).height();
-      firstRow = std::min(firstRow, child->y() + std::max(0, (child->height() - textHeight) / 2));
+      firstRow = std::min(firstRow, InkTop(child));
     }
-    if (firstRow != INT_MAX) Add(c, "title above its first row", title, label.top() + fm.height(), firstRow);
+    const int titleInk = label.top() + fm.ascent() + fm.tightBoundingRect(title).bottom();
+    if (firstRow != INT_MAX) Add(c, "title above its first row", title, titleInk + 1, firstRow);
   }
 
   void Tabs(QTabWidget* tabs) {
-    TControl* c = detail::ControlOfWidgetTree(tabs);
-    QTabBar* bar = tabs->tabBar();
-    // The scroll arrows cover the bar's right end while they show.
-    int visibleRight = bar->width();
-    for (QObject* o : bar->children()) {
-      auto* arrow = qobject_cast<QToolButton*>(o);
-      if (arrow && arrow->isVisibleTo(top_)) visibleRight = std::min(visibleRight, arrow->x());
-    }
-    for (int i = 0; i < bar->count(); ++i) {
-      if (!bar->isTabVisible(i)) continue;
-      const QRect r = bar->tabRect(i);
-      const int room = std::max(0, std::min(r.x() + r.width(), visibleRight) - std::max(r.x(), 0));
-      // The text with the space the style keeps around it in a tab.
-      const QString text = WithoutMarks(bar->tabText(i));
-      const int needed = QFontMetrics(bar->font()).horizontalAdvance(text) +
-                         bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
-      Add(c, "tab " + std::to_string(i), text, needed, room);
+    auto* pages = dynamic_cast<TPageControl*>(OwnControl(tabs));
+    if (!pages) return;
+    QWidget* header = detail::TabHeader(pages);
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabVisible(i)) continue;
+      // The text with the space the style keeps around it in a tab, and what
+      // of the tab shows.
+      const QString text = WithoutMarks(tabs->tabText(i));
+      const int needed = QFontMetrics(header->font()).horizontalAdvance(text) +
+                         header->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, header);
+      Add(pages, "tab " + std::to_string(i), text, needed, detail::ShownTabRect(pages, i).width());
     }
   }
 

@@ -387,6 +387,59 @@ TEST_F(VclControls, PageControlAsksBeforeTheUsersChange) {
   EXPECT_TRUE(onPage->Showing());
 }
 
+// Every tab shows whole, whichever page is chosen: one row that has the room
+// never scrolls (even when the font grows after the tabs are made), and a
+// multi-line control lays its tabs out in rows above the pages.
+TEST_F(VclControls, PageControlTabsShowWholeInOneRowOrInSeveral) {
+  struct Case {
+    const char* name;
+    bool multiLine;
+    int width;
+    std::vector<const char*> tabs;
+  };
+  const Case cases[] = {
+      {"one row with room", false, 300, {"Normal", "Groove", "Note", "Chord"}},
+      {"rows", true, 200, {"Operation", "View", "MIDI", "Input filter", "Metronome", "Mixer", "File", "Audio"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Made while the window is hidden, the captions set again and the font
+    // grown before it shows, as a dialog does.
+    TForm* f = NewForm(400, 300, false);
+    auto* pc = new TPageControl(f);
+    pc->SetBounds(0, 0, c.width, 200);
+    pc->SetMultiLine(c.multiLine);
+    for (const char* cap : c.tabs) {
+      auto* s = new TTabSheet(f);
+      s->SetPageControl(pc);
+      s->SetCaption(cap);
+    }
+    f->Font()->SetSize(f->Font()->Size() + 1);
+    for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetCaption(c.tabs[static_cast<size_t>(i)]);
+    f->Show();
+    testkit::ProcessEvents();
+    for (int i = 0; i < static_cast<int>(c.tabs.size()); ++i) {
+      testkit::ClickTab(pc, i);
+      testkit::ProcessEvents();
+      ASSERT_EQ(pc->ActivePageIndex(), i);
+      int tabs = 0;
+      for (const testkit::ShownCaption& shown : testkit::ShownCaptions(f)) {
+        if (shown.part.rfind("tab ", 0) != 0) continue;
+        ++tabs;
+        EXPECT_TRUE(shown.Fits()) << "with page " << i << ": \"" << shown.text << "\" needs " << shown.needed
+                                  << ", has " << shown.room;
+      }
+      EXPECT_EQ(tabs, static_cast<int>(c.tabs.size()));
+      // The pages lie below the rows of tabs (two at least here) and take
+      // the rest of the control.
+      const TRect page = pc->DisplayRect();
+      EXPECT_GT(page.Top, c.multiLine ? 40 : 15);
+      EXPECT_EQ(pc->Pages(i)->Height(), page.Bottom - page.Top);
+      EXPECT_GT(pc->Pages(i)->Height(), 100);
+    }
+  }
+}
+
 TEST_F(VclControls, StringGridSelectsCellsAndTakesTypedText) {
   TForm* f = NewForm(400, 300);
   TStringGrid* g = NewGrid(f, 0, 4, 30);
