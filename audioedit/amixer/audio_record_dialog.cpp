@@ -102,7 +102,10 @@ void TFo_ARec::BuildControls() {
   La_PeakL = NewControl<vcl::TLabel>(this, this, 406, 34, 40, 16, "-96.0");
   La_PeakR = NewControl<vcl::TLabel>(this, this, 406, 52, 40, 16, "-96.0");
   for (vcl::TLabel* l : {La_PeakL, La_PeakR}) {
+    // A fixed width (sized to its first caption it could not take a longer
+    // peak, nor the dialog's font), the figures at its right edge.
     l->SetAutoSize(false);
+    l->SetWidth(40);
     l->SetAlignment(vcl::taRightJustify);
   }
   NewControl<vcl::TLabel>(this, this, 448, 34, 20, 16, "db");

@@ -208,7 +208,7 @@ void TFo_ATrack::BuildControls() {
   HintFromText(*Co_Write, kATHintWriteList);
   Co_Write->SetShowHint(true);
   Co_Write->SetVisible(false);
-  Ch_AutoScroll = NewControl<vcl::TCheckBox>(this, Pa_Track, 660, 7, 92, 17, "Auto scroll");
+  Ch_AutoScroll = NewControl<vcl::TCheckBox>(this, Pa_Track, 652, 7, 100, 17, "Auto scroll");
 
   Sc_Track = NewControl<vcl::TScrollBar>(this, this, 743, kATToolBarHeight, kATScrollWidth, 300);
   Sc_Track->SetKind(vcl::sbVertical);

@@ -187,9 +187,10 @@ void TFo_WEdit::BuildControls() {
     return b;
   };
   Bu_AudioLoop = tool(2, "Loop", 0x40350800);
+  Bu_AudioLoop->SetWidth(34);  // its caption is the widest
   Bu_AudioLoop->SetGroupIndex(1);
   Bu_AudioLoop->SetAllowAllUp(true);
-  Bu_ZeroCross = tool(34, "Zero", 0x40350801);
+  Bu_ZeroCross = tool(38, "Zero", 0x40350801);
   Bu_ZeroCross->SetGroupIndex(2);
   Bu_ZeroCross->SetAllowAllUp(true);
   Bu_Export = tool(70, "WAV", 0x40350802);

@@ -57,7 +57,7 @@ TFo_InsIni::TFo_InsIni(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), 
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
   SetCaption("Insert Event To Initialize Track");
-  SetClientSize(596, 316);
+  SetClientSize(616, 316);
   auto field = [this](int left, int top, int width, int lo, int hi, vcl::TEdit*& edit, vcl::TUpDown*& updown) {
     edit = new vcl::TEdit(this);
     edit->SetParent(this);
@@ -85,17 +85,17 @@ TFo_InsIni::TFo_InsIni(vcl::TComponent* owner, Song& song) : vcl::TForm(owner), 
   vcl::TCheckBox** events[] = {&Ch_Patch, &Ch_ATT, &Ch_Pitch, &Ch_RAC, &Ch_TN, &Ch_Dev};
   for (int i = 0; i < 6; ++i) {
     *events[i] = box(8, 70 + 22 * i, initev::kEventBoxes[i].own, i == 0);
-    (*events[i])->SetWidth(204);
+    (*events[i])->SetWidth(224);  // the device name box has the longest caption
   }
   // The mixer boxes in two columns right of the event boxes.
   for (int s = 0; s < 17; ++s) {
     Mixer[static_cast<size_t>(s)] =
-        box(s < 9 ? 216 : 404, 70 + 22 * (s < 9 ? s : s - 9), initev::kMixerOwn[s], initev::kMixerTicked[s]);
+        box(s < 9 ? 236 : 424, 70 + 22 * (s < 9 ? s : s - 9), initev::kMixerOwn[s], initev::kMixerTicked[s]);
   }
   vcl::TCheckBox** mixers[] = {&Ch_Vol, &Ch_Pan, &Ch_Exp, &Ch_Rev, &Ch_Cho, &Ch_EFX, &Ch_Mod, &Ch_Brs, &Ch_FOT,
                                &Ch_F,   &Ch_Res, &Ch_Hld, &Ch_HL2, &Ch_STN, &Ch_SFT, &Ch_PRT, &Ch_TIM};
   for (int s = 0; s < 17; ++s) *mixers[s] = Mixer[static_cast<size_t>(s)];
-  const OkCancel buttons = AddOkCancel(this, 588, 284, false);
+  const OkCancel buttons = AddOkCancel(this, 608, 284, false);
   Bu_OK = buttons.ok;
   Bu_Cancel = buttons.cancel;
   Bu_OK->OnClick = [this](vcl::TObject* s) { Bu_OKClick(s); };

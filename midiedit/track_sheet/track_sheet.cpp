@@ -666,6 +666,7 @@ void TFo_Track::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   if (song.GetEventCount() != ShownEventCount) {
     ShownEventCount = song.GetEventCount();
     La_ENum->SetCaption(std::to_string(ShownEventCount) + UITextOr(0x40330F01, " event(s)"));
+    Resize2();  // a longer count shows only where it fits
   }
   // 3. The song's length.
   if (Sc_Measure->Max() != song.GetEndMeasure()) SetupScrollBars();

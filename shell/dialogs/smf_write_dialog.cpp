@@ -93,7 +93,7 @@ TFo_SMFWrite::TFo_SMFWrite(vcl::TComponent* owner, const Song& song) : vcl::TFor
   Ch_SMFMath = new vcl::TCheckBox(this);
   Ch_SMFMath->SetParent(this);
   Ch_SMFMath->SetCaption("Calculate key+ and vel+");
-  Ch_SMFMath->SetBounds(8, 84, 124, 40);
+  Ch_SMFMath->SetBounds(8, 246, 196, 17);  // left of the buttons: its caption is long
   Ch_SMFMath->SetChecked(true);
 
   const OkCancel buttons = AddOkCancel(this, 368, 242, false);

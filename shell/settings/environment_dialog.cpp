@@ -92,15 +92,15 @@ int FileBufItem(int32_t size) {
 }  // namespace
 
 TFo_Config2::TFo_Config2(vcl::TComponent* owner) : vcl::TForm(owner), MapCopy(std::make_unique<DCGroupPack>()) {
-  SetUpDialogFrame(*this, "Environment Settings", 544, 368);
+  SetUpDialogFrame(*this, "Environment Settings", 544, 384);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poMainFormCenter);
-  PC_Main = NewControl<vcl::TPageControl>(this, this, 8, 8, 529, 321);
+  PC_Main = NewControl<vcl::TPageControl>(this, this, 8, 8, 529, 337);
   PC_Main->SetMultiLine(true);
   BuildOperationPages();
   BuildMidiPages();
   BuildOtherPages();
-  const DialogButtons buttons = AddDialogButtons(*this, 380, 337);
+  const DialogButtons buttons = AddDialogButtons(*this, 380, 353);
   Bu_OK = buttons.ok;
   Bu_Cancel = buttons.cancel;
   Ti_NoteIn = new vcl::TTimer(this);
@@ -121,15 +121,15 @@ void TFo_Config2::BuildOperationPages() {
   auto* scroll = Group(this, p, 8, 28, 250, 44, 0x400D0002);
   Ra_SType0 = NewControl<vcl::TRadioButton>(this, scroll, 8, 18, 110, 18, T(0x400D0003));
   Ra_SType1 = NewControl<vcl::TRadioButton>(this, scroll, 124, 18, 110, 18, T(0x400D0004));
-  Ch_OpenOnDblClick = Check(this, p, 8, 78, 0x400D0005);
-  RG_OpenWindow = Radios(this, p, 8, 96, 250, 40, 0, {0x400D0006, 0x400D0007, 0x400D0008});
+  Ch_OpenOnDblClick = Check(this, p, 8, 76, 0x400D0005);
+  RG_OpenWindow = Radios(this, p, 8, 94, 250, 36, 0, {0x400D0006, 0x400D0007, 0x400D0008});
   RG_OpenWindow->SetColumns(3);
-  Ch_AOpenOnDblClick = Check(this, p, 8, 140, 0x400D0009);
+  Ch_AOpenOnDblClick = Check(this, p, 8, 134, 0x400D0009);
   Ch_AOpenOnDblClick->SetWidth(250);  // the longest caption of the page
-  RG_AOpenWindow = Radios(this, p, 8, 158, 250, 40, 0, {0x400D000A});
-  Ch_WOpenOnDblClick = Check(this, p, 8, 202, 0x400D000B);
-  RG_WOpenWindow = Radios(this, p, 8, 220, 250, 40, 0, {0x400D000C, 0x400D000D});
-  RG_WOpenWindow->SetColumns(2);
+  RG_AOpenWindow = Radios(this, p, 8, 152, 250, 36, 0, {0x400D000A});
+  Ch_WOpenOnDblClick = Check(this, p, 8, 192, 0x400D000B);
+  // One above the other: side by side the two captions do not fit.
+  RG_WOpenWindow = Radios(this, p, 8, 210, 250, 54, 0, {0x400D000C, 0x400D000D});
   auto* start = Group(this, p, 266, 8, 250, 84, 0x400D000E);
   Ch_Track = Check(this, start, 8, 18, 0x400D000F);
   Ch_ATrack = Check(this, start, 126, 18, 0x400D0010);

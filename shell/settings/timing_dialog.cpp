@@ -37,7 +37,7 @@ vcl::TEdit* IntervalEdit(vcl::TComponent* owner, vcl::TWinControl* parent, int l
 }  // namespace
 
 TFo_SysConf::TFo_SysConf(vcl::TComponent* owner) : vcl::TForm(owner) {
-  SetUpDialogFrame(*this, "System Timing", 337, 209);
+  SetUpDialogFrame(*this, "System Timing", 337, 217);
   SetFormStyle(vcl::fsStayOnTop);
   SetPosition(vcl::poScreenCenter);
 
@@ -57,14 +57,15 @@ TFo_SysConf::TFo_SysConf(vcl::TComponent* owner) : vcl::TForm(owner) {
   La_DPriority = NewControl<vcl::TLabel>(this, GB_Display, 160, 22, 50, 16, "Priority:");
   Co_DPriority = PriorityList(this, GB_Display, 210, 18);
 
-  GB_Audio = NewControl<vcl::TGroupBox>(this, this, 8, 140, 321, 36, "Audio");
-  La_AThread = NewControl<vcl::TLabel>(this, GB_Audio, 12, 14, 80, 16, "Interval (ms):");
-  Ed_AThread = IntervalEdit(this, GB_Audio, 96, 10);
+  // Laid out as the display group: its title stands clear above its row.
+  GB_Audio = NewControl<vcl::TGroupBox>(this, this, 8, 140, 321, 48, "Audio");
+  La_AThread = NewControl<vcl::TLabel>(this, GB_Audio, 12, 22, 80, 16, "Interval (ms):");
+  Ed_AThread = IntervalEdit(this, GB_Audio, 96, 18);
   Sc_AThread = AddUpDown(this, GB_Audio, Ed_AThread, kIntervalMin, kIntervalMax, kIntervalMin);
-  La_APriority = NewControl<vcl::TLabel>(this, GB_Audio, 160, 14, 50, 16, "Priority:");
-  Co_APriority = PriorityList(this, GB_Audio, 210, 10);
+  La_APriority = NewControl<vcl::TLabel>(this, GB_Audio, 160, 22, 50, 16, "Priority:");
+  Co_APriority = PriorityList(this, GB_Audio, 210, 18);
 
-  const DialogButtons buttons = AddDialogButtons(*this, 171, 181);
+  const DialogButtons buttons = AddDialogButtons(*this, 171, 193);
   Bu_OK = buttons.ok;
   Bu_Cancel = buttons.cancel;
 
