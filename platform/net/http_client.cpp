@@ -79,6 +79,7 @@ struct Transfer {
   CURL* curl = nullptr;
   std::vector<uint8_t>* dest = nullptr;
   const HttpProgress* progress = nullptr;
+  size_t maxBytes = 0;
   long status = 0;
   bool refused = false;  // the write callback stopped a reply that is not 200
   int64_t expected = 0;
@@ -104,6 +105,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     t->expected = length > 0 ? static_cast<int64_t>(length) : 0;
     t->expectedKnown = true;
   }
+  // A reply longer than the request's cap stops here: nothing of it counts.
+  const uint64_t after = static_cast<uint64_t>(t->received) + bytes;
+  if (static_cast<uint64_t>(t->expected) > t->maxBytes || after > t->maxBytes) return 0;
   t->lastData = std::chrono::steady_clock::now();
   for (size_t at = 0; at < bytes; at += kReadBlock) {
     const size_t n = std::min(kReadBlock, bytes - at);
@@ -171,7 +175,7 @@ OnlineOverride::OnlineOverride(bool online) : previous_(onlineOverride.exchange(
 OnlineOverride::~OnlineOverride() { onlineOverride.store(previous_); }
 
 int HttpRequest(const std::string& url, const uint8_t* body, size_t bodyLength, std::vector<uint8_t>& dest,
-                const HttpProgress& progress) {
+                size_t maxBytes, const HttpProgress& progress) {
   dest.clear();
   TUrlInfo info;
   if (!CrackUrl(url, info) || info.Scheme != "http") return 0;
@@ -183,6 +187,7 @@ int HttpRequest(const std::string& url, const uint8_t* body, size_t bodyLength, 
   t.curl = curl.get();
   t.dest = &dest;
   t.progress = &progress;
+  t.maxBytes = maxBytes;
   t.lastData = std::chrono::steady_clock::now();
 
   // No accept types, no agent, a fresh copy; a POST says what it carries.
@@ -232,9 +237,10 @@ int HttpRequest(const std::string& url, const uint8_t* body, size_t bodyLength, 
   return 0;
 }
 
-bool DownloadToFile(const std::string& fileName, const std::string& url, const HttpProgress& progress) {
+bool DownloadToFile(const std::string& fileName, const std::string& url, size_t maxBytes,
+                    const HttpProgress& progress) {
   std::vector<uint8_t> bytes;
-  if (HttpRequest(url, nullptr, 0, bytes, progress) != 200) return false;
+  if (HttpRequest(url, nullptr, 0, bytes, maxBytes, progress) != 200) return false;
   return SaveFileAtomic(fileName, std::span<const uint8_t>(bytes.data(), bytes.size()));
 }
 
@@ -255,20 +261,22 @@ std::vector<std::string> SplitLines(const uint8_t* data, size_t size) {
   return lines;
 }
 
-bool GetToStrings(std::vector<std::string>& list, const std::string& url, const HttpProgress& progress) {
+bool GetToStrings(std::vector<std::string>& list, const std::string& url, size_t maxBytes,
+                  const HttpProgress& progress) {
   list.clear();
   std::vector<uint8_t> bytes;
-  if (HttpRequest(url, nullptr, 0, bytes, progress) != 200) return false;
+  if (HttpRequest(url, nullptr, 0, bytes, maxBytes, progress) != 200) return false;
   list = SplitLines(bytes.data(), bytes.size());
   return true;
 }
 
 bool PostToStrings(std::vector<std::string>& list, const std::string& url, const uint8_t* body, size_t bodyLength,
-                   const HttpProgress& progress) {
+                   size_t maxBytes, const HttpProgress& progress) {
   list.clear();
   std::vector<uint8_t> bytes;
   static const uint8_t kEmpty = 0;
-  if (HttpRequest(url, body != nullptr ? body : &kEmpty, body != nullptr ? bodyLength : 0, bytes, progress) != 200) {
+  if (HttpRequest(url, body != nullptr ? body : &kEmpty, body != nullptr ? bodyLength : 0, bytes, maxBytes,
+                  progress) != 200) {
     return false;
   }
   list = SplitLines(bytes.data(), bytes.size());

@@ -8,7 +8,10 @@
 //
 // A transfer counts only when it arrived whole: a body shorter than its
 // Content-Length, or a transfer that ended in an error, fails like a refused
-// request, and the caller gets nothing of it.
+// request, and the caller gets nothing of it. Each request names the most
+// bytes its reply may carry (maxBytes): a longer reply (by its Content-Length
+// or by what arrives) is broken off and fails the same way, so a peer cannot
+// grow the program without end.
 //
 // Requests block the calling thread (the program calls them on the
 // user-interface thread behind the wait window, which the progress callback
@@ -67,22 +70,24 @@ using HttpProgress = std::function<void(int percent)>;
 // arrive whole. Only for 200 is the body read: dest then holds all of it;
 // otherwise dest is left empty.
 int HttpRequest(const std::string& url, const uint8_t* body, size_t bodyLength, std::vector<uint8_t>& dest,
-                const HttpProgress& progress = {});
+                size_t maxBytes, const HttpProgress& progress = {});
 
 // GET url into the file: true when the reply was 200 and arrived whole and
 // the file was written; only then is the file replaced (through a safe save),
 // so a failed fetch leaves the file as it was.
-bool DownloadToFile(const std::string& fileName, const std::string& url, const HttpProgress& progress = {});
+bool DownloadToFile(const std::string& fileName, const std::string& url, size_t maxBytes,
+                    const HttpProgress& progress = {});
 
 // GET url: true for a whole 200 reply; list then holds the body's lines
 // (split at CR, LF or CR LF; a final line break makes no empty line).
 // False and list empty otherwise.
-bool GetToStrings(std::vector<std::string>& list, const std::string& url, const HttpProgress& progress = {});
+bool GetToStrings(std::vector<std::string>& list, const std::string& url, size_t maxBytes,
+                  const HttpProgress& progress = {});
 
 // POST body to url: true for a whole 200 reply; list then holds the reply's
 // lines. False and list empty otherwise.
 bool PostToStrings(std::vector<std::string>& list, const std::string& url, const uint8_t* body,
-                   size_t bodyLength, const HttpProgress& progress = {});
+                   size_t bodyLength, size_t maxBytes, const HttpProgress& progress = {});
 
 // The lines of a text: split at CR, LF or CR LF; no empty line after a final
 // line break.

@@ -37,7 +37,7 @@ TFo_Information* CheckNewsPage(vcl::TComponent* owner, TIniFileB& ini, bool chec
   const std::string url = NewsUrl(ReadNewsHost(ini));
   if (url.empty() || !IsOnline()) return nullptr;
   const std::string file = ProgramFolder() + kNewsFileName;
-  if (!DownloadToFile(file, url)) return nullptr;
+  if (!DownloadToFile(file, url, kNewsPageMaxBytes)) return nullptr;
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return nullptr;

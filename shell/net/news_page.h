@@ -4,13 +4,16 @@
 // "info.html" in the program folder and, when its size differs from the one
 // last shown (setting InfoSize), shows it in the news window.
 //
-// The page file is replaced only by a page that arrived whole: a failed
-// fetch keeps the last page and InfoSize, and shows nothing. Without a news
+// The page file is replaced only by a page that arrived whole and within
+// kNewsPageMaxBytes: a failed fetch keeps the last page and InfoSize, and
+// shows nothing. The news window shows the page's own text and the pictures
+// inline in it, and nothing it would have to fetch, local or remote. Without a news
 // server, with CheckNew off or while the machine is offline, no request is
 // made.
 //
 // User-interface thread only.
 
+#include <cstddef>
 #include <string>
 
 #include "core/settings/app_setting.h"
@@ -21,6 +24,10 @@ namespace tw {
 
 inline constexpr char kNewsFileName[] = "info.html";
 inline constexpr char kNewsPath[] = "/tonwerk/info.html";
+// The longest news page taken: a longer reply is a failed fetch. The news
+// window shows no longer page either (a long page would hold the program up
+// while it is laid out).
+inline constexpr size_t kNewsPageMaxBytes = 256u << 10;
 
 // "http://" + host + "/tonwerk/info.html"; "" without a host.
 std::string NewsUrl(const std::string& host);

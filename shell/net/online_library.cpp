@@ -25,6 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The most each reply of the library's server may carry: the list of
+// programs, one program (a plug-in's state block, which may hold samples),
+// the script's answer.
+constexpr size_t kLibraryListMaxBytes = 4u << 20;
+constexpr size_t kLibraryProgramMaxBytes = 64u << 20;
+constexpr size_t kLibraryReplyMaxBytes = 64u << 10;
+
 constexpr int32_t kLibTitle = 0x403B0000;
 constexpr int32_t kLibStore = 0x403B0001;
 constexpr int32_t kLibBank = 0x403B0002;
@@ -202,7 +209,7 @@ void TFo_ULib::RefreshLocal() {
 void TFo_ULib::RefreshRemote() {
   RemoteList.clear();
   const std::string url = LibName.empty() ? std::string() : LibraryListUrl(Host(), LibName);
-  if (!url.empty() && !GetToStrings(RemoteList, url)) RemoteList.clear();
+  if (!url.empty() && !GetToStrings(RemoteList, url, kLibraryListMaxBytes)) RemoteList.clear();
   for (const RemoteProgram& p : ParseListFile(RemoteList)) {
     if (LB_User->Items()->IndexOf(p.user) < 0) LB_User->Items()->Add(p.user);
   }
@@ -267,7 +274,10 @@ bool TFo_ULib::FetchProgram(const RemoteProgram& program, std::vector<uint8_t>& 
   block.clear();
   const std::string url = LibraryProgramUrl(Host(), LibName, program.name);
   const std::string scratch = ProgramFolder() + kLibraryScratchFile;
-  if (url.empty() || !DownloadToFile(scratch, url, [](int percent) { SetWaitProgress(percent); })) return false;
+  if (url.empty() ||
+      !DownloadToFile(scratch, url, kLibraryProgramMaxBytes, [](int percent) { SetWaitProgress(percent); })) {
+    return false;
+  }
   std::vector<uint8_t> file;
   if (!ReadWholeFile(scratch, file)) return false;
   if (file.size() > kProgramFileHead) block.assign(file.begin() + kProgramFileHead, file.end());
@@ -278,7 +288,8 @@ bool TFo_ULib::PostToScript(const std::string& body) {
   const std::string url = LibraryScriptUrl(Host());
   std::vector<std::string> reply;
   return !url.empty() &&
-         PostToStrings(reply, url, reinterpret_cast<const uint8_t*>(body.data()), body.size()) && IsOkReply(reply);
+         PostToStrings(reply, url, reinterpret_cast<const uint8_t*>(body.data()), body.size(), kLibraryReplyMaxBytes) &&
+         IsOkReply(reply);
 }
 
 void TFo_ULib::ShowFailed() { vcl::Application->MessageBox(kFailed, Caption(), vcl::MB_OK); }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/settings/settings_file.h"
@@ -84,14 +85,19 @@ TEST_F(NewsPage, AFailedFetchShowsNothingAndKeepsThePageAndItsSize) {
   truncated.declaredLength = 4000;
   HttpReply dropped;
   dropped.dropWithoutReply = true;
+  // A page longer than the news page's cap, with its length and without.
+  HttpReply huge = HttpReply::Ok(std::string(kNewsPageMaxBytes + 1, ' '));
+  huge.piece = 64 * 1024;
+  HttpReply endless = huge;
+  endless.sendLength = false;
   for (const HttpReply& reply : {HttpReply::Status(404, "Not Found"), HttpReply::Status(500, "Error"), truncated,
-                                 dropped}) {
+                                 dropped, huge, endless}) {
     server.Reply(kNewsPath, reply);
     EXPECT_EQ(Check(), nullptr);
     EXPECT_EQ(test::ReadFile(PageFile()), "<p>last page</p>");
     EXPECT_EQ(ReadInfoSize(ini), 99);
   }
-  EXPECT_EQ(server.RequestCount(), 4u);
+  EXPECT_EQ(server.RequestCount(), 6u);
 }
 
 TEST_F(NewsPage, NoRequestWithoutServerCheckOrNetwork) {
@@ -108,10 +114,14 @@ TEST_F(NewsPage, NoRequestWithoutServerCheckOrNetwork) {
   EXPECT_EQ(ReadInfoSize(ini), 0);
 }
 
-TEST_F(NewsPage, TheWindowShowsThePageAndRequestsNothingItNames) {
+TEST_F(NewsPage, TheWindowShowsThePageAndReadsNothingItNames) {
+  // A small local file the page names, as anyone on the network's path could
+  // make it name any file of the machine: the view never reads it.
+  const std::string local = home.File("local.png");
+  ASSERT_TRUE(test::WriteFile(local, "not read"));
   Serve("<html><head><script src=\"" + server.Url("/tonwerk/news.js") + "\"></script></head><body>"
         "<h2>Spring release</h2><img src=\"" + server.Url("/tonwerk/banner.png") + "\">"
-        "<p>Play lists and a chain player.</p></body></html>");
+        "<img src=\"" + local + "\"><p>Play lists and a chain player.</p></body></html>");
   TFo_Information* w = Check();
   ASSERT_NE(w, nullptr);
   vcl::testkit::ProcessEvents();
@@ -120,6 +130,8 @@ TEST_F(NewsPage, TheWindowShowsThePageAndRequestsNothingItNames) {
   EXPECT_NE(text.find("Play lists and a chain player."), std::string::npos) << text;
   EXPECT_EQ(w->WB_Web->FileName(), PageFile());
   EXPECT_EQ(server.Targets(), std::vector<std::string>{kNewsPath}) << "only the page itself";
+  const std::vector<std::string>& refused = w->WB_Web->Refused();
+  EXPECT_NE(std::find(refused.begin(), refused.end(), local), refused.end()) << "the local file is left out";
   EXPECT_EQ(w->WB_Web->Width(), w->ClientWidth());
   EXPECT_EQ(w->WB_Web->Height(), w->ClientHeight());
 }

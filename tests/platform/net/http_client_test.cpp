@@ -56,13 +56,16 @@ class HttpClient : public ::testing::Test {
   LoopbackHttpServer server_;
 };
 
+// The most a reply may carry in the tests that are not about the cap.
+constexpr size_t kCap = 1u << 20;
+
 std::vector<uint8_t> BodyBytes(const std::string& s) { return {s.begin(), s.end()}; }
 std::string Text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
 TEST_F(HttpClient, GetSendsTheRequestByteForByte) {
   server_.Reply("/tonwerk/info.html", HttpReply::Ok("<html>news</html>"));
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/tonwerk/info.html"), nullptr, 0, dest), 200);
+  EXPECT_EQ(HttpRequest(server_.Url("/tonwerk/info.html"), nullptr, 0, dest, kCap), 200);
   EXPECT_EQ(Text(dest), "<html>news</html>");
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -77,7 +80,7 @@ TEST_F(HttpClient, PostSendsTheRequestAndBodyByteForByte) {
   server_.Reply("/netlib/netlib.lbq", HttpReply::Ok("OK\r\n"));
   const std::string body = "user\raccount\rKalvex\rBass\rdeep one\r0123ABCD\r00000002\rFF00";
   std::vector<std::string> lines;
-  ASSERT_TRUE(PostToStrings(lines, server_.Url("/netlib/netlib.lbq"), BodyBytes(body).data(), body.size()));
+  ASSERT_TRUE(PostToStrings(lines, server_.Url("/netlib/netlib.lbq"), BodyBytes(body).data(), body.size(), kCap));
   EXPECT_EQ(lines, std::vector<std::string>{"OK"});
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -93,7 +96,7 @@ TEST_F(HttpClient, PostSendsTheRequestAndBodyByteForByte) {
 TEST_F(HttpClient, AnEmptyPostBodyIsStillAPost) {
   server_.Reply("/s", HttpReply::Ok("OK"));
   std::vector<std::string> lines;
-  ASSERT_TRUE(PostToStrings(lines, server_.Url("/s"), nullptr, 0));
+  ASSERT_TRUE(PostToStrings(lines, server_.Url("/s"), nullptr, 0, kCap));
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -104,7 +107,7 @@ TEST_F(HttpClient, AnEmptyPostBodyIsStillAPost) {
 TEST_F(HttpClient, TheQueryIsNotSent) {
   server_.Reply("/list", HttpReply::Ok("a"));
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/list?user=x#top"), nullptr, 0, dest), 200);
+  EXPECT_EQ(HttpRequest(server_.Url("/list?user=x#top"), nullptr, 0, dest, kCap), 200);
   EXPECT_EQ(server_.Targets(), std::vector<std::string>{"/list"});
 }
 
@@ -123,16 +126,16 @@ TEST_F(HttpClient, AStatusOtherThan200IsReturnedWithNothingRead) {
     reply.headers = {"Location: http://elsewhere.invalid/"};
     server_.Reply("/page", reply);
     std::vector<uint8_t> dest = BodyBytes("stale");
-    EXPECT_EQ(HttpRequest(server_.Url("/page"), nullptr, 0, dest), c.status);
+    EXPECT_EQ(HttpRequest(server_.Url("/page"), nullptr, 0, dest, kCap), c.status);
     EXPECT_TRUE(dest.empty());
     std::vector<std::string> lines{"stale"};
-    EXPECT_FALSE(GetToStrings(lines, server_.Url("/page")));
+    EXPECT_FALSE(GetToStrings(lines, server_.Url("/page"), kCap));
     EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(PostToStrings(lines, server_.Url("/page"), BodyBytes("x").data(), 1));
+    EXPECT_FALSE(PostToStrings(lines, server_.Url("/page"), BodyBytes("x").data(), 1, kCap));
     EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(DownloadToFile(file, server_.Url("/page")));
+    EXPECT_FALSE(DownloadToFile(file, server_.Url("/page"), kCap));
     EXPECT_EQ(test::ReadFile(file), "last page");
-    EXPECT_FALSE(DownloadToFile(home.File("new.html"), server_.Url("/page")));
+    EXPECT_FALSE(DownloadToFile(home.File("new.html"), server_.Url("/page"), kCap));
     EXPECT_FALSE(std::ifstream(home.File("new.html")).good()) << "no file is made for a failed fetch";
   }
 }
@@ -152,11 +155,11 @@ TEST_F(HttpClient, ATransferThatDoesNotArriveWholeFails) {
   for (const HttpReply& reply : {truncated, dropped, headOnly}) {
     server_.Reply("/p", reply);
     std::vector<uint8_t> dest;
-    EXPECT_EQ(HttpRequest(server_.Url("/p"), nullptr, 0, dest), 0);
+    EXPECT_EQ(HttpRequest(server_.Url("/p"), nullptr, 0, dest, kCap), 0);
     EXPECT_TRUE(dest.empty());
     std::vector<std::string> lines;
-    EXPECT_FALSE(GetToStrings(lines, server_.Url("/p")));
-    EXPECT_FALSE(DownloadToFile(file, server_.Url("/p")));
+    EXPECT_FALSE(GetToStrings(lines, server_.Url("/p"), kCap));
+    EXPECT_FALSE(DownloadToFile(file, server_.Url("/p"), kCap));
     EXPECT_EQ(test::ReadFile(file), "kept");
   }
 }
@@ -166,10 +169,10 @@ TEST_F(HttpClient, AWholeDownloadReplacesTheFile) {
   const std::string file = home.File("info.html");
   ASSERT_TRUE(test::WriteFile(file, "old page, longer than the new one"));
   server_.Reply("/i", HttpReply::Ok("new page"));
-  EXPECT_TRUE(DownloadToFile(file, server_.Url("/i")));
+  EXPECT_TRUE(DownloadToFile(file, server_.Url("/i"), kCap));
   EXPECT_EQ(test::ReadFile(file), "new page");
   server_.Reply("/e", HttpReply::Ok(""));
-  EXPECT_TRUE(DownloadToFile(file, server_.Url("/e")));
+  EXPECT_TRUE(DownloadToFile(file, server_.Url("/e"), kCap));
   EXPECT_EQ(test::ReadFile(file), "") << "an empty page that arrived whole is a page";
 }
 
@@ -181,7 +184,7 @@ TEST_F(HttpClient, WithoutContentLengthEveryBlockShowsAHundredPercent) {
   server_.Reply("/n", reply);
   std::vector<int> shown;
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/n"), nullptr, 0, dest, [&](int p) { shown.push_back(p); }), 200);
+  EXPECT_EQ(HttpRequest(server_.Url("/n"), nullptr, 0, dest, kCap, [&](int p) { shown.push_back(p); }), 200);
   EXPECT_EQ(dest.size(), 5000u);
   ASSERT_GE(shown.size(), 5u) << "blocks of at most 1024 bytes";
   for (int p : shown) EXPECT_EQ(p, 100);
@@ -194,11 +197,47 @@ TEST_F(HttpClient, WithContentLengthProgressRisesToAHundred) {
   server_.Reply("/c", reply);
   std::vector<int> shown;
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/c"), nullptr, 0, dest, [&](int p) { shown.push_back(p); }), 200);
+  EXPECT_EQ(HttpRequest(server_.Url("/c"), nullptr, 0, dest, kCap, [&](int p) { shown.push_back(p); }), 200);
   ASSERT_GE(shown.size(), 10u);
   EXPECT_LT(shown.front(), 11);
   EXPECT_EQ(shown.back(), 100);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+}
+
+// A reply longer than the request's cap fails as a truncated one does, by
+// its Content-Length or, without one, once the body passes the cap; one of
+// exactly the cap arrives.
+TEST_F(HttpClient, AReplyLongerThanTheCapFailsAndKeepsTheFile) {
+  constexpr size_t cap = 64 * 1024;
+  struct Case {
+    const char* name;
+    size_t size;
+    bool sendLength;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"over, with its length", cap + 1, true, false},
+      {"over, without a length", 3 * cap, false, false},
+      {"at the cap, with its length", cap, true, true},
+      {"at the cap, without a length", cap, false, true},
+  };
+  test::TempHome home;
+  const std::string file = home.File("info.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test::WriteFile(file, "kept"));
+    HttpReply reply = HttpReply::Ok(std::string(c.size, 'x'));
+    reply.sendLength = c.sendLength;
+    reply.piece = 8192;
+    server_.Reply("/big", reply);
+    std::vector<uint8_t> dest;
+    EXPECT_EQ(HttpRequest(server_.Url("/big"), nullptr, 0, dest, cap), c.arrives ? 200 : 0);
+    EXPECT_EQ(dest.size(), c.arrives ? c.size : 0u);
+    std::vector<std::string> lines;
+    EXPECT_EQ(GetToStrings(lines, server_.Url("/big"), cap), c.arrives);
+    EXPECT_EQ(DownloadToFile(file, server_.Url("/big"), cap), c.arrives);
+    EXPECT_EQ(test::ReadFile(file).size(), c.arrives ? c.size : 4u);
+  }
 }
 
 // A Content-Length that understates the body: curl stops at the length it
@@ -208,7 +247,7 @@ TEST_F(HttpClient, ALengthBelowTheBodyTakesThatLength) {
   reply.declaredLength = 4;
   server_.Reply("/s", reply);
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/s"), nullptr, 0, dest), 200);
+  EXPECT_EQ(HttpRequest(server_.Url("/s"), nullptr, 0, dest, kCap), 200);
   EXPECT_EQ(Text(dest), "0123");
 }
 
@@ -219,12 +258,12 @@ TEST_F(HttpClient, AUrlTooLongIsRefusedBeforeAnyRequest) {
   const std::string over = fits + "a";
   ASSERT_EQ(over.size(), 2056u);
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(over, nullptr, 0, dest), 0);
+  EXPECT_EQ(HttpRequest(over, nullptr, 0, dest, kCap), 0);
   std::vector<std::string> lines;
-  EXPECT_FALSE(GetToStrings(lines, over));
-  EXPECT_FALSE(PostToStrings(lines, over, BodyBytes("x").data(), 1));
+  EXPECT_FALSE(GetToStrings(lines, over, kCap));
+  EXPECT_FALSE(PostToStrings(lines, over, BodyBytes("x").data(), 1, kCap));
   EXPECT_EQ(server_.RequestCount(), 0u);
-  EXPECT_EQ(HttpRequest(fits, nullptr, 0, dest), 200);
+  EXPECT_EQ(HttpRequest(fits, nullptr, 0, dest, kCap), 200);
   EXPECT_EQ(server_.RequestCount(), 1u);
 }
 
@@ -236,7 +275,7 @@ TEST_F(HttpClient, OnlyHttpIsSpoken) {
                                 "ftp://" + server_.HostAndPort() + "/x", std::string("no scheme/x"),
                                 std::string("")}) {
     SCOPED_TRACE(url);
-    EXPECT_EQ(HttpRequest(url, nullptr, 0, dest), 0);
+    EXPECT_EQ(HttpRequest(url, nullptr, 0, dest, kCap), 0);
     EXPECT_TRUE(dest.empty());
   }
   EXPECT_EQ(server_.RequestCount(), 0u);
@@ -249,7 +288,7 @@ TEST_F(HttpClient, NoServerGivesNoStatus) {
     port = gone.Port();
   }
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/x", nullptr, 0, dest), 0);
+  EXPECT_EQ(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/x", nullptr, 0, dest, kCap), 0);
 }
 
 // The proxy of the environment carries the request, as for the system's
@@ -260,7 +299,7 @@ TEST_F(HttpClient, TheEnvironmentsProxyIsUsed) {
   EnvVar noProxyUpper("NO_PROXY", nullptr);
   server_.Reply("http://news.example.invalid/tonwerk/info.html", HttpReply::Ok("via proxy"));
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest("http://news.example.invalid/tonwerk/info.html", nullptr, 0, dest), 200);
+  EXPECT_EQ(HttpRequest("http://news.example.invalid/tonwerk/info.html", nullptr, 0, dest, kCap), 200);
   EXPECT_EQ(Text(dest), "via proxy");
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -275,7 +314,7 @@ TEST_F(HttpClient, TenSecondsWithoutDataEndTheRequest) {
   server_.Reply("/slow", reply);
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> dest;
-  EXPECT_EQ(HttpRequest(server_.Url("/slow"), nullptr, 0, dest), 0);
+  EXPECT_EQ(HttpRequest(server_.Url("/slow"), nullptr, 0, dest, kCap), 0);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::seconds(9));
   EXPECT_LT(took, std::chrono::seconds(14));
