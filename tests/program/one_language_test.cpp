@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_project.h"
@@ -97,11 +98,11 @@ void CheckShownTexts(const test::SweptWindow& w, std::vector<std::string>& probl
 
   // Captions, titles, tabs and items, and the accelerators among them.
   std::map<char, std::string> keys;
-  std::set<std::string> seen;  // a caption met twice (a control walked twice) is one
+  std::set<std::pair<const vcl::TControl*, std::string>> seen;  // a caption met twice (a control walked twice) is one
   for (const vcl::testkit::ShownCaption& c : captions) {
-    const std::string name = c.control->Name() + " " + c.part;
+    const std::string name = (c.control->Name().empty() ? std::string("a control") : c.control->Name()) + " " + c.part;
     if (HoldsCjk(c.text)) problem(name + ": Japanese text \"" + c.text + "\"");
-    if (!seen.insert(name).second) continue;
+    if (!seen.insert({c.control, c.part}).second) continue;
     const std::string accel = test::Accelerators(WrittenCaption(c));
     if (accel.size() > 1) problem(name + ": more than one accelerator in \"" + WrittenCaption(c) + "\"");
     if (accel.empty()) continue;
@@ -198,6 +199,27 @@ TEST(ProgramOneLanguage, EveryWindowDialogAndMenuShowsEnglishWithoutBlanksAndDis
   CheckMessageBoxes(kit, "the sweep", problems);
   EXPECT_EQ(Lines(problems), "");
   EXPECT_EQ(kit.TakeUnexpectedDialogs(), std::vector<std::string>{});
+  // The checks see each kind of fault, on a window made for them.
+  std::vector<std::string> probed;
+  auto* probe = new vcl::TForm(vcl::Application);
+  probe->SetBounds(10, 10, 300, 200);
+  const auto add = [probe](auto* control, const std::string& caption, int top) {
+    control->SetParent(probe);
+    control->SetBounds(10, top, 200, 24);
+    control->SetCaption(caption);
+  };
+  add(new vcl::TButton(probe), "キャンセル", 10);
+  add(new vcl::TButton(probe), "", 40);
+  add(new vcl::TCheckBox(probe), "&Alpha", 70);
+  add(new vcl::TCheckBox(probe), "&Another", 100);
+  probe->Show();
+  kit.Settle();
+  CheckShownTexts(test::SweptWindow{"probe", probe, ""}, probed);
+  EXPECT_EQ(probed.size(), 4u) << "the untitled window, the Japanese and the blank button, the same accelerator:\n"
+                               << Lines(probed);
+  delete probe;
+  kit.Settle();
+
   // The bulk edit dialogs keep their trial when closed without Cancel.
   kit.AnswerNextMessageBox(vcl::IDNO);
   EXPECT_TRUE(kit.Exit());

@@ -40,7 +40,9 @@ struct SweptWindow {
 const char* WindowKindName(WindowKind kind);
 
 // Opens a Standard MIDI File of the test data (so that the editors have
-// tracks to show), then the main window and every registered kind in turn,
+// tracks to show; an audio track and a recorded take are made for the effect
+// and wave editors before they open), then the main window and every
+// registered kind in turn,
 // and calls visit for each shown page of each. Every window is closed again
 // after its visit. Returns the names of the registered kinds that opened no
 // window for the sweep's request (the visitor did not see them).
