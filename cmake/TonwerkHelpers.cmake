@@ -156,23 +156,34 @@ function(tw_test_suite folder)
   endif()
   tw_test_code_options(${target})
   set(env "QT_QPA_PLATFORM=offscreen")
+  # The tests that start a JACK server take turns through ctest's resource
+  # lock: one server runs on the machine at a time, and a test that waited
+  # for its turn inside its own process would hold a job doing nothing. Whole
+  # suites, and single tests of suites that mostly need no server. Under
+  # ctest, TW_JACK_TURN tells the server (tests/support/jack_server.cpp) that
+  # its test is one of these; a test missing here cannot start one.
+  set(jack_tests AsioAssignments.* AsioDialogTest.* AsioHostJack.* AsioHostStuck.* AsioHostWide.*
+      AsioMidiTimingJack.* AsioPlaybackJack.* AudioDeviceThreads.* MidiJack.* MixAgreementJack.* QuorvaneBridge.*
+      QuorvaneBridgeWide.* RtAudioPlaybackJack.* RtAudioWaveJack.* RtMidiJack.* WaveDeviceNamesJack.*
+      AudioTrackDeviceNames.* TrackPropertyDeviceNames.* AudioMixer.AMasterShowsItsOutputDevicesJapaneseName
+      RecordDialog.TheInputListShowsAJapaneseDeviceNameAsItIs)
+  list(JOIN jack_tests ":" jack_filter)
   if(NOT TW_SANITIZE STREQUAL "thread")
-    # The suites that start a JACK server take turns through ctest's resource
-    # lock: one server runs on the machine at a time, and a test that waited
-    # for its turn inside its own process would spend its time-out waiting.
-    set(jack_suites AsioAssignments AsioDialogTest AsioHostJack AsioHostStuck AsioHostWide AsioMidiTimingJack
-        AsioPlaybackJack AudioDeviceThreads MidiJack MixAgreementJack QuorvaneBridge QuorvaneBridgeWide RtAudioPlaybackJack
-        RtAudioWaveJack RtMidiJack WaveDeviceNames)
-    list(TRANSFORM jack_suites APPEND ".*")
-    list(JOIN jack_suites ":" jack_filter)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${jack_filter}"
-      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 RESOURCE_LOCK jack_server)
+      PROPERTIES ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION TW_JACK_TURN=set:ctest TIMEOUT 300 RESOURCE_LOCK jack_server)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${jack_filter}"
-      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION TW_JACK_TURN=set:none TIMEOUT 300)
   endif()
   if(ARG_TSAN)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Threads.*:*Threads/*"
-      TEST_PREFIX "tsan:" PROPERTIES ENVIRONMENT "${env}" LABELS tsan TIMEOUT 600)
+    # The thread suites, the JACK ones among them with the lock as well.
+    set(jack_threads ${jack_tests})
+    list(FILTER jack_threads INCLUDE REGEX "Threads[./]")
+    list(JOIN jack_threads ":" jack_threads)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Threads.*:*Threads/*-${jack_threads}"
+      TEST_PREFIX "tsan:" PROPERTIES ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION TW_JACK_TURN=set:none LABELS tsan TIMEOUT 600)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${jack_threads}"
+      TEST_PREFIX "tsan:" PROPERTIES ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION TW_JACK_TURN=set:ctest LABELS tsan TIMEOUT 600
+      RESOURCE_LOCK jack_server)
     set(TW_TSAN_TARGETS ${TW_TSAN_TARGETS} ${target} CACHE INTERNAL "")
   endif()
   set(TW_TEST_TARGETS ${TW_TEST_TARGETS} ${target} CACHE INTERNAL "")

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -122,6 +123,13 @@ JackServer::JackServer(JackServerPorts ports) : ports_(ports) {
   const std::string jackd = FindJackd();
   if (jackd.empty()) {
     error_ = "jackd not found (scripts/setup installs jackd2)";
+    return;
+  }
+  // Under ctest the tests that start a server hold its resource lock, so that
+  // no job waits here for a turn; one that ctest does not know for such a
+  // test is stopped before it waits.
+  if (const char* turn = std::getenv("TW_JACK_TURN"); turn != nullptr && std::strcmp(turn, "none") == 0) {
+    error_ = "ctest does not give this test a JACK server's turn: name it in jack_tests in cmake/TonwerkHelpers.cmake";
     return;
   }
   lockFd_ = open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -17,6 +17,9 @@
 // ("/tmp/tonwerk-jack-tests.lock", flock) from before its server starts until
 // it has stopped. Test processes running side by side take turns there, in
 // turn: a process whose test just had one lets those waiting go first.
+// Under ctest the tests that start one also hold the resource lock
+// jack_server, so a job never waits here; TW_JACK_TURN=none (every other
+// test under ctest) makes the constructor fail at once with a clear error.
 
 #include <sys/types.h>
 
