@@ -3,9 +3,11 @@
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -428,6 +430,7 @@ class RtAudioWaveIn final : public WaveInDevice {
   int Open(const WaveFormat& format, WaveDoneProc done, void* context) override {
     current_ = nullptr;
     offset_ = 0;
+    lost_ = 0;
     capturing_.store(false);
     buffersFilled_.store(0);
     framesCaptured_.store(0);
@@ -454,6 +457,7 @@ class RtAudioWaveIn final : public WaveInDevice {
     }
     while (WaveHeader* h = ring_.Pop()) stream_.HandBack(h);
     offset_ = 0;
+    lost_ = 0;
     stream_.ResetResampler();
     stream_.Start();
   }
@@ -490,13 +494,9 @@ class RtAudioWaveIn final : public WaveInDevice {
     const int bytes = f.bitsPerSample / 8;
     int64_t captured = 0, lost = 0;
     auto emit = [&](const float* frame) {
-      if (current_ == nullptr) {
-        current_ = ring_.Pop();
-        offset_ = 0;
-        if (current_ == nullptr) {
-          ++lost;
-          return;
-        }
+      if (current_ == nullptr && !NextBuffer()) {
+        ++lost;
+        return;
       }
       for (int c = 0; c < channels; ++c) FloatToPcm(frame[c], f.bitsPerSample, current_->data + offset_ + c * bytes);
       offset_ += f.blockAlign;
@@ -512,7 +512,10 @@ class RtAudioWaveIn final : public WaveInDevice {
     FrameResampler& r = stream_.Resampler();
     for (unsigned i = 0; i < frames; ++i) r.Push(in + static_cast<size_t>(i) * channels, emit);
     if (captured > 0) framesCaptured_.fetch_add(captured);
-    if (lost > 0) framesLost_.fetch_add(lost);
+    if (lost > 0) {
+      framesLost_.fetch_add(lost);
+      lost_ += lost;
+    }
   }
 
   void Capture(const uint8_t* in, unsigned frames) {
@@ -520,11 +523,7 @@ class RtAudioWaveIn final : public WaveInDevice {
     const size_t block = stream_.Format().blockAlign;
     size_t left = static_cast<size_t>(frames) * block;
     while (left > 0) {
-      if (current_ == nullptr) {
-        current_ = ring_.Pop();
-        offset_ = 0;
-        if (current_ == nullptr) break;
-      }
+      if (current_ == nullptr && !NextBuffer()) break;
       const size_t n = std::min<size_t>(left, current_->bufferLength - offset_);
       std::memcpy(current_->data + offset_, in, n);
       in += n;
@@ -537,7 +536,21 @@ class RtAudioWaveIn final : public WaveInDevice {
         stream_.HandBack(std::exchange(current_, nullptr));
       }
     }
-    if (left > 0) framesLost_.fetch_add(static_cast<int64_t>(left / block));
+    if (left > 0) {
+      framesLost_.fetch_add(static_cast<int64_t>(left / block));
+      lost_ += static_cast<int64_t>(left / block);
+    }
+  }
+
+  // The next queued buffer becomes the current one, told how many frames
+  // found none before it; false when none is queued.
+  bool NextBuffer() {
+    current_ = ring_.Pop();
+    offset_ = 0;
+    if (current_ == nullptr) return false;
+    current_->framesLost.store(static_cast<uint32_t>(std::min<int64_t>(lost_, UINT32_MAX)));
+    lost_ = 0;
+    return true;
   }
 
   std::string listed_;
@@ -545,6 +558,7 @@ class RtAudioWaveIn final : public WaveInDevice {
   RtHeaderRing ring_;
   WaveHeader* current_ = nullptr;
   size_t offset_ = 0;
+  int64_t lost_ = 0;  // frames lost since the current buffer was taken (the callback's)
   std::atomic<bool> capturing_{false};
   std::atomic<int64_t> buffersFilled_{0};
   std::atomic<int64_t> framesCaptured_{0};

@@ -389,6 +389,7 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
     return OpenWith(format, done, context, [&] {
       started_.store(false);
       nextFrame_.store(0);
+      lost_ = 0;
       file_ = std::move(file);
     });
   }
@@ -410,6 +411,7 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
   void Reset() override {
     std::lock_guard lock(mutex_);
     started_.store(false);
+    lost_ = 0;
     HandBackQueued([](WaveHeader* h) { h->bytesRecorded.store(0); });
   }
 
@@ -433,7 +435,9 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
     const int64_t captured = CapturedBy(nowMs);
     const HeaderQueue::Entry* e = queue_.Front();
     if (e == nullptr) {
-      nextFrame_.store(std::max(nextFrame_.load(), captured));  // nobody took them: lost
+      // Nobody took them: lost, and the next buffer says how many.
+      lost_ += std::max<int64_t>(captured - nextFrame_.load(), 0);
+      nextFrame_.store(std::max(nextFrame_.load(), captured));
       return;
     }
     for (; e != nullptr; e = queue_.Front()) {
@@ -443,6 +447,8 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
       if (first + frames > captured) break;
       Fill(h, first, frames);
       h->bytesRecorded.store(static_cast<uint32_t>(frames * format_.blockAlign));
+      h->framesLost.store(static_cast<uint32_t>(std::min<int64_t>(lost_, UINT32_MAX)));
+      lost_ = 0;
       nextFrame_.store(first + frames);
       queue_.Pop();
       done_(context_, h);
@@ -487,6 +493,7 @@ class VirtualWaveIn final : public WaveInDevice, private VirtualWaveDevice {
   std::atomic<bool> started_{false};
   std::atomic<double> startMs_{0};
   std::atomic<int64_t> nextFrame_{0};
+  int64_t lost_ = 0;  // frames lost since the last filled buffer (under the lock)
   VirtualWaveInSource source_;
   WavFrames file_;
 };

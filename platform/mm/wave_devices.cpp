@@ -249,6 +249,7 @@ int waveInAddBuffer(WaveInHandle* handle, WaveHeader* header) {
   const int r = QueueHeader(handle, header);
   if (r != WAVE_NOERROR) return r;
   header->bytesRecorded.store(0);
+  header->framesLost.store(0);
   if (handle->impl->AddBuffer(header) != WAVE_NOERROR) {
     Unqueue(handle, header);
     return WAVE_ERROR;

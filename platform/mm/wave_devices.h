@@ -80,6 +80,10 @@ struct WaveHeader {
   uint8_t* data = nullptr;
   uint32_t bufferLength = 0;  // bytes
   std::atomic<uint32_t> bytesRecorded{0};
+  // Input: frames the device captured just before this buffer's first one
+  // while no buffer was queued to take them; they are lost, and the program
+  // learns how many when the buffer comes back.
+  std::atomic<uint32_t> framesLost{0};
   uintptr_t user = 0;
   std::atomic<uint32_t> flags{0};
 };

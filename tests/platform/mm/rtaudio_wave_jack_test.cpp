@@ -238,6 +238,15 @@ TEST_F(RtAudioWaveJack, AnInputFillsItsBuffersInOrder) {
     for (int f = 0; f < kFrames; ++f) nonZero += data[b][6 * f + 2] != 0;
   }
   EXPECT_GT(nonZero, kFrames) << "the tone came in";
+  for (const WaveHeader& hd : headers) EXPECT_EQ(hd.framesLost.load(), 0u);
+  // With no buffer queued the device loses what comes in; the next buffer
+  // says how much was lost before its first frame.
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return GetRtAudioWaveInStats(d, stats) && stats.framesLost > 4 * kFrames; }));
+  ASSERT_EQ(waveInAddBuffer(h, &headers[0]), WAVE_NOERROR);
+  ASSERT_TRUE(JackTestClient::WaitFor([&] { return calls.done.load() == kBuffers + 1; }));
+  ASSERT_TRUE(GetRtAudioWaveInStats(d, stats));
+  EXPECT_GT(headers[0].framesLost.load(), 4u * kFrames);
+  EXPECT_LE(headers[0].framesLost.load(), static_cast<uint64_t>(stats.framesLost));
   EXPECT_EQ(waveInReset(h), WAVE_NOERROR);
   for (WaveHeader& hd : headers) EXPECT_EQ(waveInUnprepareHeader(h, &hd), WAVE_NOERROR);
   EXPECT_EQ(waveInClose(h), WAVE_NOERROR);

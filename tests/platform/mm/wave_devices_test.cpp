@@ -392,6 +392,8 @@ TEST_F(WaveDevices, AnInputPlaysAWavFileThenSilenceAndLosesFramesNobodyTook) {
   waveInAddBuffer(h, &b.headers[1]);
   At(1025);
   ASSERT_EQ(log.done.load(), 2);
+  EXPECT_EQ(b.headers[0].framesLost.load(), 0u);
+  EXPECT_EQ(b.headers[1].framesLost.load(), 720u) << "the 15 ms before it";
   for (int n = 0; n < 240; ++n) EXPECT_EQ(Sample24(&b.data[1][static_cast<size_t>(n) * 6]), 0) << "past the file";
   waveInStop(h);
   EXPECT_EQ(waveInClose(h), WAVE_NOERROR);
