@@ -770,6 +770,10 @@ void AudioEngine::WaveInDone(WaveInSlotRec& slot, WaveHeader* header) {
       buf_.InputFilled[static_cast<size_t>(t)][static_cast<size_t>(block)].store(1, std::memory_order_release);
     }
     const bool writeOn = state == 2 && e_.AClockBuffers.load() >= takes_.RecordStartBuffer();
+    // Frames the device lost before this buffer (the mix was held off longer
+    // than the device's buffers last): silence keeps their place in the take.
+    const uint32_t lost = header->framesLost.load();
+    if (lost > 0) takes_.RecordInputGap(slot.Index, static_cast<int64_t>(lost), writeOn);
     takes_.RecordInputPair(slot.Index, header->data, slot.Bits, frames, writeOn);
   }
   slot.Current = (slot.Current + 1) % count;

@@ -65,6 +65,10 @@ void EngineTakes::RecordBusOutput(int bus, const float* left, const float* right
 void EngineTakes::RecordInputPair(int pair, const uint8_t* data, int deviceBits, int32_t frames, bool writeOn) {
   recorder_.RecordInputPair(pair, data, deviceBits, frames, writeOn);
 }
+
+void EngineTakes::RecordInputGap(int pair, int64_t frames, bool writeOn) {
+  recorder_.RecordInputGap(pair, frames, writeOn);
+}
 void EngineTakes::RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn) {
   recorder_.RecordInputFloats(slot, samples, frames, writeOn);
 }

@@ -70,6 +70,7 @@ class EngineTakes {
   void AddRecordStartBuffer(int64_t buffers);
   void RecordBusOutput(int bus, const float* left, const float* right, int32_t frames);
   void RecordInputPair(int pair, const uint8_t* data, int deviceBits, int32_t frames, bool writeOn);
+  void RecordInputGap(int pair, int64_t frames, bool writeOn);
   void RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn);
   float TakePeak(int slot);
   // Flushes the takes of a live recording (the file service).

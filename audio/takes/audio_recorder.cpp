@@ -125,6 +125,7 @@ void AudioRecorder::ClearSlots() {
     s.BytesWritten.store(0);
     s.Peak.store(0.0f);
     s.Skip.store(0);
+    s.GapFrames.store(0);
     s.Active.store(false);
     s.Bits = 16;
     s.ShapeError = 0.0;
@@ -190,6 +191,7 @@ bool AudioRecorder::ARecCreateTakes() {
     s.BytesWritten.store(0);
     s.Peak.store(0.0f);
     s.Skip.store(0);
+    s.GapFrames.store(0);
     s.ShapeError = 0.0;
     s.FileName.clear();
     if (folder.empty()) return refuse("No audio folder is set: no take can be made");
@@ -268,6 +270,10 @@ void AudioRecorder::ARecCloseTakes() {
       Report("Record slot " + std::to_string(i) + ": " + std::to_string(take.DroppedBytes()) +
              " bytes found no room in the take's buffer of " + s.FileName +
              " and were dropped, silence stands in their place");
+    }
+    if (const int64_t gap = s.GapFrames.load(); gap > 0) {
+      Report("Record slot " + std::to_string(i) + ": the input device lost " + std::to_string(gap) +
+             " frames while the program was held up, silence stands in their place in " + s.FileName);
     }
     if (!ok || take.LostBytes() > 0) {
       Report("Record slot " + std::to_string(i) + ": writing " + s.FileName + " failed, " +
@@ -400,6 +406,28 @@ void AudioRecorder::RecordInputPair(int pair, const uint8_t* data, int deviceBit
       PutBytes(s, out, n * outBytes);
       done += n;
     }
+  }
+}
+
+void AudioRecorder::RecordInputGap(int pair, int64_t frames, bool writeOn) {
+  if (pair < 0 || pair >= kWaveInPairCount || frames <= 0 || !writeOn) return;
+  ReadPass pass(gate_);
+  if (!pass || engine_.ARecState.load() != kARecWriting) return;
+  const int32_t count = static_cast<int32_t>(std::min<int64_t>(frames, std::numeric_limits<int32_t>::max()));
+  for (int c = 0; c < 2; ++c) {
+    ARecDataPack2& s = Slot(2 * pair + c);
+    if (!s.Active.load(std::memory_order_relaxed) || !s.Take) continue;
+    // The lost frames count against the start's skip as the device's own.
+    const int32_t keep = TakeSkip(s, count);
+    if (keep <= 0) continue;
+    const int outBytes = s.Bits / 8;
+    std::memset(s.Scratch.get(), 0, static_cast<size_t>(std::min(keep, kRecordBlockFrames) * outBytes));
+    for (int32_t done = 0; done < keep;) {
+      const int32_t n = std::min(keep - done, kRecordBlockFrames);
+      PutBytes(s, s.Scratch.get(), n * outBytes);
+      done += n;
+    }
+    s.GapFrames.fetch_add(keep, std::memory_order_relaxed);
   }
 }
 

@@ -20,7 +20,8 @@
 // are being opened or closed, so nothing is due).
 //
 // What went wrong while recording (a take that could not be created, bytes
-// that found no room in a take's ring and became silence, a failed write) is
+// that found no room in a take's ring and became silence, input that the
+// device lost and silence stands in for, a failed write) is
 // collected in Problems() and written to the log when the takes close.
 
 #include <array>
@@ -60,6 +61,7 @@ struct ARecDataPack2 {
   std::atomic<int64_t> BytesWritten{0}; // sample bytes handed to the take (dropped ones too)
   std::atomic<float> Peak{0.0f};        // largest |sample| since the meter took it
   std::atomic<int32_t> Skip{0};         // samples still to drop before writing
+  std::atomic<int64_t> GapFrames{0};    // frames the input device lost, silence in the take
   std::atomic<bool> Active{false};      // the slot records in this pass
   int32_t Bits = 16;                    // the take's width, 16 or 24
   double ShapeError = 0.0;              // noise-shaping error (producer)
@@ -159,6 +161,10 @@ class AudioRecorder {
   // bytes). The caller decides writeOn (ARecState 2 and the record start
   // reached).
   void RecordInputPair(int pair, const uint8_t* data, int deviceBits, int32_t frames, bool writeOn);
+  // Frames that the wave-in device of pair 0..31 lost before its next buffer
+  // (no buffer was queued to take them): when writeOn, silence of that
+  // length goes to both takes in their place, counted for the report.
+  void RecordInputGap(int pair, int64_t frames, bool writeOn);
   // One block of float samples (an ASIO input) for slot 0..63: metering and,
   // when writeOn, writing at the take's width.
   void RecordInputFloats(int slot, const float* samples, int32_t frames, bool writeOn);

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
 
 #include "core/playback/transport.h"
 #include "platform/rt/status_messages.h"
@@ -332,6 +336,96 @@ TEST_F(OfflineMixdown, AMixdownThatDoesNotMoveEndsAfterFiveSeconds) {
   EXPECT_EQ(shared.OfflineMix.load(), 0) << "SetOfflineMixdown(0) still ran";
   EXPECT_EQ(engine.GetARecState(), 1);
   EXPECT_EQ(project.GetAudioEntryCount(), 0) << "takes without data leave no entry";
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A recording of the virtual input's tone on armed audio track 0, no
+// count-in, the devices and services run by hand every millisecond.
+class InputRecording : public EngineTest {
+ protected:
+  static constexpr double kFrequency = 440.3;  // its phase pattern does not repeat within seconds
+  void SetUp() override {
+    VirtualWaveInSource tone;
+    tone.kind = VirtualWaveSource::kTone;
+    tone.frequency = kFrequency;
+    SetVirtualWaveInSource(0, tone);
+    project.SetWaveInSlot(0, 0);
+    project.CreateATrack(0);
+    project.SetATrackInput(0, 0);
+    project.SetATrackRecArm(0, true);
+    sequencer.transport.SetCountInBars(0);
+    engine.APlayInitialize();
+  }
+  void TearDown() override { SetVirtualWaveInSource(0, {}); }
+  // The tone's frame k as the device gives it at 16 bits.
+  int ToneAt(int64_t k) const {
+    const double rate = shared.ASampleRate.load();
+    return static_cast<int>(std::nearbyint(
+        static_cast<double>(static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * kFrequency * k / rate))) * 32768.0));
+  }
+};
+
+// An edit of the slots (a plug-in loaded, a save) holds the mix off for
+// longer than the input device's buffers last: what the device lost meanwhile
+// becomes silence of the same length, so everything after stays in time with
+// the input, and the recording's problems say so. Without a hold nothing is
+// lost and nothing is said.
+TEST_F(InputRecording, InputLostWhileTheSlotsAreHeldBecomesSilenceOfItsLengthAndIsReported) {
+  for (const int holdMs : {0, 300}) {
+    SCOPED_TRACE(holdMs);
+    ASSERT_TRUE(engine.StartAudioRecording());
+    RunFor(1000);
+    {
+      EditGuard hold(shared.Busy(kBusySlot));
+      RunFor(holdMs);
+    }
+    RunFor(1000);
+    sequencer.transport.SetPlaying(false);
+    ASSERT_GE(project.GetAudioEntryCount(), 1);
+    const TAudioEntry& entry = project.GetAudioEntry(project.GetAudioEntryCount() - 1);
+    const std::string file = ReadFile(home.File(entry.FileName.Str()));
+    ASSERT_EQ(file.size(), 8u + static_cast<size_t>(entry.DataBytes));
+    std::vector<int> take;
+    for (size_t i = 8; i + 1 < file.size(); i += 2)
+      take.push_back(static_cast<int16_t>(static_cast<uint8_t>(file[i]) | static_cast<uint8_t>(file[i + 1]) << 8));
+    const int64_t rate = shared.ASampleRate.load();
+    // The recording ran 2 s plus the hold, less what the ring's latency holds back.
+    EXPECT_GT(static_cast<int64_t>(take.size()), (2000 + holdMs - 300) * rate / 1000);
+    // The device frame of the take's first sample.
+    int64_t first = -1;
+    for (int64_t k = 0; k < 4 * rate && first < 0; ++k) {
+      bool match = true;
+      for (int i = 0; i < 64 && match; ++i) match = std::abs(take[static_cast<size_t>(i)] - ToneAt(k + i)) <= 1;
+      if (match) first = k;
+    }
+    ASSERT_GE(first, 0) << "the take starts with the tone";
+    // Every sample is the tone at its own frame, or silence in the one gap.
+    int64_t silent = 0, gapStart = -1;
+    for (size_t i = 0; i < take.size(); ++i) {
+      if (std::abs(take[i] - ToneAt(first + static_cast<int64_t>(i))) <= 1) continue;
+      ASSERT_EQ(take[i], 0) << "sample " << i << " is neither the tone in time nor silence";
+      if (gapStart < 0) gapStart = static_cast<int64_t>(i);
+      ++silent;
+    }
+    const std::vector<std::string>& problems = engine.RecordingProblems();
+    if (holdMs == 0) {
+      EXPECT_EQ(silent, 0);
+      EXPECT_TRUE(problems.empty()) << problems[0];
+    } else {
+      // The device's buffers outlasted part of the hold, not all of it.
+      EXPECT_GT(silent, 50 * rate / 1000);
+      EXPECT_LT(silent, holdMs * rate / 1000);
+      EXPECT_GT(gapStart, 700 * rate / 1000) << "the gap is where the hold was";
+      ASSERT_FALSE(problems.empty());
+      EXPECT_NE(problems[0].find("lost"), std::string::npos) << problems[0];
+      EXPECT_NE(problems[0].find(entry.FileName.Str()), std::string::npos) << problems[0];
+    }
+  }
 }
 
 }  // namespace
