@@ -260,14 +260,29 @@ const TPlugRec* SoftSynthQueues::FirstSynthPlugin(int synth) {
   return nullptr;
 }
 
+namespace {
+std::string LongPart(const std::string& name) {
+  const size_t bar = name.find('|');
+  return bar == std::string::npos ? name : name.substr(bar + 1);
+}
+}  // namespace
+
 std::string SoftSynthQueues::GetSoftSynthName(int synth) {
+  // The displays ask for the name at every paint. While audio is recorded
+  // that is no reason to hold the mix off (a hold longer than the input
+  // device's buffers costs it input): the slot records change on this thread
+  // only, under the gate, so they are read as they stand, with the name the
+  // plug-in gave when it was loaded.
+  constexpr int32_t kWritingTakes = 2;
+  if (p_.engine.ARecState.load() == kWritingTakes) {
+    const TPlugRec* plug = FirstSynthPlugin(synth);
+    return plug == nullptr ? "----" : LongPart(plug->Name.Str());
+  }
   EditGuard hold(p_.engine.Busy(kBusySlot), "Timeout at GetSoftSynthName()");
   const TPlugRec* plug = FirstSynthPlugin(synth);
   if (plug == nullptr) return "----";
   const char* exported = AskPlug<const char*>(nullptr, plug->GetPlugName);
-  const std::string name = exported ? std::string(exported) : plug->Name.Str();
-  const size_t bar = name.find('|');
-  return bar == std::string::npos ? name : name.substr(bar + 1);
+  return LongPart(exported ? std::string(exported) : plug->Name.Str());
 }
 
 void SoftSynthQueues::ShowSoftSynth(int synth) {

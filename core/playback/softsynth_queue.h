@@ -157,7 +157,8 @@ class SoftSynthQueues {
   void ResyncCursors();
   int SynthCursor() const { return synthCursor_.load(); }
   // The long name (after "|") of the first plug-in in audio track synth's
-  // slots; "----" when none.
+  // slots; "----" when none. User-interface thread; while audio is recorded
+  // it does not hold the mix off and gives the name read at loading.
   std::string GetSoftSynthName(int synth);
   void ShowSoftSynth(int synth);
 

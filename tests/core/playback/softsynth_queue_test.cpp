@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -333,6 +334,32 @@ TEST_F(SoftSynthTest, NameAndEditorOfTheFirstSynth) {
   player.synths.ShowSoftSynth(0);
   player.synths.ShowSoftSynth(1);
   EXPECT_EQ(gShown, 1);
+}
+
+// The track sheet paints the name at every redraw: during an audio
+// recording that must not hold the mix off, even while a pass is in flight.
+TEST_F(SoftSynthTest, WhileAudioIsRecordedTheNameIsReadWithoutHoldingTheMixOff) {
+  synths.first.Name = std::string_view("TSyn|Loaded Name");
+  engine.WaitBoundMs.store(100);
+  engine.ARecState.store(2);
+  ClearStatusMessages();
+  std::atomic<int> stage{0};
+  std::thread mix([&] {
+    ReadPass pass(engine.Busy(kBusySlot));
+    stage.store(pass ? 1 : -1);
+    while (stage.load() == 1) std::this_thread::yield();
+  });
+  while (stage.load() == 0) std::this_thread::yield();
+  ASSERT_EQ(stage.load(), 1);
+  EXPECT_EQ(player.synths.GetSoftSynthName(0), "Loaded Name");
+  EXPECT_EQ(player.synths.GetSoftSynthName(1), "----");
+  EXPECT_FALSE(engine.Busy(kBusySlot).IsRaised());
+  stage.store(2);
+  mix.join();
+  for (int i = 0; i < kStatusMessageCount; ++i) EXPECT_EQ(GetStatusMessage(i).find("Timeout"), std::string::npos);
+  // Once the takes are closed the plug-in is asked again.
+  engine.ARecState.store(1);
+  EXPECT_EQ(player.synths.GetSoftSynthName(0), "Test Synth");
 }
 
 TEST_F(SoftSynthTest, ResyncCursorsFindsTheFirstEventsAtThePositions) {
