@@ -7,6 +7,7 @@
 // into an instance from here (SetText, Hide) is made under that hold-off too.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_project.h"
@@ -27,7 +28,13 @@ namespace {
 // when nothing could be loaded (the slot keeps its record, silent).
 bool BindPlugin(PluginHost& host, TEffectSlot& slot, int regIndex, const std::string& text) {
   if (!host.LoadPlugin(slot.Plug, host.GetPluginPath(regIndex), true)) return false;
-  if (slot.Plug.Loaded) CallPlug(slot.Plug.SetText, text.c_str());
+  if (!slot.Plug.Loaded) return true;
+  // A record kept while its plug-in was not loaded hands its block over.
+  if (const int32_t kept = std::exchange(slot.Plug.KeptBlock, 0); kept != 0) {
+    const std::vector<uint8_t> block = KeptPluginBlock(kept);
+    SetPluginData(slot.Plug, block.data(), block.size());
+  }
+  CallPlug(slot.Plug.SetText, text.c_str());
   return true;
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "audio/plugin_scan.h"
@@ -370,9 +372,55 @@ bool UseLiveBlock(const void* live, int32_t size, const std::function<void(const
 
 }  // namespace
 
+namespace {
+
+// The kept blocks; a deque keeps every block where it is as more come.
+struct KeptBlocks {
+  std::mutex mutex;
+  std::deque<std::vector<uint8_t>> blocks;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
+const std::vector<uint8_t>* FindKeptBlock(int32_t number) {
+  KeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  if (number <= 0 || static_cast<size_t>(number) > kept.blocks.size()) return nullptr;
+  return &kept.blocks[static_cast<size_t>(number - 1)];
+}
+
+}  // namespace
+
+int32_t KeepPluginBlock(const uint8_t* data, size_t size) {
+  if (data == nullptr || size == 0) return 0;
+  KeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  for (size_t i = 0; i < kept.blocks.size(); ++i) {
+    const std::vector<uint8_t>& b = kept.blocks[i];
+    if (b.size() == size && std::equal(b.begin(), b.end(), data)) return static_cast<int32_t>(i + 1);
+  }
+  if (kept.blocks.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
+  kept.blocks.emplace_back(data, data + size);
+  return static_cast<int32_t>(kept.blocks.size());
+}
+
+std::vector<uint8_t> KeptPluginBlock(int32_t number) {
+  const std::vector<uint8_t>* block = FindKeptBlock(number);
+  return block ? *block : std::vector<uint8_t>();
+}
+
 bool VisitPluginData(const TPlugRec& rec,
                      const std::function<void(const uint8_t* data, size_t size)>& use) {
-  if (rec.Loaded != 1 || rec.GetData == nullptr) return false;
+  if (rec.Loaded != 1) {
+    const std::vector<uint8_t>* kept = FindKeptBlock(rec.KeptBlock);
+    if (kept == nullptr) return false;
+    use(kept->data(), kept->size());
+    return true;
+  }
+  if (rec.GetData == nullptr) return false;
   void* block = nullptr;
   int32_t size = 0;
   if (!CallGetData(rec, &block, &size) || size < 0) return false;

@@ -132,6 +132,8 @@ void RemovePluginCopy(const TPlugRec& rec);
 // block itself; the loads are naturally aligned words of up to 8 bytes, so
 // each naturally aligned field of the block arrives whole. False when rec is not loaded, the plug-in answered nonsense (a
 // negative size) or no copy could be made.
+//
+// A record with nothing loaded hands over its kept block (KeptBlock), if any.
 bool VisitPluginData(const TPlugRec& rec,
                      const std::function<void(const uint8_t* data, size_t size)>& use);
 // The state block as a copy.
@@ -139,6 +141,16 @@ bool GetPluginData(const TPlugRec& rec, std::vector<uint8_t>& block);
 // Hands a copy of a block to the instance (which ignores a block of a size it
 // does not take). False when rec is not loaded.
 bool SetPluginData(const TPlugRec& rec, const void* data, size_t size);
+
+// State blocks kept for slots whose plug-in is not loaded (not installed
+// here, or it would not load), so that the slot keeps what the song stored
+// for it. KeepPluginBlock keeps a copy of the block (an equal one already kept
+// is shared) and gives its number for TPlugRec::KeptBlock, 0 for an empty
+// block. Kept blocks never change and live as long as the program, so every
+// copy of a record (clipboard, undo, another project's paste) still finds its
+// block. KeptPluginBlock: the block of that number, empty when none.
+int32_t KeepPluginBlock(const uint8_t* data, size_t size);
+std::vector<uint8_t> KeptPluginBlock(int32_t number);
 
 // Names. The long name is the text after the first "|", the whole name when
 // it holds none.

@@ -119,7 +119,7 @@ struct KwfContent {
   };
   std::vector<PendingPlugin> pendingPlugins;
   // The long names of stored plug-ins that are not registered (their slots
-  // were left empty), one per slot, in the order read.
+  // keep the stored record with nothing loaded), one per slot, in the order read.
   std::vector<std::string> missingPlugins;
   // The plug-in instances bound, for a caller that drops the content
   // (DiscardKwfContent).
@@ -146,7 +146,9 @@ struct KwfReadTools {
 // success r stands after the file, and (unless deferred) every stored
 // plug-in is bound: a private instance of the registered plug-in of its long
 // name, given its state block and its place's caption; a plug-in that is not
-// registered leaves its slot empty and its name in missingPlugins. False on
+// registered, or that would not load, leaves its slot as stored with its
+// block kept and nothing loaded (TPlugRec::KeptBlock); a name that is not
+// registered goes to missingPlugins. False on
 // a wrong magic or version, a short file, or any count, index or value the
 // project cannot hold; `error` then says what, and no instance was loaded.
 bool ReadKwf(ByteReader& r, const KwfReadTools& tools, KwfContent& out, std::string* error = nullptr);

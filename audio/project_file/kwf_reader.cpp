@@ -554,15 +554,19 @@ void BindKwfPlugins(KwfContent& content, PluginHost* host) {
     TEffectSlot& s = *p.slot;
     s = TEffectSlot{};
     s.Plug.Name = p.name;
-    if (host == nullptr || !host->LoadPluginByName(s.Plug)) {
-      // Not registered here: the slot stays empty and the name is reported.
-      s = TEffectSlot{};
-      content.missingPlugins.push_back(PluginLongName(p.name.View()));
-      continue;
-    }
     s.On = p.on;
     s.EffectType = EFX_PLUGIN;
-    if (s.Plug.Loaded != 1) continue;  // registered, yet it would not load: the slot is silent
+    const bool registered = host != nullptr && host->LoadPluginByName(s.Plug);
+    if (s.Plug.Loaded != 1) {
+      // Not registered here, or it would not load: the slot stays as stored,
+      // silent, and keeps its block for the next save; a missing plug-in's
+      // name is reported.
+      s.Plug = TPlugRec{};
+      s.Plug.Name = p.name;
+      s.Plug.KeptBlock = KeepPluginBlock(p.state.data(), p.state.size());
+      if (!registered) content.missingPlugins.push_back(PluginLongName(p.name.View()));
+      continue;
+    }
     content.loadedPlugins.push_back(s.Plug);
     SetPluginData(s.Plug, p.state.data(), p.state.size());
     CallPlug(s.Plug.SetText, p.caption.c_str());

@@ -634,14 +634,16 @@ void AudioRegions::LoadPastedPlugins(int t) {
     if (slot.EffectType != EFX_PLUGIN || !slot.Plug.Loaded) continue;
     const TPlugRec from = slot.Plug;
     TPlugRec fresh;
+    std::vector<uint8_t> state;
+    const bool hasState = GetPluginData(from, state) && !state.empty();
     if (!p_.Host().LoadPlugin(fresh, from.LibraryPath.View(), true)) {
-      // The slot keeps its settings and loads nothing.
+      // The slot keeps its settings and its state, and loads nothing.
       slot.Plug = TPlugRec{};
       slot.Plug.Name = from.Name;
+      if (hasState) slot.Plug.KeptBlock = KeepPluginBlock(state.data(), state.size());
       continue;
     }
-    std::vector<uint8_t> state;
-    if (GetPluginData(from, state) && !state.empty()) SetPluginData(fresh, state.data(), state.size());
+    if (hasState) SetPluginData(fresh, state.data(), state.size());
     if (fresh.SetText) {
       const std::string text = "Track " + std::to_string(t + 1) + "-" + std::to_string(s + 1);
       fresh.SetText(text.c_str());

@@ -89,7 +89,7 @@ std::string TFo_ATrack::SlotText(int strip, int slot) const {
   if (!ReadSlot(strip, slot, s) || s.EffectType == EFX_NONE) return "";
   if (s.EffectType == EFX_PLUGIN) {
     const std::string name = s.Plug.Name.Str();
-    return name.substr(0, name.find('|'));
+    return name.substr(0, name.find('|')) + (PluginNotLoaded(s.Plug) ? " (not installed)" : "");
   }
   return strip < 0 ? SystemEffectName(s.EffectType) : InsertEffectName(s.EffectType);
 }

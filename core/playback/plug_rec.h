@@ -45,7 +45,16 @@ struct TPlugRec {
   TPlugSetCBPostMIDIMessageProc SetCBPostMIDIMessage = nullptr;
 
   uint8_t Loaded = 0;  // 1 while the instance is loaded and bound
+  // While nothing is loaded (the plug-in is not installed here, or it would
+  // not load): the number of the state block the song stored for it, kept so
+  // that saving writes it back unchanged (KeepPluginBlock, audio/plugin_host.h);
+  // 0 when none is kept. A number, so the record stays a plain value.
+  int32_t KeptBlock = 0;
 };
+
+// True for a plug-in slot's record that has nothing loaded: the plug-in is
+// not installed here or would not load; the slot is silent and shown so.
+inline bool PluginNotLoaded(const TPlugRec& rec) { return rec.Loaded != 1; }
 
 // The twenty entry names in record order, for binding by name.
 inline constexpr const char* kPlugEntryNames[20] = {

@@ -441,7 +441,7 @@ void TFo_Property::ReadAudioRow(TPPT& row) {
     const int s = row.Id - kIdFirstSlot;
     if (track ? p.GetATrackEffect(strip, s, slot) : p.GetBusEffect(bus, s, slot)) {
       if (slot.EffectType == EFX_PLUGIN) {
-        row.Text = LongName(slot.Plug.Name.Str());
+        row.Text = LongName(slot.Plug.Name.Str()) + (PluginNotLoaded(slot.Plug) ? " (not installed)" : "");
       } else {
         row.Text = track ? GetIEffectName(slot.EffectType) : GetSEffectName(slot.EffectType);
       }

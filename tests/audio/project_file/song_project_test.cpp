@@ -178,7 +178,12 @@ TEST_F(SongFiles, AStoredAudioFolderThatIsGoneIsLookedForBesideTheOpenedFile) {
   EXPECT_EQ(RepairedAudioFolder("/gone/T/", "a.twf"), "T/");
 }
 
-TEST_F(SongFiles, PlugInsThatAreNotRegisteredLeaveTheirSlotsEmptyAndAreNamedInOneLoadMessage) {
+// A stored plug-in that is not installed here, or is registered yet would
+// not load, keeps its slot as stored (on, name, state block) with nothing
+// loaded: it is named in one Load message, shown as not installed, carried
+// through a copy of its track and an undo, and written back unchanged, so
+// that where the plug-in is installed the saved song loads it with its state.
+TEST_F(SongFiles, PlugInsThatAreNotInstalledKeepTheirSlotsAsStoredAndAreNamedInOneLoadMessage) {
   OldProject p;
   OldTrack t;
   t.slots[0].type = EFX_PLUGIN;
@@ -189,19 +194,80 @@ TEST_F(SongFiles, PlugInsThatAreNotRegisteredLeaveTheirSlotsEmptyAndAreNamedInOn
   t.slots[1].on = 0;
   t.slots[1].plugName = "TstGain|Test Gain";
   t.slots[1].block = {0, 0, 0x80, 0x3F, 4, 0, 0, 0, 1, 0, 0, 0};
+  t.slots[2].type = EFX_PLUGIN;
+  t.slots[2].on = 1;
+  t.slots[2].plugName = "TstBroken|Broken Lib";  // registered, its library is gone
+  t.slots[2].block = {9, 8, 7, 6};
   p.tracks.push_back(t);
   p.buses[3].slots[4].type = EFX_PLUGIN;
   p.buses[3].slots[4].plugName = "Gone Verb";  // a name without "|" is its own long name
-  ASSERT_TRUE(OpenSongFile(files, Put("missing.kwf", BuildKwf(p))));
+  host.AddPluginEntry(home.File("nowhere/Broken.tfx"), "TstBroken|Broken Lib", 0);
+  const std::vector<uint8_t> stored = BuildKwf(p);
+  ASSERT_TRUE(OpenSongFile(files, Put("missing.kwf", stored)));
   ASSERT_EQ(shell.messages.size(), 1u);
   EXPECT_EQ(shell.messages[0], "Load|Missing Synth is not found.\nGone Verb is not found.|0");
-  EXPECT_EQ(TrackSlot(3, 0).EffectType, EFX_NONE);
-  EXPECT_EQ(BusSlot(-5, 4).EffectType, EFX_NONE);
+
+  struct Kept {
+    TEffectSlot slot;
+    uint8_t on;
+    const char* name;
+    std::vector<uint8_t> block;
+  };
+  auto expectKept = [&](const std::vector<Kept>& cases) {
+    for (const Kept& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.slot.EffectType, EFX_PLUGIN);
+      EXPECT_EQ(c.slot.On, c.on);
+      EXPECT_EQ(c.slot.Plug.Name.Str(), c.name);
+      EXPECT_TRUE(PluginNotLoaded(c.slot.Plug));
+      EXPECT_EQ(State(c.slot), c.block) << "the stored block is kept";
+    }
+  };
+  expectKept({{TrackSlot(3, 0), 1, "MSyn|Missing Synth", {1, 2, 3}},
+              {TrackSlot(3, 2), 1, "TstBroken|Broken Lib", {9, 8, 7, 6}},
+              {BusSlot(-5, 4), 0, "Gone Verb", {}}});
   const TEffectSlot gain = TrackSlot(3, 1);
   EXPECT_EQ(gain.EffectType, EFX_PLUGIN);
   EXPECT_EQ(gain.On, 0) << "a slot stored off stays off";
+  EXPECT_FALSE(PluginNotLoaded(gain.Plug));
   EXPECT_EQ(State(gain), t.slots[1].block);
   EXPECT_EQ(host.PluginCopyCount(), 1);
+
+  // Copied onto another track, cut, and the cut undone: the slots stay kept.
+  AudioRegions& regions = project.Regions();
+  for (int u = 0; u < kAudioTrackCount; ++u) project.SetATrackSelected(u, u == 3);
+  regions.CopyAudioTracks();
+  for (int u = 0; u < kAudioTrackCount; ++u) project.SetATrackSelected(u, u == 7);
+  regions.PasteAudioTracks();
+  for (int u = 0; u < kAudioTrackCount; ++u) project.SetATrackSelected(u, u == 3);
+  regions.CutAudioTracks();
+  EXPECT_FALSE(project.ATrackExists(3));
+  project.AudioUndoRedo(false);
+  ASSERT_TRUE(project.ATrackExists(3));
+  for (int track : {3, 7})
+    expectKept({{TrackSlot(track, 0), 1, "MSyn|Missing Synth", {1, 2, 3}},
+                {TrackSlot(track, 2), 1, "TstBroken|Broken Lib", {9, 8, 7, 6}}});
+
+  // Saved here, the slots hold what was read.
+  ASSERT_TRUE(SaveTwf(files, home.File("kept.twf")));
+  for (int u = 0; u < kAudioTrackCount; ++u) project.SetATrackSelected(u, false);
+  shell.messages.clear();
+  ASSERT_TRUE(OpenSongFile(files, home.File("kept.twf")));
+  EXPECT_EQ(shell.messages.size(), 1u);
+  expectKept({{TrackSlot(7, 0), 1, "MSyn|Missing Synth", {1, 2, 3}},
+              {TrackSlot(3, 2), 1, "TstBroken|Broken Lib", {9, 8, 7, 6}},
+              {BusSlot(-5, 4), 0, "Gone Verb", {}}});
+  EXPECT_EQ(State(TrackSlot(7, 1)), t.slots[1].block);
+
+  // Where the library is installed, the saved song loads it with its state.
+  host.ClearPluginRegistry();
+  Register("Gain", "TstGain|Test Gain");
+  Register("Blob", "TstBroken|Broken Lib");
+  ASSERT_TRUE(OpenSongFile(files, home.File("kept.twf")));
+  const TEffectSlot loaded = TrackSlot(3, 2);
+  EXPECT_FALSE(PluginNotLoaded(loaded.Plug));
+  EXPECT_EQ(loaded.On, 1);
+  EXPECT_EQ(State(loaded), (std::vector<uint8_t>{9, 8, 7, 6}));
 }
 
 TEST_F(SongFiles, ALinkedSequenceFileIsReadIntoTheSongAndAMissingOneLeavesItNew) {

@@ -787,6 +787,12 @@ TEST_F(AudioTrackWindow, EffectSlotsAndTheEditingWindowsOpenThroughTheirKinds) {
   EXPECT_EQ(slot.EffectType, EFX_NONE);
   EXPECT_EQ(slot.On, 0);
   EXPECT_EQ(win->SlotText(3, 1), "");
+  // A plug-in that is not installed here keeps its slot and says so.
+  slot.On = 1;
+  slot.EffectType = EFX_PLUGIN;
+  slot.Plug.Name = std::string_view("MSyn|Missing Synth");
+  p.SetATrackEffect(3, 1, slot);
+  EXPECT_EQ(win->SlotText(3, 1), "MSyn (not installed)");
 
   win->Sc_Track->SetPosition(-16);
   tk::ChooseInNextPopup(win->PP_Edit);
