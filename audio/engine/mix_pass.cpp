@@ -731,13 +731,15 @@ void AudioEngine::MixAudioBuffer() {
   const double startMs = SteadyMs();
   takes_.BeginPass();
   const int now = e_.AEngineState.load();
-  // A stop the transport asked for (a locate while playing, the loop's turn)
-  // ends the playing at once, also for the driver's passes that come before
-  // the mix service carries it out: the file service may have re-positioned
-  // the streams already, and a pass would play the blocks of the new
-  // position early, with the restart going on after them.
-  const bool playing = now >= kEngineStarting && !e_.AStopRequest.load() && !e_.AStreamPreroll.load() &&
-                       !takes_.StreamEmpty();
+  // A stop the transport asked for while the engine plays (a locate, the
+  // loop's turn) ends the playing at once, also for the driver's passes that
+  // come before the mix service carries it out: the file service may have
+  // re-positioned the streams already, and a pass would play the blocks of
+  // the new position early, with the restart going on after them. A start
+  // whose first buffer is still to come plays as before.
+  const bool stopAsked = e_.AStopRequest.load() && !e_.AStartPending.load();
+  const bool playing =
+      now >= kEngineStarting && !stopAsked && !e_.AStreamPreroll.load() && !takes_.StreamEmpty();
   runtime_.BeginPass();
   const double horizon = BeginMixPass(playing);
   // The first buffer of a start plays its soft-synth events too (the pending
