@@ -9,7 +9,8 @@
 //   Delay SE     0 L, 1 feedback, 2 high, 3 level, 7 dry, 8 index, 10 and 11
 //                lp of A and B, 12 W, 44 1/W; Buffer (A), Buffer2 (B).
 //   C.Delay SE   as Delay SE, with 5 cross feedback and 6 cross level (0 on
-//                pairs 1 and 3).
+//                pairs 1 and 3); 1 and 5 held to a loop gain of 0.99
+//                (CrossFeedback).
 //   3T.Delay IE  1, 2, 3 the tap times L1..L3 (int), 0 L the longest, 4
 //                feedback, 5 high, 6, 7, 8 the tap levels, 10 lp, 12 W, 13
 //                index (int), 44 1/W; Buffer: L floats.
@@ -105,10 +106,11 @@ void DelaySetupSE(const EffectSetting& p, TSEState& s, int32_t, const EffectCont
 }
 
 void CrossDelaySetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {
-  s.SetCoefF(1, Percent(p.Params[1]));
+  const CrossGains loop = CrossFeedback(p.Params[1], p.Params[2]);
+  s.SetCoefF(1, loop.Feedback);
   s.SetCoefF(2, Percent(p.Params[3]));
   s.SetCoefF(3, Percent(p.Params[4]));
-  s.SetCoefF(5, Percent(p.Params[2]));
+  s.SetCoefF(5, loop.Cross);
   s.SetCoefF(6, CrossPair(pair) ? Percent(p.Params[5]) : 0.0f);
   s.SetCoefF(7, Percent(p.Params[6]));
   DelayCellsSE(s, cx, MsLine(cx, p.Params[0]));

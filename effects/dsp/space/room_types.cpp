@@ -20,7 +20,8 @@
 //               Buffer2 for B.
 //   C.E.Echo SE 0 D, 1 E, 2 feedback, 3 high, 4 level, 5 cross feedback, 6
 //               cross level (0 on pairs 1 and 3), 7 dry, 8 and 13 indexes, 10
-//               and 11 lp, 12 W, 15 bytes, 44 1/W; Buffer and Buffer2.
+//               and 11 lp, 12 W, 15 bytes, 44 1/W; Buffer and Buffer2; 2 and
+//               5 held to a loop gain of 0.99 (CrossFeedback).
 //
 // The reverb's taps come from a generator of its own, seeded 0 at every
 // set-up, so they depend on the loop length alone.
@@ -363,10 +364,11 @@ void EchoProcessSE(float* a, float* b, int32_t count, TSEState& s) {
 void CrossEchoSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const EffectContext& cx) {
   const int32_t d = MsLine(cx, p.Params[0]), e = MsLine(cx, p.Params[1]);
   EchoCells(s, cx, d, e);
-  s.SetCoefF(2, Percent(p.Params[2]));
+  const CrossGains loop = CrossFeedback(p.Params[2], p.Params[3]);
+  s.SetCoefF(2, loop.Feedback);
   s.SetCoefF(3, Percent(p.Params[4]));
   s.SetCoefF(4, Percent(p.Params[5]));
-  s.SetCoefF(5, Percent(p.Params[3]));
+  s.SetCoefF(5, loop.Cross);
   s.SetCoefF(6, pair == 0 || pair == 2 ? Percent(p.Params[6]) : 0.0f);
   s.SetCoefF(7, Percent(p.Params[7]));
   s.SetCoefF(11, 0.0f);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "effects/dsp/effect_shapes.h"
@@ -85,6 +86,24 @@ inline int64_t Wrapped(int64_t i, int32_t length) {
 
 // A percentage parameter as a factor.
 inline float Percent(int32_t p) { return static_cast<float>(static_cast<double>(p) / 100.0); }
+
+// The feedback and cross feedback of a cross-coupled loop as factors. Each
+// channel's line takes back its own read times the feedback and the other
+// channel's times the cross feedback, so the loop gains |fb| +- |cfb|: at or
+// past 1 it grows without end. Past 0.99 (|fb| + |cfb| in percent above 99)
+// both are scaled by 0.99 / (|fb| + |cfb|), signs kept; every setting within
+// that stays exactly as it was. The stored parameters are not touched.
+struct CrossGains {
+  float Feedback;
+  float Cross;
+};
+inline CrossGains CrossFeedback(int32_t feedback, int32_t cross) {
+  const int64_t sum = std::abs(int64_t{feedback}) + std::abs(int64_t{cross});
+  if (sum <= 99) return {Percent(feedback), Percent(cross)};
+  const double scale = 0.99 / static_cast<double>(sum);
+  return {static_cast<float>(static_cast<double>(feedback) * scale),
+          static_cast<float>(static_cast<double>(cross) * scale)};
+}
 
 // An editor row of parameter `param`.
 constexpr EffectRow Row(int32_t param, int32_t label, const char* unit, int32_t min, int32_t max, int32_t scale = 0,

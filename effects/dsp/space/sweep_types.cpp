@@ -28,7 +28,9 @@
 // sweeps of low rates.
 //
 // Every value fed back into a line, and the phaser's low-pass memory,
-// becomes 0 below 2^-48.
+// becomes 0 below 2^-48. The cross flanger's feedback and cross feedback are
+// held to a loop gain of 0.99 together (CrossFeedback), the phasers'
+// resonance to +-99.
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,9 @@ Channel ChannelCells(const SweepType& t, int c) {
 }
 
 float Param(const EffectSetting& p, int index) { return index >= 0 ? Percent(p.Params[index]) : 0.0f; }
+
+// The phaser's resonance in percent, at most this far either way.
+constexpr int32_t kMaxResonance = 99;
 
 // The sweep of one channel at phase (degrees) into its cells.
 void SetPhase(const SweepType& t, EffectCells& s, int c, int64_t phase, int32_t len, int64_t half, float step,
@@ -142,10 +147,18 @@ int32_t SetupCells(const SweepType& t, const EffectSetting& p, EffectCells& s, i
   }
   s.SetCoefF(t.cWet, Param(p, t.pLevel));
   s.SetCoefF(t.cDry, Param(p, t.pDry));
-  s.SetCoefF(t.cFb, Param(p, t.pFb));
-  s.SetCoefF(t.cCrossFb, Param(p, t.pCrossFb));
+  if (t.cross && t.pCrossFb >= 0) {
+    const CrossGains loop = CrossFeedback(p.Params[t.pFb], p.Params[t.pCrossFb]);
+    s.SetCoefF(t.cFb, loop.Feedback);
+    s.SetCoefF(t.cCrossFb, loop.Cross);
+  } else {
+    s.SetCoefF(t.cFb, Param(p, t.pFb));
+  }
   s.SetCoefF(t.cCross, pair == 0 || pair == 2 ? Param(p, t.pCross) : 0.0f);
-  s.SetCoefF(t.cRes, Param(p, t.pRes));
+  // The phaser's resonance feeds the line back through a filter whose gain
+  // reaches 1 at DC: at full resonance the loop gain reaches 1 (at +100 it
+  // sums the input up and holds an offset in silence), so it is held to +-99.
+  if (t.pRes >= 0) s.SetCoefF(t.cRes, Percent(std::clamp(p.Params[t.pRes], -kMaxResonance, kMaxResonance)));
   s.SetCoefF(t.cHigh, Param(p, t.pHigh));
   if (t.kind == Kind::kPhaser) {
     const float r = WarpRatio(kDampCorner, cx.SampleRate);
