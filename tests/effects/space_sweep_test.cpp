@@ -1,4 +1,5 @@
-// Chorus, flanger and phaser: line lengths, the reading rule's exact delays,
+// Chorus, flanger and phaser: line lengths, the reading rule's exact delays
+// and the triangle types against a model of their definition,
 // the triangle's sweep seen in a click train and in its offset, its starting
 // phases and the pairs' aspects, the cross paths, the flanger's feedback
 // ringing into exact zeros, the phaser's direct path, and a table of full-
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/effects/space_test_support.h"
@@ -251,19 +254,127 @@ TEST(SpaceSweep, ThePhasersMemoryFallsToZeroInSilence) {
   }
 }
 
-// The reading rule: i = round(X - 0.5), halves to even. At 44.1 kHz a Delay
-// of 0.3 ms gives L = 26 and the odd offset 13, which reads the sample 14
-// back; 0.2 ms gives L = 17 and the offset 8.5, half of the samples 8 and 9
-// back.
-TEST(SpaceSweep, TheReadingRuleRoundsHalvesToEven) {
+// The reading rule: i = floor(X), f = X - floor(X); position W + X holds the
+// sample written L - X samples earlier. At 44.1 kHz a Delay of 0.3 ms gives
+// L = 26 and the whole offset 13, which reads the sample 13 back alone (odd
+// or even alike); 0.2 ms gives L = 17 and the offset 8.5, half of the
+// samples 8 and 9 back.
+TEST(SpaceSweep, TheReadingRuleTakesAWholeOffsetsOwnSample) {
   const EffectContext cx = Context(44100);
   const Signal odd = RunIE(IESetting(kChorus, {50, 0, 3, 0, 100}), Impulse(100), cx);
-  EXPECT_EQ(Peaks(odd), (std::vector<int64_t>{0, 14}));
-  EXPECT_EQ(odd[14], 1.0f);
+  EXPECT_EQ(Peaks(odd), (std::vector<int64_t>{0, 13}));
+  EXPECT_EQ(odd[13], 1.0f);
+  const Signal even = RunIE(IESetting(kChorus, {50, 0, 4, 0, 100}), Impulse(100), cx);  // L = 35, X = 17.5
+  EXPECT_EQ(Peaks(even), (std::vector<int64_t>{0, 17, 18}));
   const Signal half = RunIE(IESetting(kChorus, {50, 0, 2, 0, 100}), Impulse(100), cx);
   EXPECT_EQ(Peaks(half), (std::vector<int64_t>{0, 8, 9}));
   EXPECT_EQ(half[8], 0.5f);
   EXPECT_EQ(half[9], 0.5f);
+}
+
+// The triangle-swept insertion types as their definition gives them, in
+// double precision: the line of L samples, its write position W, the offset
+// O stepped by +-S with the counter K, the line read at X = O with i =
+// floor(X) and f = X - floor(X) (so that the position W + X holds the sample
+// written L - X samples earlier, also where X is whole or, at full depth,
+// just below 0), and each type's steps.
+class TriangleModel {
+ public:
+  TriangleModel(int32_t code, const EffectSetting& p, int32_t rate) : code_(code) {
+    const bool phaser = code == kPhaser;
+    const int pAspect = code == kChorus ? 3 : code == kFlanger ? 4 : 5;
+    const int pLevel = pAspect + 1;
+    len_ = phaser ? std::max<int64_t>(rate / p.Params[4], 1)
+                  : std::max<int64_t>(int64_t{rate} * p.Params[code == kChorus ? 2 : 3] * 2 / 10000, 1);
+    line_.assign(static_cast<size_t>(len_), 0.0);
+    const double span = static_cast<double>(len_) * p.Params[1] / 100.0;
+    half_ = std::max<int64_t>(int64_t{rate} * 100 / p.Params[0] / 2, 1);
+    step_ = span / static_cast<double>(half_);
+    k_ = (p.Params[pAspect] + 270) % 360 * half_ * 2 / 360 - half_;
+    o_ = (static_cast<double>(len_) - static_cast<double>(half_) * step_) / 2 + static_cast<double>(std::abs(k_)) * step_;
+    wet_ = p.Params[pLevel] / 100.0;
+    loop_ = code == kChorus ? 0.0 : p.Params[2] / 100.0;  // feedback or resonance
+    if (phaser) {
+      high_ = p.Params[3] / 100.0;
+      const double w = (rate / 2 - 9771.0) / rate * (3.141592653589793 / 2);
+      r_ = std::max((std::tan(w) + 1) / (1 - std::tan(w)), 1.0);
+    }
+  }
+  double Run(double x) {
+    double out;
+    if (code_ == kChorus) {
+      line_[static_cast<size_t>(w_)] = x;
+      const double y = Read();
+      Step();
+      out = y * wet_ + x;
+    } else if (code_ == kFlanger) {
+      const double y = Read();
+      Step();
+      line_[static_cast<size_t>(w_)] = y * loop_ + x;
+      out = y * wet_ + x;
+    } else {
+      const double y = Read();
+      Step();
+      out = y * wet_ + line_[static_cast<size_t>((w_ + len_ / 2) % len_)];
+      lp_ = ((r_ - 1) * lp_ + y) / r_;
+      line_[static_cast<size_t>(w_)] = (lp_ + (y - lp_) * high_) * loop_ + x;
+    }
+    w_ = (w_ + 1) % len_;
+    return out;
+  }
+
+ private:
+  double Read() const {
+    const double whole = std::floor(o_);
+    const double f = o_ - whole;
+    const int64_t i = ((static_cast<int64_t>(whole) + w_) % len_ + len_) % len_;
+    const int64_t j = (i + 1) % len_;
+    return (1 - f) * line_[static_cast<size_t>(i)] + f * line_[static_cast<size_t>(j)];
+  }
+  void Step() {
+    if (++k_ >= half_) k_ = -half_;
+    o_ += k_ < 0 ? -step_ : step_;
+  }
+
+  int32_t code_;
+  int64_t len_, w_ = 0, half_, k_;
+  double step_, o_, wet_, loop_, high_ = 0, r_ = 1, lp_ = 0;
+  std::vector<double> line_;
+};
+
+// A 440 Hz sine of 0.5 through the default chorus at 48 kHz (its offset is
+// whole every 250 samples), a full-depth flanger sweeping at 1 Hz (its offset
+// dips to just below 0 once a period) and the default phaser at 44.1 kHz:
+// every sample as the model gives it.
+TEST(SpaceSweep, TheTriangleTypesReadTheirLineAsTheModelDoes) {
+  struct Case {
+    int32_t code;
+    std::initializer_list<int32_t> params;
+    int32_t rate;
+  };
+  const Case cases[] = {{kChorus, {50, 10, 200, 0, 70}, 48000},
+                        {kFlanger, {100, 100, 60, 20, 0, 40}, 48000},
+                        {kPhaser, {10, 90, -60, 50, 4000, 0, 40}, 44100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const EffectSetting s = IESetting(c.code, c.params);
+    const int64_t n = 2 * int64_t{c.rate};
+    Signal x(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i)
+      x[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * i / c.rate));
+    const Signal out = RunIE(s, x, Context(c.rate), 1000);
+    TriangleModel model(c.code, s, c.rate);
+    double worst = 0;
+    int64_t worstAt = -1;
+    for (int64_t i = 0; i < n; ++i) {
+      const double d = std::fabs(out[static_cast<size_t>(i)] - model.Run(x[static_cast<size_t>(i)]));
+      if (d > worst) {
+        worst = d;
+        worstAt = i;
+      }
+    }
+    EXPECT_LT(worst, 1e-4) << "at sample " << worstAt;
+  }
 }
 
 // The sine sweep at 10 Hz (N = 4800), Depth 10 % of a 1920-sample line: A =

@@ -12,10 +12,11 @@
 // its amplitude, w = 2 pi / N; R the phaser's low-pass ratio (the warp of
 // 9771 Hz). Integers: L, W, H, K, N, n and the sine types' depth.
 //
-// Reading the line at offset X: i := round(X - 0.5) (halves to even) + W,
-// j := i + 1, both wrapped into 0..L-1, f := X - trunc(X), y := (1 - f) x
-// line[i] + f x line[j]. For 0 < X < L position W + X holds the sample
-// written L - X samples earlier, so a larger offset is a shorter delay. The
+// Reading the line at offset X: i := floor(X) + W, j := i + 1, both wrapped
+// into 0..L-1, f := X - floor(X), y := (1 - f) x line[i] + f x line[j]. For
+// 0 < X < L position W + X holds the sample written L - X samples earlier,
+// so a larger offset is a shorter delay, and a whole offset reads that sample
+// alone (the counter-based offset lands on whole numbers at a regular rate). The
 // triangle's offset overshoots its sweep by up to one step, and may stand
 // further out in the sweep's first period when a stored phase lies outside
 // 0..360: i and j are wrapped both ways for every type, so no read leaves
@@ -182,19 +183,21 @@ void SweepSetupSE(const EffectSetting& p, TSEState& s, int32_t pair, const Effec
 
 // --------------------------------------------------------------- processing
 
-// The line read at offset x from write position w. Offsets stay within a few
-// line lengths, far below 2^22, where x - 0.5 is exact in single precision,
-// adding and taking away 1.5 x 2^23 rounds it to the nearest integer with
-// halves to even (std::nearbyint's rounding in the program's rounding mode,
-// without a library call per sample), and x - trunc(x) is exact.
+// The line read at offset x from write position w: i = floor(x), f = x - i,
+// so that a whole offset reads exactly the sample written L - x samples
+// earlier and a negative one (a full-depth triangle's overshoot) still
+// interpolates between its two neighbours. Offsets stay within a few line
+// lengths, far below 2^22, where the truncation and the one step down give
+// floor without a library call per sample (and x - floor(x) is exact for
+// x >= 0).
 inline float ReadLine(const float* line, int32_t len, int32_t w, float x) {
   int64_t at;
   float f;
   if (std::fabs(x) < 0x1p22f) {
-    constexpr float kRound = 0x1.8p23f;
-    const float below = x - 0.5f;
-    at = static_cast<int32_t>((below + kRound) - kRound);
-    f = x - static_cast<float>(static_cast<int32_t>(x));
+    int32_t whole = static_cast<int32_t>(x);
+    if (static_cast<float>(whole) > x) --whole;
+    at = whole;
+    f = x - static_cast<float>(whole);
   } else {  // an offset out of all reach (a cell that another hand wrote)
     at = 0;
     f = 0.0f;
