@@ -6,9 +6,16 @@
 
 namespace tw {
 
+namespace {
+// The most channels PostWaveData is handed interleaved: a track's slot one or
+// two, a bus's or master's every channel of the output.
+constexpr int32_t kInsertInterleaved = 2;
+constexpr int32_t kSystemInterleaved = kMaxOutChannels;
+}  // namespace
+
 PluginSlots::PluginSlots(const std::atomic<int32_t>& rate)
     : rate_(rate),
-      interleaved_(new float[2 * kMaxEngineFrames]()),
+      interleaved_(new float[static_cast<size_t>(kSystemInterleaved) * kMaxEngineFrames]()),
       silence_(new float[kMaxEngineFrames]()) {}
 
 void PluginSlots::Free(PluginSlotState& s) {
@@ -17,12 +24,14 @@ void PluginSlots::Free(PluginSlotState& s) {
   s.Plug = TPlugRec{};
 }
 
-void PluginSlots::Setup(PluginSlotState& s, const TEffectSlot& rec, int channels) {
+void PluginSlots::Setup(PluginSlotState& s, const TEffectSlot& rec, int channels, int32_t interleaved) {
   Free(s);
   if (!rec.On || rec.EffectType != EFX_PLUGIN || !rec.Plug.Loaded) return;
   s.Plug = rec.Plug;
   CallPlug(s.Plug.Clear);
-  // The priming call: zero frames at the project rate.
+  // The priming call: zero frames at the project rate, with the channels the
+  // processing calls will bring (a plug-in that lays its memory out by the
+  // channel count does so here, on this thread).
   float* chans[kMaxPluginChannels];
   channels = std::clamp(channels, 1, kMaxPluginChannels);
   for (int c = 0; c < channels; ++c) chans[c] = silence_.get();
@@ -30,13 +39,13 @@ void PluginSlots::Setup(PluginSlotState& s, const TEffectSlot& rec, int channels
   if (s.Plug.PostWave)
     CallPlug(s.Plug.PostWave, chans, rate, channels, 0);
   else
-    CallPlug(s.Plug.PostWaveData, silence_.get(), rate, std::min(channels, 2), 0);
+    CallPlug(s.Plug.PostWaveData, silence_.get(), rate, std::min(channels, interleaved), 0);
   s.Active = 1;
 }
 
 void PluginSlots::SetupIE(int track, int slot, const TEffectSlot& rec, int channels) {
   if (!IsValidTrack(track) || slot < 0 || slot >= kEffectSlotCount) return;
-  Setup(ie_[Index(track, slot)], rec, channels);
+  Setup(ie_[Index(track, slot)], rec, channels, kInsertInterleaved);
 }
 
 void PluginSlots::FreeIE(int track, int slot) {
@@ -46,7 +55,7 @@ void PluginSlots::FreeIE(int track, int slot) {
 
 void PluginSlots::SetupSE(int bus, int slot, const TEffectSlot& rec, int channels) {
   if (!IsValidBus(bus) || slot < 0 || slot >= kEffectSlotCount) return;
-  Setup(se_[BusIndex(bus, slot)], rec, channels);
+  Setup(se_[BusIndex(bus, slot)], rec, channels, kSystemInterleaved);
 }
 
 void PluginSlots::FreeSE(int bus, int slot) {
@@ -59,9 +68,10 @@ void PluginSlots::FreeAll() {
   for (PluginSlotState& s : se_) Free(s);
 }
 
-// PostWave with every channel, else PostWaveData: one channel in place, two
-// interleaved (and split back); other counts pass.
-void PluginSlots::Run(const TPlugRec& plug, float* const* chans, int32_t count, int32_t first, int32_t last) {
+// PostWave with every channel, else PostWaveData: one channel in place, up
+// to `interleaved` channels interleaved (and split back); more pass.
+void PluginSlots::Run(const TPlugRec& plug, float* const* chans, int32_t count, int32_t first, int32_t last,
+                      int32_t interleaved) {
   if (!plug.Loaded || last < first || count < 1) return;
   const int32_t frames = last - first + 1;
   const int32_t rate = rate_.load();
@@ -73,11 +83,11 @@ void PluginSlots::Run(const TPlugRec& plug, float* const* chans, int32_t count, 
     CallPlug(plug.PostWave, moved, rate, n, frames);
   } else if (count == 1) {
     CallPlug(plug.PostWaveData, chans[0] + first, rate, 1, frames);
-  } else if (count == 2 && frames <= kMaxEngineFrames) {
+  } else if (count <= std::min(interleaved, kSystemInterleaved) && frames <= kMaxEngineFrames) {
     float* scratch = interleaved_.get();
-    InterleaveFloats(chans, scratch, first, 2, last);
-    CallPlug(plug.PostWaveData, scratch, rate, 2, frames);
-    DeinterleaveFloats(scratch, chans, first, 2, last);
+    InterleaveFloats(chans, scratch, first, count, last);
+    CallPlug(plug.PostWaveData, scratch, rate, count, frames);
+    DeinterleaveFloats(scratch, chans, first, count, last);
   }
 }
 
@@ -98,7 +108,7 @@ void PluginSlots::ProcessIEBlock(int track, int slot, float* buf, int32_t first,
   if (!s.Active || last < first) return;
   float* chans[1] = {buf};
   StartTail(chans, 1, audible, running, produced, last + 1);
-  Run(s.Plug, chans, 1, first, last);
+  Run(s.Plug, chans, 1, first, last, kInsertInterleaved);
 }
 
 void PluginSlots::ProcessIEPlugin(float* const* chans, int32_t count, bool audible, bool& running,
@@ -106,7 +116,7 @@ void PluginSlots::ProcessIEPlugin(float* const* chans, int32_t count, bool audib
   const PluginSlotState& s = IE(track, slot);
   if (!s.Active || last < first) return;
   StartTail(chans, count, audible, running, produced, last + 1);
-  Run(s.Plug, chans, count, first, last);
+  Run(s.Plug, chans, count, first, last, kInsertInterleaved);
 }
 
 void PluginSlots::ProcessSEBlock(float* const* chans, int32_t channels, int bus, int slot, int32_t first,
@@ -114,7 +124,7 @@ void PluginSlots::ProcessSEBlock(float* const* chans, int32_t channels, int bus,
   const PluginSlotState& s = SE(bus, slot);
   if (!s.Active || last < first) return;
   StartTail(chans, channels, audible, running, produced, last + 1);
-  Run(s.Plug, chans, channels, first, last);
+  Run(s.Plug, chans, channels, first, last, kSystemInterleaved);
 }
 
 }  // namespace tw

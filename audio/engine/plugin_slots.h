@@ -8,10 +8,12 @@
 // Set-up clears the instance (Clear) and primes it with a call of zero
 // frames, so the plug-in takes the rate (and recalculates whatever it
 // recalculates for it) on the user-interface thread, never in a pass.
-// Processing calls PostWave, else PostWaveData: one channel in place, two
-// channels on an interleaved scratch made once here, anything else only
-// through PostWave. Every call goes through CallPlug, so a plug-in that
-// throws leaves the pass running.
+// Processing calls PostWave, else PostWaveData: one channel in place, more on
+// an interleaved scratch made once here (for all eight channels of an
+// output): a bus's or master's slot hands it every channel of the output, a
+// track's slot two at most (a linked group of more tracks reaches such a
+// plug-in only through PostWave). Every call goes through CallPlug, so a
+// plug-in that throws leaves the pass running.
 //
 // Threads. Set-up and release run on the user-interface thread while the mix
 // pass is held off (the slot busy counter) or the engine is closed; the
@@ -47,7 +49,8 @@ class PluginSlots {
   // Frees the slot's state (Stop when active); when the slot is On and holds
   // a loaded plug-in: copies its record, Clear, the priming call (channels:
   // those the mix pass hands the slot: for a track 1, or every track of the
-  // linked group it leads; the output's channel count for a bus or master).
+  // linked group it leads; the output's channel count for a bus or master;
+  // to PostWaveData of a track's slot at most two).
   void SetupIE(int track, int slot, const TEffectSlot& rec, int channels);
   void FreeIE(int track, int slot);
   void SetupSE(int bus, int slot, const TEffectSlot& rec, int channels);
@@ -68,7 +71,8 @@ class PluginSlots {
   // PostWave pass unprocessed.
   void ProcessIEPlugin(float* const* chans, int32_t count, bool audible, bool& running, bool& produced,
                        int32_t last, int32_t first, int track, int slot);
-  // A bus or master slot over all its channels at once.
+  // A bus or master slot over all its channels at once: PostWave, else
+  // PostWaveData on all of them interleaved.
   void ProcessSEBlock(float* const* chans, int32_t channels, int bus, int slot, int32_t first, bool audible,
                       bool& running, bool& produced, int32_t last);
 
@@ -80,14 +84,16 @@ class PluginSlots {
   static size_t BusIndex(int bus, int slot) {
     return static_cast<size_t>((bus + kMasterCount) * kEffectSlotCount + slot);
   }
-  void Setup(PluginSlotState& s, const TEffectSlot& rec, int channels);
+  // interleaved: how many channels PostWaveData may be handed at once.
+  void Setup(PluginSlotState& s, const TEffectSlot& rec, int channels, int32_t interleaved);
   void Free(PluginSlotState& s);
-  void Run(const TPlugRec& plug, float* const* chans, int32_t count, int32_t first, int32_t last);
+  void Run(const TPlugRec& plug, float* const* chans, int32_t count, int32_t first, int32_t last,
+           int32_t interleaved);
 
   const std::atomic<int32_t>& rate_;
   std::array<PluginSlotState, kAudioTrackCount * kEffectSlotCount> ie_;
   std::array<PluginSlotState, kBusRecordCount * kEffectSlotCount> se_;
-  std::unique_ptr<float[]> interleaved_;  // 2 x kMaxEngineFrames
+  std::unique_ptr<float[]> interleaved_;  // kMaxOutChannels x kMaxEngineFrames
   std::unique_ptr<float[]> silence_;      // kMaxEngineFrames zeros, for priming
   std::atomic<int64_t> calls_{0};
 };

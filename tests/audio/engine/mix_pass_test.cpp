@@ -2,7 +2,8 @@
 // note is held, the test Synth a sine, the test Gain scales), offline, read
 // back from the output's ring slot: mute, solo, sends between buses, the
 // soft synth's wake and tail, the surround outputs, the integer conversion,
-// and one plug-in call for a linked pair.
+// one plug-in call for a linked pair, and the system slots' interleaving for
+// a plug-in without PostWave.
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,54 @@ TEST_F(MixPass, InFivePointOneOutputTwoCarriesTheRearPairUnderItsOwnMaster) {
   EXPECT_EQ(OutSample(2, 10, 1), want) << "rear right";
   EXPECT_EQ(OutSample(0, 10, 0), 0);
   EXPECT_EQ(OutSample(0, 10, 1), 0);
+}
+
+// The test Weave exports PostWaveData alone and adds (c + 1) / 16 to channel
+// c of what it is handed. In a bus's or a master's slot it is handed every
+// channel of the output at once, interleaved, in stereo and in 5.1, 6.1 and
+// eight channels alike (a silent track keeps the output running).
+TEST_F(MixPass, ASystemSlotHandsAPluginWithoutPostWaveEveryChannelInterleaved) {
+  struct Case {
+    int mode, channels;
+    bool bus;  // in bus 0's slot, else the master's
+  };
+  const Case cases[] = {{0, 2, false}, {1, 6, false}, {2, 7, false}, {3, 8, false},
+                        {0, 2, true},  {1, 6, true},  {3, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << (c.bus ? "bus" : "master"));
+    EngineWorld w;
+    w.shared.ASampleRate.store(48000);
+    w.Register("Dc", "TstDc|Test Dc", 1);
+    w.Register("Weave", "TstWeave|Test Weave");
+    w.project.SetSurroundMode(c.mode);
+    for (int k = 1; k < 4; ++k) {
+      w.project.SetWaveOutSlot(k, 1);
+      w.engine.SetWaveOutSlotActive(k, true);
+    }
+    w.PluginTrack(0, "Test Dc");
+    w.SetPluginValue(0, 0, 0.0f);
+    w.SynthTrack(3, 0);
+    w.Note(3, 0, 60, 100, 96000);
+    if (c.bus) {
+      w.project.SetBusEnabled(0, true);
+      w.project.SetATrackOutput(0, 1);
+      w.project.SetATrackSend(0, 0, 192, 0);
+      w.project.SetBusEffect(0, 0, PluginSlot("Test Weave"));
+    } else {
+      w.project.SetBusEffect(-kMasterCount, 0, PluginSlot("Test Weave"));
+    }
+    w.PlayOffline();
+    ASSERT_EQ(w.shared.OutChannelCount.load(), c.channels);
+    w.Pass(2);
+    for (int ch = 0; ch < 8; ++ch) {
+      const int k = ch / 2;
+      if (k > 0 && c.channels == 2) break;  // stereo: output 0 alone
+      ASSERT_TRUE(w.engine.OutputActive(k)) << k;
+      EXPECT_EQ(w.OutSample(k, 100, ch % 2), ch < c.channels ? 2048 * (ch + 1) : 0) << "channel " << ch;
+    }
+    const std::string calls = ReadFile(w.home.File("calls.txt"));
+    EXPECT_NE(calls.find("Weave " + std::to_string(c.channels) + " 8192\n"), std::string::npos) << calls;
+  }
 }
 
 TEST_F(MixPass, AStereoPluginOnALinkedPairRunsOnceUnlessTheSecondSlotRuns) {
