@@ -194,6 +194,10 @@ bool TPlexhost::EditGetRect(TPlexEditorRect& rect) {
   return true;
 }
 
+bool TPlexhost::HasEditorFlag() const {
+  return loaded_.load() && effect_ != nullptr && (effect_->flags & vst2::effFlagsHasEditor) != 0;
+}
+
 void TPlexhost::EditOpen(std::uintptr_t parentWindow) {
   if (!loaded_.load() || parentWindow == 0) return;
   editorParent_ = parentWindow;

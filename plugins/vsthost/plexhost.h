@@ -176,8 +176,11 @@ class TPlexhost {
   // The editor. EditGetRect: true when the VST answers 1 with a rectangle (a
   // nil one means no editor). EditOpen embeds it in a window of the window
   // system (an X11 window id); EditClose sends effEditSleep and effEditClose
-  // when it was opened, and clears EditorOpen in any case.
+  // when it was opened, and clears EditorOpen in any case. HasEditorFlag: the
+  // VST's flags say it has an editor (many give its size only once it is
+  // open).
   bool EditGetRect(TPlexEditorRect& rect);
+  bool HasEditorFlag() const;
   void EditOpen(std::uintptr_t parentWindow);
   void EditTop();
   void EditIdle();

@@ -1,6 +1,7 @@
-// Plexhost's window, offscreen through the test kit: the generic panel and
-// its drags, the bar (On, Wet, programs), the timer that follows the VST,
-// the caption, and the editor calls that are left out without X11.
+// Plexhost's window, offscreen through the test kit: the generic panel, its
+// drags and its scrolling, the bar (On, Wet, programs), the timer that
+// follows the VST, the caption, and the editor calls that are left out
+// without X11.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ TEST_F(PlexhostWindow, AVstWithoutEditorGetsTheGenericPanelOfOneRowAParameter) {
   EXPECT_EQ(form->ClientHeight(), 33 + 10 * 18);
   EXPECT_FALSE(form->Bu_GUI->Enabled());
   EXPECT_FALSE(form->Bu_GUI->Down());
+  EXPECT_FALSE(form->Sc_Params->Visible()) << "every row fits";
   EXPECT_EQ(Count("FakeParams", "effSetEditKnobMode 0"), 1);
   EXPECT_TRUE(CallsOf("FakeParams", kEditorCalls).empty());
 
@@ -135,11 +137,51 @@ TEST_F(PlexhostWindow, AVstWithAnEditorGetsNoEditorCallWithoutX11) {
   EXPECT_TRUE(CallsOf("FakeEditor", kEditorCalls).empty());
   EXPECT_FALSE(form->Bu_GUI->Enabled());
   EXPECT_TRUE(form->PaintBox1->Visible());
-  EXPECT_EQ(form->PaintBox1->Height(), 40 * 18);
+  EXPECT_EQ(form->PaintBox1->Height(), 32 * 18) << "32 of its 40 rows, the others scrolled to";
+  EXPECT_TRUE(form->Sc_Params->Visible());
   EXPECT_TRUE(host.EditorOpen()) << "the generic panel counts as the open editor";
   host.Hide();
   EXPECT_FALSE(host.EditorOpen());
   EXPECT_TRUE(CallsOf("FakeEditor", kEditorCalls).empty());
+}
+
+// 157 parameters would make a panel 2,826 pixels tall: it shows 32 rows and a
+// scroll bar at its right, moved by the bar and the wheel (three rows a
+// notch); the rows drawn and the slider dragged follow the scrolling.
+TEST_F(PlexhostWindow, AGenericPanelOfManyParametersScrolls) {
+  LoadByBlock(host, "FakeManyParams");
+  Show();
+  ASSERT_TRUE(form->PaintBox1->Visible());
+  EXPECT_EQ(form->PaintBox1->Height(), 32 * 18);
+  ASSERT_TRUE(form->Sc_Params->Visible());
+  EXPECT_EQ(form->Sc_Params->Left(), 323);
+  EXPECT_EQ(form->Sc_Params->Height(), 32 * 18);
+  EXPECT_EQ(form->ClientWidth(), 323 + form->Sc_Params->Width());
+  EXPECT_EQ(form->ClientHeight(), 33 + 32 * 18);
+  EXPECT_EQ(form->FirstRow(), 0);
+
+  // The thumb of the top row stands where that row's parameter puts it.
+  const auto topThumb = [&](int param) {
+    vcl::TBitmap picture;
+    if (!kit::Grab(form->PaintBox1, picture)) return false;
+    const int left = static_cast<int>(host.GetParameter(param) * 128) + 65;
+    return (picture.ScanLine(8)[left + 5] & 0xFFFFFF) == 0xC0E0FFu;
+  };
+  host.SetParameter(3, 0.9f);
+  kit::Wheel(form->PaintBox1, 100, 100, -120);
+  EXPECT_EQ(form->FirstRow(), 3);
+  EXPECT_TRUE(kit::RunUntil([&] { return topThumb(3); }));
+  kit::Drag(form->PaintBox1, vcl::Point(100, 9), vcl::Point(134, 9));
+  EXPECT_FLOAT_EQ(host.GetParameter(3), 0.5f) << "the top row is parameter 3";
+  EXPECT_FLOAT_EQ(host.GetParameter(0), 1 / 64.0f);
+
+  form->Sc_Params->SetPosition(1000);
+  EXPECT_EQ(form->FirstRow(), 157 - 32) << "the last row at the bottom";
+  host.SetParameter(156, 1.0f);
+  kit::Drag(form->PaintBox1, vcl::Point(100, 31 * 18 + 9), vcl::Point(70, 31 * 18 + 9));
+  EXPECT_FLOAT_EQ(host.GetParameter(156), 0.0f);
+  kit::Wheel(form->PaintBox1, 100, 100, 120);
+  EXPECT_EQ(form->FirstRow(), 157 - 32 - 3);
 }
 
 TEST_F(PlexhostWindow, TheProgramControlAsksTheAudioSideForTheProgram) {

@@ -13,8 +13,6 @@ namespace {
 constexpr int kBarHeight = 33;
 constexpr int kDesignWidth = 521;
 constexpr int kDesignHeight = 380;
-// Widgets cannot be taller than this.
-constexpr int kMaxPanelHeight = 1 << 24;
 
 const TColor kPanelBack = RGB(208, 208, 208);
 const TColor kRowText = RGB(192, 224, 255);
@@ -159,6 +157,18 @@ void TForm1::MakeControls() {
     PaintBox1MouseUp(s, b, sh, x, y);
   };
 
+  Sc_Params = new TScrollBar(this);
+  Sc_Params->SetName("Sc_Params");
+  Sc_Params->SetKind(sbVertical);
+  Sc_Params->SetVisible(false);
+  Sc_Params->OnChange = [this](TObject*) { PaintBox1->Invalidate(); };
+  // A notch of the wheel over the panel moves it three rows.
+  PaintBox1->OnMouseWheel = [this](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+    if (!Sc_Params->Visible()) return;
+    Sc_Params->SetPosition(Sc_Params->Position() - delta * 3 / 120);
+    handled = true;
+  };
+
   Im_VST = new TImage(this);
   Im_VST->SetName("Im_VST");
   Im_VST->SetBounds(0, 0, kRowWidth, kRowHeight);
@@ -229,10 +239,28 @@ void TForm1::FormShow(TObject*) {
   if (host_.Loaded() && !host_.EditorOpen()) {
     TPlexEditorRect rect;
     host_.EditGetRect(rect);
-    const bool hasEditor = host_.EditGetRect(rect);
+    const bool answered = host_.EditGetRect(rect);
     // The editor can be embedded only in a window of X11.
     const std::uint32_t parent = Panel1->X11Window();
-    const bool canEmbed = hasEditor && parent != 0;
+    Panel1->Hide();
+    PaintBox1->Hide();
+    Sc_Params->Hide();
+    ShowProgram(static_cast<int8_t>(host_.Header()[2]));
+    host_.ClearProgramPending();
+    bool canEmbed = false;
+    if (parent != 0) {
+      host_.EditOpen(parent);
+      host_.EditTop();
+      // Many VSTs give their editor's size only once it is open (answering 0,
+      // or a rectangle of 0 x 0, before): it is asked again now. The VST's
+      // flags say whether there is an editor at all; one that has no size
+      // even now is not shown.
+      if (answered || host_.HasEditorFlag()) {
+        TPlexEditorRect opened;
+        if (host_.EditGetRect(opened) && opened.Width > 0 && opened.Height > 0) rect = opened;
+        canEmbed = rect.Width > 0 && rect.Height > 0;
+      }
+    }
     Bu_GUI->SetEnabled(canEmbed);
     if (Bu_GUI->Tag() == 0) {
       Bu_GUI->SetDown(canEmbed);
@@ -244,27 +272,31 @@ void TForm1::FormShow(TObject*) {
       Bu_GUI->SetDown(true);
       Bu_GUI->SetEnabled(false);
     }
-    Panel1->Hide();
-    PaintBox1->Hide();
-    ShowProgram(static_cast<int8_t>(host_.Header()[2]));
-    host_.ClearProgramPending();
-    if (parent != 0) {
-      host_.EditOpen(parent);
-      host_.EditTop();
-    }
     TControl* shown = nullptr;
+    int width = 0;
     if (canEmbed && Bu_GUI->Down()) {
       Panel1->SetBounds(0, kBarHeight, rect.Width, rect.Height);
       Panel1->Show();
       shown = Panel1;
+      width = rect.Width;
     } else {
-      const int height =
-          static_cast<int>(std::min<int64_t>(int64_t{host_.ParamCount()} * Im_VST->Height(), kMaxPanelHeight));
-      PaintBox1->SetBounds(0, kBarHeight, Im_VST->Width(), height);
+      // One row a parameter, as many as fit; a scroll bar reaches the others.
+      const int count = host_.ParamCount();
+      const int rows = std::min(count, kGenericPanelRows);
+      PaintBox1->SetBounds(0, kBarHeight, Im_VST->Width(), rows * Im_VST->Height());
       PaintBox1->Show();
       shown = PaintBox1;
+      width = PaintBox1->Width();
+      if (count > rows) {
+        Sc_Params->SetParams(0, 0, count - 1);
+        Sc_Params->SetPageSize(rows);
+        Sc_Params->SetLargeChange(rows);
+        Sc_Params->SetBounds(width, kBarHeight, kPanelScrollWidth, PaintBox1->Height());
+        Sc_Params->Show();
+        width += kPanelScrollWidth;
+      }
     }
-    SetClientSize(shown->Width(), Panel2->Height() + shown->Height());
+    SetClientSize(width, Panel2->Height() + shown->Height());
     host_.SetEditKnobMode();
     host_.SetEditorOpen(true);
   }
@@ -346,6 +378,8 @@ void TForm1::Timer1Timer(TObject*) {
 
 // --- The generic panel -----------------------------------------------------------------------
 
+int TForm1::FirstRow() const { return Sc_Params->Visible() ? Sc_Params->Position() : 0; }
+
 void TForm1::PaintBox1Paint(TObject*) {
   if (!host_.Loaded() || !host_.EditorOpen() || !PaintBox1->Visible()) return;
   TBitmap picture(PaintBox1->Width(), PaintBox1->Height());
@@ -355,9 +389,11 @@ void TForm1::PaintBox1Paint(TObject*) {
   c->Font()->SetCharset(ANSI_CHARSET);
   c->Brush()->SetColor(kPanelBack);
   c->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
-  const int rows = std::min(host_.ParamCount(), picture.Height() / kRowHeight + 1);
-  for (int i = 0; i < rows; ++i) {
-    const int top = i * kRowHeight;
+  const int first = FirstRow();
+  const int rows = std::min(host_.ParamCount() - first, picture.Height() / kRowHeight + 1);
+  for (int row = 0; row < rows; ++row) {
+    const int i = first + row;
+    const int top = row * kRowHeight;
     c->Draw(0, top, Im_VST->Picture()->Bitmap());
     c->Brush()->SetStyle(bsClear);
     std::string name = host_.ParamName(i);
@@ -375,7 +411,7 @@ void TForm1::PaintBox1Paint(TObject*) {
 
 void TForm1::PaintBox1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
   if (!host_.Loaded() || Button != mbLeft || X < kSliderLeft || X > kSliderRight || Y < 0) return;
-  const int param = Y / kRowHeight;
+  const int param = Y / kRowHeight + FirstRow();
   if (param >= host_.ParamCount()) return;
   dragging_ = true;
   dragParam_ = param;

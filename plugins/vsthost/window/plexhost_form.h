@@ -2,14 +2,20 @@
 // Plexhost's window: a tool window that stays on top, with a bar of switches
 // (On, Wet), the program's number and name, and GUI, which chooses between
 // the VST's own editor, embedded in Panel1, and the generic panel PaintBox1,
-// one slider row per parameter. It installs itself as its TPlexhost's window
-// when made and uninstalls itself when it goes (Destroy releases it).
+// one slider row per parameter (at most kGenericPanelRows shown at once,
+// scrolled with Sc_Params and the mouse wheel). It installs itself as its
+// TPlexhost's window when made and uninstalls itself when it goes (Destroy
+// releases it).
 //
 // The VST's editor is an X11 window: it is embedded only where the window
 // layer runs on X11. Elsewhere (offscreen, a Wayland-only desktop) the
 // generic panel shows and GUI is disabled; the editor is still counted as
 // open, so the panel paints, but none of the editor calls (effEditOpen,
-// effEditTop, effEditIdle, effEditSleep, effEditClose) is sent.
+// effEditTop, effEditIdle, effEditSleep, effEditClose) is sent. A VST has an
+// editor when its flags say so or it answers effEditGetRect before the editor
+// opens; its size is asked again once the editor is open (many VSTs give it
+// only then), and an editor without a size even then is not shown: the
+// generic panel shows instead and GUI is disabled.
 //
 // Everything here runs on the user-interface thread. A program chosen here is
 // only requested: the audio side sets it with its next block.
@@ -35,6 +41,10 @@ constexpr int kSliderZero = 70;
 constexpr int kSliderTravel = 128;
 // More parameters than this: a VST with an editor always shows it.
 constexpr int kGenericPanelMaxParams = 32;
+// The generic panel shows this many rows at most; a scroll bar at its right
+// reaches the others.
+constexpr int kGenericPanelRows = 32;
+constexpr int kPanelScrollWidth = 17;
 constexpr unsigned kTimerMs = 30;
 
 class TForm1 : public vcl::TForm {
@@ -53,6 +63,7 @@ class TForm1 : public vcl::TForm {
   vcl::TCheckBox* Ch_ON;      // hidden
   vcl::TPanel* Panel1;        // holds the VST's editor
   vcl::TPaintBox* PaintBox1;  // the generic panel
+  vcl::TScrollBar* Sc_Params;  // its rows, when they do not all fit
   vcl::TImage* Im_VST;        // one row of the generic panel
   vcl::TImage* Im_SliderT;    // its slider thumb
   vcl::TOpenDialog* OpenDialog1;
@@ -63,6 +74,8 @@ class TForm1 : public vcl::TForm {
 
   bool Dragging() const { return dragging_; }
   int DragParam() const { return dragParam_; }
+  // The parameter in the generic panel's top row.
+  int FirstRow() const;
 
   // The handlers, as the controls' events run them.
   void FormShow(vcl::TObject* Sender);

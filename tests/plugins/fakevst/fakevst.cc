@@ -13,8 +13,12 @@
 // bytes (byte i is i * 7 + 3) that effSetChunk replaces; FAKE_CHUNK_GROWS
 // makes it one byte longer at every effGetChunk, FAKE_TEXT_CHUNK reads a
 // chunk it is given as pairs of zero-terminated texts. Program names can be
-// renamed. With FAKE_EDITOR it has an editor of 240 x 120 pixels;
-// FAKE_NIL_RECT answers effEditGetRect with 1 but no rectangle. Every
+// renamed. With FAKE_EDITOR it has an editor of FAKE_RECT_WIDTH x
+// FAKE_RECT_HEIGHT pixels (240 x 120 unless given); FAKE_NIL_RECT answers
+// effEditGetRect with 1 but no rectangle. FAKE_LATE_RECT gives the rectangle
+// only while the editor is open, answering before with 0 (FAKE_LATE_RECT=0)
+// or with 1 and a rectangle of 0 x 0 (FAKE_LATE_RECT=1); FAKE_EMPTY_RECT
+// answers 1 and 0 x 0 always. Every
 // effEditIdle names the thread it came on: the thread that opened the
 // effect is the user-interface thread. State that the host's two sides reach
 // is atomic, as a real library's must be.
@@ -57,6 +61,15 @@
 #endif
 #ifndef FAKE_CHUNK
 #define FAKE_CHUNK 0
+#endif
+#ifndef FAKE_RECT_WIDTH
+#define FAKE_RECT_WIDTH 240
+#endif
+#ifndef FAKE_RECT_HEIGHT
+#define FAKE_RECT_HEIGHT 120
+#endif
+#if defined(FAKE_EDITOR) || defined(FAKE_NIL_RECT) || defined(FAKE_LATE_RECT) || defined(FAKE_EMPTY_RECT)
+#define FAKE_ANY_EDITOR 1
 #endif
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -111,7 +124,9 @@ struct Fake {
   std::atomic<float> params[kMaxParams];
   std::string names[kMaxPrograms];
   std::vector<unsigned char> chunk;
-  ERect rect{0, 0, 120, 240};
+  ERect rect{0, 0, FAKE_RECT_HEIGHT, FAKE_RECT_WIDTH};
+  ERect empty{0, 0, 0, 0};
+  bool editorOpen = false;
 };
 
 // Instances the host never closed are deleted when the library goes.
@@ -281,17 +296,28 @@ VstIntPtr Dispatcher(AEffect* e, int32_t opcode, int32_t index, VstIntPtr value,
       return 1;
     }
 #endif
-#if defined(FAKE_EDITOR) || defined(FAKE_NIL_RECT)
+#ifdef FAKE_ANY_EDITOR
     case effEditGetRect:
-#ifdef FAKE_EDITOR
-      *static_cast<ERect**>(ptr) = &f->rect;
-#endif
       Log("effEditGetRect");
+#if defined(FAKE_EDITOR)
+      *static_cast<ERect**>(ptr) = &f->rect;
+#elif defined(FAKE_EMPTY_RECT)
+      *static_cast<ERect**>(ptr) = &f->empty;
+#elif defined(FAKE_LATE_RECT)
+      if (f->editorOpen) {
+        *static_cast<ERect**>(ptr) = &f->rect;
+      } else {
+        if (FAKE_LATE_RECT == 0) return 0;
+        *static_cast<ERect**>(ptr) = &f->empty;
+      }
+#endif
       return 1;
     case effEditOpen:
+      f->editorOpen = true;
       Log(std::string("effEditOpen ") + (ptr != nullptr ? "window" : "nil"));
       return 1;
     case effEditClose:
+      f->editorOpen = false;
       Log("effEditClose");
       return 0;
     case effEditTop:

@@ -25,8 +25,9 @@ using plexhost::TForm1;
 using test::VstBlock;
 using Strings = std::vector<std::string>;
 
+// The size is asked twice before the editor opens and once more after.
 const Strings kOpening = {"effEditGetRect", "effEditGetRect", "effEditOpen window", "effEditTop",
-                          "effSetEditKnobMode 0"};
+                          "effEditGetRect",  "effSetEditKnobMode 0"};
 const Strings kClosing = {"effEditSleep", "effEditClose"};
 
 class PlexhostEditor : public test::PlexhostFixture {
@@ -141,11 +142,59 @@ TEST_F(PlexhostEditor, AnEditorWithFewParametersCanBeSwitchedToTheGenericPanel) 
 
 TEST_F(PlexhostEditor, ANilRectangleMeansNoEditor) {
   LoadByBlock(host, "FakeNilRect");
+  ForgetCalls();
   Show();
+  EXPECT_EQ(EditorCalls("FakeNilRect"), kOpening) << "its flags name an editor: asked again once open";
   EXPECT_FALSE(form->Bu_GUI->Enabled());
   EXPECT_FALSE(form->Bu_GUI->Down());
   EXPECT_TRUE(form->PaintBox1->Visible());
   EXPECT_EQ(form->PaintBox1->Height(), 5 * 18);
+}
+
+// Many VSTs give their editor's size only once it is open: before, one
+// answers 0 (no rectangle), another 1 and a rectangle of 0 x 0. Their flags
+// say they have an editor; it is embedded at the size it gives when open.
+class PlexhostLateEditor : public PlexhostEditor, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlexhostLateEditor, IsEmbeddedAtTheSizeItGivesOnceOpen) {
+  const char* fake = GetParam();
+  LoadByBlock(host, fake);
+  ForgetCalls();
+  Show();
+  EXPECT_EQ(EditorCalls(fake), kOpening);
+  EXPECT_TRUE(form->Bu_GUI->Enabled()) << "5 parameters: the generic panel may be chosen";
+  EXPECT_TRUE(form->Bu_GUI->Down());
+  ASSERT_TRUE(form->Panel1->Visible());
+  EXPECT_FALSE(form->PaintBox1->Visible());
+  EXPECT_EQ(form->Panel1->Width(), 972);
+  EXPECT_EQ(form->Panel1->Height(), 525);
+  EXPECT_EQ(form->ClientWidth(), 972);
+  EXPECT_EQ(form->ClientHeight(), 33 + 525);
+
+  // The generic panel and back: the size is asked again at every opening.
+  kit::Click(form->Bu_GUI);
+  EXPECT_TRUE(form->PaintBox1->Visible());
+  EXPECT_EQ(form->ClientHeight(), 33 + 5 * 18);
+  kit::Click(form->Bu_GUI);
+  ASSERT_TRUE(form->Panel1->Visible());
+  EXPECT_EQ(form->ClientWidth(), 972);
+  EXPECT_EQ(form->ClientHeight(), 33 + 525);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweringBefore, PlexhostLateEditor, ::testing::Values("FakeLateRect", "FakeZeroRect"));
+
+// An editor whose rectangle stays 0 x 0 once open has nothing to show: the
+// generic panel shows, and GUI stays up and disabled.
+TEST_F(PlexhostEditor, AnEditorWithoutASizeWhenOpenGivesTheGenericPanel) {
+  LoadByBlock(host, "FakeEmptyRect");
+  ForgetCalls();
+  Show();
+  EXPECT_EQ(EditorCalls("FakeEmptyRect"), kOpening) << "opened all the same, as for the generic panel";
+  EXPECT_FALSE(form->Bu_GUI->Enabled());
+  EXPECT_FALSE(form->Bu_GUI->Down());
+  EXPECT_FALSE(form->Panel1->Visible());
+  ASSERT_TRUE(form->PaintBox1->Visible());
+  EXPECT_EQ(form->ClientHeight(), 33 + 5 * 18);
 }
 
 TEST_F(PlexhostEditor, ASetDataNamingAnotherVstClosesTheEditorBeforeTheVstCloses) {
