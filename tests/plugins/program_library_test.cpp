@@ -280,26 +280,40 @@ TEST_F(ProgramLibrary, AProgramTheSynthCannotTakeIsRefusedAndTheStateKept) {
   EXPECT_EQ(VariableSynth::state, ProgramBytes("Pstart"));
 }
 
-TEST_F(ProgramLibrary, AFixedSizeSynthTakesOnlyFilesOfItsBlockSize) {
+// A synth of fixed size takes its block from a program's start, as its
+// window's Load does: a file of the block's size whole, a longer one as far
+// as the block goes, a shorter one as far as it goes over the block the synth
+// holds (here the gain alone, the linger kept). An empty file is refused.
+TEST_F(ProgramLibrary, AFixedSizeSynthTakesTheBlockFromAProgramsStart) {
   InProcessNull null;
   const twtest::TNullState quiet{0.25f, 0, 1, {0, 0, 0}};
-  const twtest::TNullState loud{2.0f, 0, 1, {0, 0, 0}};
+  const twtest::TNullState loud{2.0f, 1500, 1, {0, 0, 0}};
   const std::string quietBytes(reinterpret_cast<const char*>(&quiet), sizeof quiet);
   WriteProgram(Folder() + "user/a quiet.tst", quietBytes);
-  WriteProgram(Folder() + "user/b short.tst", quietBytes.substr(0, 8));
-  WriteProgram(Folder() + "user/c long.tst", quietBytes + "x");
+  WriteProgram(Folder() + "user/b short.tst", quietBytes.substr(0, 4));
+  WriteProgram(Folder() + "user/c long.tst", quietBytes + "xyz");
+  WriteProgram(Folder() + "user/d empty.tst", "");
   null.Set(loud);
   Run(
       [&](ProgramDialog* d) {
         vcl::testkit::TakeMessageBoxes();
-        ClickItem(d->Li_Recall, 0);
-        EXPECT_EQ(null.module.State.Gain, 0.25f);
-        null.Set(loud);
-        for (int i : {1, 2}) {
-          ClickItem(d->Li_Recall, i);
-          EXPECT_EQ(vcl::testkit::TakeMessageBoxes().size(), 1u) << i;
-          EXPECT_EQ(null.module.State.Gain, 2.0f) << i;
+        struct Case {
+          int item;
+          float gain;
+          int32_t linger;
+        };
+        for (const Case c : {Case{0, 0.25f, 0}, Case{1, 0.25f, 1500}, Case{2, 0.25f, 0}}) {
+          SCOPED_TRACE(c.item);
+          null.Set(loud);
+          ClickItem(d->Li_Recall, c.item);
+          EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty());
+          EXPECT_EQ(null.module.State.Gain, c.gain);
+          EXPECT_EQ(null.module.State.LingerMicros, c.linger);
         }
+        null.Set(loud);
+        ClickItem(d->Li_Recall, 3);
+        EXPECT_EQ(vcl::testkit::TakeMessageBoxes().size(), 1u) << "an empty file";
+        EXPECT_EQ(null.module.State.Gain, 2.0f);
         Store(d, "stored");
         Click(d->Bu_Cancel);
       },

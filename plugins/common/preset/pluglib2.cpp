@@ -45,6 +45,21 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// The first `bytes` bytes of a plain file, or as many as it holds: out gets
+// what was read.
+bool ReadProgramStart(const std::string& path, size_t bytes, std::vector<uint8_t>& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  out.assign(bytes, 0);
+  const size_t got = bytes == 0 ? 0 : std::fread(out.data(), 1, bytes, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  out.resize(got);
+  return !failed;
+}
+
 // The whole file, when it is a plain file of at most maxBytes bytes.
 bool ReadProgramFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
   std::error_code ec;
@@ -259,11 +274,23 @@ void TFo_PlugLib::Li_RecallClick() {
   if (FBank == "*" || index < 0 || index >= static_cast<int>(programs_.size())) return;
   Bu_Delete->SetEnabled(true);
   const std::string path = FBank + programFiles_[static_cast<size_t>(index)];
-  const size_t fixed = FFixedSize ? FSnapshot.size() : 0;
   std::vector<uint8_t> block;
-  const bool read = ReadProgramFile(path, static_cast<size_t>(std::numeric_limits<int32_t>::max()), block);
-  // The synth's state is kept unless the file holds a whole block it takes.
-  const bool fits = read && !block.empty() && (fixed == 0 || block.size() == fixed);
+  bool fits = false;
+  if (FFixedSize) {
+    // A synth of fixed size takes its block from the file's start as its
+    // window's Load does: a longer file is read as far as the block goes; a
+    // shorter one as far as it goes, over the block the synth holds now.
+    std::vector<uint8_t> start;
+    fits = ReadProgramStart(path, FSnapshot.size(), start) && !start.empty();
+    if (fits) {
+      block = CurrentBlock();
+      block.resize(FSnapshot.size());
+      std::copy(start.begin(), start.end(), block.begin());
+    }
+  } else {
+    fits = ReadProgramFile(path, static_cast<size_t>(std::numeric_limits<int32_t>::max()), block) && !block.empty();
+  }
+  // The synth's state is kept unless the file gives a block it takes.
   if (!fits || (FCheck != nullptr && !FCheck(block.data(), static_cast<int32_t>(block.size())))) {
     Refuse("Can't open " + programFiles_[static_cast<size_t>(index)]);
     return;

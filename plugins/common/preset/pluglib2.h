@@ -17,11 +17,14 @@
 // Safety. A typed program name becomes a file name inside the current bank and
 // nothing else: a name that is empty, ".", "..", holds a path separator or a
 // control character, or whose file name would pass the byte limit is refused
-// with a message. A program file is recalled only when it is a plain file of
-// the right size (the block's size, for a synth of fixed size) that the
-// synth's own check takes (when it gives one); any other is refused with a
-// message and the synth keeps its state. Stores go through a temporary file
-// that replaces the program only once it is fully written.
+// with a message. A program file is recalled only when it is a plain file
+// that is not empty and that the synth's own check takes (when it gives one);
+// any other is refused with a message and the synth keeps its state. A synth
+// of fixed size takes its block from the file's start, as its window's Load
+// does: a longer file as far as the block goes, a shorter one as far as it
+// goes over the block the synth holds (the rest of the block stays). Stores
+// go through a temporary file that replaces the program only once it is
+// fully written.
 
 #include <cstdint>
 #include <string>

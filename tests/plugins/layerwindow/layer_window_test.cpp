@@ -326,6 +326,62 @@ TEST_F(KalvexLibraryTest, RecallsAProgramKeepingTheMixMode) {
   EXPECT_EQ(w.GetParamByte(ParamOf(w.Panel(), 0, "Level")), 7);
 }
 
+// A program file shorter or longer than the block: the Library takes it as
+// the window's Load takes it (from the file's start, a short one over the
+// block the synth holds), not only a file of the block's size.
+TEST_F(KalvexLibraryTest, TakesAShortOrLongProgramAsTheWindowsLoadDoes) {
+  TFo_VeskDisp& w = Shown(synth);
+  uint8_t start[kLayerPatchSize];
+  WriteLayerPatch(synth.State, start);
+  TLayerSynthPatch program{};
+  ASSERT_TRUE(ReadLayerPatch(start, kLayerPatchSize, program));
+  program.Layers[0].Osc1.Level = 7;  // in the block's first half
+  program.Effect2.P[0] += 9;         // in its second half
+  uint8_t bytes[kLayerPatchSize];
+  WriteLayerPatch(program, bytes);
+  const std::string whole(reinterpret_cast<const char*>(bytes), kLayerPatchSize);
+  const std::string folder = home.Path() + "kalvexprograms/Bank/";
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  struct Case {
+    const char* name;
+    std::string content;
+    int32_t effectParam;  // the second effect's first parameter afterwards
+  };
+  const int32_t held = LoadRelaxed(synth.State.Effect2.P[0]);
+  const Case cases[] = {{"a short", whole.substr(0, kLayerPatchSize / 2), held},
+                        {"b long", whole + std::string(100, '\x55'), held + 9}};
+  for (int i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string file = folder + c.name + ".kalvex";
+    ASSERT_TRUE(tw::test::WriteFile(file, c.content));
+    synth.EntrySetData(start, kLayerPatchSize);
+    vcl::testkit::TakeMessageBoxes();
+    vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
+      auto* lib = dynamic_cast<plug::files::TFo_PlugLib*>(dialog);
+      ASSERT_NE(lib, nullptr);
+      ASSERT_GT(lib->Li_Recall->Items()->Count(), i);
+      const vcl::TRect r = lib->Li_Recall->ItemRect(i);
+      Click(lib->Li_Recall, r.Left + 4, (r.Top + r.Bottom) / 2);
+      Click(lib->Bu_OK);
+    });
+    Click(&w, kHeaderLeft[0] + 30, 14);
+    EXPECT_TRUE(vcl::testkit::TakeMessageBoxes().empty());
+    uint8_t recalled[kLayerPatchSize];
+    WriteLayerPatch(synth.State, recalled);
+    EXPECT_EQ(LoadRelaxed(synth.State.Layers[0].Osc1.Level), 7);
+    EXPECT_EQ(LoadRelaxed(synth.State.Effect2.P[0]), c.effectParam);
+
+    synth.EntrySetData(start, kLayerPatchSize);
+    ASSERT_TRUE(synth.LoadProgramFile(file));
+    uint8_t loaded[kLayerPatchSize];
+    WriteLayerPatch(synth.State, loaded);
+    const auto differ = std::mismatch(recalled, recalled + kLayerPatchSize, loaded);
+    EXPECT_EQ(differ.first, recalled + kLayerPatchSize)
+        << "the Library and Load take the file alike; they differ at byte " << differ.first - recalled;
+  }
+}
+
 TEST_F(DorineModuleTest, DorinesPanelAndZoneSliders) {
   TFo_VeskDisp& w = Shown(synth);
   const TPlugGUI& p = w.Panel();
