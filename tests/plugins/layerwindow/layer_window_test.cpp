@@ -1,7 +1,8 @@
 // The window of the layered synths on their modules run in-process: the panel
-// tables, the controls edited with the mouse (each writing the live block and
-// recalculating, or not, as the byte asks), the layer buttons and switches,
-// the editor selections, the Mix Mode pop-up and Dorine's pattern editor.
+// tables, the windows against their stored pictures, the controls edited with
+// the mouse (each writing the live block and recalculating, or not, as the
+// byte asks), the layer buttons and switches, the editor selections, the Mix
+// Mode pop-up, the Library and Dorine's pattern editor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "plugins/common/preset/pluglib2.h"
 #include "tests/support/temp_home.h"
 #include "tests/plugins/kalvex/kalvex_module_fixture.h"
+#include "tests/plugins/spectral_live.h"
 
 namespace tw::layer::test {
 namespace {
@@ -56,6 +58,53 @@ void DragKnob(TFo_VeskDisp& w, int i, int dx) {
 // A pixel of the window's back buffer.
 TPixel BackPixel(const TFo_VeskDisp& w, int x, int y) {
   return const_cast<vcl::TBitmap&>(w.Back()).ScanLine(y)[x] & 0xFFFFFFu;
+}
+
+// The boxes of a panel's texts, which the stored pictures leave out (fonts
+// differ between machines): the groups' captions, the controls' captions, the
+// title, the envelope editor's labels, the header and tone buttons, and the
+// Edit buttons and text displays (the Mix Mode, the effects' names).
+std::vector<vcl::TRect> PanelTextBoxes(const TPlugGUI& p) {
+  using tw::test::FaceTextBox;
+  std::vector<vcl::TRect> boxes;
+  for (int g = 0; g <= p.LastGroup; ++g)
+    boxes.push_back(FaceTextBox(p.Groups[g].Rect.Left + 8, p.Groups[g].Rect.Top + 6, 8, p.Groups[g].Caption));
+  for (int i = 0; i <= p.LastParam; ++i) {
+    const TGUIParam& c = p.Params[i];
+    boxes.push_back(vcl::Rect(c.X - 2, c.Y - 2, c.X + 50, c.Y + 11));
+    if (c.Kind >= kKindMixMode)
+      boxes.push_back(vcl::Rect(c.X + 48, c.Y - 2, c.X + 48 + kEditWidth, c.Y - 2 + kEditHeight));
+  }
+  boxes.push_back(vcl::Rect(0, 0, 8 + 18 * 6 + 14, 5 + 2 * 18 + 12));  // the title and its shadow
+  for (int b = 0; b < 4; ++b) {
+    boxes.push_back(vcl::Rect(kHeaderLeft[b], kHeaderTop, kHeaderLeft[b] + kHeaderButtonWidth, kHeaderTop + 16));
+    const int tone = kToneLeft + kLayerStep * b;
+    boxes.push_back(vcl::Rect(tone, kHeaderTop, tone + kHeaderButtonWidth, kHeaderTop + 16));
+  }
+  const char* const columns[4] = {"Attack", "Decay", "Sustain", "Release"};
+  boxes.push_back(FaceTextBox(8, p.AdsrTop - 17, 7, "Level"));
+  boxes.push_back(FaceTextBox(8, p.AdsrTop + 34, 7, "Time"));
+  boxes.push_back(FaceTextBox(8, p.AdsrTop, 6, "Value"));
+  boxes.push_back(FaceTextBox(8, p.AdsrTop + 51, 6, "Sense"));
+  for (int c = 0; c < 4; ++c) {
+    boxes.push_back(FaceTextBox(56 + 111 * c, p.AdsrTop - 17, 6, columns[c]));
+    boxes.push_back(FaceTextBox(56 + 111 * c, p.AdsrTop + 34, 6, columns[c]));
+  }
+  return boxes;
+}
+
+TEST_F(KalvexModuleTest, TheWindowMatchesItsPictureOutsideTheText) {
+  TFo_VeskDisp& w = Shown(synth);
+  ASSERT_EQ(w.ClientWidth(), 849);
+  ASSERT_EQ(w.ClientHeight(), 480);
+  EXPECT_TRUE(tw::test::MatchesEditorPicture(&w, "Kalvex.png", PanelTextBoxes(w.Panel()), "layer_synth_windows/"));
+}
+
+TEST_F(DorineModuleTest, TheWindowMatchesItsPictureOutsideTheText) {
+  TFo_VeskDisp& w = Shown(synth);
+  ASSERT_EQ(w.ClientWidth(), 849);
+  ASSERT_EQ(w.ClientHeight(), 441);
+  EXPECT_TRUE(tw::test::MatchesEditorPicture(&w, "Dorine.png", PanelTextBoxes(w.Panel()), "layer_synth_windows/"));
 }
 
 TEST(LayerPanel, TablesOfBothLayouts) {

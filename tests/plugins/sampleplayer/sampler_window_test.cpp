@@ -17,6 +17,7 @@
 #include "tests/plugins/in_process_null.h"
 #include "platform/vcl/testkit/testkit.h"
 #include "tests/plugins/sampleplayer/sampler_test_support.h"
+#include "tests/plugins/spectral_live.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
@@ -115,6 +116,31 @@ TEST_F(SamplerWindow, ShowsItsFaceAndCaption) {
   EXPECT_EQ(w->FirstKey, 0);
   EXPECT_EQ(w->LastKey, 127);
   EXPECT_TRUE(vcl::testkit::GrabToPng(w, home.File("noramb.png")));
+}
+
+// The window as shown with three samples, against its stored picture outside
+// the texts (fonts differ between machines): the face's captions, the
+// buttons, the note and wave boxes, the list's rows and the octave numbers
+// under the keyboard.
+TEST_F(SamplerWindow, TheWindowMatchesItsPictureOutsideTheText) {
+  LoadThree();
+  w->FormPaint();
+  using tw::test::FaceTextBox;
+  std::vector<vcl::TRect> text = {vcl::Rect(2, 0, 8 + 18 * 6 + 14, 5 + 2 * 18 + 12),  // the title and its shadow
+                                  FaceTextBox(15, 56, 7, "Name"),          FaceTextBox(123, 56, 7, "Key"),
+                                  FaceTextBox(155, 56, 7, "Tune"),         FaceTextBox(216, 39, 7, "Note"),
+                                  FaceTextBox(318, 39, 7, "-"),            FaceTextBox(216, 58, 7, "Wave"),
+                                  FaceTextBox(384, 39, 7, "Master Level"), FaceTextBox(384, 77, 7, "Master Balance"),
+                                  FaceTextBox(384, 115, 7, "Master Tune"),
+                                  vcl::Rect(280, 39, 312, 51),  // the note boxes and the wave box
+                                  vcl::Rect(328, 39, 360, 51),             vcl::Rect(280, 58, 360, 70),
+                                  vcl::Rect(14, 67, 182, 67 + 12 * 18),   // the list's rows
+                                  vcl::Rect(208, 258, 504, 277)};         // the octave numbers
+  const char* const keyCaptions[6] = {"Level", "Pan/Bal", "Transpose", "Detune", "Decay", "Release"};
+  for (int i = 0; i < 6; ++i) text.push_back(FaceTextBox(216, 77 + 19 * i, 7, keyCaptions[i]));
+  for (const auto& [x, y] : {std::pair{12, 35}, {80, 35}, {224, 8}, {296, 8}, {368, 8}, {440, 8}})
+    text.push_back(vcl::Rect(x, y, x + 64, y + 16));  // the buttons
+  EXPECT_TRUE(tw::test::MatchesEditorPicture(w, "Noramb.png", text, "sampler_windows/"));
 }
 
 TEST_F(SamplerWindow, TheKeyboardMapsPointsToKeys) {
