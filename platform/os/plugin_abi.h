@@ -5,6 +5,8 @@
 // Samples are 32-bit floats with full scale +-1.0.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #define TW_STDCALL
 
@@ -32,5 +34,12 @@ using TPlugGetActivePlugProc = bool(TW_STDCALL*)();
 using TPlugPostMIDIMessageProc = void(TW_STDCALL*)(uint32_t msg);  // status | data1 << 8 | data2 << 16
 using TPlugPostMIDIMessage2Proc = void(TW_STDCALL*)(uint32_t msg, int32_t arg);
 using TPlugSetCBPostMIDIMessageProc = void(TW_STDCALL*)(void* callback);
+
+// The folder of a synth that keeps its programs as files (Kalvex, Dorine,
+// Noramb), beside its library: its name followed by "programs"
+// ("Kalvexprograms"). The synth's own Library and the program's online
+// library, which files downloaded programs there, both name it through this
+// one spelling: folder names are case-sensitive.
+inline std::string ProgramsFolderName(std::string_view synth) { return std::string(synth) + "programs"; }
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 
 #include "platform/os/ascii_case.h"
 #include "platform/os/cp932.h"
+#include "platform/os/plugin_abi.h"
 
 namespace tw {
 
@@ -41,15 +42,16 @@ bool IsLibraryCategory(std::string_view category) {
 LibraryLocation LibraryLocationOf(std::string_view fileName) {
   struct Known {
     const char* file;
-    const char* root;
+    const char* synth;
     const char* ext;
   };
-  static const Known kKnown[] = {{"KALVEX.TFX", "plugin/Kalvexprograms/", ".Kalvex"},
-                                 {"DORINE.TFX", "plugin/Dorineprograms/", ".Dorine"},
-                                 {"NORAMB.TFX", "plugin/Norambprograms/", ".nr0"}};
+  static const Known kKnown[] = {{"KALVEX.TFX", "Kalvex", ".Kalvex"},
+                                 {"DORINE.TFX", "Dorine", ".Dorine"},
+                                 {"NORAMB.TFX", "Noramb", ".nr0"}};
   const std::string upper = UpperAscii(fileName);
   for (const Known& k : kKnown) {
-    if (upper == k.file) return {k.root, k.ext};
+    // The synth's programs folder beside it in "plugin", as its Library names it.
+    if (upper == k.file) return {"plugin/" + ProgramsFolderName(k.synth) + "/", k.ext};
   }
   const std::string_view stem = fileName.substr(0, fileName.size() > 4 ? fileName.size() - 4 : 0);
   return {"pluglib/" + std::string(stem) + "/", ".prg"};

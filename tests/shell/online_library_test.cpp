@@ -423,6 +423,70 @@ TEST_F(OnlineLibrary, UploadAndDeleteSendTheirBodiesAndReportFailure) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed."});
 }
 
+// The synths that keep their programs as files: a program downloaded into
+// the bank "user" shows in the synth's own Library, opened from its window
+// with the Library button, as the program's build of the synth loaded from
+// the "plugin" folder (which it takes as its plug-in folder) runs it.
+TEST_F(OnlineLibrary, ADownloadedProgramShowsInTheSynthsOwnLibrary) {
+  struct Synth {
+    const char* name;
+    int libraryX, libraryY;  // the Library button in its window
+  };
+  const Synth synths[] = {{"Kalvex", 591, 14}, {"Dorine", 591, 14}, {"Noramb", 250, 16}};
+  for (const Synth& s : synths) {
+    SCOPED_TRACE(s.name);
+    const std::string file = std::string(s.name) + ".tfx";
+    host.UnloadPlugin(synth, true);
+    fs::create_directories(ProgramFolder() + "plugin");
+    fs::copy_file(test::BinDir() + "plugin/" + file, ProgramFolder() + "plugin/" + file,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(host.LoadPlugin(synth, ProgramFolder() + "plugin/" + file, true));
+    TEffectSlot slot;
+    slot.On = 1;
+    slot.EffectType = EFX_PLUGIN;
+    slot.Plug = synth;
+    project.SetATrackEffect(0, 0, slot);
+    const std::string program = State();  // a block the synth takes
+    ASSERT_FALSE(program.empty());
+    server.Reply("/netlib/" + std::string(s.name) + ".list", HttpReply::Ok("Piano,ann,Soft keys\r\n"));
+    server.Reply("/netlib/" + std::string(s.name) + "/Soft%20keys.prg", HttpReply::Ok(Bytes(512) + program));
+
+    TFo_ULib& w = Open();
+    ASSERT_EQ(Items(w.LB_LBank), std::vector<std::string>{"user"});
+    SelectOnly(w.LB_Prog, 0);
+    w.Bu_DownloadClick(nullptr);
+    EXPECT_EQ(Items(w.LB_LProg), std::vector<std::string>{"Soft keys"});
+    delete lib;
+    lib = nullptr;
+
+    CallPlug(synth.SetText, "Track 1-1");
+    CallPlug(synth.Show);
+    vcl::testkit::ProcessEvents();
+    vcl::TForm* window = nullptr;
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+      vcl::TForm* f = vcl::Screen->Forms(i);
+      if (f->Caption() == std::string(s.name) + "  Track 1-1" && f->Visible()) window = f;
+    }
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> listed;
+    bool ran = false;
+    vcl::testkit::WhenModal([&](vcl::TForm* dialog) {
+      ran = true;
+      EXPECT_EQ(dialog->Caption(), "Library");
+      for (int i = 0; i < dialog->ControlCount(); ++i) {
+        auto* list = dynamic_cast<vcl::TListBox*>(dialog->Controls(i));
+        if (list != nullptr && list->Left() > 100) listed = list->Items()->ToVector();  // the programs, at the right
+      }
+      dialog->SetModalResult(vcl::mrOk);
+    });
+    vcl::testkit::Click(window, s.libraryX, s.libraryY);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(listed, std::vector<std::string>{"Soft keys"});
+    CallPlug(synth.Hide);
+    project.SetATrackEffect(0, 0, TEffectSlot{});
+  }
+}
+
 TEST_F(OnlineLibrary, TheUserNameIsKept) {
   ServeList("");
   Open().Ed_UserName->SetText("ann");

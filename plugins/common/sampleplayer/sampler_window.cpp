@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/cp932.h"
+#include "platform/os/plugin_abi.h"
 #include "platform/os/safe_file.h"
 #include "plugins/common/preset/pluglib2.h"
 #include "plugins/common/sampleplayer/sampler_module.h"
@@ -820,8 +821,8 @@ void TFo_VeskDisp::ClearClick() {
 
 void TFo_VeskDisp::LibraryClick() {
   const plug::TOnTopPause pause(*this);
-  plug::files::ShowPlugLibrary2(sampler_.PlugPath() + "norambprograms/", ".nr0", sampler_.SetDataProc(),
-                                sampler_.GetDataProc(), Left(), Top(), &TakesStateBlock);
+  plug::files::ShowPlugLibrary2(sampler_.PlugPath() + ProgramsFolderName("Noramb") + "/", ".nr0",
+                                sampler_.SetDataProc(), sampler_.GetDataProc(), Left(), Top(), &TakesStateBlock);
 }
 
 }  // namespace tw::sampler

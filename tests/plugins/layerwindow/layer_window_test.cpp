@@ -344,7 +344,7 @@ class KalvexLibraryTest : public ::testing::Test {
 // shows what was recalled.
 TEST_F(KalvexLibraryTest, RecallsAProgramKeepingTheMixMode) {
   TFo_VeskDisp& w = Shown(synth);
-  EXPECT_EQ(w.ProgramsFolder(), home.Path() + "kalvexprograms/");
+  EXPECT_EQ(w.ProgramsFolder(), home.Path() + "Kalvexprograms/");
   uint8_t bytes[kLayerPatchSize];
   WriteLayerPatch(synth.State, bytes);
   TLayerSynthPatch program{};
@@ -352,8 +352,8 @@ TEST_F(KalvexLibraryTest, RecallsAProgramKeepingTheMixMode) {
   program.Layers[0].Osc1.Level = 7;
   program.MixMode = 5;
   WriteLayerPatch(program, bytes);
-  ASSERT_TRUE(std::filesystem::create_directories(home.Path() + "kalvexprograms/Bank"));
-  ASSERT_TRUE(tw::test::WriteFile(home.Path() + "kalvexprograms/Bank/soft.kalvex",
+  ASSERT_TRUE(std::filesystem::create_directories(home.Path() + "Kalvexprograms/Bank"));
+  ASSERT_TRUE(tw::test::WriteFile(home.Path() + "Kalvexprograms/Bank/soft.kalvex",
                                   std::string(reinterpret_cast<const char*>(bytes), kLayerPatchSize)));
   StoreRelaxed(synth.State.MixMode, int32_t{2});
   bool ran = false;
@@ -389,7 +389,7 @@ TEST_F(KalvexLibraryTest, TakesAShortOrLongProgramAsTheWindowsLoadDoes) {
   uint8_t bytes[kLayerPatchSize];
   WriteLayerPatch(program, bytes);
   const std::string whole(reinterpret_cast<const char*>(bytes), kLayerPatchSize);
-  const std::string folder = home.Path() + "kalvexprograms/Bank/";
+  const std::string folder = home.Path() + "Kalvexprograms/Bank/";
   ASSERT_TRUE(std::filesystem::create_directories(folder));
   struct Case {
     const char* name;

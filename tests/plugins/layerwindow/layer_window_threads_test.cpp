@@ -81,7 +81,7 @@ TEST_F(LayerWindowThreads, TheLibraryCopiesTheBlockWhileControllersWriteIt) {
   LayerModule<KalvexEngine> lib{kKalvex};
   LibraryEntries::synth = &lib;
   lib.StartUp(&LibraryEntries::SetData, &LibraryEntries::GetData);
-  const std::string folder = home.Path() + "plugin/kalvexprograms/";
+  const std::string folder = home.Path() + "plugin/Kalvexprograms/";
   std::filesystem::create_directories(folder + "user");
   std::vector<float> left(256), right(256);
   float* chans[2] = {left.data(), right.data()};

@@ -322,7 +322,7 @@ TEST_F(SamplerWindow, SaveAndLoadKeepTheWholeStateAndADamagedFileIsRefused) {
 TEST_F(SamplerWindow, TheLibraryKeepsProgramsInTheBanksOfNorambprograms) {
   LoadThree();
   const std::vector<uint8_t> three = WindowBlock(*m);
-  const std::string bank = home.Path() + "plugin/norambprograms/user/";
+  const std::string bank = home.Path() + "plugin/Norambprograms/user/";
   fs::create_directories(bank);
   std::ofstream(bank + "broken.nr0", std::ios::binary) << std::string(100, 'x');
   vcl::testkit::TakeMessageBoxes();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/os/plugin_abi.h"
 #include "platform/os/program_folder.h"
 #include "platform/vcl/extctrls.h"
 #include "effects/editors/kit/synth_effect_editor.h"
@@ -474,7 +475,7 @@ void TFo_VeskDisp::PatternTo(int x, int y) {
 std::string TFo_VeskDisp::ProgramsFolder() const {
   // Beside the library's file; beside the program until the host says where.
   const std::string base = Module().PlugPath().empty() ? ProgramFolder() : Module().PlugPath();
-  return JoinPath(base, synth_.StringModel() ? "dorineprograms" : "kalvexprograms") + "/";
+  return JoinPath(base, ProgramsFolderName(synth_.StringModel() ? "Dorine" : "Kalvex")) + "/";
 }
 
 void TFo_VeskDisp::LibraryClick() {

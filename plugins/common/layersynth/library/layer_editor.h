@@ -80,8 +80,8 @@ class TFo_VeskDisp : public plug::TPlugEditor {
   void MouseDown(vcl::TMouseButton button, int x, int y);
   void MouseMove(int x, int y);
   void MouseUp(vcl::TMouseButton button);
-  // The program library of the synth's programs folder ("kalvexprograms/" or
-  // "dorineprograms/" beside the library).
+  // The program library of the synth's programs folder ("Kalvexprograms/" or
+  // "Dorineprograms/" beside the library, ProgramsFolderName).
   void LibraryClick();
   std::string ProgramsFolder() const;
   void SaveClick();
