@@ -18,6 +18,7 @@
 
 #include "effects/dsp/effect_codes.h"
 #include "tests/effects/space_test_support.h"
+#include "tests/support/test_size.h"
 
 namespace tw::spacetest {
 namespace stability {
@@ -93,7 +94,9 @@ TEST(SpaceStability, EveryTypeWithALoopIsRunAtTheEndsOfItsRows) {
 }
 
 constexpr int32_t kRate = 48000;
-constexpr int64_t kInputSeconds = 60;
+// Ten seconds show a loop that grows (the unstable settings grew fourfold
+// every two seconds); the full minute runs outside the sanitizers.
+const int64_t kInputSeconds = tw::test::RepeatCount<int64_t>(60, 10);
 constexpr int64_t kSilentSeconds = 20;
 constexpr int64_t kBlock = 8192;
 
