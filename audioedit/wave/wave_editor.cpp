@@ -888,7 +888,11 @@ void TFo_WEdit::Ti_CheckTimer(vcl::TObject* /*Sender*/) {
   }
   if (FrameCount == 0) {
     // The takes hold no audio now (or cannot be read): the undo copy of such
-    // a take holds its audio and stays, and the user learns where.
+    // a take holds its audio and stays, and the user learns where. The
+    // window is closing from here on: the message box runs its own loop, and
+    // a tick or an activation arriving there must not close it a second time.
+    Closing = true;
+    Ti_Check->SetEnabled(false);
     const std::vector<std::string> kept = WaveDeleteUndo(Takes);
     if (!kept.empty()) {
       std::string text = "The take holds no audio. Its version before the last edit is kept as:";
