@@ -163,7 +163,7 @@ function(tw_test_suite folder)
   # ctest, TW_JACK_TURN tells the server (tests/support/jack_server.cpp) that
   # its test is one of these; a test missing here cannot start one.
   set(jack_tests AsioAssignments.* AsioDialogTest.* AsioHostJack.* AsioHostStuck.* AsioHostWide.*
-      AsioMidiTimingJack.* AsioPlaybackJack.* AudioDeviceThreads.* MidiJack.* MixAgreementJack.* QuorvaneBridge.*
+      AsioMidiTimingJack.* AsioPlaybackJack.* AudioDeviceThreads.* MidiJack.* MixAgreementJack.* ProgramJack.* QuorvaneBridge.*
       QuorvaneBridgeWide.* RtAudioPlaybackJack.* RtAudioWaveJack.* RtMidiJack.* WaveDeviceNamesJack.*
       AudioTrackDeviceNames.* TrackPropertyDeviceNames.* AudioMixer.AMasterShowsItsOutputDevicesJapaneseName
       RecordDialog.TheInputListShowsAJapaneseDeviceNameAsItIs)
