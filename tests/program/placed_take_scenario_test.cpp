@@ -1,15 +1,18 @@
 // A 440 Hz take imported into a new song and placed on audio tracks in the
-// audio track window, played on a JACK server chosen as the user chooses it:
-// in the audio device dialog. The program's client and ports appear on the server, and a client of the
-// test's own, connected to them, hears the sine at its level.
+// audio track window sounds: on the virtual output (its capture to a WAV
+// file), and on a JACK server chosen as the user chooses it, in the audio
+// device dialog, where the program's client and ports appear and a client
+// of the test's own, connected to them, hears the sine at its level.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "audio/mix_records.h"
 #include "audioedit/tracks/audio_track_window.h"
 #include "core/song/song_model.h"
+#include "platform/mm/virtual_wave.h"
 #include "shell/main/window_registry.h"
 #include "shell/settings/audio_device_dialog.h"
 #include "tests/program/program_kit.h"
@@ -92,17 +96,13 @@ Heard Measure(const std::vector<float>& s, size_t from, size_t count, int rate) 
   return h;
 }
 
-TEST(ProgramJack, AJackServerChosenInTheDeviceDialogPlaysThePlacedTakeWithItsPortsVisible) {
-  test::JackServer server;
-  ASSERT_TRUE(server.Running()) << server.Error();
-  test::JackAudioClient capture("twcapture", 2, 0, static_cast<size_t>(12 * test::JackServer::kRate));
-  ASSERT_TRUE(capture.Ok());
-  ASSERT_TRUE(capture.Activate());
-
-  test::ProgramKit kit;
-  kit.Start();
+// Imports a 4-second 440 Hz stereo WAV through File > Import Wave (one entry
+// per channel) and places each channel on a track of its own, panned to its
+// side, at bar 2 through the audio track window: the WAF button, the take
+// chosen in its list, a press in the track's lane with the small moves of a
+// hand.
+void ImportAndPlaceTheSine(test::ProgramKit& kit) {
   AudioProject& project = kit.Main().Project();
-  // The take: imported through File > Import Wave, one entry per channel.
   const std::string wav = kit.File("sine440.wav");
   WriteSine(wav, 44100, 4.0);
   std::filesystem::create_directories(kit.File("takes"));
@@ -115,9 +115,6 @@ TEST(ProgramJack, AJackServerChosenInTheDeviceDialogPlaysThePlacedTakeWithItsPor
     return said;
   }();
   EXPECT_EQ(kit.TakeUnexpectedDialogs(), std::vector<std::string>{});
-  // Each channel on a track of its own panned to its side, placed at bar 2
-  // through the audio track window: the WAF button, the take chosen in its
-  // list, a press in the track's lane.
   for (int t = 0; t < 2; ++t) {
     project.CreateATrack(t);
     project.SetATrackPan(t, t == 0 ? -256 : 256, 0);
@@ -134,8 +131,10 @@ TEST(ProgramJack, AJackServerChosenInTheDeviceDialogPlaysThePlacedTakeWithItsPor
     vcl::testkit::ChooseComboItem(tracks->Co_Write, t);
     kit.Settle();
     const int y = tracks->LaneTop + t * (tracks->RowHeight + 1) + 18 + 5;
+    // A hand never holds the pointer still to the pixel.
     vcl::testkit::MouseDown(tracks, x, y);
-    vcl::testkit::MouseUp(tracks, x, y);
+    for (int dx : {1, 0, -1, 2}) vcl::testkit::MouseMove(tracks, x + dx, y);
+    vcl::testkit::MouseUp(tracks, x + 2, y);
     kit.Settle();
   }
   kit.Click(tracks->Bu_Write);
@@ -147,6 +146,98 @@ TEST(ProgramJack, AJackServerChosenInTheDeviceDialogPlaysThePlacedTakeWithItsPor
     }
     EXPECT_TRUE(placed) << "the take of channel " << t + 1 << " is on track " << t;
   }
+}
+
+// The channels of a 16- or 24-bit PCM WAV file as floats; empty when it is
+// none.
+std::vector<std::vector<float>> ReadWav(const std::string& path, int& rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, file.data() + at, 2);
+    return v;
+  };
+  std::vector<std::vector<float>> channels;
+  int bits = 0;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const std::string id = file.substr(at, 4);
+    const size_t size = u32(at + 4);
+    if (id == "fmt " && at + 24 <= file.size()) {
+      channels.assign(u16(at + 10), {});
+      rate = static_cast<int>(u32(at + 12));
+      bits = u16(at + 22);
+    } else if (id == "data" && !channels.empty() && (bits == 16 || bits == 24)) {
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      const size_t end = std::min(file.size(), at + 8 + size);
+      for (size_t p = at + 8, c = 0; p + bytes <= end; p += bytes, c = (c + 1) % channels.size()) {
+        int32_t v = 0;
+        for (size_t b = 0; b < bytes; ++b) v |= static_cast<int32_t>(static_cast<uint8_t>(file[p + b])) << (8 * b + 32 - bits);
+        channels[c].push_back(static_cast<float>(v / 2147483648.0));
+      }
+      return channels;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// The first and one past the last sample louder than -40 dBFS.
+std::pair<size_t, size_t> SoundingStretch(const std::vector<float>& s) {
+  size_t first = 0, last = 0;
+  while (first < s.size() && std::fabs(s[first]) < 0.01f) ++first;
+  for (size_t i = first; i < s.size(); ++i)
+    if (std::fabs(s[i]) >= 0.01f) last = i + 1;
+  return {first, last};
+}
+
+// Played on the virtual output with its capture to a WAV file, the placed
+// take sounds at its level and pitch for its whole length on both sides.
+TEST(ProgramAudio, APlacedTakeSoundsOnTheVirtualOutputAtItsLevelForItsLength) {
+  test::ProgramKit kit;
+  const std::string captured = kit.File("played.wav");
+  SetVirtualWaveOutCapture(0, captured);
+  kit.Start();
+  ImportAndPlaceTheSine(kit);
+  if (::testing::Test::HasFatalFailure()) return;
+  kit.Choose(kit.Main().MD_Play0);
+  EXPECT_TRUE(kit.WaitFor([] { return LiveSong().GetSongPosition() >= 4 * 3840; }, 60000)) << "bar 5 was reached";
+  // The capture is complete once the device closes: at the program's end.
+  kit.AnswerNextMessageBox(vcl::IDNO);
+  ASSERT_TRUE(kit.Exit());
+  SetVirtualWaveOutCapture(0, "");
+  int rate = 0;
+  const std::vector<std::vector<float>> played = ReadWav(captured, rate);
+  ASSERT_EQ(played.size(), 2u);
+  ASSERT_EQ(rate, 44100);
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const auto [first, last] = SoundingStretch(played[static_cast<size_t>(side)]);
+    ASSERT_LT(first, last) << "the sine was heard";
+    EXPECT_NEAR(static_cast<double>(last - first) / rate, 4.0, 0.02) << "the whole take, once";
+    const Heard h = Measure(played[static_cast<size_t>(side)], first + static_cast<size_t>(rate / 2),
+                            static_cast<size_t>(3 * rate), rate);
+    EXPECT_NEAR(h.levelDb, 0.0, 0.5);
+    EXPECT_NEAR(h.frequency, kFrequency, 1.0);
+  }
+}
+
+TEST(ProgramJack, AJackServerChosenInTheDeviceDialogPlaysThePlacedTakeWithItsPortsVisible) {
+  test::JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Error();
+  test::JackAudioClient capture("twcapture", 2, 0, static_cast<size_t>(12 * test::JackServer::kRate));
+  ASSERT_TRUE(capture.Ok());
+  ASSERT_TRUE(capture.Activate());
+
+  test::ProgramKit kit;
+  kit.Start();
+  ImportAndPlaceTheSine(kit);
+  if (::testing::Test::HasFatalFailure()) return;
 
   // Setup > Audio Devices: "JACK: system" for output row 1, OK.
   bool chosen = false;
