@@ -134,6 +134,8 @@ void ImportAndPlaceTheSine(test::ProgramKit& kit) {
     // A hand never holds the pointer still to the pixel.
     vcl::testkit::MouseDown(tracks, x, y);
     for (int dx : {1, 0, -1, 2}) vcl::testkit::MouseMove(tracks, x + dx, y);
+    EXPECT_TRUE(tracks->Writing) << "the press places a take: WAF down " << tracks->Bu_Write->Down() << ", take "
+                                 << tracks->Co_Write->ItemIndex() << ", lane " << tracks->LaneLeft << "," << tracks->LaneTop;
     vcl::testkit::MouseUp(tracks, x + 2, y);
     kit.Settle();
   }
@@ -144,7 +146,14 @@ void ImportAndPlaceTheSine(test::ProgramKit& kit) {
       const TAEvent& e = project.GetAudioEvent(i);
       placed = placed || (e.Track == t && e.Word == t && e.Start == bar2);
     }
-    EXPECT_TRUE(placed) << "the take of channel " << t + 1 << " is on track " << t;
+    EXPECT_TRUE(placed) << "the take of channel " << t + 1 << " is on track " << t << [&] {
+      std::string all = " (bar 2 at " + std::to_string(bar2) + "; events";
+      for (int i = 0; i < project.GetAudioEventCount(); ++i) {
+        const TAEvent& e = project.GetAudioEvent(i);
+        all += " " + std::to_string(e.Track) + "@" + std::to_string(e.Start) + ":" + std::to_string(e.Word);
+      }
+      return all + ")";
+    }();
   }
 }
 
