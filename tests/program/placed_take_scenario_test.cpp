@@ -127,6 +127,9 @@ void ImportAndPlaceTheSine(test::ProgramKit& kit) {
   const int32_t bar2 = static_cast<int32_t>(LiveSong().TickToTime(3840));
   const int x = tracks->LaneLeft + bar2 / kZoomTable[static_cast<size_t>(tracks->ZoomIndex)];
   kit.Click(tracks->Bu_Write);
+  // The window lists the entries on its next check after the import, as a
+  // user sees the list fill before choosing from it.
+  ASSERT_TRUE(kit.WaitFor([&] { return tracks->Co_Write->Items()->Count() == 2; })) << "the WAF list shows both entries";
   for (int t = 0; t < 2; ++t) {
     vcl::testkit::ChooseComboItem(tracks->Co_Write, t);
     kit.Settle();
