@@ -59,7 +59,9 @@ void CheckContent(const tw::KwfContent& c) {
     for (int s = 0; s < tw::kSendCount; ++s)
       if (!step(rec->Sends[s])) std::abort();
     for (const tw::TEffectSlot& slot : rec->Slots)
-      if (slot.EffectType == tw::EFX_PLUGIN) std::abort();  // none is registered
+      // None is registered: a plug-in slot stands only as its stored record,
+      // with nothing loaded.
+      if (slot.EffectType == tw::EFX_PLUGIN && !tw::PluginNotLoaded(slot.Plug)) std::abort();
   }
   for (int b = -tw::kMasterCount; b < tw::kBusCount; ++b)
     if (!step(L.Bus(b)->Volume)) std::abort();
