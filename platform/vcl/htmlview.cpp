@@ -30,11 +30,11 @@ constexpr size_t kMaxPageBytes = size_t{256} << 10;
 // for a URL of another scheme or one that is not well formed.
 QByteArray DataUrlBytes(const QUrl& url) {
   if (url.scheme() != QLatin1String("data")) return {};
-  const QByteArray spec = url.toString(QUrl::FullyEncoded).toLatin1().mid(5);
-  const qsizetype comma = spec.indexOf(',');
+  const QByteArray body = url.toString(QUrl::FullyEncoded).toLatin1().mid(5);
+  const qsizetype comma = body.indexOf(',');
   if (comma < 0) return {};
-  const QByteArray head = spec.left(comma);
-  const QByteArray payload = spec.mid(comma + 1);
+  const QByteArray head = body.left(comma);
+  const QByteArray payload = body.mid(comma + 1);
   if (head.endsWith(";base64")) return QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload));
   return QByteArray::fromPercentEncoding(payload);
 }
